@@ -1,0 +1,16 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+// The test program's main thread is JUCE's message thread, so tests that
+// need the message loop pump it with KV::Test::pumpMessageLoopUntil.
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+
+    juce::ScopedJuceInitialiser_GUI juce_initialiser;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    return RUN_ALL_TESTS();
+}

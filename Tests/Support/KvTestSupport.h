@@ -1,0 +1,16 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace KV::Test
+{
+// Runs the JUCE message loop on the calling (message) thread until the
+// predicate holds or the time-out ends. Returns the predicate's last value,
+// so a test fails instead of hanging when a message never arrives.
+bool pumpMessageLoopUntil(const std::function<bool()>& predicate,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Delivers whatever is queued on the message loop for the given time.
+void pumpMessageLoopFor(std::chrono::milliseconds duration);
+} // namespace KV::Test

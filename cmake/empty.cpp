@@ -1,0 +1,1 @@
+// Keeps a layer linkable while its folders are still empty.
