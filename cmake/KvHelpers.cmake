@@ -27,7 +27,8 @@ endfunction()
 
 # kv_add_test_suite(<name> DIRS <folder under Tests>... LINKS <layer>... [CONCURRENCY])
 # One GoogleTest executable; each test becomes a CTest test with a hard
-# time-out. CONCURRENCY suites are also built and run under ThreadSanitizer.
+# time-out and the suite's name as label. CONCURRENCY suites are also built
+# and run under ThreadSanitizer (the ThreadSanitizer build holds only those).
 function(kv_add_test_suite name)
   cmake_parse_arguments(ARG "CONCURRENCY" "TIMEOUT" "DIRS;LINKS" ${ARGN})
   if(KV_CONCURRENCY_SUITES_ONLY AND NOT ARG_CONCURRENCY)
@@ -48,12 +49,8 @@ function(kv_add_test_suite name)
   set(target kv_tests_${name})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE kv_test_support ${ARG_LINKS} kv_warnings)
-  set(labels ${name})
-  if(ARG_CONCURRENCY)
-    list(APPEND labels concurrency)
-  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name})
 endfunction()
