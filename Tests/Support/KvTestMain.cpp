@@ -1,6 +1,8 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "Support/KvVirtualDisplay.h"
+
 // The test program's main thread is JUCE's message thread, so tests that
 // need the message loop pump it with KV::Test::pumpMessageLoopUntil.
 int main(int argc, char** argv)
@@ -10,6 +12,7 @@ int main(int argc, char** argv)
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
 
+    KV::Test::prepareVirtualDisplay();
     juce::ScopedJuceInitialiser_GUI juce_initialiser;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     return RUN_ALL_TESTS();

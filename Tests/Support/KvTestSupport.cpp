@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include <thread>
+
 namespace KV::Test
 {
 bool pumpMessageLoopUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout)
@@ -13,6 +15,18 @@ bool pumpMessageLoopUntil(const std::function<bool()>& predicate, std::chrono::m
         if (std::chrono::steady_clock::now() >= deadline)
             return predicate();
         message_manager->runDispatchLoopUntil(5);
+    }
+    return true;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }

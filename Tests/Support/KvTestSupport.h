@@ -11,6 +11,11 @@ namespace KV::Test
 bool pumpMessageLoopUntil(const std::function<bool()>& predicate,
                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// Waits on the calling thread, without running the message loop, until the
+// condition holds or the time-out ends; returns the condition's last value.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
 // Delivers whatever is queued on the message loop for the given time.
 void pumpMessageLoopFor(std::chrono::milliseconds duration);
 } // namespace KV::Test
