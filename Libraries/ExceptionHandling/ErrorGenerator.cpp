@@ -1,0 +1,85 @@
+#include "ExceptionHandling/ErrorGenerator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace Orlisk::Lib::ExceptionHandling
+{
+namespace
+{
+void accessViolation()
+{
+    volatile int* volatile pointer = nullptr;
+    *pointer = 1;
+}
+
+void divisionByZero()
+{
+    volatile int divisor = 0;
+    volatile int result = 2 / divisor;
+    (void)result;
+}
+
+class PureVirtualBase;
+void callThrough(PureVirtualBase* self);
+
+// Its constructor calls a pure virtual function through a pointer to itself,
+// so the run time's pure-virtual handler ends the process.
+class PureVirtualBase
+{
+public:
+    PureVirtualBase() { callThrough(this); }
+    virtual ~PureVirtualBase() = default;
+    virtual void pureFunction() = 0;
+};
+
+class PureVirtualDerived : public PureVirtualBase
+{
+public:
+    void pureFunction() override {}
+};
+
+void callThrough(PureVirtualBase* self)
+{
+    PureVirtualBase* volatile target = self;
+    target->pureFunction();
+}
+
+void pureVirtualFunctionCall()
+{
+    PureVirtualDerived object;
+    (void)object;
+}
+
+void invalidParameter()
+{
+    const char* volatile format = nullptr;
+    // glibc refuses a null format (EINVAL) instead of failing; end the
+    // process then, as an invalid-parameter handler would.
+    std::printf(format);
+    std::abort();
+}
+
+[[noreturn]] void newOperatorFault()
+{
+    __builtin_trap();
+}
+} // namespace
+
+ErrorGenerator::ErrorGenerator()
+{
+    m_functions.emplace(ErrorType::AccessViolation, &accessViolation);
+    m_functions.emplace(ErrorType::PureVirtualFunctionCall, &pureVirtualFunctionCall);
+    m_functions.emplace(ErrorType::StdAbort, [] { std::abort(); });
+    m_functions.emplace(ErrorType::StdTerminate, [] { std::terminate(); });
+    m_functions.emplace(ErrorType::DivisionByZero, &divisionByZero);
+    m_functions.emplace(ErrorType::InvalidParameter, &invalidParameter);
+    m_functions.emplace(ErrorType::NewOperatorFault, &newOperatorFault);
+}
+
+void ErrorGenerator::generate(ErrorType type)
+{
+    m_functions[type]();
+}
+} // namespace Orlisk::Lib::ExceptionHandling

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Orlisk::Lib::Threading
+{
+// The longest thread name Linux accepts, without the terminating zero.
+inline constexpr std::size_t os_thread_name_limit = 15;
+
+// Names the calling thread. The OS gets the name cut to 15 bytes (at a UTF-8
+// character boundary); getThreadName() and the logs keep the full name.
+void setThreadName(std::string_view name);
+
+// The full name given by setThreadName on this thread; empty when none was given.
+std::string getThreadName();
+
+// The name as handed to the OS.
+std::string toOsThreadName(std::string_view name);
+
+// Limiting the processors of the process is not supported; reports success.
+bool restrictCpuCores(unsigned count);
+} // namespace Orlisk::Lib::Threading

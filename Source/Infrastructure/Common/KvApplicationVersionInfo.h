@@ -1,0 +1,14 @@
+#pragma once
+
+namespace KV::Util
+{
+// The application's own version, as shown in the log banner and sent with the
+// update check.
+struct KvApplicationVersionInfo
+{
+    static constexpr const char* VersionText = "2.1.0";
+    static constexpr const char* DevelopmentStage = "Release";
+    static constexpr const char* VersionHash = "0cbdbf188";
+    static constexpr int VersionCounter = 2351;
+};
+} // namespace KV::Util

@@ -1,0 +1,23 @@
+// The short form checks its argument with a condition verifier of the error
+// handler, so this part of KvUuid is built with the infrastructure services.
+#include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
+#include "Infrastructure/ErrorHandler/KvErrorCodes.h"
+#include "Infrastructure/ErrorHandler/KvErrorKinds.h"
+#include "Utilities/KvUuid.h"
+
+#include <algorithm>
+
+namespace KV::Util
+{
+std::string KvUuid::getAbbreviatedString(unsigned short count) const
+{
+    KV::ErrorHandling::KvConditionVerifier<KV::ErrorHandling::ErrorCode::Internal::LogicError> verifier;
+    if (!verifier.verify(KV_SOURCE_LOCATION, count < 16))
+        verifier.throwError();
+
+    const std::string text = toStdString();
+    // Past a check that did not throw, stay within the 32 digits.
+    const std::size_t n = std::min<std::size_t>(count, text.size());
+    return text.substr(0, n) + "..." + text.substr(text.size() - n);
+}
+} // namespace KV::Util

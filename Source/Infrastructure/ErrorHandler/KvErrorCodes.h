@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+
+namespace KV::ErrorHandling
+{
+// The number of what went wrong, carried by every error record.
+using KvErrorCode_t = std::int32_t;
+
+namespace ErrorCode
+{
+// The code of a record whose code has not been set yet; never raised.
+constexpr KvErrorCode_t NotSet = 5000;
+
+// An exception caught by a try/catch wrapper, or a failed assertion.
+namespace Exception
+{
+constexpr KvErrorCode_t KvException = 0;
+constexpr KvErrorCode_t Assert = 1;
+constexpr KvErrorCode_t BoostException = 2;
+constexpr KvErrorCode_t StdException = 3;
+constexpr KvErrorCode_t OrliskException = 4;
+constexpr KvErrorCode_t Unknown = 5;
+} // namespace Exception
+
+namespace File
+{
+constexpr KvErrorCode_t NotFound = 50;
+constexpr KvErrorCode_t Corrupt = 51;
+constexpr KvErrorCode_t Open = 53;
+constexpr KvErrorCode_t Write = 54;
+constexpr KvErrorCode_t Delete = 56;
+constexpr KvErrorCode_t InvalidFormat = 57;
+constexpr KvErrorCode_t FormatNotSupported = 58;
+constexpr KvErrorCode_t VersionMismatch = 59;
+constexpr KvErrorCode_t AudioFormatUnknown = 60;
+constexpr KvErrorCode_t AudioSampleRateNotSupported = 61;
+constexpr KvErrorCode_t AudioSampleRateMismatch = 62;
+constexpr KvErrorCode_t AudioTooManyChannels = 63;
+} // namespace File
+
+namespace Directory
+{
+constexpr KvErrorCode_t Create = 101;
+constexpr KvErrorCode_t Delete = 102;
+constexpr KvErrorCode_t AccessDenied = 103;
+} // namespace Directory
+
+namespace Project
+{
+constexpr KvErrorCode_t ParsingFailed = 150;
+constexpr KvErrorCode_t FileVersionNotSupported = 151;
+constexpr KvErrorCode_t ReadingDefaultProjectFailed = 153;
+} // namespace Project
+
+// Programming errors and internal states.
+namespace Internal
+{
+constexpr KvErrorCode_t GeneralError = 201;
+constexpr KvErrorCode_t UndefinedEntity = 202;
+constexpr KvErrorCode_t Uninitialized = 203;
+constexpr KvErrorCode_t NotImplemented = 204;
+constexpr KvErrorCode_t LogicError = 206;
+constexpr KvErrorCode_t TryLockError = 207;
+} // namespace Internal
+
+namespace Audio
+{
+constexpr KvErrorCode_t DeviceError = 250;
+} // namespace Audio
+
+namespace Network
+{
+constexpr KvErrorCode_t ServerResponse = 300;
+} // namespace Network
+
+namespace Processing
+{
+constexpr KvErrorCode_t LayoutOverrun = 350;
+} // namespace Processing
+
+namespace Preset
+{
+constexpr KvErrorCode_t ContainerAddingPresetFailed = 400;
+constexpr KvErrorCode_t ContainerDeletingPresetFailed = 401;
+constexpr KvErrorCode_t FileSavePresetFailed = 402;
+constexpr KvErrorCode_t FileLoadPresetFailed = 403;
+constexpr KvErrorCode_t FileDeletePresetFailed = 404;
+constexpr KvErrorCode_t MaxPresetLimitReached = 405;
+constexpr KvErrorCode_t NoFactoryPresetsFound = 406;
+constexpr KvErrorCode_t OverwritingFactoryPresetNotAllowed = 407;
+} // namespace Preset
+
+namespace Test
+{
+constexpr KvErrorCode_t FlowControl_TestsStopped = 450;
+constexpr KvErrorCode_t AutomatedTestFailed = 451;
+} // namespace Test
+} // namespace ErrorCode
+
+// Maps a code to the record kind that holds its values; every kind header
+// specialises it for its code.
+template <KvErrorCode_t error_code>
+struct KvErrorKind;
+} // namespace KV::ErrorHandling

@@ -1,0 +1,33 @@
+#include "Infrastructure/Logging/LogDispatcher.h"
+
+namespace Orlisk::Lib::Logging
+{
+void LogDispatcher::setCallback(Callback callback)
+{
+    std::lock_guard lock(m_callback_mutex);
+    m_callback = std::move(callback);
+}
+
+void LogDispatcher::handle(const el::LogDispatchData* data)
+{
+    m_data = data;
+    const auto* message = data->logMessage();
+    const std::string line = message->logger()->logBuilder()->build(
+        message, data->dispatchAction() == el::base::DispatchAction::NormalLog);
+    Callback callback;
+    {
+        std::lock_guard lock(m_callback_mutex);
+        callback = m_callback;
+    }
+    callback(line);
+}
+
+LogDispatcher* installLogDispatcher(LogDispatcher::Callback callback)
+{
+    el::Helpers::installLogDispatchCallback<LogDispatcher>("LogDispatcher");
+    auto* dispatcher = el::Helpers::logDispatchCallback<LogDispatcher>("LogDispatcher");
+    dispatcher->setCallback(std::move(callback));
+    dispatcher->setEnabled(true);
+    return dispatcher;
+}
+} // namespace Orlisk::Lib::Logging

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "Components/Lifecycle/KvInterfaceComponent.h"
+#include "Infrastructure/Messaging/KvMessaging.h"
+
+namespace KV::Lifecycle
+{
+using KvComponent_Messaging = KvInterfaceComponent<KvComponentId::Messaging, KV::Messaging::KvIMessaging, KV::Messaging::KvMessaging>;
+} // namespace KV::Lifecycle

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <cstdint>
+#include <string>
+
+#include "Infrastructure/Messaging/KvMessageId.h"
+
+namespace KV::Messaging
+{
+// Base of every application message. Being a juce::Message, the same object
+// can be delivered on the sending thread or posted through the message loop.
+class KvMessageBase : public juce::Message
+{
+public:
+    enum Flags : std::uint32_t
+    {
+        None = 0,
+        // The message may have no receiver: no warning, no failed check.
+        NoReceiverAllowed = 1,
+        // No "Post ..." or "Delivering message" log lines for this message.
+        NoLogging = 2
+    };
+
+    ~KvMessageBase() override = default;
+
+    // The log text of the message.
+    virtual std::string describe() const = 0;
+    // True when every bit of flag is set (a flag of 0 is always set).
+    virtual bool isFlagSet(Flags flag) const = 0;
+
+    KvMessageId getId() const noexcept { return m_id; }
+    std::int32_t getSendId() const noexcept { return m_send_id; }
+    void setSendId(std::int32_t send_id) noexcept { m_send_id = send_id; }
+
+    // getIdText(id) + ", SendId:" + send id
+    std::string getDescription() const;
+
+protected:
+    explicit KvMessageBase(KvMessageId id) noexcept : m_id(id) {}
+
+    KvMessageId m_id;
+    std::int32_t m_send_id = -1;
+};
+} // namespace KV::Messaging

@@ -1,0 +1,26 @@
+#include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+
+#include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
+#include "Infrastructure/Messaging/KvMessage.h"
+#include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
+
+namespace KV::Audio
+{
+namespace
+{
+using KvMessageProjectSampleRateChanged =
+    KV::Messaging::KvMessage<KV::Messaging::KvMessageId::ProjectSampleRateChanged, KV::Messaging::KvMessageEmptyPayload>;
+}
+
+bool KvSampleRateHandler::setSampleRate(double sample_rate)
+{
+    const auto* supported = KV::Config::findConfigItem<11>();
+    if (supported == nullptr || !supported->get().contains(sample_rate))
+        return false;
+
+    m_sample_rate.store(sample_rate, std::memory_order_release);
+    KV::Messaging::KvMessageHandler::postMessageAsync(new KvMessageProjectSampleRateChanged());
+    return true;
+}
+} // namespace KV::Audio

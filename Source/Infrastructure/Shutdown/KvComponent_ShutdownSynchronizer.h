@@ -1,0 +1,10 @@
+#pragma once
+
+#include "Components/Lifecycle/KvInterfaceComponent.h"
+#include "Infrastructure/Shutdown/KvShutdownSynchronizer.h"
+
+namespace KV::Lifecycle
+{
+using KvComponent_ShutdownSynchronizer =
+    KvInterfaceComponent<KvComponentId::ShutdownSynchronizer, KvIShutdownSynchronizer, KvShutdownSynchronizer>;
+} // namespace KV::Lifecycle

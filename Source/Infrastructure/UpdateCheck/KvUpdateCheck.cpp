@@ -1,0 +1,94 @@
+#include "Infrastructure/UpdateCheck/KvUpdateCheck.h"
+
+#include "Infrastructure/Common/KvApplicationVersionInfo.h"
+#include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
+#include "Logging/KvLog.h"
+
+namespace KV::Util
+{
+namespace
+{
+constexpr int DefaultTimeoutMs = 5000;
+constexpr const char* DefaultAddress = "https://update.kelvane.app/update/get_version.php";
+
+bool isDigits(const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly("0123456789") && text.length() <= 6;
+}
+} // namespace
+
+juce::String KvUpdateCheckParameters::orNotAvailable(const juce::String& value)
+{
+    return value.isEmpty() ? juce::String("N/A") : value;
+}
+
+KvUpdateCheckParameters KvUpdateCheckParameters::fromSystem()
+{
+    const auto identifiers = juce::SystemStats::getDeviceIdentifiers();
+    return {juce::SystemStats::getOperatingSystemName(),
+            orNotAvailable(identifiers.isEmpty() ? juce::String() : identifiers[0]),
+            orNotAvailable(juce::SystemStats::getDeviceDescription()),
+            orNotAvailable(juce::SystemStats::getCpuModel()),
+            KvApplicationVersionInfo::VersionText};
+}
+
+std::optional<std::tuple<int, int, int>> parseReleaseVersion(const juce::String& text)
+{
+    const auto parts = juce::StringArray::fromTokens(text.trimEnd(), ".", "");
+    if (parts.size() != 3 || !isDigits(parts[0]) || !isDigits(parts[1]) || !isDigits(parts[2]))
+        return std::nullopt;
+    return std::make_tuple(parts[0].getIntValue(), parts[1].getIntValue(), parts[2].getIntValue());
+}
+
+bool checkForUpdate()
+{
+    juce::String address = DefaultAddress;
+    if (const auto* item = KV::Config::findConfigItem<25>())
+        address = item->get();
+    return checkForUpdate(address, KvUpdateCheckParameters::fromSystem(), DefaultTimeoutMs);
+}
+
+bool checkForUpdate(const juce::String& address, const KvUpdateCheckParameters& parameters, int timeout_ms)
+{
+    const juce::URL url = juce::URL(address)
+                              .withParameter("os_id", parameters.os_id)
+                              .withParameter("device_id", parameters.device_id)
+                              .withParameter("machine_id", parameters.machine_id)
+                              .withParameter("cpu_id", parameters.cpu_id)
+                              .withParameter("version", parameters.version);
+
+    // Form fields in the body; no redirect is followed (none may lead to plain
+    // HTTP); certificates are checked by the transport.
+    int status = 0;
+    juce::String reply;
+    const auto options = juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inPostData)
+                             .withConnectionTimeoutMs(timeout_ms)
+                             .withNumRedirectsToFollow(0)
+                             .withStatusCode(&status);
+    if (auto stream = url.createInputStream(options))
+        reply = stream->readEntireStreamAsString();
+
+    KV_LOG(Debug, General, "Current version reported from homepage: " << reply.toStdString());
+    if (status != 200 || reply.isEmpty())
+    {
+        KV_LOG(Debug, General, "(" << "checkForUpdate" << "):" << "HTTP status " << status);
+        KV_LOG(Warning, General, "(" << "checkForUpdate" << "):" << "Update check failed.");
+        return false;
+    }
+
+    const auto newest = parseReleaseVersion(reply);
+    const auto own = parseReleaseVersion(parameters.version);
+    if (!newest || !own)
+    {
+        KV_LOG(Warning, General, "(" << "checkForUpdate" << "):" << "Kelvane version parsing failed.");
+        return false;
+    }
+    if (*newest > *own)
+    {
+        KV_LOG(Info, General, "(" << "checkForUpdate" << "):" << "Kelvane update available.");
+        return true;
+    }
+    KV_LOG(Info, General, "(" << "checkForUpdate" << "):" << "Kelvane version is latest.");
+    return false;
+}
+} // namespace KV::Util

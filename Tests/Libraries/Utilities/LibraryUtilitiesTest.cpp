@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "Utilities/EnumFlags.h"
+#include "Utilities/FinalAction.h"
+#include "Utilities/Singleton.h"
+#include "Utilities/StringUtils.h"
+#include "Utilities/SystemMemory.h"
+
+using namespace Orlisk::Lib::Util;
+
+namespace
+{
+enum class Flag : std::uint8_t
+{
+    A = 1,
+    B = 2,
+    C = 4
+};
+
+TEST(FinalAction, RunsOnceAtScopeEndUnlessDismissed)
+{
+    int calls = 0;
+    {
+        auto action = finally([&] { ++calls; });
+        auto moved = std::move(action);
+    }
+    EXPECT_EQ(calls, 1);
+    {
+        auto action = finally([&] { ++calls; });
+        action.dismiss();
+    }
+    EXPECT_EQ(calls, 1);
+    try
+    {
+        FinalAction on_throw([&] { ++calls; });
+        throw 1;
+    }
+    catch (int)
+    {
+    }
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(Singleton, GivesOneInstance)
+{
+    struct Counter
+    {
+        int value = 0;
+    };
+    Singleton<Counter>::getInstance().value = 5;
+    EXPECT_EQ(Singleton<Counter>::getInstance().value, 5);
+    EXPECT_EQ(&Singleton<Counter>::getInstance(), &Singleton<Counter>::getInstance());
+}
+
+TEST(EnumFlags, SetsClearsAndCombines)
+{
+    EnumFlags<Flag> flags;
+    EXPECT_TRUE(flags.none());
+    flags.set(Flag::A).set(Flag::C);
+    EXPECT_TRUE(flags.test(Flag::A));
+    EXPECT_FALSE(flags.test(Flag::B));
+    EXPECT_EQ(flags.value(), 5);
+    flags.clear(Flag::A);
+    EXPECT_EQ(flags.value(), 4);
+    EXPECT_EQ((EnumFlags<Flag>(Flag::A) | EnumFlags<Flag>(Flag::B)).value(), 3);
+    EXPECT_EQ((EnumFlags<Flag>(std::uint8_t(7)) & EnumFlags<Flag>(Flag::B)).value(), 2);
+    EXPECT_TRUE(isSet(6, 2));
+    EXPECT_FALSE(isSet(6, 3)); // every bit must be set
+    EXPECT_TRUE(isSet(Flag::C, Flag::C));
+}
+
+struct SplitCase
+{
+    const char* text;
+    const char* delimiter;
+    std::vector<std::string> pieces;
+};
+
+TEST(StringUtils, SplitKeepsEmptyPieces)
+{
+    const SplitCase cases[] = {
+        {"A,B", ",", {"A", "B"}},
+        {"A", ",", {"A"}},
+        {"a,,b", ",", {"a", "", "b"}},
+        {"a,", ",", {"a", ""}},
+        {"", ",", {""}},
+        {"MaxCount--BusyThreads", "--", {"MaxCount", "BusyThreads"}},
+        {"-", "--", {"-"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitString(c.text, c.delimiter), c.pieces) << c.text;
+    // An empty delimiter would never end: refused.
+    EXPECT_THROW(splitString("abc", ""), std::invalid_argument);
+}
+
+TEST(StringUtils, CaseInsensitiveComparisonWithOptionalPrefix)
+{
+    EXPECT_TRUE(compareCaseInsensitive("Release", "release", false));
+    EXPECT_FALSE(compareCaseInsensitive("rel", "Release", false));
+    EXPECT_TRUE(compareCaseInsensitive("rel", "Release", true));
+    EXPECT_TRUE(compareCaseInsensitive("RELEASE", "rel", true));
+    EXPECT_TRUE(compareCaseInsensitive("", "x", true));
+    EXPECT_FALSE(compareCaseInsensitive("", "x", false));
+    EXPECT_FALSE(compareCaseInsensitive("debug", "release", true));
+}
+
+TEST(SystemMemory, FiguresAreConsistentAndOtherKindsGiveZero)
+{
+    const auto total = getSystemMemorySize(1);
+    const auto free = getSystemMemorySize(2);
+    const auto in_use = getSystemMemorySize(3);
+    EXPECT_GT(total, 0u);
+    EXPECT_LE(free, total);
+    EXPECT_LE(in_use, total);
+    EXPECT_EQ(getSystemMemorySize(0), 0u);
+    EXPECT_EQ(getSystemMemorySize(4), 0u);
+}
+} // namespace

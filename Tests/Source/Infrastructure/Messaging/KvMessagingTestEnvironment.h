@@ -1,0 +1,85 @@
+#pragma once
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Components/Lifecycle/KvStartupHandler.h"
+#include "Infrastructure/ErrorHandler/KvComponent_ErrorHandler.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandler.h"
+#include "Infrastructure/Messaging/KvComponent_MessageHandler.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Main/KvApplicationState.h"
+#include "Support/KvTestSupport.h"
+#include "Utilities/KvAssertUtils.h"
+#include "Utilities/Singleton.h"
+
+namespace KV::Test
+{
+// Brings the message handler and the error handler up as start-up does
+// (message handler first) and down in reverse order, with a running
+// application and a live message loop.
+class KvMessagingTestEnvironment
+{
+public:
+    KvMessagingTestEnvironment()
+    {
+        KV::Main::KvApplicationState::setShuttingDown(false);
+        KV::Main::KvApplicationState::setRunLevel(Interfaceable::RunLevel::Running);
+        Orlisk::Lib::Util::Singleton<KV::Lifecycle::KvStartupHandler>::getInstance().setStartupState(
+            KV::Lifecycle::StartupState::UpAndRunning);
+        m_message_handler.create();
+        m_error_handler.create();
+    }
+
+    ~KvMessagingTestEnvironment()
+    {
+        KV::Main::KvApplicationState::setShuttingDown(false);
+        // Deliver what is still queued while the receivers exist.
+        pumpMessageLoopFor(std::chrono::milliseconds(20));
+        m_error_handler.destroy();
+        m_message_handler.destroy();
+    }
+
+    KvMessagingTestEnvironment(const KvMessagingTestEnvironment&) = delete;
+    KvMessagingTestEnvironment& operator=(const KvMessagingTestEnvironment&) = delete;
+
+private:
+    KV::Lifecycle::KvComponent_MessageHandler m_message_handler;
+    KV::Lifecycle::KvComponent_ErrorHandler m_error_handler;
+};
+
+// Records the expression of every failed check while it exists, on any thread.
+class KvFailedCheckRecorder
+{
+public:
+    KvFailedCheckRecorder()
+        : m_changer([this](KvSourceLocationInfo, const char* expression)
+                    {
+                        std::lock_guard lock(m_mutex);
+                        m_expressions.emplace_back(expression);
+                    })
+    {
+    }
+
+    std::vector<std::string> expressions() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_expressions;
+    }
+
+    // How many failed checks contain the text.
+    int count(const std::string& text) const
+    {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(std::count_if(m_expressions.begin(), m_expressions.end(),
+                                              [&text](const std::string& e) { return e.find(text) != std::string::npos; }));
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_expressions;
+    KV::Util::KvTemporaryAssertionModeChanger m_changer;
+};
+} // namespace KV::Test

@@ -1,0 +1,439 @@
+#include "Infrastructure/ThreadPool/KvJobFunctorParams_SideIndex.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
+#include "Logging/KvLog.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolMessagePosting.h"
+#include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
+#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Source/Infrastructure/ThreadPool/KvThreadPoolTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include "Support/KvTestSupport.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+namespace
+{
+
+using namespace KV::ThreadPool;
+using namespace std::chrono_literals;
+using KV::Test::KvGate;
+using KV::Test::KvThreadPoolTestEnvironment;
+
+KvJobId postJob(const juce::String& name, KvJobGroupId group, KvJob::JobFunctor functor, bool start = true)
+{
+    const KvJobId id;
+    postThreadPoolMessage(
+        KvTPMessageAddJobNoParam::create(KvMessagePayloadAddThreadPoolJobNoParams(name, id, group, std::move(functor))));
+    if (start)
+        postStartThreadPoolJob(id);
+    return id;
+}
+
+
+TEST(KvThreadPool, LaunchedJobRunsAndItsEndIsAnnouncedOnce)
+{
+    KvThreadPoolTestEnvironment env;
+    std::atomic<bool> ran{false};
+    std::atomic<int> finished_calls{0};
+    std::atomic<bool> finished_flag_seen{false};
+
+    const auto id = env.pool().launchJob(
+        "Launched", [&] { ran = true; }, KvJobGroupId::StandAlone,
+        [&](KvJobControlObject& control) {
+            ++finished_calls;
+            finished_flag_seen = control.m_finished.load() || control.getJobState() == JobState::Finished;
+        });
+
+    EXPECT_FALSE(id == KvJobId::null());
+    ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::StandAlone));
+    EXPECT_TRUE(ran.load());
+    EXPECT_EQ(finished_calls.load(), 1);
+    const auto seen = env.messages().seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].id, 43);
+    EXPECT_EQ(seen[0].job_name, "Launched");
+    EXPECT_EQ(seen[1].id, 44);
+    EXPECT_FALSE(seen[1].was_cancelled);
+    EXPECT_EQ(seen[1].job_count, 1u);
+}
+
+TEST(KvThreadPool, ThrowingJobBecomesOneErrorAndStillEnds)
+{
+    KvThreadPoolTestEnvironment env;
+    KV::Test::KvErrorMessagesRecorder errors;
+    std::atomic<int> finished_calls{0};
+
+    env.pool().launchJob(
+        "Thrower", [] { throw std::runtime_error("job failed"); }, KvJobGroupId::StandAlone,
+        [&](KvJobControlObject&) { ++finished_calls; });
+
+    ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::StandAlone));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return errors.reportedErrors() == 1; }, 5s));
+    EXPECT_EQ(finished_calls.load(), 1);
+    EXPECT_EQ(env.messages().count(43), 1);
+}
+
+TEST(KvThreadPool, JobsAddedByMessageRunWithTheirParameters)
+{
+    KvThreadPoolTestEnvironment env;
+    std::atomic<int> side{-1};
+    const KvJobId id;
+    postThreadPoolMessage(KvTPMessageAddJobWithParam::create(KvMessagePayloadAddThreadPoolJobWithParams(
+        "Layout", id, KvJobGroupId::GrooveProcessing,
+        [&](KvJobControlObject&, std::shared_ptr<KvJobFunctorParams> params) {
+            side = std::dynamic_pointer_cast<KvJobFunctorParams_SideIndex>(params)->m_side_index;
+        },
+        std::make_shared<KvJobFunctorParams_SideIndex>(3))));
+    postStartThreadPoolJob(id);
+
+    ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::GrooveProcessing));
+    EXPECT_EQ(side.load(), 3);
+}
+
+// One worker: the first job runs, the other two wait in the queue.
+TEST(KvThreadPool, CancelReportsQueuedJobsAtOnceAndRunningJobOnlyAfterItStopped)
+{
+    KvThreadPoolTestEnvironment env(1);
+    KvGate running;
+    KvGate release;
+    std::atomic<bool> saw_exit_signal{false};
+    std::atomic<int> queued_runs{0};
+
+    postJob("Runner", KvJobGroupId::GrooveProcessing, [&](KvJobControlObject& control) {
+        running.open();
+        KV::Test::waitUntil([&] { return control.getJob()->shouldExit(); });
+        saw_exit_signal = control.getJob()->shouldExit();
+        release.waitOpen();
+    });
+    postJob("Queued1", KvJobGroupId::GrooveProcessing, [&](KvJobControlObject&) { ++queued_runs; });
+    postJob("Queued2", KvJobGroupId::GrooveProcessing, [&](KvJobControlObject&) { ++queued_runs; });
+    ASSERT_TRUE(running.waitOpen());
+
+    stopAllJobsOfGroup(KvJobGroupId::GrooveProcessing, KV_SOURCE_LOCATION);
+
+    // The two queued jobs are reported at once; the running one is not,
+    // and the group is not announced finished while it still runs.
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return env.messages().count(43) >= 2; }, 5s));
+    KV::Test::pumpMessageLoopFor(150ms);
+    EXPECT_TRUE(saw_exit_signal.load());
+    EXPECT_EQ(env.messages().count(43), 2);
+    EXPECT_EQ(env.messages().count(44), 0);
+    EXPECT_TRUE(env.pool().hasJobGroup(KvJobGroupId::GrooveProcessing));
+
+    release.open();
+    ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::GrooveProcessing));
+    const auto seen = env.messages().seen();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[2].job_name, "Runner");
+    EXPECT_EQ(seen[3].id, 44);
+    EXPECT_TRUE(seen[3].was_cancelled);
+    EXPECT_EQ(seen[3].job_count, 3u);
+    EXPECT_EQ(queued_runs.load(), 0);
+}
+
+TEST(KvThreadPool, StoppedGroupRefusesNewJobsAndLaunchGivesNoId)
+{
+    KvThreadPoolTestEnvironment env(1);
+    KvGate running;
+    KvGate release;
+    postJob("Runner", KvJobGroupId::LoadProject, [&](KvJobControlObject&) {
+        running.open();
+        release.waitOpen();
+    });
+    ASSERT_TRUE(running.waitOpen());
+    stopAllJobsOfGroup(KvJobGroupId::LoadProject, KV_SOURCE_LOCATION);
+    ASSERT_TRUE(KV::Test::waitUntil([&] {
+        // The stop is handled on the pool thread; a refused launch shows it.
+        auto refused = std::make_shared<std::atomic<bool>>(false);
+        const auto id = env.pool().launchJob(
+            "Late", [] {}, KvJobGroupId::LoadProject,
+            [refused](KvJobControlObject& control) { *refused = control.m_cancelled.load() && control.m_finished.load(); });
+        return id == KvJobId::null() && refused->load();
+    }));
+    release.open();
+    ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::LoadProject));
+}
+
+TEST(KvThreadPool, InhibitedGroupDefersStartsUntilTheLastHoldIsLifted)
+{
+    KvThreadPoolTestEnvironment env;
+    std::atomic<int> runs{0};
+    const JobGroupIdVector groups{KvJobGroupId::MasterThumbnailGeneration};
+
+    env.pool().inhibitJobGroupStart(groups, false);
+    env.pool().inhibitJobGroupStart(groups, false);
+    env.pool().launchJob("Thumb", [&] { ++runs; }, KvJobGroupId::MasterThumbnailGeneration, {});
+    EXPECT_TRUE(env.pool().hasDeferredJobs());
+
+    env.pool().uninhibitJobGroupStart(groups);
+    KV::Test::pumpMessageLoopFor(100ms);
+    EXPECT_EQ(runs.load(), 0);
+    EXPECT_TRUE(env.pool().hasDeferredJobs());
+
+    env.pool().uninhibitJobGroupStart(groups);
+    ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::MasterThumbnailGeneration));
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_FALSE(env.pool().hasDeferredJobs());
+}
+
+TEST(KvThreadPool, StartOfUnknownJobIsReported)
+{
+    KV::Test::KvLogCapture log;
+    KvThreadPoolTestEnvironment env;
+    const KvJobId unknown;
+    postStartThreadPoolJob(unknown);
+    ASSERT_TRUE(KV::Test::waitUntil([&] { return log.contains("Job start requested but not found in internal list. JobId:"); }));
+    EXPECT_TRUE(log.contains("JobId:" + unknown.toStdString()));
+}
+
+TEST(KvThreadPool, StatusReportListsGroupsAndJobs)
+{
+    KV::Test::KvLogCapture log;
+    KvThreadPoolTestEnvironment env;
+    env.pool().logStatus();
+    EXPECT_TRUE(log.contains("Currently no worker threads active in thread pool."));
+
+    env.pool().inhibitJobGroupStart({KvJobGroupId::PreviewThumbnailGeneration}, false);
+    env.pool().launchJob("First", [] {}, KvJobGroupId::PreviewThumbnailGeneration, {});
+    env.pool().launchJob("Second", [] {}, KvJobGroupId::PreviewThumbnailGeneration, {});
+    log.clear();
+    env.pool().logStatus();
+
+    const auto lines = log.lines();
+    std::vector<std::string> report;
+    for (const auto& line : lines)
+        if (line.find("Status of worker threads") != std::string::npos || line.find(" - Group:") != std::string::npos
+            || line.find("   - [") != std::string::npos)
+            report.push_back(line);
+    ASSERT_EQ(report.size(), 4u);
+    EXPECT_NE(report[0].find("Status of worker threads in thread pool:"), std::string::npos);
+    EXPECT_NE(report[1].find(" - Group: PreviewThumbnailGeneration: Pending/Running/Finished = 2/0/0"),
+              std::string::npos);
+    EXPECT_NE(report[2].find("|Pending|SFC:000|\"First\"]"), std::string::npos);
+    EXPECT_NE(report[3].find("|Pending|SFC:000|\"Second\"]"), std::string::npos);
+
+    env.pool().uninhibitJobGroupStart({KvJobGroupId::PreviewThumbnailGeneration});
+    ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::PreviewThumbnailGeneration));
+}
+
+TEST(KvThreadPool, JobProgressReachesRegisteredConsumersAsGroupPercentage)
+{
+    struct Consumer : KvIProgressConsumer
+    {
+        void start(KvJobGroupId) override { ++starts; }
+        void progressUpdate(double progress, juce::String) override { last = progress; }
+        void stop() override { ++stops; }
+        std::atomic<int> starts{0}, stops{0};
+        std::atomic<double> last{-1};
+    };
+    KvThreadPoolTestEnvironment env;
+    auto consumer = std::make_shared<Consumer>();
+    env.pool().addProgressConsumer(consumer, KvJobGroupId::SaveProjectBundle);
+    KvGate release;
+    env.pool().launchJob(
+        "Save", [&] { release.waitOpen(); }, KvJobGroupId::SaveProjectBundle, {});
+    ASSERT_TRUE(KV::Test::waitUntil([&] { return consumer->starts.load() == 1; }));
+    release.open();
+    ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::SaveProjectBundle));
+    EXPECT_EQ(consumer->last.load(), 100.0);
+    EXPECT_EQ(consumer->stops.load(), 1);
+    env.pool().removeProgressConsumer(consumer, KvJobGroupId::SaveProjectBundle);
+}
+
+TEST(KvThreadPool, RemoveProgressConsumerRemovesThatConsumer)
+{
+    struct Consumer : KvIProgressConsumer
+    {
+        void start(KvJobGroupId) override { ++starts; }
+        void progressUpdate(double, juce::String) override {}
+        void stop() override {}
+        std::atomic<int> starts{0};
+    };
+    KvThreadPoolTestEnvironment env;
+    auto first = std::make_shared<Consumer>();
+    auto second = std::make_shared<Consumer>();
+    env.pool().addProgressConsumer(first, KvJobGroupId::LoadProject);
+    env.pool().addProgressConsumer(second, KvJobGroupId::LoadProject);
+    env.pool().removeProgressConsumer(second, KvJobGroupId::LoadProject);
+
+    env.pool().launchJob("Load", [] {}, KvJobGroupId::LoadProject, {});
+    ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::LoadProject));
+    EXPECT_EQ(first->starts.load(), 1);
+    EXPECT_EQ(second->starts.load(), 0);
+}
+
+TEST(KvThreadPool, SetJobProgressValueTruncatesAndIgnoresUnknownIds)
+{
+    struct Consumer : KvIProgressConsumer
+    {
+        void start(KvJobGroupId) override {}
+        void progressUpdate(double progress, juce::String) override
+        {
+            last = progress;
+            ++updates;
+        }
+        void stop() override {}
+        std::atomic<double> last{-1};
+        std::atomic<int> updates{0};
+    };
+    KvThreadPoolTestEnvironment env;
+    auto consumer = std::make_shared<Consumer>();
+    env.pool().addProgressConsumer(consumer, KvJobGroupId::ClearGroove);
+    env.pool().inhibitJobGroupStart({KvJobGroupId::ClearGroove}, false);
+    const auto id = env.pool().launchJob("Clear", [] {}, KvJobGroupId::ClearGroove, {});
+
+    env.pool().setJobProgressValue(id, 37.9);
+    EXPECT_EQ(consumer->last.load(), 37.0);
+    env.pool().setJobProgressValue(KvJobId(), 50.0);
+    EXPECT_EQ(consumer->updates.load(), 1);
+
+    env.pool().uninhibitJobGroupStart({KvJobGroupId::ClearGroove});
+    ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::ClearGroove));
+}
+
+TEST(KvThreadPool, CancelAllAndWaitStopsRunningJobsAndReportsWorkersFinished)
+{
+    KvThreadPoolTestEnvironment env;
+    std::atomic<bool> stopped{false};
+    KvGate running;
+    env.pool().launchJob(
+        "Endless",
+        [&] {
+            running.open();
+            auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+            KV::Test::waitUntil([job] { return job->shouldExit(); }, 20s);
+            stopped = true;
+        },
+        KvJobGroupId::StandAlone, {});
+    ASSERT_TRUE(running.waitOpen());
+
+    env.pool().cancelAllAndWaitForFinishedJobs();
+    EXPECT_TRUE(stopped.load());
+    EXPECT_FALSE(env.pool().hasJobGroup(KvJobGroupId::StandAlone));
+    EXPECT_TRUE(env.synchronizer().hasReported(KV::Lifecycle::KvIShutdownSynchronizer::EntitiesToWaitForQuit::ThreadPoolWorkerThreads));
+}
+
+TEST(KvThreadPool, CancelAndWaitForGroupsThatDoNotExistReturns)
+{
+    KvThreadPoolTestEnvironment env;
+    const auto start = std::chrono::steady_clock::now();
+    env.pool().cancelAndWaitForFinishedJobs({KvJobGroupId::ClearGroove}, KV_SOURCE_LOCATION);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+TEST(KvThreadPool, ShutdownMessageStopsThePoolThreadWhichReportsAndDropsLateMessages)
+{
+    KV::Test::KvLogCapture log;
+    KvThreadPoolTestEnvironment env;
+    env.pool().cancelAllAndWaitForFinishedJobs();
+    KV::Threading::KvMessageApplicationIsShuttingDown shutting_down;
+    KV::Messaging::KvMessageHandler::postMessageSync(&shutting_down);
+
+    ASSERT_TRUE(KV::Test::waitUntil([&] { return env.thread().hasThreadFinished(); }));
+    EXPECT_TRUE(env.synchronizer().hasReported(KV::Lifecycle::KvIShutdownSynchronizer::EntitiesToWaitForQuit::ThreadPoolThread));
+    postStartThreadPoolJob(KvJobId());
+    EXPECT_TRUE(log.contains("Program is shutting down, so message is not queued and thus dismissed."));
+}
+} // namespace
+
+namespace
+{
+using namespace KV::ThreadPool;
+using namespace std::chrono_literals;
+
+// Both callers would wait for work that only they themselves can do.
+TEST(KvThreadPoolCancelAndWait, RefusedWhereItCouldNeverReturn)
+{
+    KvThreadPoolTestEnvironment env;
+    KV::Test::KvFailedCheckRecorder checks;
+    std::atomic<int> returned{0};
+
+    env.pool().launchJob(
+        "SelfCancel",
+        [&] {
+            env.pool().cancelAndWaitForFinishedJobs({KvJobGroupId::ClearGroove}, KV_SOURCE_LOCATION);
+            ++returned;
+        },
+        KvJobGroupId::ClearGroove,
+        // The job-finished callback runs on the pool's message thread.
+        [&](KvJobControlObject&) {
+            env.pool().cancelAndWaitForFinishedJobs({KvJobGroupId::StandAlone}, KV_SOURCE_LOCATION);
+            ++returned;
+        });
+
+    ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::ClearGroove));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return returned.load() == 2; }, 5s));
+    EXPECT_EQ(checks.count("inside a job of a listed group"), 1);
+    EXPECT_EQ(checks.count("on the thread pool message thread"), 1);
+}
+} // namespace
+
+namespace
+{
+using namespace KV::ThreadPool;
+using namespace std::chrono_literals;
+
+// Workers report progress (group lock) while the pool thread takes end
+// reports (pool lock, then group lock) and this thread adds jobs and reads
+// the pool (pool lock, then the logger's block slot): nothing may deadlock.
+TEST(KvThreadPoolStress, ProgressEndReportsAndCallsInterleaveWithoutDeadlock)
+{
+    struct Consumer : KvIProgressConsumer
+    {
+        void start(KvJobGroupId) override {}
+        void progressUpdate(double, juce::String) override { ++updates; }
+        void stop() override {}
+        std::atomic<int> updates{0};
+    };
+    KvThreadPoolTestEnvironment env(4);
+    auto consumer = std::make_shared<Consumer>();
+    env.pool().addProgressConsumer(consumer, KvJobGroupId::GrooveProcessing);
+
+    for (int i = 0; i < 8; ++i)
+        env.pool().launchJob(
+            "Stress" + std::to_string(i),
+            [] {
+                auto* job = dynamic_cast<KvJob*>(juce::ThreadPoolJob::getCurrentThreadPoolJob());
+                for (int value = 0; value <= 100; value += 5)
+                    job->getControlObject().setProgressValue(value);
+            },
+            KvJobGroupId::GrooveProcessing, {});
+
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (env.pool().hasJobGroup(KvJobGroupId::GrooveProcessing) && std::chrono::steady_clock::now() < deadline)
+    {
+        env.pool().launchJob("Side", [] {}, KvJobGroupId::StandAlone, {});
+        env.pool().logStatus();
+        KV::Test::pumpMessageLoopFor(1ms);
+    }
+    EXPECT_FALSE(env.pool().hasJobGroup(KvJobGroupId::GrooveProcessing));
+    EXPECT_GT(consumer->updates.load(), 0);
+}
+} // namespace
+
+namespace
+{
+using namespace KV::ThreadPool;
+using namespace std::chrono_literals;
+
+TEST(KvThreadPoolLogSlot, BothJobKindsGiveBackTheLoggerBlockSlot)
+{
+    KvThreadPoolTestEnvironment env;
+    env.pool().launchJob("Plain", [] { KvLogger::beginMultipleLogs(); }, KvJobGroupId::StandAlone, {});
+    const KvJobId id;
+    postThreadPoolMessage(KvTPMessageAddJobWithParam::create(KvMessagePayloadAddThreadPoolJobWithParams(
+        "WithParams", id, KvJobGroupId::GrooveProcessing,
+        [](KvJobControlObject&, std::shared_ptr<KvJobFunctorParams>) { KvLogger::beginMultipleLogs(); },
+        std::make_shared<KvJobFunctorParams_SideIndex>(0))));
+    postStartThreadPoolJob(id);
+    ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::StandAlone));
+    ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::GrooveProcessing));
+
+    // Would wait for ever behind a slot still held by a worker.
+    auto logged = std::async(std::launch::async, [] { KV_LOG(Info, ThreadPool, "after both jobs"); });
+    EXPECT_EQ(logged.wait_for(5s), std::future_status::ready);
+}
+} // namespace

@@ -1,0 +1,161 @@
+#include "Infrastructure/Threading/KvApplicationThread.h"
+#include "Logging/KvLog.h"
+#include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
+#include "Source/Infrastructure/ThreadPool/KvThreadPoolTestEnvironment.h"
+#include "Threading/ThreadName.h"
+
+#include <gtest/gtest.h>
+
+#include "Support/KvTestSupport.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using Entity = KV::Lifecycle::KvIShutdownSynchronizer::EntitiesToWaitForQuit;
+
+
+// A service thread whose loop blocks on its own condition variable, woken by
+// its requestStop override.
+class KvBlockingTestThread : public KV::Threading::KvApplicationThread
+{
+public:
+    enum class Behaviour
+    {
+        Loop,
+        Throw,
+        HoldLogSlot
+    };
+
+    explicit KvBlockingTestThread(Behaviour behaviour = Behaviour::Loop) : m_behaviour(behaviour) {}
+    ~KvBlockingTestThread() override { stopThreadAndWait(); }
+
+    void requestStop() override
+    {
+        KvApplicationThread::requestStop();
+        {
+            std::lock_guard lock(m_mutex);
+            m_wake = true;
+        }
+        m_condition.notify_one();
+    }
+
+    void threadFunction() override
+    {
+        m_os_name = Orlisk::Lib::Threading::getThreadName();
+        if (m_behaviour == Behaviour::Throw)
+            throw std::runtime_error("thread function failed");
+        if (m_behaviour == Behaviour::HoldLogSlot)
+        {
+            KvLogger::beginMultipleLogs();
+            return;
+        }
+        std::unique_lock lock(m_mutex);
+        m_condition.wait(lock, [this] { return m_wake; });
+    }
+
+    Entity getEntityId() const override { return Entity::Watchdog; }
+    const char* getThreadName() const override { return "KvTestServiceThread"; }
+
+    std::string osName() const { return m_os_name; }
+
+private:
+    Behaviour m_behaviour;
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    bool m_wake = false;
+    std::string m_os_name;
+};
+
+struct KvApplicationThreadTest : ::testing::Test
+{
+    KV::Test::KvMessagingTestEnvironment messaging;
+    KV::Test::KvFakeShutdownSynchronizerRegistration synchronizer;
+};
+
+TEST_F(KvApplicationThreadTest, StartedThreadStopsOnRequestAndReportsItsEnd)
+{
+    KvBlockingTestThread thread;
+    thread.startThread();
+    EXPECT_EQ(thread.m_name, "KvTestServiceThread");
+    thread.stopThreadAndWait();
+    EXPECT_TRUE(thread.hasThreadFinished());
+    EXPECT_TRUE(thread.isStopRequested());
+    EXPECT_TRUE(synchronizer.get().hasReported(Entity::Watchdog));
+    EXPECT_EQ(thread.osName(), "KvTestServiceThread");
+}
+
+TEST_F(KvApplicationThreadTest, ThrowingThreadFunctionStillFinishesAndReports)
+{
+    KV::Test::KvErrorMessagesRecorder errors;
+    KvBlockingTestThread thread(KvBlockingTestThread::Behaviour::Throw);
+    thread.startThread();
+    ASSERT_TRUE(KV::Test::waitUntil([&] { return thread.hasThreadFinished(); }));
+    EXPECT_TRUE(synchronizer.get().hasReported(Entity::Watchdog));
+    thread.stopThreadAndWait();
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return errors.reportedErrors() == 1; }, 5s));
+}
+
+TEST_F(KvApplicationThreadTest, StopRightAfterStartWaitsForTheThread)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        auto thread = std::make_unique<KvBlockingTestThread>();
+        thread->startThread();
+        thread->stopThreadAndWait();
+        EXPECT_TRUE(thread->hasThreadFinished());
+    }
+}
+
+TEST_F(KvApplicationThreadTest, NeverStartedThreadIsNeitherStoppedNorWaitedFor)
+{
+    KvBlockingTestThread thread;
+    thread.stopThreadAndWait();
+    EXPECT_FALSE(thread.isStopRequested());
+    EXPECT_FALSE(thread.hasThreadFinished());
+}
+
+TEST_F(KvApplicationThreadTest, ShutdownMessageWakesTheBlockedLoop)
+{
+    KvBlockingTestThread first;
+    KvBlockingTestThread second;
+    first.startThread();
+    second.startThread();
+    KV::Threading::KvMessageApplicationIsShuttingDown message;
+    KV::Messaging::KvMessageHandler::postMessageSync(&message);
+    EXPECT_TRUE(KV::Test::waitUntil([&] { return first.hasThreadFinished() && second.hasThreadFinished(); }));
+}
+
+TEST_F(KvApplicationThreadTest, ThreadEndingWithTheLogSlotGivesItBack)
+{
+    KvBlockingTestThread thread(KvBlockingTestThread::Behaviour::HoldLogSlot);
+    thread.startThread();
+    ASSERT_TRUE(KV::Test::waitUntil([&] { return thread.hasThreadFinished(); }));
+    // Would wait for ever if the slot were still held by the ended thread.
+    std::atomic<bool> logged{false};
+    std::thread other([&] {
+        KV_LOG(Info, Threading, "after the slot holder ended");
+        logged = true;
+    });
+    const bool released = KV::Test::waitUntil([&] { return logged.load(); }, 5s);
+    EXPECT_TRUE(released);
+    if (released)
+        other.join();
+    else
+        other.detach();
+}
+
+TEST(KvApplicationThreadNoSynchronizer, ThreadFinishesWithoutASynchronizer)
+{
+    KV::Test::KvMessagingTestEnvironment messaging;
+    KvBlockingTestThread thread;
+    thread.startThread();
+    thread.stopThreadAndWait();
+    EXPECT_TRUE(thread.hasThreadFinished());
+}
+} // namespace

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace KV::Test
+{
+// A small HTTP server on 127.0.0.1 (a free port) that answers every request
+// with a fixed status and body, or does not answer at all. It records the
+// requests, serves at most a few connections and stops by itself after
+// 30 seconds or when destroyed.
+class KvLoopbackHttpServer
+{
+public:
+    KvLoopbackHttpServer(int status, std::string body, bool answer = true)
+        : m_status(status), m_body(std::move(body)), m_answer(answer)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+            || ::listen(m_socket, 4) != 0)
+            return;
+        socklen_t length = sizeof(address);
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+
+    ~KvLoopbackHttpServer()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+
+    KvLoopbackHttpServer(const KvLoopbackHttpServer&) = delete;
+    KvLoopbackHttpServer& operator=(const KvLoopbackHttpServer&) = delete;
+
+    int port() const { return m_port; }
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/update/get_version.php"; }
+
+    std::vector<std::string> requests() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+private:
+    static bool readable(int fd, int timeout_ms)
+    {
+        pollfd entry{fd, POLLIN, 0};
+        return ::poll(&entry, 1, timeout_ms) > 0;
+    }
+
+    void serve()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int served = 0;
+        while (!m_stop && served < 8 && std::chrono::steady_clock::now() < end)
+        {
+            if (!readable(m_socket, 50))
+                continue;
+            const int client = ::accept(m_socket, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            ++served;
+            const std::string request = readRequest(client, end);
+            {
+                std::lock_guard lock(m_mutex);
+                m_requests.push_back(request);
+            }
+            if (m_answer)
+            {
+                const std::string reply = "HTTP/1.1 " + std::to_string(m_status) + " Status\r\nContent-Type: text/plain\r\n"
+                                          "Content-Length: " + std::to_string(m_body.size()) +
+                                          "\r\nConnection: close\r\n\r\n" + m_body;
+                ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            }
+            else
+            {
+                // Hold the connection open without a word until the client gives up.
+                while (!m_stop && std::chrono::steady_clock::now() < end)
+                {
+                    char buffer[256];
+                    if (readable(client, 50) && ::recv(client, buffer, sizeof(buffer), 0) <= 0)
+                        break;
+                }
+            }
+            ::close(client);
+        }
+    }
+
+    std::string readRequest(int client, std::chrono::steady_clock::time_point end) const
+    {
+        std::string request;
+        std::size_t expected = std::string::npos;
+        while (!m_stop && std::chrono::steady_clock::now() < end)
+        {
+            if (!readable(client, 50))
+                continue;
+            char buffer[1024];
+            const auto n = ::recv(client, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                break;
+            request.append(buffer, static_cast<std::size_t>(n));
+            const auto header_end = request.find("\r\n\r\n");
+            if (header_end != std::string::npos && expected == std::string::npos)
+            {
+                // Header names are case-insensitive ("Content-length" is common).
+                std::string headers = request.substr(0, header_end);
+                for (auto& c : headers)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                std::size_t length = 0;
+                const auto pos = headers.find("content-length:");
+                if (pos != std::string::npos)
+                    length = std::stoul(headers.substr(pos + 15));
+                expected = header_end + 4 + length;
+            }
+            if (expected != std::string::npos && request.size() >= expected)
+                break;
+        }
+        return request;
+    }
+
+    int m_status;
+    std::string m_body;
+    bool m_answer;
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+};
+} // namespace KV::Test

@@ -1,0 +1,112 @@
+#include "Infrastructure/UpdateCheck/KvUpdateCheck.h"
+#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Source/Infrastructure/UpdateCheck/KvLoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+using KV::Util::KvUpdateCheckParameters;
+
+namespace
+{
+KvUpdateCheckParameters parameters()
+{
+    return {"Linux", "device 1", "N/A", "Test CPU", "2.1.0"};
+}
+
+struct ReplyCase
+{
+    const char* name;
+    int status;
+    std::string body;
+    bool expected;
+    const char* log_text;
+};
+
+class KvUpdateCheckReplies : public ::testing::TestWithParam<ReplyCase>
+{
+};
+} // namespace
+
+TEST_P(KvUpdateCheckReplies, AgainstALoopbackServer)
+{
+    const auto& c = GetParam();
+    KV::Test::KvLoopbackHttpServer server(c.status, c.body);
+    ASSERT_NE(server.port(), 0);
+    KV::Test::KvLogCapture log;
+    EXPECT_EQ(KV::Util::checkForUpdate(server.address(), parameters(), 2000), c.expected);
+    EXPECT_TRUE(log.contains(std::string("(checkForUpdate):") + c.log_text)) << c.name;
+    ASSERT_EQ(server.requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, KvUpdateCheckReplies,
+    ::testing::Values(ReplyCase{"Newer", 200, "2.2.0", true, "Kelvane update available."},
+                      ReplyCase{"NewerMajorWithLineBreak", 200, "3.0.0\n", true, "Kelvane update available."},
+                      ReplyCase{"Same", 200, "2.1.0", false, "Kelvane version is latest."},
+                      // Part by part: 2.0.15 is older than 2.1.0.
+                      ReplyCase{"OlderWithTwoDigitPatch", 200, "2.0.15", false, "Kelvane version is latest."},
+                      ReplyCase{"TwoParts", 200, "2.2", false, "Kelvane version parsing failed."},
+                      ReplyCase{"NotAVersion", 200, "<html>2.5.0 is out</html>", false, "Kelvane version parsing failed."},
+                      ReplyCase{"EmptyBody", 200, "", false, "Update check failed."},
+                      // An error page is a failure, whatever its text says.
+                      ReplyCase{"ServerError", 500, "9.9.9", false, "Update check failed."},
+                      ReplyCase{"Redirect", 302, "9.9.9", false, "Update check failed."}),
+    [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+
+TEST(KvUpdateCheck, RequestCarriesTheFieldsInOrder)
+{
+    KV::Test::KvLoopbackHttpServer server(200, "2.1.0");
+    ASSERT_NE(server.port(), 0);
+    KV::Util::checkForUpdate(server.address(), parameters(), 2000);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& request = requests.front();
+    EXPECT_EQ(request.rfind("POST /update/get_version.php", 0), 0u) << request;
+    EXPECT_NE(request.find("application/x-www-form-urlencoded"), std::string::npos);
+    const auto body = request.substr(request.find("\r\n\r\n") + 4);
+    EXPECT_EQ(body, "os_id=Linux&device_id=device%201&machine_id=N%2FA&cpu_id=Test%20CPU&version=2.1.0") << request;
+}
+
+TEST(KvUpdateCheck, ServerThatNeverAnswersFailsAfterTheTimeOut)
+{
+    KV::Test::KvLoopbackHttpServer server(200, "9.9.9", false);
+    ASSERT_NE(server.port(), 0);
+    KV::Test::KvLogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(KV::Util::checkForUpdate(server.address(), parameters(), 1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(log.contains("(checkForUpdate):Update check failed."));
+}
+
+TEST(KvUpdateCheck, NoServerAtAll)
+{
+    // A port that was free a moment ago: the connection is refused.
+    int port = 0;
+    {
+        KV::Test::KvLoopbackHttpServer server(200, "");
+        port = server.port();
+    }
+    KV::Test::KvLogCapture log;
+    EXPECT_FALSE(KV::Util::checkForUpdate("http://127.0.0.1:" + juce::String(port) + "/update/get_version.php",
+                                          parameters(), 1000));
+    EXPECT_TRUE(log.contains("(checkForUpdate):Update check failed."));
+}
+
+TEST(KvUpdateCheck, MissingSystemValuesAreSentAsNotAvailable)
+{
+    EXPECT_EQ(KvUpdateCheckParameters::orNotAvailable(""), "N/A");
+    EXPECT_EQ(KvUpdateCheckParameters::orNotAvailable("Xeon"), "Xeon");
+    const auto system = KvUpdateCheckParameters::fromSystem();
+    EXPECT_EQ(system.version, "2.1.0");
+    for (const auto& value : {system.os_id, system.device_id, system.machine_id, system.cpu_id})
+        EXPECT_TRUE(value.isNotEmpty());
+}
+
+TEST(KvUpdateCheck, ReleaseVersionTexts)
+{
+    using V = std::tuple<int, int, int>;
+    EXPECT_EQ(KV::Util::parseReleaseVersion("2.1.0"), V(2, 1, 0));
+    EXPECT_EQ(KV::Util::parseReleaseVersion("10.20.30 \r\n"), V(10, 20, 30));
+    for (const char* bad : {"", "2.1", "2.1.0.4", "v2.1.0", "2..1", "-2.1.0", " 2.1.0", "2.1.x"})
+        EXPECT_FALSE(KV::Util::parseReleaseVersion(bad).has_value()) << bad;
+}

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+
+#include "Libraries/Logging/KvTestLogCapture.h"
+#include "Utilities/KvAssertUtils.h"
+
+using KV::Util::KvAssertionControl;
+using KV::Util::KvAssertionHitCounter;
+using KV::Util::KvTemporaryAssertionModeChanger;
+using Mode = KvAssertionControl::AssertionMode;
+
+namespace
+{
+// What the error handler's link does in these tests: remember the text, throw.
+struct RaisedError
+{
+    std::string text;
+};
+std::optional<std::string> g_raised_text;
+
+void raiseForTest(const KvSourceLocationInfo&, const std::string& text)
+{
+    g_raised_text = text;
+    throw RaisedError{text};
+}
+
+bool isRaisedForTest(const std::exception_ptr& error)
+{
+    try
+    {
+        std::rethrow_exception(error);
+    }
+    catch (const RaisedError&)
+    {
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+class AssertionControlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KvAssertionControl::setAssertMode(Mode::AssertionsEnabled);
+        KvAssertionControl::clearErrorHandlerLink();
+        g_raised_text.reset();
+        capture.clear();
+    }
+    void TearDown() override
+    {
+        KvAssertionControl::setAssertMode(Mode::AssertionsEnabled);
+        KvAssertionControl::clearErrorHandlerLink();
+    }
+
+    // Fails one check; gives the line it stands on.
+    static int failOneCheck(bool& continued)
+    {
+        continued = false;
+        const int line = __LINE__ + 1;
+        KV_ASSERT(1 == 2);
+        continued = true;
+        return line;
+    }
+
+    KV::Test::KvTestLogCapture capture;
+};
+
+struct ModeCase
+{
+    Mode mode;
+    const char* mode_name;
+    bool mode_line; // "Assert mode set to ..." follows the report
+};
+
+TEST_F(AssertionControlTest, ModesThatContinueWriteTheReportAndMaybeTheModeLine)
+{
+    const ModeCase cases[] = {
+        {Mode::AssertionsEnabled, "AssertionsEnabled", false},
+        {Mode::AssertionsDisabled, "AssertionsDisabled", true},
+        {Mode::Unknown, "Unknown", true},
+        {Mode::ThrowKvErrorViaEH, "ThrowKvErrorViaEH", true}, // no error handler running: returns
+        {static_cast<Mode>(7), "", true},                      // outside the list: like AssertionsDisabled
+    };
+    for (const auto& c : cases)
+    {
+        KvAssertionControl::setAssertMode(c.mode);
+        capture.clear();
+        bool continued = false;
+        const int line = failOneCheck(continued);
+        EXPECT_TRUE(continued) << c.mode_name;
+
+        const auto messages = capture.messages();
+        ASSERT_EQ(messages.size(), c.mode_line ? 3u : 2u) << c.mode_name;
+        const std::string expected_report =
+            KV::Test::KvTestLogCapture::expectedPrefix("ErrorHandl") + "\nAssertion occurred in : AssertionControlTest.cpp:"
+            + std::to_string(line) + " --- {anonymous}::AssertionControlTest::failOneCheck()\n"
+            + "Assertion mode        : " + c.mode_name + "\nExpression failed     : 1 == 2";
+        EXPECT_EQ(messages[0], expected_report);
+        EXPECT_EQ(capture.lines()[0].level, el::Level::Error);
+        EXPECT_EQ(messages[1].rfind(KV::Test::KvTestLogCapture::expectedPrefix("ErrorHandl") + "Assertion. StackTrace:\n",
+                                    0),
+                  0u);
+        if (c.mode_line)
+        {
+            EXPECT_EQ(messages[2],
+                      KV::Test::KvTestLogCapture::expectedPrefix("   General") + "Assert mode set to " + c.mode_name);
+        }
+    }
+}
+
+TEST_F(AssertionControlTest, PassingCheckWritesNothing)
+{
+    KvAssertionControl::setAssertMode(Mode::ThrowException);
+    KV_ASSERT(1 == 1);
+    KV_PRECONDITION(true);
+    KV_POSTCONDITION(2 > 1);
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST_F(AssertionControlTest, ThrowExceptionModeThrowsAnEmptyAssertionException)
+{
+    KvAssertionControl::setAssertMode(Mode::ThrowException);
+    try
+    {
+        KV_PRECONDITION(!"message as the expression");
+        FAIL() << "no exception";
+    }
+    catch (const KV::Util::KvAssertionException& e)
+    {
+        EXPECT_EQ(e.getDescriptionRef(), "");
+        EXPECT_TRUE(e.getLocationRef().isEmpty());
+        EXPECT_EQ(e.getLocationRef().m_function, "");
+    }
+    EXPECT_EQ(capture.messagesContaining("Expression failed     : !\"message as the expression\"").size(), 1u);
+}
+
+TEST_F(AssertionControlTest, ThrowKvErrorModeRaisesThroughTheErrorHandlerLink)
+{
+    KvAssertionControl::setErrorHandlerLink({&raiseForTest, &isRaisedForTest});
+    KvAssertionControl::setAssertMode(Mode::ThrowKvErrorViaEH);
+    const int line = __LINE__ + 1;
+    EXPECT_THROW(KV_POSTCONDITION(false), RaisedError);
+    ASSERT_TRUE(g_raised_text.has_value());
+    EXPECT_EQ(g_raised_text->rfind("Assert in AssertionControlTest.cpp:" + std::to_string(line) + " --- ", 0), 0u)
+        << *g_raised_text;
+}
+
+TEST_F(AssertionControlTest, UserActionGetsTheLocationAndExpression)
+{
+    std::string seen;
+    KvTemporaryAssertionModeChanger changer(
+        [&](KvSourceLocationInfo location, const char* expression) { seen = location.getShortText() + " " + expression; });
+    EXPECT_EQ(KvAssertionControl::getAssertMode(), Mode::UserAction);
+    bool continued = false;
+    const int line = failOneCheck(continued);
+    EXPECT_TRUE(continued);
+    EXPECT_EQ(seen, "{anonymous}::AssertionControlTest::failOneCheck():" + std::to_string(line) + " 1 == 2");
+}
+
+TEST_F(AssertionControlTest, NestedUserActionChangersRestoreInOrder)
+{
+    KvAssertionControl::setAssertMode(Mode::AssertionsDisabled);
+    std::string last;
+    const auto base_size = KvAssertionControl::userActionStack().size();
+    {
+        KvTemporaryAssertionModeChanger outer([&](KvSourceLocationInfo, const char*) { last = "outer"; });
+        {
+            KvTemporaryAssertionModeChanger inner([&](KvSourceLocationInfo, const char*) { last = "inner"; });
+            KV_ASSERT(false);
+            EXPECT_EQ(last, "inner");
+        }
+        EXPECT_EQ(KvAssertionControl::getAssertMode(), Mode::UserAction);
+        KV_ASSERT(false);
+        EXPECT_EQ(last, "outer");
+    }
+    EXPECT_EQ(KvAssertionControl::getAssertMode(), Mode::AssertionsDisabled);
+    // The bottom entry is never removed.
+    EXPECT_GE(KvAssertionControl::userActionStack().size(), std::max<std::size_t>(base_size, 1));
+    EXPECT_EQ(capture.messagesContaining("KvTemporaryAssertionModeChanger. Assert mode will be restored to ").size(), 2u);
+}
+
+TEST_F(AssertionControlTest, PlainChangerLogsAndRestores)
+{
+    {
+        KvTemporaryAssertionModeChanger changer(Mode::ThrowException);
+        EXPECT_EQ(KvAssertionControl::getAssertMode(), Mode::ThrowException);
+    }
+    EXPECT_EQ(KvAssertionControl::getAssertMode(), Mode::AssertionsEnabled);
+    EXPECT_EQ(capture.messagesContaining("Assert mode will be set to ThrowException").size(), 1u);
+    EXPECT_EQ(capture.messagesContaining("Assert mode will be restored to AssertionsEnabled").size(), 1u);
+}
+
+TEST_F(AssertionControlTest, ExpectAssertionTellsWhetherTheModesExceptionCame)
+{
+    EXPECT_TRUE(KV::Util::expectAssertion(Mode::ThrowException, [] { KV_ASSERT(false); }));
+    EXPECT_FALSE(KV::Util::expectAssertion(Mode::ThrowException, [] { KV_ASSERT(true); }));
+    EXPECT_THROW(KV::Util::expectAssertion(Mode::ThrowException, [] { throw std::runtime_error("other"); }),
+                 std::runtime_error);
+    EXPECT_EQ(KvAssertionControl::getAssertMode(), Mode::AssertionsEnabled);
+
+    // Without a running error handler mode 3 only logs, so nothing is raised.
+    EXPECT_FALSE(KV::Util::expectAssertion(Mode::ThrowKvErrorViaEH, [] { KV_ASSERT(false); }));
+    KvAssertionControl::setErrorHandlerLink({&raiseForTest, &isRaisedForTest});
+    EXPECT_TRUE(KV::Util::expectAssertion(Mode::ThrowKvErrorViaEH, [] { KV_ASSERT(false); }));
+}
+
+TEST_F(AssertionControlTest, HitCounterComparesHitsWithExpectations)
+{
+    KvAssertionHitCounter::startCounting();
+    KvAssertionHitCounter::startCounting(); // a second start replaces the first changer
+    KV_ASSERT(false);
+    KV_ASSERT(false);
+    EXPECT_TRUE(KvAssertionHitCounter::expectHits(2));
+    EXPECT_FALSE(KvAssertionHitCounter::expectHits(-1));
+    KV_ASSERT(false);
+    EXPECT_TRUE(KvAssertionHitCounter::expectHits(-1));
+    EXPECT_FALSE(KvAssertionHitCounter::expectHits(-1));
+    EXPECT_TRUE(KvAssertionHitCounter::isExpectedHitCount());
+    KvAssertionHitCounter::stopCounting();
+    EXPECT_EQ(KvAssertionControl::getAssertMode(), Mode::AssertionsEnabled);
+    EXPECT_EQ(KvAssertionHitCounter::getHitCount(), 0);
+}
+
+using AssertionControlDeathTest = AssertionControlTest;
+
+TEST_F(AssertionControlDeathTest, DebugBreakModeStopsAtATrap)
+{
+    EXPECT_EXIT(
+        {
+            KvAssertionControl::setAssertMode(Mode::DebugBreak);
+            KV_ASSERT(false);
+        },
+        testing::KilledBySignal(SIGTRAP), "");
+}
+
+TEST_F(AssertionControlDeathTest, ProgrammingErrorsStopTheProcess)
+{
+    EXPECT_EXIT({ KvTemporaryAssertionModeChanger changer(Mode::UserAction); }, testing::KilledBySignal(SIGTRAP),
+                "needs a functor");
+    EXPECT_EXIT(
+        {
+            auto* outer = new KvTemporaryAssertionModeChanger([](KvSourceLocationInfo, const char*) {});
+            auto* inner = new KvTemporaryAssertionModeChanger([](KvSourceLocationInfo, const char*) {});
+            delete outer; // out of order
+            delete inner;
+        },
+        testing::KilledBySignal(SIGTRAP), "out of order");
+    EXPECT_EXIT(KV::Util::expectAssertion(Mode::AssertionsDisabled, [] {}), testing::KilledBySignal(SIGTRAP), "");
+    EXPECT_EXIT(KV::Util::expectAssertion(Mode::ThrowKvErrorViaEH, [] { throw KV::Util::KvAssertionException(); }),
+                testing::KilledBySignal(SIGTRAP), "");
+    EXPECT_EXIT(
+        {
+            KvAssertionControl::setAssertMode(Mode::UserAction); // no functor was ever installed
+            KV_ASSERT(false);
+        },
+        testing::KilledBySignal(SIGTRAP), "without an installed action");
+}
+} // namespace
