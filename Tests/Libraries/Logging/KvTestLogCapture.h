@@ -30,20 +30,6 @@ public:
     std::vector<std::string> messagesContaining(const std::string& text) const;
     void clear();
 
-    // Polls (yielding) until the predicate holds; false after the time-out.
-    template <class Predicate>
-    static bool waitFor(Predicate predicate, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-    {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (!predicate())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
-
     // The message part as the logger lays it out for the calling thread.
     static std::string expectedPrefix(const std::string& module_field);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Support/KvTestSupport.h"
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -189,7 +191,7 @@ TEST_F(LoggerTest, FiltersMayBeClearedWhileOtherThreadsLog)
         }
     });
     KvLogger::clearFilters(); // the "log-all" switch, while the other thread logs
-    ASSERT_TRUE(KV::Test::KvTestLogCapture::waitFor([&] { return !capture.messagesContaining("lock line").empty(); }));
+    ASSERT_TRUE(KV::Test::waitUntil([&] { return !capture.messagesContaining("lock line").empty(); }));
     stop = true;
     ASSERT_EQ(writer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Support/KvTestSupport.h"
+
 #include <boost/thread/shared_mutex.hpp>
 
 #include <chrono>
@@ -19,20 +21,6 @@ using namespace std::chrono_literals;
 
 namespace
 {
-// Spins (yielding) until the predicate holds; false after the time-out.
-template <class Predicate>
-bool eventually(Predicate predicate, std::chrono::milliseconds timeout = 10s)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!predicate())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 bool ready(const std::future<void>& f)
 {
     return f.wait_for(0s) == std::future_status::ready;
@@ -62,7 +50,7 @@ TEST_F(RecordingLock, WaitingWriterBlocksNewReadersAndCountsAsExclusive)
         lock.lock();
         lock.unlock();
     });
-    ASSERT_TRUE(eventually([&] { return lock.getWriterCount() == 1; }));
+    ASSERT_TRUE(KV::Test::waitUntil([&] { return lock.getWriterCount() == 1; }));
     EXPECT_TRUE(lock.isLockedExclusive()); // true while the writer only waits
     EXPECT_TRUE(lock.isLockedShared());
     EXPECT_FALSE(lock.try_lock_shared());
@@ -89,7 +77,7 @@ TEST_F(RecordingLock, ReleasedWriterHandsOverToAWaitingWriterBeforeReaders)
         lock.lock();
         lock.unlock();
     });
-    ASSERT_TRUE(eventually([&] { return lock.getWriterCount() == 2; }));
+    ASSERT_TRUE(KV::Test::waitUntil([&] { return lock.getWriterCount() == 2; }));
     auto reader = std::async(std::launch::async, [this] {
         lock.lock_shared();
         lock.unlock_shared();
@@ -113,7 +101,7 @@ TEST_F(RecordingLock, LastWriterLetsAllWaitingReadersInTogether)
             lock.unlock_shared();
         }));
     lock.unlock();
-    EXPECT_TRUE(eventually([&] { return lock.getReaderCount() == 3; }));
+    EXPECT_TRUE(KV::Test::waitUntil([&] { return lock.getReaderCount() == 3; }));
     leave.set_value();
     for (auto& r : readers)
         ASSERT_EQ(r.wait_for(10s), std::future_status::ready);

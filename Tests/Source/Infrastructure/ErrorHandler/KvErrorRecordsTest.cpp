@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Source/Components/TextTranslationHandler/KvScopedTranslationService.h"
+
 #include <algorithm>
 #include <any>
 #include <functional>
@@ -38,22 +40,7 @@ std::vector<std::string> splitLines(const std::string& text)
 class KvErrorRecordsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (!InterfaceManager().hasInterface<KvITextTranslationHandler>())
-        {
-            m_translation.create();
-            m_registered = true;
-        }
-    }
-    void TearDown() override
-    {
-        if (m_registered)
-            m_translation.destroy();
-    }
-
-    KV::Lifecycle::KvComponent_TextTranslationHandler m_translation;
-    bool m_registered = false;
+    KV::Test::KvScopedTranslationService m_translation;
     std::vector<std::string> m_failed_checks;
     KV::Util::KvTemporaryAssertionModeChanger m_record_checks{
         [this](KvSourceLocationInfo, const char* expression) { m_failed_checks.emplace_back(expression); }};
@@ -334,11 +321,7 @@ TEST_F(KvErrorRecordsTest, CodeAndIdAreSetOnce)
 
 TEST_F(KvErrorRecordsTest, WithoutTranslationServiceTheKeyIsShown)
 {
-    if (m_registered)
-    {
-        m_translation.destroy();
-        m_registered = false;
-    }
+    m_translation.release();
     ASSERT_FALSE(InterfaceManager().hasInterface<KvITextTranslationHandler>());
 
     const auto plain = KvErrorFactory::createErrorData<ErrorCode::Internal::GeneralError>(KV_SOURCE_LOCATION);

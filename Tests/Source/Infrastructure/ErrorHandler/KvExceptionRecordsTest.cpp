@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Source/Components/TextTranslationHandler/KvScopedTranslationService.h"
+
 #include <any>
 #include <stdexcept>
 #include <string>
@@ -21,22 +23,7 @@ const std::string internal_error_start = "An internal error has occurred.";
 class KvExceptionRecordsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (!InterfaceManager().hasInterface<KV::Resources::KvITextTranslationHandler>())
-        {
-            m_translation.create();
-            m_registered = true;
-        }
-    }
-    void TearDown() override
-    {
-        if (m_registered)
-            m_translation.destroy();
-    }
-
-    KV::Lifecycle::KvComponent_TextTranslationHandler m_translation;
-    bool m_registered = false;
+    KV::Test::KvScopedTranslationService m_translation;
     const KvSourceLocationInfo m_wrapper{"/src/Wrapper.cpp", 7, "KV::wrap"};
 };
 
