@@ -24,9 +24,9 @@ juce::String KvUpdateCheckParameters::orNotAvailable(const juce::String& value)
 
 KvUpdateCheckParameters KvUpdateCheckParameters::fromSystem()
 {
-    const auto identifiers = juce::SystemStats::getDeviceIdentifiers();
+    // JUCE 7 replaced the list of device identifiers by one stable id.
     return {juce::SystemStats::getOperatingSystemName(),
-            orNotAvailable(identifiers.isEmpty() ? juce::String() : identifiers[0]),
+            orNotAvailable(juce::SystemStats::getUniqueDeviceID()),
             orNotAvailable(juce::SystemStats::getDeviceDescription()),
             orNotAvailable(juce::SystemStats::getCpuModel()),
             KvApplicationVersionInfo::VersionText};
