@@ -7,6 +7,7 @@
 
 #include "Infrastructure/ErrorHandler/KvErrorHandlerInterface.h"
 #include "Logging/KvLog.h"
+#include "Utilities/FinalAction.h"
 #include "Main/KvApplicationState.h"
 #include "Utilities/KvAssertUtils.h"
 
@@ -139,7 +140,7 @@ std::int32_t KvMessageHandler::getLastSendIdProcessed()
 bool KvMessageHandler::hasPendingMessages()
 {
     std::lock_guard lock(m_mutex_send_id);
-    return m_send_id_counter != m_last_send_id_processed;
+    return m_messages_in_flight > 0;
 }
 
 void KvMessageHandler::setFlags(int flags) noexcept
@@ -156,6 +157,10 @@ int KvMessageHandler::postMessageSyncImpl(KvMessageBase* message)
     message->setSendId(send_id);
     if (!message->isFlagSet(KvMessageBase::NoLogging))
         KV_LOG(Trace, Messaging, "Post sync message " << message->describe());
+    {
+        std::lock_guard lock(m_mutex_send_id);
+        ++m_messages_in_flight;
+    }
     deliverMessage(*message);
     return send_id;
 }
@@ -191,12 +196,24 @@ int KvMessageHandler::postMessageAsyncImpl(KvMessageBase* raw_message)
 
     if (!no_logging)
         KV_LOG(Trace, Messaging, "Post async message " << description);
+    {
+        std::lock_guard lock(m_mutex_send_id);
+        ++m_messages_in_flight;
+    }
     message_loop->postMessage(raw_message);
     return send_id;
 }
 
 void KvMessageHandler::deliverMessage(const KvMessageBase& message)
 {
+    // Whatever way delivery ends (filtered, no receivers, a receiver threw),
+    // the message is no longer pending.
+    const auto delivered = Orlisk::Lib::Util::finally([] {
+        std::lock_guard lock(m_mutex_send_id);
+        if (m_messages_in_flight > 0)
+            --m_messages_in_flight;
+    });
+
     if (!checkIfInitialized())
         return;
 

@@ -159,6 +159,10 @@ private:
     static inline std::mutex m_mutex_send_id;
     static inline std::int32_t m_send_id_counter = 0;
     static inline std::int32_t m_last_send_id_processed = 0;
+    // Messages handed to delivery but not yet delivered. Pending-ness is this
+    // count, not "last id sent != last id processed": messages from several
+    // threads may be delivered out of send-id order.
+    static inline std::int64_t m_messages_in_flight = 0;
 
     static inline std::mutex m_mutex_calls;
     static inline std::condition_variable m_calls_left;

@@ -131,6 +131,22 @@ TEST_F(KvMessageHandlerTest, AsyncDeliveryRunsOnTheMessageThreadInPostingOrder)
     EXPECT_FALSE(KvMessageHandler::hasPendingMessages());
 }
 
+// Deliveries can finish out of send-id order (an async message still queued
+// while a later one is delivered synchronously); nothing may stay pending.
+TEST_F(KvMessageHandlerTest, OutOfOrderDeliveriesLeaveNothingPending)
+{
+    RecordingReceiver receiver(m_log, 1);
+    const int queued = KvMessageHandler::postMessageAsync(new MessageA());
+    MessageB immediate;
+    const int delivered_first = KvMessageHandler::postMessageSync(&immediate);
+    EXPECT_GT(delivered_first, queued);
+    EXPECT_TRUE(KvMessageHandler::hasPendingMessages());
+
+    ASSERT_TRUE(pumpMessageLoopUntil([&]() { return m_log.size() == 2; }));
+    EXPECT_EQ(KvMessageHandler::getLastSendIdProcessed(), queued);
+    EXPECT_FALSE(KvMessageHandler::hasPendingMessages());
+}
+
 TEST_F(KvMessageHandlerTest, ShuttingDownDeliversAsyncSendsOnTheSenderBeforeReturning)
 {
     RecordingReceiver receiver(m_log, 1);
