@@ -72,6 +72,9 @@ typename KvConfigItemType<Number>::Type* findConfigItem()
 
 // The numbered configuration items with their defaults. Members are built in
 // declaration order, which is the order in which the items register.
+// Default of the update-check address; also used when no configuration is registered.
+inline constexpr const char* DefaultUpdateCheckAddress = "https://update.kelvane.app/update/get_version.php";
+
 struct KvConfigItemDefinitions
 {
     KvConfigItemDefinitions();
@@ -103,6 +106,6 @@ struct KvConfigItemDefinitions
     KvConfigItemBool m_test_run_flag{24, false};
     // Where the update check asks for the newest version (a setting, so that it
     // can be pointed elsewhere, for example at a local test server).
-    KvConfigItemJuceString m_update_check_address{25, "https://update.kelvane.app/update/get_version.php"};
+    KvConfigItemJuceString m_update_check_address{25, DefaultUpdateCheckAddress};
 };
 } // namespace KV::Config

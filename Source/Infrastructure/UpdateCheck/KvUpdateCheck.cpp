@@ -9,7 +9,6 @@ namespace KV::Util
 namespace
 {
 constexpr int DefaultTimeoutMs = 5000;
-constexpr const char* DefaultAddress = "https://update.kelvane.app/update/get_version.php";
 
 bool isDigits(const juce::String& text)
 {
@@ -42,7 +41,7 @@ std::optional<std::tuple<int, int, int>> parseReleaseVersion(const juce::String&
 
 bool checkForUpdate()
 {
-    juce::String address = DefaultAddress;
+    juce::String address = KV::Config::DefaultUpdateCheckAddress;
     if (const auto* item = KV::Config::findConfigItem<25>())
         address = item->get();
     return checkForUpdate(address, KvUpdateCheckParameters::fromSystem(), DefaultTimeoutMs);
