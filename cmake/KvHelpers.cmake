@@ -25,12 +25,12 @@ function(kv_add_layer name)
   endforeach()
 endfunction()
 
-# kv_add_test_suite(<name> DIRS <folder under Tests>... LINKS <layer>... [CONCURRENCY])
+# kv_add_test_suite(<name> DIRS <folder under Tests>... [EXCLUDE <folder under Tests>...] LINKS <layer>... [CONCURRENCY])
 # One GoogleTest executable; each test becomes a CTest test with a hard
 # time-out and the suite's name as label. CONCURRENCY suites are also built
 # and run under ThreadSanitizer (the ThreadSanitizer build holds only those).
 function(kv_add_test_suite name)
-  cmake_parse_arguments(ARG "CONCURRENCY" "TIMEOUT" "DIRS;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "CONCURRENCY" "TIMEOUT" "DIRS;EXCLUDE;LINKS" ${ARGN})
   if(KV_CONCURRENCY_SUITES_ONLY AND NOT ARG_CONCURRENCY)
     return()
   endif()
@@ -42,6 +42,9 @@ function(kv_add_test_suite name)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       "${CMAKE_SOURCE_DIR}/Tests/${dir}/*.cpp" "${CMAKE_SOURCE_DIR}/Tests/${dir}/*.h")
     list(APPEND sources ${found})
+  endforeach()
+  foreach(dir IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/Tests/${dir}/")
   endforeach()
   if(NOT sources)
     return()
