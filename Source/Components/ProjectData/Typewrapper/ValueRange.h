@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Components/ProjectData/Typewrapper/ApproxEqual.h"
 #include "Components/ProjectData/Typewrapper/WrapperBase.h"
 
 #include <limits>
@@ -41,8 +42,8 @@ public:
 
     bool isValid(T value) const override
     {
-        return m_range_set && !(m_min == Detail::unsetRangeMinimum<T>()) && !(m_max == Detail::unsetRangeMaximum<T>())
-               && !(value < m_min) && !(m_max < value);
+        return m_range_set && !valuesEqual(m_min, Detail::unsetRangeMinimum<T>())
+               && !valuesEqual(m_max, Detail::unsetRangeMaximum<T>()) && !(value < m_min) && !(m_max < value);
     }
 
     // Sets both bounds; a value never given a default takes this one, unreported.
@@ -55,6 +56,20 @@ public:
     }
 
     bool isRangeSet() const noexcept { return m_range_set; }
+
+    // Assignment of whole values: the bounds (not whether a range was set),
+    // then the source's default and current value, stored directly.
+    void assignPolicyState(const ValueRange& other)
+    {
+        m_min = other.m_min;
+        m_max = other.m_max;
+        this->setDefault(other.getDefault());
+        const T value = other.get();
+        this->lockWrite();
+        this->m_value = value;
+        this->unlockWrite();
+    }
+    void movePolicyState(ValueRange&& other) { assignPolicyState(other); }
     T getMinimum() const { return m_min; }
     T getMaximum() const { return m_max; }
 

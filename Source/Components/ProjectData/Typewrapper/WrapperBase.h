@@ -36,6 +36,10 @@ public:
     virtual T& getRef() { return m_value; }
     virtual T& getValueRef() { return m_value; }
     virtual T* getPtr() { return &m_value; }
+    // Read-only access for const records; no hooks either.
+    const T& getRef() const { return m_value; }
+    const T& getValueRef() const { return m_value; }
+    const T* getPtr() const { return &m_value; }
 
     virtual void lockWrite() const {}
     virtual void unlockWrite() const {}
@@ -51,7 +55,15 @@ public:
         if (!isValid(value))
             return false;
         lockWrite();
-        m_value = value;
+        try
+        {
+            m_value = value;
+        }
+        catch (...)
+        {
+            unlockWrite();
+            throw;
+        }
         unlockWrite();
         if (sendsNotification(options))
             changed(options, source);
@@ -68,8 +80,16 @@ public:
         if (m_initialised)
             return;
         lockWrite();
-        m_default = default_value;
-        m_value = default_value;
+        try
+        {
+            m_default = default_value;
+            m_value = default_value;
+        }
+        catch (...)
+        {
+            unlockWrite();
+            throw;
+        }
         m_initialised = true;
         unlockWrite();
     }
@@ -88,5 +108,10 @@ class Mixin : public virtual WrapperBase<T>
 {
 public:
     ~Mixin() override = default;
+
+    // Take over a policy's state in an assignment of whole values; a policy
+    // with state hides these.
+    void assignPolicyState(const Mixin&) {}
+    void movePolicyState(Mixin&&) {}
 };
 } // namespace Orlisk::Typewrapper

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <memory>
+#include <string>
+
+#include "Components/ProjectData/Tracks/KvStereoBuffer.h"
+
+// Opens one audio file and copies stretches of it into a stereo buffer. The
+// format is recognised by the file's content, not its name (master files
+// have no extension): WAV and broadcast WAV, AIFF, FLAC and Ogg Vorbis through
+// JUCE, MP3 and CAF through FFmpeg. A file that cannot be opened leaves the
+// reader empty; read() then raises the error.
+class KvAudioFileReader
+{
+public:
+    // The file chooser's pattern list and the drag test's extension list.
+    static inline const juce::String SupportedFileFormats{"*.wav;*.bwf;*.caf;*.aif;*.aiff;*.flac;*.mp3"};
+    static inline const juce::String SupportedFileExtensions{"wav;bwf;caf;aiff;aif;flac;mp3"};
+
+    // Frames a file may hold: 2^31 - 1.
+    static constexpr juce::int64 max_sample_count = 2147483647;
+
+    explicit KvAudioFileReader(const juce::File& file);
+    ~KvAudioFileReader();
+
+    KvAudioFileReader(const KvAudioFileReader&) = delete;
+    KvAudioFileReader& operator=(const KvAudioFileReader&) = delete;
+
+    // -1.0 when the file could not be opened.
+    double getSampleRate() const;
+    // The length in frames; 0 when it is 2^31 or more or the file could not be opened.
+    int getSampleCount() const;
+    juce::StringPairArray getMetadata() const;
+    // The name of the format that opened the file; empty when none did.
+    juce::String getFormatName() const;
+
+    // Copies num_samples frames from frame file_start_sample of the file into
+    // the buffer from frame dest_start_sample (num_samples <= 0: the whole
+    // file). A mono file fills both channels. The buffer grows to two channels
+    // of dest_start_sample + num_samples frames when it is shorter. Raises
+    // File::InvalidFormat (no reader), File::AudioFormatUnknown (too long),
+    // File::AudioTooManyChannels (more than 2) or File::Corrupt (the stretch
+    // is not inside the file, or a negative position), each before the buffer
+    // is touched.
+    void read(KV::Data::KvStereoBuffer& buffer, int dest_start_sample, int file_start_sample, int num_samples);
+
+private:
+    static bool hasPlausibleFormat(const juce::AudioFormatReader& reader);
+    void limitToDataPresent(const juce::File& file);
+
+    juce::AudioFormatManager m_format_manager;
+    std::unique_ptr<juce::AudioFormatReader> m_reader;
+    int m_status = -1;
+    std::string m_file_name;
+};

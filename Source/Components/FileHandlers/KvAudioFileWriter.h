@@ -1,0 +1,69 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Utilities/KvEnumNames.h"
+#include "Utilities/KvSourceLocationInfo.h"
+
+class KvSafeFileWriter;
+
+// Writes one exported audio file (a lathe master, the calibration file, an
+// analog preview) as 32-bit float WAV, 24-bit WAV or 24-bit FLAC, with the cue
+// metadata of KvBWFMetadataHandler in the WAV formats.
+//
+// The file is written through KvSafeFileWriter: it appears under its name only
+// when complete. finish() completes it and raises File::Write (54) when that
+// fails; destroying the writer without finish() completes it as well (a
+// failure is then registered with the error handler and logged), except while
+// an exception unwinds, when the unfinished file is dropped. Every failure
+// raises File::Write and leaves an earlier file of that name untouched.
+class KvAudioFileWriter
+{
+public:
+#define KV_AUDIO_FILE_WRITER_FORMAT_LIST(X) X(WAV32, 0) X(WAV24, 1) X(FLAC, 2)
+    KV_MEMBER_ENUM_CLASS(AudioFormat, std::int32_t, KV_AUDIO_FILE_WRITER_FORMAT_LIST)
+#undef KV_AUDIO_FILE_WRITER_FORMAT_LIST
+
+    static constexpr double CalibrationToneFrequency = 1000.0;
+    // At or below this level the calibration tone is silence.
+    static constexpr double SilenceLevelDb = -100.0;
+
+    KvAudioFileWriter(const juce::File& file, double sampleRate, int numChannels, AudioFormat format,
+                      const juce::StringPairArray& metadata);
+    // Two channels, no metadata (the calibration file).
+    KvAudioFileWriter(const juce::File& file, double sampleRate, AudioFormat format);
+    ~KvAudioFileWriter();
+
+    KvAudioFileWriter(const KvAudioFileWriter&) = delete;
+    KvAudioFileWriter& operator=(const KvAudioFileWriter&) = delete;
+
+    // Appends frames startSample .. startSample + numSamples - 1 of the buffer;
+    // numSamples below 1 appends the whole buffer (startSample is then 0).
+    void write(const juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+
+    // Appends a 1000 Hz sine on every channel at the level (dBFS) for the
+    // duration, faded in and out with the halves of a one-second Blackman
+    // window (at most half the tone's length each).
+    void writeCalibrationTone(double levelDb, double seconds);
+
+    // Finishes the file and puts it in place; raises File::Write on failure.
+    void finish();
+
+    // The calibration tone, as written by writeCalibrationTone.
+    static juce::AudioBuffer<float> makeCalibrationTone(double sampleRate, int numChannels, double levelDb,
+                                                        double seconds);
+
+private:
+    bool writeAsIntegers(const juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    [[noreturn]] void fail(const KvSourceLocationInfo& location);
+
+    juce::AudioFormatManager m_format_manager;
+    std::unique_ptr<KvSafeFileWriter> m_file;
+    std::unique_ptr<juce::AudioFormatWriter> m_writer;
+    std::string m_file_name;
+    int m_uncaught_exceptions_at_start;
+};

@@ -1,0 +1,25 @@
+#include "Components/ProjectData/Effects/KvAudioEffectHighPass.h"
+
+#include <cereal/archives/json.hpp>
+#include <cereal/types/polymorphic.hpp>
+
+#include "SignalProcessing/Processors/KvAudioProcessorIIRFilter.h"
+
+namespace KV::Data
+{
+KvAudioEffectHighPass::KvAudioEffectHighPass()
+{
+    Frequency.setRange(units::frequency::hertz_t(10.0), units::frequency::hertz_t(1000.0), units::frequency::hertz_t(100.0));
+    FilterSlope.setValuePool(getFilterSlopePool(), units::KV::level::pseudo_dB_t(12.0));
+}
+
+std::unique_ptr<KV::SignalProcessing::KvAudioProcessor> KvAudioEffectHighPass::createAudioProcessor() const
+{
+    return std::make_unique<SignalProcessing::KvAudioProcessorIIRFilter>(
+        SignalProcessing::KvAudioProcessorIIRFilter::FilterType::HighPass, static_cast<float>(Frequency.get().to<double>()),
+        getFilterOrder(FilterSlope));
+}
+} // namespace KV::Data
+
+CEREAL_REGISTER_TYPE(KV::Data::KvAudioEffectHighPass)
+CEREAL_REGISTER_POLYMORPHIC_RELATION(KV::Data::KvAudioEffectBase, KV::Data::KvAudioEffectHighPass)

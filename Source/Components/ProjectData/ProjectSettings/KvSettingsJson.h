@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <cereal/archives/json.hpp>
+
+#include "Components/ProjectData/Typewrapper/ItemId.h"
+#include "Components/ProjectData/Typewrapper/OrliskChangeTypes.h"
+#include "Utilities/KvEnumNames.h"
+
+namespace KV::Data::SettingsJson
+{
+// An enumeration item written as its number rather than its name (stored
+// files rely on it). Reading takes the number, stored as it stands like every
+// number read from a file, or a name, which goes through the checked setter.
+// Every other item has the common form of KvProjectDataTypeJson.h.
+
+template <class Item>
+void saveAsNumber(cereal::JSONOutputArchive& archive, const Item& item)
+{
+    archive(cereal::make_nvp(KV::Enum::name(item.getItemId()).data(), static_cast<std::int32_t>(item.get())));
+}
+
+template <class Item>
+void loadNumberOrName(cereal::JSONInputArchive& archive, Item& item)
+{
+    using T = typename Item::ValueType;
+    // The name tables hold string literals, so the text outlives the archive call.
+    const char* name = KV::Enum::name(item.getItemId()).data();
+    std::int32_t number = 0;
+    try
+    {
+        archive(cereal::make_nvp(name, number));
+    }
+    catch (const cereal::RapidJSONException&)
+    {
+        // Not an integer: the member is still the current one, so it is read again as a name.
+        std::string text;
+        archive(cereal::make_nvp(name, text));
+        if (const auto value = KV::Enum::fromName<T>(text))
+            item.set(*value, Orlisk::Typewrapper::ChangeOptions::SendNotification,
+                     Orlisk::Typewrapper::ChangeSource::Assignment);
+        return;
+    }
+    item.getValueRef() = static_cast<T>(number);
+}
+} // namespace KV::Data::SettingsJson

@@ -1,0 +1,193 @@
+#include "Components/ProjectData/Tracks/KvTrack.h"
+
+#include <string>
+
+#include "Components/FileHandlers/KvAudioFileReader.h"
+#include "Components/ProjectHandling/KvIProjectHandler.h"
+#include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
+#include "Infrastructure/ErrorHandler/KvErrorKinds.h"
+#include "InterfaceManagement/InterfaceManager.h"
+#include "Utilities/KvAssertUtils.h"
+
+namespace KV::Data
+{
+using Orlisk::Typewrapper::ChangeOptions;
+using Orlisk::Typewrapper::ChangeSource;
+
+KvTrack::KvTrack() : KvTrack(juce::String(), juce::String(), 0, 0)
+{
+}
+
+KvTrack::KvTrack(const juce::String& master_file, const juce::String& title, int start_sample, int sample_count)
+    : TrackTitle(ItemId::TrackTitle, title.toStdString()), MasterFile(ItemId::MasterFile, master_file.toStdString()),
+      StartSample(ItemId::StartSample, start_sample), SampleCount(ItemId::SampleCount, sample_count)
+{
+}
+
+KvTrack::KvTrack(KvTrack&& other)
+    : m_order_key(other.m_order_key), m_uuid(other.m_uuid), m_project_handler(other.m_project_handler),
+      TrackTitle(other.TrackTitle), MasterFile(other.MasterFile), StartSample(other.StartSample),
+      SampleCount(other.SampleCount), m_master_buffer(other.m_master_buffer), m_effects(std::move(other.m_effects))
+{
+}
+
+void KvTrack::assignAllButEffects(const KvTrack& other)
+{
+    m_order_key = other.m_order_key;
+    m_uuid = other.m_uuid;
+    m_project_handler = other.m_project_handler;
+    TrackTitle = other.TrackTitle;
+    MasterFile = other.MasterFile;
+    StartSample = other.StartSample;
+    SampleCount = other.SampleCount;
+    m_master_buffer = other.m_master_buffer;
+}
+
+KvTrack& KvTrack::operator=(const KvTrack& other)
+{
+    if (this != &other)
+    {
+        assignAllButEffects(other);
+        m_effects = other.m_effects;
+    }
+    return *this;
+}
+
+KvTrack& KvTrack::operator=(KvTrack&& other)
+{
+    if (this != &other)
+    {
+        assignAllButEffects(other);
+        m_effects = std::move(other.m_effects);
+    }
+    return *this;
+}
+
+juce::String KvTrack::getTrackTitle() const
+{
+    return juce::String(TrackTitle.get());
+}
+
+void KvTrack::setTrackTitle(const juce::String& title)
+{
+    TrackTitle.set(title.toStdString(), ChangeOptions::SendNotification, ChangeSource::Assignment);
+}
+
+juce::String KvTrack::getMasterFileName() const
+{
+    return juce::String(MasterFile.get());
+}
+
+int KvTrack::getStartSample() const
+{
+    return StartSample.get();
+}
+
+int KvTrack::getSampleCount() const
+{
+    return SampleCount.get();
+}
+
+void KvTrack::setSampleCount(int count)
+{
+    KV_PRECONDITION(m_master_buffer.getNumSamples() == 0);
+    SampleCount.set(count, ChangeOptions::SendNotification, ChangeSource::Assignment);
+}
+
+void KvTrack::setEffectsContainer(const KvAudioEffectsContainer& effects)
+{
+    if (&effects != &m_effects)
+        m_effects = effects;
+}
+
+bool KvTrack::isPlainFileName(const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+    for (auto text = name.getCharPointer(); !text.isEmpty(); ++text)
+    {
+        const juce::juce_wchar character = *text;
+        if (character == '/' || character == '\\' || character < 0x20 || character == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+KV::ProjectHandling::KvIProjectHandler* KvTrack::getProjectHandler()
+{
+    // Looked up when first needed: tracks exist before the handler is registered.
+    if (m_project_handler == nullptr)
+        m_project_handler = InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectHandler>();
+    return m_project_handler;
+}
+
+juce::File KvTrack::getSafeMasterFile()
+{
+    const juce::String name = getMasterFileName();
+    if (!isPlainFileName(name))
+        return {};
+    const juce::File file = getProjectHandler()->getFile(name);
+    if (file.getFileName() != name || file.isSymbolicLink())
+        return {};
+    return file;
+}
+
+void KvTrack::readMasterFile()
+{
+    using namespace KV::ErrorHandling;
+    const std::string master_name = MasterFile.get();
+    const juce::File file = getSafeMasterFile();
+    const bool safe = file != juce::File();
+
+    // Nothing is read from a name that could point outside the working directory.
+    int available = 0;
+    std::unique_ptr<KvAudioFileReader> reader;
+    if (safe)
+    {
+        reader = std::make_unique<KvAudioFileReader>(file);
+        available = reader->getSampleCount();
+    }
+
+    const int start = StartSample.get();
+    const int count = SampleCount.get();
+    const std::int64_t required = static_cast<std::int64_t>(start) + count;
+    const bool fits = safe && available >= 1 && start >= 0 && count > 0 && required <= available;
+
+    KvConditionVerifier<ErrorCode::File::Corrupt> verifier(master_name);
+    if (!fits)
+    {
+        std::string text;
+        if (!safe)
+            text = "Master file name is not a file of the working directory: " + master_name;
+        else if (start < 0 || count <= 0)
+            text = "Master file range is invalid. Start:" + std::to_string(start) + ", Count:" + std::to_string(count);
+        else
+            text = "Master file has not enough samples. Expected:" + std::to_string(required) +
+                   ", Got:" + std::to_string(available);
+        verifier.getErrorData()->setAdditionalText(text);
+    }
+    if (!verifier.verify(KV_SOURCE_LOCATION, fits))
+    {
+        verifier.throwError();
+        return;
+    }
+
+    m_master_buffer.resizeKeeping(count);
+    KvTryCatchWrapper::tryCatchFinally(
+        KV_SOURCE_LOCATION, [&] { reader->read(m_master_buffer, 0, start, count); },
+        [this](CatchData& catch_data) {
+            // The audio is not loaded; the track's values stay as they were.
+            m_master_buffer.resizeKeeping(0);
+            catch_data.setRethrow();
+        },
+        defaultFinallyData);
+}
+
+void KvTrack::deleteMasterFile()
+{
+    if (getSafeMasterFile() == juce::File())
+        return;
+    getProjectHandler()->deleteFile(getMasterFileName());
+}
+} // namespace KV::Data

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "Components/ProjectData/Typewrapper/Flags.h"
+#include "Components/ProjectData/Typewrapper/ItemFlags.h"
+#include "Components/ProjectData/Typewrapper/ItemId.h"
+#include "Components/ProjectData/Typewrapper/KvProjectDataTypeSupport.h"
+#include "Components/ProjectData/Typewrapper/OrliskChangeTypes.h"
+#include "Components/ProjectData/Typewrapper/Wrapper.h"
+
+namespace KV::Data
+{
+// A named, typed value of the project or the settings. Every write goes
+// through one path: check against the policies (ValuePool, ValueRange),
+// store, and report the change to the registered clients. Every constructor
+// but the copy constructor adds the item id to the record being built.
+//
+//   KvProjectDataType<units::frequency::hertz_t, Unit, ValueRange> m_frequency{ItemId::Frequency};
+//   m_frequency.setRange(10_Hz, 20000_Hz, 1000_Hz);
+//   m_frequency.set(50_Hz, ChangeOptions::SendNotification, ChangeSource::Setter);
+template <typename T, template <typename> class... Policies>
+class KvProjectDataType : public Orlisk::Typewrapper::Flags<ItemFlags>,
+                          public Orlisk::Typewrapper::Wrapper<T, Policies...>
+{
+    using Base = Orlisk::Typewrapper::WrapperBase<T>;
+    using ChangeOptions = Orlisk::Typewrapper::ChangeOptions;
+    using ChangeSource = Orlisk::Typewrapper::ChangeSource;
+
+public:
+    using ValueType = T;
+    using Base::operator=;
+
+    explicit KvProjectDataType(ItemId item_id)
+        : m_item_id(item_id), m_record_member(addProjectDataItemToCurrentGroup(m_item_id))
+    {
+    }
+
+    KvProjectDataType(ItemId item_id, const T& default_value) : m_item_id(item_id)
+    {
+        this->initialise(default_value);
+        m_record_member = addProjectDataItemToCurrentGroup(m_item_id);
+    }
+
+    // Copies everything; reports nothing and joins no item group.
+    KvProjectDataType(const KvProjectDataType& other)
+        : Base(other),
+          Orlisk::Typewrapper::Flags<ItemFlags>(other),
+          Orlisk::Typewrapper::Wrapper<T, Policies...>(other),
+          m_item_id(other.m_item_id),
+          m_record_member(other.m_record_member)
+    {
+    }
+
+    ~KvProjectDataType() override = default;
+
+    // Flags, then the source's value through this value's assignment path
+    // (checked against this value's current policies, reported as an
+    // assignment), then the policy state, then the item id.
+    KvProjectDataType& operator=(const KvProjectDataType& other)
+    {
+        this->setFlags(other.getFlags());
+        const T value = other.m_value;
+        this->set(value, ChangeOptions::SendNotification, ChangeSource::Assignment);
+        (Policies<T>::assignPolicyState(static_cast<const Policies<T>&>(other)), ...);
+        m_item_id = other.m_item_id;
+        return *this;
+    }
+
+    KvProjectDataType& operator=(KvProjectDataType&& other)
+    {
+        this->setFlags(other.getFlags());
+        const T value = other.m_value;
+        this->set(value, ChangeOptions::SendNotification, ChangeSource::Assignment);
+        (Policies<T>::movePolicyState(static_cast<Policies<T>&&>(other)), ...);
+        m_item_id = other.m_item_id;
+        return *this;
+    }
+
+    // The assignment path; a record member checks first that it is not
+    // written while another thread writes under the project-data lock.
+    bool set(const T& value, ChangeOptions options, ChangeSource source)
+    {
+        if (m_record_member)
+            checkProjectDataWriteAccess(m_item_id);
+        return Base::set(value, options, source);
+    }
+
+    const T& operator=(const T& value) override
+    {
+        set(value, ChangeOptions::SendNotification, ChangeSource::Assignment);
+        return this->m_value;
+    }
+
+    ItemId getItemId() const noexcept { return m_item_id; }
+
+    // Reports a change of this value with the item id, source and options.
+    void changed(ChangeOptions options, ChangeSource source) override
+    {
+        reportProjectDataItemChange(m_item_id, options, source);
+    }
+
+    // Reports a change without touching the value, whatever the options.
+    void postManualNotification(ChangeOptions options, ChangeSource source) { changed(options, source); }
+
+private:
+    ItemId m_item_id;
+    bool m_record_member = false;
+};
+} // namespace KV::Data

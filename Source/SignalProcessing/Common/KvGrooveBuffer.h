@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <JuceHeader.h>
+
+namespace KV::Data
+{
+// The laid-out groove of one record side, one entry per groove sample:
+// channel 0 left wall excursion L (mm), 1 right wall excursion R (mm),
+// 2 pitch P (mm per revolution), 3 depth D (mm), and the radius of the groove
+// centre (mm, double). Edges, width, land, pitch and stylus velocity are
+// computed on request. The left edge lies at radius - D - L, the right edge at
+// radius + D - R.
+class KvGrooveBuffer : public juce::AudioBuffer<float>
+{
+public:
+    static constexpr int kNumChannels = 4;
+
+    explicit KvGrooveBuffer(int sample_count = 0);
+    ~KvGrooveBuffer() = default;
+
+    KvGrooveBuffer(const KvGrooveBuffer& other);
+    KvGrooveBuffer(KvGrooveBuffer&& other) noexcept;
+    KvGrooveBuffer& operator=(const KvGrooveBuffer& other);
+    KvGrooveBuffer& operator=(KvGrooveBuffer&& other) noexcept;
+
+    // Resizes the channels and the radius; new samples are 0.
+    void setSize(int sample_count, bool keep_existing_content);
+
+    // Integrates the pitch into the radius over [sample_index, sample_index +
+    // sample_count): the first entry repeats the radius before it (or the
+    // start radius at 0), and the radius falls by one revolution's pitch over
+    // samples_per_revolution samples.
+    void processRadius(int sample_index, int sample_count);
+
+    float getRadius(int sample_index) const;
+    float getRadiusLeftEdge(int sample_index) const;
+    float getRadiusRightEdge(int sample_index) const;
+    float getExcursion(int sample_index) const;
+    float getWidth(int sample_index) const;
+    float getDepth(int sample_index) const;
+    float getPitch(int sample_index) const;
+    // Left edge of this turn minus right edge of the next turn.
+    float getLandHubwards(int sample_index) const;
+    // Left edge of the previous turn minus right edge of this turn.
+    float getLandRimwards(int sample_index) const;
+    // Stylus velocities in cm/s.
+    float getStylusVelocityLeft(int sample_index) const;
+    float getStylusVelocityRight(int sample_index) const;
+    float getStylusVelocityStereo(int sample_index) const;
+
+    const double* getRadiusData() const noexcept { return m_radius_data; }
+
+    // Channel bytes only; the radius is not counted.
+    std::int64_t getSizeInBytes() const noexcept;
+
+    // MD5 over the MD5 texts of the four channels' sample bytes.
+    juce::String getHash() const;
+
+    float start_radius = 0.0f;
+    double sample_rate = 0.0;
+    int samples_per_revolution = 0;
+    int audio_start_sample = 0;
+    int audio_sample_count = 0;
+    int lead_out_sample_count = 0;
+
+private:
+    void refreshPointers() noexcept;
+    void copyMembers(const KvGrooveBuffer& other) noexcept;
+    bool isValidIndex(int sample_index) const noexcept { return sample_index >= 0 && sample_index < getNumSamples(); }
+    float velocityFactorTimes(double value) const noexcept;
+    float getWallVelocity(int channel, int sample_index) const;
+
+    std::array<float*, kNumChannels> m_channels{};
+    double* m_radius_data = nullptr;
+    std::vector<double> m_radius;
+};
+} // namespace KV::Data
