@@ -45,8 +45,17 @@ protected:
 private:
     void unregisterThis() noexcept
     {
-        const unsigned int count = KvMessageHandler::unregisterListener<T>(this);
-        KV_ASSERT(count > 0 && "KvMessageHandler::unregisterReceiver(object) > 0");
+        // Reported without throwing: a throwing check mode must not leave a
+        // destructor or a noexcept function.
+        try
+        {
+            if (KvMessageHandler::unregisterListener<T>(this) == 0)
+                KV::Util::KvAssertionControl::logAssertion(KV_SOURCE_LOCATION,
+                                                           "KvMessageHandler::unregisterReceiver(object) > 0");
+        }
+        catch (...)
+        {
+        }
     }
 
     bool m_stopped_listening = false;
