@@ -413,10 +413,18 @@ void KvMessageHandler::waitForCallsToLeave(const std::vector<EntryPtr>& entries)
         KV_LOG(Warning, Messaging, "Receiver callbacks still running on another thread; waiting until they have left.");
     }
     m_calls_left.notify_all();
-    // Reported without throwing: the callers are destructors.
+    // The callers are destructors: the failed check is reported, its
+    // exception (in a throwing check mode) stays here.
     if (cycle)
-        KV::Util::KvAssertionControl::logAssertion(KV_SOURCE_LOCATION,
-                                                   "!\"Receivers unregister each other from inside their callbacks\"");
+    {
+        try
+        {
+            KV_ASSERT(!"Receivers unregister each other from inside their callbacks");
+        }
+        catch (...)
+        {
+        }
+    }
 }
 
 bool KvMessageHandler::waitsForItself(std::thread::id self, const std::vector<std::thread::id>& waited_for)

@@ -45,13 +45,12 @@ protected:
 private:
     void unregisterThis() noexcept
     {
-        // Reported without throwing: a throwing check mode must not leave a
-        // destructor or a noexcept function.
+        // A throwing check mode must not leave a destructor or a noexcept
+        // function: the failed check is reported, its exception stays here.
         try
         {
-            if (KvMessageHandler::unregisterListener<T>(this) == 0)
-                KV::Util::KvAssertionControl::logAssertion(KV_SOURCE_LOCATION,
-                                                           "KvMessageHandler::unregisterReceiver(object) > 0");
+            const unsigned int count = KvMessageHandler::unregisterListener<T>(this);
+            KV_ASSERT(count > 0 && "KvMessageHandler::unregisterReceiver(object) > 0");
         }
         catch (...)
         {
