@@ -36,8 +36,7 @@ TEST(KvStateMachineInitialState, EventsWaitUntilTheInitialEntryHasBeenTold)
 {
     KvLogCapture log;
     KvStateMachineTestEnvironment env;
-    KvRecordingListener listener;
-    env.machine().addListener(&listener);
+    KvRecordingListener listener; // registers itself
     KvRecordingTestingListener processed;
     env.machine().addTestingListener(&processed);
 
@@ -68,7 +67,6 @@ TEST(KvStateMachineInitialState, EventsWaitUntilTheInitialEntryHasBeenTold)
     // Every event ran its transition in DiscLayout: one exit and one entry each.
     EXPECT_EQ(notifications.size(), 1 + 2 * count);
     env.machine().removeTestingListener(&processed);
-    env.machine().removeListener(&listener);
 }
 
 // A Load event whose action fails releases whoever waits on its

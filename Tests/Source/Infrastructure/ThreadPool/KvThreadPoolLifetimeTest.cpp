@@ -193,8 +193,11 @@ TEST(KvThreadPoolProgress, ShortJobsStopComesAfterItsStart)
         explicit SlowStart(KvThreadPool& pool) : m_pool(pool) {}
         void start(KvJobGroupId group) override
         {
-            // Returns once the group has ended (or after the generous bound).
-            KV::Test::waitUntil([&] { return !m_pool.hasJobGroup(group); }, 30s);
+            // On the launching thread: returns once the group has ended (or
+            // after the generous bound). A worker that delivers the start
+            // itself must not wait for its own job's end.
+            if (juce::ThreadPoolJob::getCurrentThreadPoolJob() == nullptr)
+                KV::Test::waitUntil([&] { return !m_pool.hasJobGroup(group); }, 30s);
         }
         void progressUpdate(double, juce::String) override {}
         void stop() override {}
