@@ -20,7 +20,7 @@ std::string OrliskException::toString() const
 
 void throwException(const OrliskException& e)
 {
-    std::cerr << "Throwing exception(OrliskException). Description: " << e.getDescriptionRef().c_str() << "\n";
+    std::cerr << "Throwing exception(OrliskException). Description: " << Util::UpToZero{e.getDescriptionRef()} << "\n";
     throw e;
 }
 

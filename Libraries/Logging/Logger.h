@@ -28,15 +28,11 @@ public:
         if (isFiltered(static_cast<int>(level), static_cast<int>(module)))
             return;
 
-        // Another thread's block must finish first; the holder itself passes.
-        const auto self = std::this_thread::get_id();
-        for (;;)
-        {
-            const auto holder = m_multiple_logs_thread_id.load();
-            if (holder == m_thread_id_empty || holder == self)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        // Another thread's block should finish first; the holder itself passes.
+        // A line never waits for ever, and not at all where the caller holds
+        // a lock that the block's owner may need.
+        if (m_no_slot_wait_depth == 0)
+            waitForSlot(false);
 
         Util::Singleton<Impl>::getInstance().Log(level, KV::Enum::name(module), text);
     }
@@ -59,25 +55,25 @@ public:
         m_log_modules_to_filter.clear();
     }
 
-    // Takes the block slot for the calling thread once no other thread holds it.
-    static void beginMultipleLogs()
-    {
-        const auto self = std::this_thread::get_id();
-        for (;;)
-        {
-            while (m_multiple_logs_thread_id.load() != m_thread_id_empty
-                   && m_multiple_logs_thread_id.load() != self)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Takes the block slot for the calling thread once no other thread holds
+    // it. Gives up after the slot time-out, at once inside a NoSlotWaitScope;
+    // returns whether the calling thread holds the slot. A thread that did not
+    // get it logs its lines unblocked.
+    static bool beginMultipleLogs() { return waitForSlot(true); }
 
-            std::lock_guard lock(m_mutex_thread_id);
-            const auto holder = m_multiple_logs_thread_id.load();
-            if (holder == m_thread_id_empty || holder == self)
-            {
-                m_multiple_logs_thread_id.store(self);
-                return;
-            }
-        }
-    }
+    // While one lives on a thread, that thread never waits for the block slot:
+    // made by code that holds a lock the slot's owner may wait for.
+    class NoSlotWaitScope
+    {
+    public:
+        NoSlotWaitScope() noexcept { ++m_no_slot_wait_depth; }
+        ~NoSlotWaitScope() { --m_no_slot_wait_depth; }
+        NoSlotWaitScope(const NoSlotWaitScope&) = delete;
+        NoSlotWaitScope& operator=(const NoSlotWaitScope&) = delete;
+    };
+
+    // How long a line or a block start waits for another thread's block.
+    static constexpr std::chrono::milliseconds slot_wait_timeout{5000};
 
     // Gives the slot back if the calling thread holds it; otherwise nothing.
     static void endMultipleLogs()
@@ -94,6 +90,30 @@ public:
     }
 
 private:
+    // Waits until no other thread holds the slot (or the time-out passes) and
+    // takes it when asked to.
+    static bool waitForSlot(bool take)
+    {
+        const auto self = std::this_thread::get_id();
+        const auto deadline = std::chrono::steady_clock::now() + slot_wait_timeout;
+        for (;;)
+        {
+            {
+                std::lock_guard lock(m_mutex_thread_id);
+                const auto holder = m_multiple_logs_thread_id.load();
+                if (holder == m_thread_id_empty || holder == self)
+                {
+                    if (take)
+                        m_multiple_logs_thread_id.store(self);
+                    return true;
+                }
+            }
+            if (m_no_slot_wait_depth > 0 || std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     static bool contains(const std::vector<int>& list, int value)
     {
         return std::find(list.begin(), list.end(), value) != list.end();
@@ -114,5 +134,6 @@ private:
     static inline std::atomic<std::thread::id> m_multiple_logs_thread_id{};
     static inline const std::thread::id m_thread_id_empty{};
     static inline std::mutex m_mutex_thread_id;
+    static inline thread_local int m_no_slot_wait_depth = 0;
 };
 } // namespace Orlisk::Lib::Logging

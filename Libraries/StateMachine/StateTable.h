@@ -12,6 +12,7 @@
 #include "StateMachine/StateEvent.h"
 #include "StateMachine/Transition.h"
 #include "Utilities/EnumFlags.h"
+#include "Utilities/FinalAction.h"
 
 namespace Orlisk::Lib::StateMachine
 {
@@ -156,6 +157,9 @@ public:
             Client::reportProcessingRecord(record);
             return false;
         }
+        // Dropped on every path, also when a callback or the action throws,
+        // so the selection cannot linger into the next event.
+        const auto clear_selection = Util::finally([transition] { transition->clearSelection(); });
 
         const StateId to = transition->getTargetState();
         record.target = to;
@@ -188,9 +192,6 @@ public:
             target_callbacks.entry(to, event);
         runActionIf(EventActionInvocationPolicy::AfterEntry);
 
-        // A policy without any of the four bits never ran the action; the
-        // selection must not linger into the next event.
-        transition->clearSelection();
         Client::reportTransitionFinished(event);
         return true;
     }

@@ -57,6 +57,8 @@ public:
 
     bool selectGuard(const EventPtr& event)
     {
+        // A selection left from an earlier event never stands in for this one.
+        m_selected = nullptr;
         if (m_first == nullptr)
         {
             m_selected = m_default_guard;
@@ -70,7 +72,7 @@ public:
                 return true;
             }
         }
-        return m_selected != nullptr;
+        return false;
     }
 
     StateId invokeSelectedAction(const EventPtr& event)

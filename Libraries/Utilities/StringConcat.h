@@ -12,6 +12,20 @@
 
 namespace Orlisk::Lib::Util
 {
+// Writes a text to a stream up to its first zero byte, as C code reading the
+// same bytes would see it: stream << UpToZero{text}.
+struct UpToZero
+{
+    const std::string& text;
+};
+
+inline std::ostream& operator<<(std::ostream& stream, UpToZero value)
+{
+    const auto end = value.text.find('\0');
+    return stream.write(value.text.data(),
+                        static_cast<std::streamsize>(end == std::string::npos ? value.text.size() : end));
+}
+
 // A value whose type has no stream operator of its own converts to std::any
 // and lands here: appending it writes nothing.
 inline std::ostream& operator<<(std::ostream& stream, const std::any&)

@@ -3,6 +3,7 @@
 #include "Platform/ExecutablePath.h"
 #include "Utilities/KvAssertUtils.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +29,8 @@ bool isPrivateFolderOfUser(const juce::File& folder)
     };
     if (::lstat(folder.getFullPathName().toRawUTF8(), &info) != 0)
         return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+    // No access for group or others either: the folder holds unpacked project data.
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 0077) == 0;
 }
 
 juce::File createdFolder(const juce::File& folder)
@@ -108,9 +110,15 @@ juce::File KvFile::getTempDataDirectory()
     const auto folder = xdgFolder("XDG_CACHE_HOME", ".cache").getChildFile(BundleIdentifier);
     if (!folder.exists() && !folder.isSymbolicLink())
     {
-        const auto result = folder.createDirectory();
-        KV_ASSERT(result.wasOk());
-        ::chmod(folder.getFullPathName().toRawUTF8(), 0700);
+        // Created private from the start (no moment with the umask's
+        // permissions); the mode is set again in case the umask took bits away.
+        const auto parent = folder.getParentDirectory().createDirectory();
+        KV_ASSERT(parent.wasOk());
+        const auto path = folder.getFullPathName();
+        if (::mkdir(path.toRawUTF8(), 0700) != 0 && errno != EEXIST)
+            KV_ASSERT(!"Temporary data directory could not be created.");
+        else if (::chmod(path.toRawUTF8(), 0700) != 0)
+            KV_ASSERT(!"Temporary data directory could not be made private.");
     }
     // Project data is unpacked and deleted here: never through a link or in a
     // folder of another user.

@@ -11,9 +11,14 @@ namespace KV::Util
 {
 std::string KvUuid::getAbbreviatedString(unsigned short count) const
 {
-    KV::ErrorHandling::KvConditionVerifier<KV::ErrorHandling::ErrorCode::Internal::LogicError> verifier;
-    if (!verifier.verify(KV_SOURCE_LOCATION, count < 16))
-        verifier.throwError();
+    // The record is made only for a failed check: a log line that shows an
+    // id must not change the error state or use up an error id.
+    if (count >= 16)
+    {
+        KV::ErrorHandling::KvConditionVerifier<KV::ErrorHandling::ErrorCode::Internal::LogicError> verifier;
+        if (!verifier.verify(KV_SOURCE_LOCATION, count < 16))
+            verifier.throwError();
+    }
 
     const std::string text = toStdString();
     // Past a check that did not throw, stay within the 32 digits.

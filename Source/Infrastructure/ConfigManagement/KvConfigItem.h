@@ -58,7 +58,20 @@ public:
     void lockRead() const override { m_value_mutex.lock_shared(); }
     void unlockRead() const override { m_value_mutex.unlock_shared(); }
 
+    // A copy of the default, taken under the lock.
+    T getDefault() const
+    {
+        std::shared_lock lock(m_value_mutex);
+        return Orlisk::Typewrapper::WrapperBase<T>::getDefault();
+    }
+
 private:
+    // A reference or pointer to the guarded value would be used without the
+    // lock: the value is read with get() and written with set() or assignment.
+    T& getRef() override { return Orlisk::Typewrapper::WrapperBase<T>::getRef(); }
+    T& getValueRef() override { return Orlisk::Typewrapper::WrapperBase<T>::getValueRef(); }
+    T* getPtr() override { return Orlisk::Typewrapper::WrapperBase<T>::getPtr(); }
+
     mutable std::shared_mutex m_value_mutex;
 };
 } // namespace KV::Config

@@ -1,21 +1,33 @@
 #include "Infrastructure/ErrorHandler/KvConditionVerifierBase.h"
 
+#include <utility>
+
 namespace KV::ErrorHandling
 {
 bool KvConditionVerifierBase::checkTestErrors(int error_code, KvSourceLocationInfo location, bool condition)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_test_errors_functor)
-        return m_test_errors_functor(error_code, location, condition);
-    return !m_test_errors;
+    TestErrorsFunctor functor;
+    bool test_errors = false;
+    {
+        std::lock_guard lock(m_mutex);
+        functor = m_test_errors_functor;
+        test_errors = m_test_errors;
+    }
+    // Called without the lock: the functor may itself run checks or change the hook.
+    if (functor)
+        return functor(error_code, location, condition);
+    return !test_errors;
 }
 
 void KvConditionVerifierBase::setTestErrors(bool enabled, TestErrorsFunctor functor)
 {
-    std::lock_guard lock(m_mutex);
-    m_test_errors = enabled;
-    // The previous functor is destroyed here, under the lock.
-    m_test_errors_functor = std::move(functor);
+    TestErrorsFunctor previous;
+    {
+        std::lock_guard lock(m_mutex);
+        m_test_errors = enabled;
+        previous = std::exchange(m_test_errors_functor, std::move(functor));
+    }
+    // The previous functor is destroyed here, after the lock.
 }
 
 bool KvConditionVerifierBase::isTestHookActive()

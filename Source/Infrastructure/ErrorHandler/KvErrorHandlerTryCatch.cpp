@@ -52,10 +52,9 @@ void KvTryCatchWrapper::handleCurrentException(const KvSourceLocationInfo& locat
     {
         handleException(e, catch_function, location, CatchData(e, CatchData::SetError), nullptr);
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
-        handleException(std::exception(), catch_function, location, CatchData(std::exception(), CatchData::SetError),
-                        nullptr);
+        handleException(e, catch_function, location, CatchData(std::exception(), CatchData::SetError), nullptr);
     }
     catch (...)
     {

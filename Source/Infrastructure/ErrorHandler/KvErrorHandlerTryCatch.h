@@ -70,8 +70,10 @@ public:
     // Makes the record of the exception when none is given, calls the catch
     // function, registers the record (flag SetError) and passes the exception
     // on (flag Rethrow).
+    // By reference: a copy would cut a derived exception down to its base and
+    // lose its what() text.
     template <class TException>
-    static void handleException(TException exception, CatchFunction catch_function,
+    static void handleException(const TException& exception, CatchFunction catch_function,
                                 const KvSourceLocationInfo& location, CatchData catch_data,
                                 std::shared_ptr<KvErrorData_Base> error_data)
     {

@@ -63,11 +63,16 @@ juce::File KvLogConfiguration::getLogDirectory()
 
 juce::File KvLogConfiguration::createLogFile()
 {
+    return createLogFile(startTimeText());
+}
+
+juce::File KvLogConfiguration::createLogFile(const juce::String& start_time_text)
+{
     const auto folder = getLogDirectory();
     if (!folder.isDirectory())
         folder.createDirectory();
 
-    const juce::String name = juce::String(LogFilePattern).replace("@", startTimeText());
+    const juce::String name = juce::String(LogFilePattern).replace("@", start_time_text);
     juce::File file = folder.getChildFile(name);
     for (int suffix = 1; file.exists() || file.isSymbolicLink(); ++suffix)
         file = folder.getChildFile(name.upToLastOccurrenceOf(".log", false, false) + "-" + juce::String(suffix) + ".log");

@@ -29,6 +29,8 @@ public:
     // Makes this run's log file. A second start within the same second gets
     // a numeric suffix instead of replacing the other run's live log.
     static juce::File createLogFile();
+    // The same with a given start time text: starts within one second share it.
+    static juce::File createLogFile(const juce::String& start_time_text);
     // Keeps the ten newest files named by the pattern; other files stay.
     static void removeOldLogFiles();
     // Every "*.log" file directly in the log folder (for the crash-log dialog).

@@ -50,28 +50,36 @@ bool KvMessageFilterManager::filter(const KvMessageBase& message)
 
 void KvMessageFilterManager::processCache()
 {
-    std::lock_guard cache_lock(*m_cache);
-    std::vector<KvMessageBase*> released;
-    for (auto it = m_cache->begin(); it != m_cache->end(); ++it)
+    // The release actions run after the cache lock is released: they may post
+    // the message again, which can bring it back into the cache.
+    std::vector<std::pair<KvMessageBase*, KvIFilterItem::ReleaseAction>> releases;
     {
-        KvMessageBase* message = *it;
-        std::vector<std::shared_ptr<KvIFilterItem>> items;
+        std::lock_guard cache_lock(*m_cache);
+        std::vector<KvMessageBase*> released;
+        for (auto it = m_cache->begin(); it != m_cache->end(); ++it)
         {
-            std::shared_lock lock(m_items_mutex);
-            const auto [first, last] = m_items.equal_range(message->getId());
-            for (auto item = first; item != last; ++item)
-                items.push_back(item->second);
+            KvMessageBase* message = *it;
+            std::vector<std::shared_ptr<KvIFilterItem>> items;
+            {
+                std::shared_lock lock(m_items_mutex);
+                const auto [first, last] = m_items.equal_range(message->getId());
+                for (auto item = first; item != last; ++item)
+                    items.push_back(item->second);
+            }
+            for (const auto& item : items)
+            {
+                if (item->getConditions().empty() || allConditionsHold(*item))
+                    continue;
+                released.push_back(message);
+                KV_LOG(Debug, Messaging, "Sending cached message: " << message->describe());
+                releases.emplace_back(message, item->getReleaseAction());
+            }
         }
-        for (const auto& item : items)
-        {
-            if (item->getConditions().empty() || allConditionsHold(*item))
-                continue;
-            released.push_back(message);
-            KV_LOG(Debug, Messaging, "Sending cached message: " << message->describe());
-            item->getReleaseAction()(message);
-        }
+        for (auto* message : released)
+            m_cache->remove(message);
     }
-    for (auto* message : released)
-        m_cache->remove(message);
+    for (const auto& [message, release] : releases)
+        if (release)
+            release(message);
 }
 } // namespace KV::Messaging

@@ -15,10 +15,9 @@ namespace KV::Messaging
 {
 namespace
 {
-// How long unregistering waits for a callback running on another thread.
-// It only ends that early when two receivers destroy each other from inside
-// their own callbacks; the failed check then names the hang.
-constexpr auto calls_leave_timeout = std::chrono::seconds(10);
+// Unregistering waits for callbacks running on other threads until they have
+// left; every so long it says what it waits for.
+constexpr auto calls_leave_report_interval = std::chrono::seconds(1);
 
 // Ends a call on every way out, also when the handler throws.
 class CallScope
@@ -46,6 +45,53 @@ private:
 };
 } // namespace
 
+// One use of the messaging service and the message-loop connector by the
+// calling thread; taken only while the handler still holds them.
+class KvMessageHandler::ServiceUse
+{
+public:
+    ServiceUse()
+    {
+        std::lock_guard lock(m_mutex_services);
+        ++m_service_uses;
+        ++m_service_uses_of_thread;
+    }
+    ~ServiceUse()
+    {
+        {
+            std::lock_guard lock(m_mutex_services);
+            --m_service_uses;
+            --m_service_uses_of_thread;
+        }
+        m_services_released.notify_all();
+    }
+    ServiceUse(const ServiceUse&) = delete;
+    ServiceUse& operator=(const ServiceUse&) = delete;
+};
+
+void KvMessageHandler::clearServices(bool messaging, bool message_loop)
+{
+    {
+        std::lock_guard lock(m_mutex_services);
+        if (messaging)
+            m_messaging = nullptr;
+        if (message_loop)
+            m_interface = nullptr;
+    }
+    // The uses further up this thread's own stack cannot end while it waits.
+    const auto others_done = [] { return m_service_uses == m_service_uses_of_thread; };
+    for (;;)
+    {
+        {
+            std::unique_lock lock(m_mutex_services);
+            if (m_services_released.wait_for(lock, calls_leave_report_interval, others_done))
+                return;
+        }
+        // Logged without the lock: a log line may itself be delivered as a message.
+        KV_LOG(Warning, Messaging, "Waiting for deliveries through the messaging services to finish.");
+    }
+}
+
 void KvMessageHandler::initialize(KvMessageHandlerInterfaceBase* message_loop_interface)
 {
     logMessageIdList();
@@ -63,8 +109,7 @@ void KvMessageHandler::initialize(KvMessageHandlerInterfaceBase* message_loop_in
 void KvMessageHandler::deinitialize()
 {
     m_initialized = false;
-    m_interface = nullptr;
-    m_messaging = nullptr;
+    clearServices(true, true);
     checkAllReleased();
     std::unique_lock lock(m_mutex_callbacks);
     m_callbacks.reset();
@@ -82,8 +127,9 @@ void KvMessageHandler::setRunLevel(Interfaceable::RunLevel level)
         break;
     case Interfaceable::RunLevel::Shutdown:
         // The messaging service is destroyed before the handler; deliveries
-        // from here on go straight to the receivers.
-        m_messaging = nullptr;
+        // from here on go straight to the receivers, and those still in it
+        // have finished when this returns.
+        clearServices(true, false);
         break;
     default:
         KV_ASSERT(!"Unknown Interfaceable state");
@@ -187,21 +233,23 @@ int KvMessageHandler::postMessageAsyncImpl(KvMessageBase* raw_message)
     const bool no_logging = raw_message->isFlagSet(KvMessageBase::NoLogging);
     const std::string description = raw_message->describe();
 
-    auto* message_loop = m_interface.load();
-    if (message_loop == nullptr || message_loop->isQuitMessagePosted())
     {
-        KV_LOG(Warning, Messaging, "Post async message failed. Dispatching message sync: " << description);
-        return postMessageSyncImpl(raw_message);
+        const ServiceUse use;
+        auto* message_loop = m_interface.load();
+        if (message_loop != nullptr && !message_loop->isQuitMessagePosted())
+        {
+            if (!no_logging)
+                KV_LOG(Trace, Messaging, "Post async message " << description);
+            {
+                std::lock_guard lock(m_mutex_send_id);
+                ++m_messages_in_flight;
+            }
+            message_loop->postMessage(raw_message);
+            return send_id;
+        }
     }
-
-    if (!no_logging)
-        KV_LOG(Trace, Messaging, "Post async message " << description);
-    {
-        std::lock_guard lock(m_mutex_send_id);
-        ++m_messages_in_flight;
-    }
-    message_loop->postMessage(raw_message);
-    return send_id;
+    KV_LOG(Warning, Messaging, "Post async message failed. Dispatching message sync: " << description);
+    return postMessageSyncImpl(raw_message);
 }
 
 void KvMessageHandler::deliverMessage(const KvMessageBase& message)
@@ -217,12 +265,14 @@ void KvMessageHandler::deliverMessage(const KvMessageBase& message)
     if (!checkIfInitialized())
         return;
 
-    if (auto* messaging = m_messaging.load())
     {
-        if (Detail::filterMessage(*messaging, message))
-            return;
-        if (m_messaging.load() != nullptr)
+        const ServiceUse use;
+        if (auto* messaging = m_messaging.load())
+        {
+            if (Detail::filterMessage(*messaging, message))
+                return;
             Detail::triggerMessageFilter(*messaging);
+        }
     }
 
     std::vector<EntryPtr> entries;
@@ -327,12 +377,73 @@ void KvMessageHandler::waitForCallsToLeave(const std::vector<EntryPtr>& entries)
         return true;
     };
 
-    std::unique_lock lock(m_mutex_calls);
-    for (const auto& entry : entries)
-        entry->alive = false;
-    const bool calls_left = m_calls_left.wait_for(lock, calls_leave_timeout, others_left);
-    lock.unlock();
-    KV_ASSERT(calls_left && "Receiver callbacks still running on another thread");
+    const auto waited_for = [&entries, self]()
+    {
+        std::vector<std::thread::id> threads;
+        for (const auto& entry : entries)
+            for (const auto& thread : entry->calling_threads)
+                if (thread != self)
+                    threads.push_back(thread);
+        return threads;
+    };
+
+    // The receiver is destroyed after this returns: a call still running on
+    // another thread must really have left, however long it takes. Only two
+    // threads that wait for each other give up, and say so.
+    bool cycle = false;
+    {
+        std::lock_guard lock(m_mutex_calls);
+        for (const auto& entry : entries)
+            entry->alive = false;
+    }
+    for (;;)
+    {
+        {
+            std::unique_lock lock(m_mutex_calls);
+            m_unregister_waits[self] = waited_for();
+            cycle = waitsForItself(self, m_unregister_waits[self]);
+            const bool left = !cycle && m_calls_left.wait_for(lock, calls_leave_report_interval, others_left);
+            if (cycle || left)
+            {
+                m_unregister_waits.erase(self);
+                break;
+            }
+        }
+        // Logged without the lock: a log line may itself be delivered as a message.
+        KV_LOG(Warning, Messaging, "Receiver callbacks still running on another thread; waiting until they have left.");
+    }
+    m_calls_left.notify_all();
+    // The callers are destructors: the failed check is reported, its
+    // exception (in a throwing check mode) stays here.
+    if (cycle)
+    {
+        try
+        {
+            KV_ASSERT(!"Receivers unregister each other from inside their callbacks");
+        }
+        catch (...)
+        {
+        }
+    }
+}
+
+bool KvMessageHandler::waitsForItself(std::thread::id self, const std::vector<std::thread::id>& waited_for)
+{
+    std::vector<std::thread::id> pending = waited_for;
+    std::vector<std::thread::id> seen;
+    while (!pending.empty())
+    {
+        const auto thread = pending.back();
+        pending.pop_back();
+        if (thread == self)
+            return true;
+        if (std::find(seen.begin(), seen.end(), thread) != seen.end())
+            continue;
+        seen.push_back(thread);
+        if (const auto it = m_unregister_waits.find(thread); it != m_unregister_waits.end())
+            pending.insert(pending.end(), it->second.begin(), it->second.end());
+    }
+    return false;
 }
 
 void KvMessageHandler::logMessageIdList()

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -150,6 +151,16 @@ private:
     static int postMessageAsyncImpl(KvMessageBase* message);
     static void callEntry(const EntryPtr& entry, const KvMessageBase& message);
     static void waitForCallsToLeave(const std::vector<EntryPtr>& entries);
+    // Whether the threads waited for, following who waits for whom, come back
+    // to this thread (two receivers that unregister each other from inside
+    // their own callbacks). Called with m_mutex_calls held.
+    static bool waitsForItself(std::thread::id self, const std::vector<std::thread::id>& waited_for);
+
+    // The messaging service and the message-loop connector are used only
+    // between these two calls; clearing them waits until the uses on other
+    // threads have ended, so neither is deleted under a running delivery.
+    class ServiceUse;
+    static void clearServices(bool messaging, bool message_loop);
     static void logMessageIdList();
 
     static inline std::shared_mutex m_mutex_callbacks;
@@ -166,6 +177,13 @@ private:
 
     static inline std::mutex m_mutex_calls;
     static inline std::condition_variable m_calls_left;
+    // Per thread waiting in waitForCallsToLeave: the threads it waits for.
+    static inline std::map<std::thread::id, std::vector<std::thread::id>> m_unregister_waits;
+
+    static inline std::mutex m_mutex_services;
+    static inline std::condition_variable m_services_released;
+    static inline int m_service_uses = 0;
+    static inline thread_local int m_service_uses_of_thread = 0;
 
     static inline std::atomic<bool> m_initialized{false};
     static inline std::atomic<KvMessageHandlerInterfaceBase*> m_interface{nullptr};

@@ -4,12 +4,10 @@
 
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 
-namespace
-{
 // Receives posted messages on the message thread and delivers them. JUCE holds
 // only a weak reference to it, so a message still queued when the connector
 // is gone is dropped instead of reaching a deleted object.
-class KvMessageHandlerJuceConnector : public juce::MessageListener
+class KvMessageHandlerInterface::Connector : public juce::MessageListener
 {
 public:
     void handleMessage(const juce::Message& message) override
@@ -18,22 +16,15 @@ public:
     }
 };
 
-std::unique_ptr<KvMessageHandlerJuceConnector> s_connector;
-} // namespace
-
-KvMessageHandlerInterface::KvMessageHandlerInterface()
+KvMessageHandlerInterface::KvMessageHandlerInterface() : m_connector(std::make_unique<Connector>())
 {
-    s_connector = std::make_unique<KvMessageHandlerJuceConnector>();
 }
 
-KvMessageHandlerInterface::~KvMessageHandlerInterface()
-{
-    s_connector.reset();
-}
+KvMessageHandlerInterface::~KvMessageHandlerInterface() = default;
 
 void KvMessageHandlerInterface::postMessage(juce::Message* message)
 {
-    s_connector->postMessage(message);
+    m_connector->postMessage(message);
 }
 
 bool KvMessageHandlerInterface::isQuitMessagePosted()

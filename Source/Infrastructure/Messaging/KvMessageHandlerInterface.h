@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "Infrastructure/Messaging/KvMessageHandlerInterfaceBase.h"
 
 // The message handler's connection to the JUCE message loop.
@@ -13,4 +15,9 @@ public:
     bool isQuitMessagePosted() override;
     bool isMessageThread() override;
     bool callOnMessageThread(std::function<void()> function) override;
+
+private:
+    // Each interface has its own: a second one cannot replace the first's.
+    class Connector;
+    std::unique_ptr<Connector> m_connector;
 };

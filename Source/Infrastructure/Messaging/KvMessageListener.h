@@ -45,8 +45,16 @@ protected:
 private:
     void unregisterThis() noexcept
     {
-        const unsigned int count = KvMessageHandler::unregisterListener<T>(this);
-        KV_ASSERT(count > 0 && "KvMessageHandler::unregisterReceiver(object) > 0");
+        // A throwing check mode must not leave a destructor or a noexcept
+        // function: the failed check is reported, its exception stays here.
+        try
+        {
+            const unsigned int count = KvMessageHandler::unregisterListener<T>(this);
+            KV_ASSERT(count > 0 && "KvMessageHandler::unregisterReceiver(object) > 0");
+        }
+        catch (...)
+        {
+        }
     }
 
     bool m_stopped_listening = false;

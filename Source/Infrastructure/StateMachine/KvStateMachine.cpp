@@ -4,6 +4,7 @@
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessageHandlerInterfaceBase.h"
 #include "Infrastructure/StateMachine/KvEvent.h"
+#include "Infrastructure/StateMachine/KvEventProjectProcessing.h"
 #include "Infrastructure/StateMachine/KvIStateMachineListener.h"
 #include "Infrastructure/StateMachine/KvIStateMachineListenerTesting.h"
 #include "Infrastructure/StateMachine/KvPoster.h"
@@ -91,6 +92,8 @@ StateId KvStateMachine::getCurrentState() const
 void KvStateMachine::initialise()
 {
     m_definition->defineTransitions(this);
+    // Made before the first event can arrive: events wait for the initial state.
+    m_initial_state_job_running = std::make_shared<std::atomic<bool>>(true);
     KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvStateMachine::onStateMachineEvent);
     setInitialState();
     KV_LOG(Debug, StateMachine, getStateTableDescription());
@@ -99,8 +102,12 @@ void KvStateMachine::initialise()
 void KvStateMachine::setInitialState()
 {
     // Shared with the pool's end report, which may come after this object is gone.
-    auto job_running = std::make_shared<std::atomic<bool>>(true);
-    m_initial_state_job_running = job_running;
+    const auto job_running = m_initial_state_job_running;
+    // Whatever way this is left, events are not held back for ever.
+    auto release = Orlisk::Lib::Util::finally([job_running] {
+        if (std::uncaught_exceptions() > 0)
+            *job_running = false;
+    });
     auto* pool = InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>();
     pool->launchJob(
         "StateMachineSetInitialStateJob",
@@ -147,14 +154,36 @@ void KvStateMachine::onApplicationIsShuttingDown(const ApplicationIsShuttingDown
     m_thread.requestStop();
 }
 
-void KvStateMachine::onEndOfNotifications(const EndOfNotificationsMessage&)
+void KvStateMachine::onEndOfNotifications(const EndOfNotificationsMessage& message)
 {
-    ++m_notifications_done;
+    const std::uint64_t ticket = message.getPayload().get<0>();
+    std::uint64_t done = m_notifications_done.load();
+    while (ticket > done && !m_notifications_done.compare_exchange_weak(done, ticket))
+    {
+    }
 }
 
 void KvStateMachine::processEvent(const KvEventHolderPtr& holder)
 {
+    // A transition must not run while the initial entry is still being told:
+    // listeners would see an exit before the entry.
+    waitForInitialStateSetUp();
     m_gatekeeper.handleEvent(holder);
+}
+
+void KvStateMachine::waitForInitialStateSetUp()
+{
+    const auto job_running = m_initial_state_job_running;
+    while (job_running && *job_running && !m_thread.isStopRequested())
+        std::this_thread::sleep_for(kPollInterval);
+}
+
+void KvStateMachine::releaseEventWaiters(const EventPtr& event)
+{
+    if (auto load = std::dynamic_pointer_cast<KvEventProjectProcessing<EventId::LoadProject>>(event))
+        load->getSynchronization().signal();
+    else if (auto save = std::dynamic_pointer_cast<KvEventProjectProcessing<EventId::SaveProject>>(event))
+        save->getSynchronization().signal();
 }
 
 void KvStateMachine::runTransition(const KvEventHolderPtr& holder)
@@ -200,6 +229,9 @@ void KvStateMachine::runTransition(const KvEventHolderPtr& holder)
     else
         ++tracking.m_events_not_accepted;
 
+    // A Load or Save event that was not carried out releases its sender.
+    if (!accepted || failure)
+        releaseEventWaiters(holder->event);
     if (failure)
         leaveProcessingStateAfterFailure();
 
@@ -434,17 +466,27 @@ void KvStateMachine::waitForNotificationBarrier()
 {
     std::uint64_t ticket = 0;
     {
+        // Tickets are posted in the order they are taken.
         std::lock_guard lock(m_notification_post_mutex);
         ticket = ++m_notifications_posted;
-        KV::Messaging::KvMessageHandler::postMessageAsync(new EndOfNotificationsMessage());
+        KV::Messaging::KvMessageHandler::postMessageAsync(new EndOfNotificationsMessage(ticket));
     }
     // Also ends when the machine is being stopped or the message loop has
-    // been asked to quit: the barrier message may then never come back.
+    // been asked to quit (the barrier message may then never come back), and
+    // after the time-out when the message was lost on its way.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_barrier_timeout_ms.load());
     while (m_notifications_done.load() < ticket)
     {
         if (m_thread.isStopRequested() || m_message_handler_interface->isQuitMessagePosted())
         {
             KV_LOG(Warning, StateMachine, "Notification barrier released: the state machine is stopping.");
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            KV_LOG(Error, StateMachine,
+                   "Notification barrier released: the end of notification " << static_cast<unsigned long>(ticket)
+                                                                            << " did not come back in time.");
             return;
         }
         std::this_thread::sleep_for(kPollInterval);

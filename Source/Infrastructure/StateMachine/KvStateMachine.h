@@ -2,6 +2,7 @@
 
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
+#include "Infrastructure/Messaging/KvMessagePayloadParameterTemplate.h"
 #include "Infrastructure/Messaging/KvMessagePayloadStateMachineEvent.h"
 #include "Infrastructure/StateMachine/KvEventHolder.h"
 #include "Infrastructure/StateMachine/KvIStateMachine.h"
@@ -14,6 +15,7 @@
 #include "StateMachine/StateTable.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -46,9 +48,10 @@ public:
     using StateMachineEventMessage =
         KV::Messaging::KvMessage<KV::Messaging::KvMessageId::StateMachineEvent,
                                  KV::Messaging::KvMessagePayloadStateMachineEvent>;
+    // Carries the ticket of the notification whose end it marks.
     using EndOfNotificationsMessage =
         KV::Messaging::KvMessage<KV::Messaging::KvMessageId::StateMachineEndOfNotificatons,
-                                 KV::Messaging::KvMessageEmptyPayload>;
+                                 KV::Messaging::KvMessagePayloadParameterTemplate<std::uint64_t>>;
     using ApplicationIsShuttingDownMessage =
         KV::Messaging::KvMessage<KV::Messaging::KvMessageId::ApplicationIsShuttingDown,
                                  KV::Messaging::KvMessageEmptyPayload>;
@@ -121,6 +124,15 @@ public:
     void onEndOfNotifications(const EndOfNotificationsMessage& message);
     void onStateMachineEvent(const StateMachineEventMessage& message);
 
+    // How long a notification waits for its end-of-notifications message
+    // before it goes on without it (the message may have been lost).
+    static void setNotificationBarrierTimeout(std::chrono::milliseconds timeout) { m_barrier_timeout_ms = timeout.count(); }
+
+    // Releases whoever waits on an event's synchronisation object (a Load or
+    // Save event) when the event will not be carried out: dropped, refused
+    // or failed.
+    static void releaseEventWaiters(const StateMachineClient::EventPtr& event);
+
     // Run after a notification of an event; filled by nobody in the application.
     static inline EventNotificationMap m_event_notification_map_state_entry;
     static inline EventNotificationMap m_event_notification_map_state_exit;
@@ -156,15 +168,15 @@ private:
 
     KvStateMachineEventGatekeeper m_gatekeeper;
 
-    // The notification barrier. Each notification takes the next number when
-    // it posts its end-of-notifications message; messages come back in the
-    // order they were posted, so a notification is complete once as many have
-    // come back as its number. Two notifications that overlap (the initial
-    // entry on a pool thread and a transition on the machine's thread) can
-    // then never release each other.
+    // The notification barrier. Each notification takes the next ticket and
+    // posts it in its end-of-notifications message; messages come back in the
+    // order they were posted, so a notification is complete once its own
+    // ticket (or a later one) has come back. A message that is lost holds up
+    // only its own notification, never the ones after it.
     std::mutex m_notification_post_mutex;
     std::atomic<std::uint64_t> m_notifications_posted{0};
     std::atomic<std::uint64_t> m_notifications_done{0};
+    static inline std::atomic<std::int64_t> m_barrier_timeout_ms{60000};
 
     std::atomic<int> m_events_received{0};
     std::atomic<int> m_events_processed{0};
@@ -181,8 +193,10 @@ private:
     } m_event_tracking;
 
     KvMessageHandlerInterfaceBase* m_message_handler_interface = nullptr;
-    // Set while the job that enters the initial state may still run.
+    // Set while the job that enters the initial state may still run. Made
+    // before events are received; events wait until the job has ended.
     std::shared_ptr<std::atomic<bool>> m_initial_state_job_running;
+    void waitForInitialStateSetUp();
 
     // The cancel event posted after a failed transition, and the number of
     // accepted transitions at that moment: once another transition has been

@@ -1,6 +1,8 @@
 #include "Infrastructure/StateMachine/KvStateMachineDefinition.h"
 
 #include "Components/ProjectHandling/KvIStateMachineActions.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandlerInterface.h"
+#include "Logging/KvLog.h"
 #include "Infrastructure/StateMachine/KvEvent.h"
 #include "Infrastructure/StateMachine/KvEventAddTracks.h"
 #include "Infrastructure/StateMachine/KvEventGenerateGroove.h"
@@ -55,6 +57,13 @@ void KvStateMachineDefinition::registerStates(KvStateMachine* machine)
 void KvStateMachineDefinition::defineTransitions(KvStateMachine* machine)
 {
     Actions* handler = machine->m_callback_receivers.getProjectHandler();
+    // Every action row would be bound to nobody; the first such event would crash.
+    if (handler == nullptr)
+    {
+        KV_LOG(Error, StateMachine, "State machine initialised before the project handler registered its actions.");
+        KV::ErrorHandling::KvErrorHandlerInterface::setErrorAndThrow<KV::ErrorHandling::ErrorCode::Internal::Uninitialized>(
+            KV_SOURCE_LOCATION);
+    }
 
     addRow<KvEventSwitchCurrentSide>(machine, StateId::DiscLayout, StateId::DiscLayout,
                                      &Actions::handleEventSwitchCurrentSide, handler, kAfterExit);

@@ -20,6 +20,12 @@ KvStateMachineEventGatekeeper::KvStateMachineEventGatekeeper(KvStateMachine* sta
 {
 }
 
+KvStateMachineEventGatekeeper::~KvStateMachineEventGatekeeper()
+{
+    for (const auto& holder : m_queued_events)
+        KvStateMachine::releaseEventWaiters(holder->event);
+}
+
 void KvStateMachineEventGatekeeper::registerTransitionalState(StateId start_state, StateId end_state,
                                                               EventId event)
 {

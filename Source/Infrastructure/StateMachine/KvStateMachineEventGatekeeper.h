@@ -21,6 +21,8 @@ class KvStateMachineEventGatekeeper
 {
 public:
     explicit KvStateMachineEventGatekeeper(KvStateMachine* state_machine);
+    // Events still held back are never carried out; their senders are released.
+    ~KvStateMachineEventGatekeeper();
 
     void registerTransitionalState(StateMachineClient::StateId start_state,
                                    StateMachineClient::StateId end_state,

@@ -17,6 +17,7 @@ void KvStateMachineThread::queueEvent(const KvEventHolderPtr& holder)
     {
         KV_LOG(Trace, SMThread, "Thread: Received thread pool message for queueing: " << event_name);
         KV_LOG(Trace, SMThread, "Thread: Program is shutting down, so message is not queued and thus dismissed.");
+        KvStateMachine::releaseEventWaiters(holder->event);
         return;
     }
 
@@ -72,6 +73,14 @@ void KvStateMachineThread::threadFunction()
             },
             KV::ErrorHandling::defaultCatchFunction, KV::ErrorHandling::defaultFinallyData);
     }
+    // Events left in the queue are never carried out; their senders are released.
+    std::deque<KvEventHolderPtr> left;
+    {
+        std::lock_guard lock(m_mutex);
+        left.swap(m_events);
+    }
+    for (const auto& holder : left)
+        KvStateMachine::releaseEventWaiters(holder->event);
 }
 
 KV::Lifecycle::KvIShutdownSynchronizer::EntitiesToWaitForQuit KvStateMachineThread::getEntityId() const

@@ -13,4 +13,12 @@ KvMessagePayloadThreadPoolJobControlObject::KvMessagePayloadThreadPoolJobControl
       m_description(KvThreadPoolLogging::getJobDescription(control_object))
 {
 }
+
+void KvMessagePayloadThreadPoolJobControlObject::detachFromJob()
+{
+    auto& control = get<0>();
+    control.m_job = nullptr;
+    control.m_progress_callback = nullptr;
+    control.m_job_finished_callback = nullptr;
+}
 } // namespace KV::ThreadPool

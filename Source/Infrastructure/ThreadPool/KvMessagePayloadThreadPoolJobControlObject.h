@@ -21,6 +21,10 @@ public:
 
     std::string describe() const override { return m_description; }
 
+    // For a copy that outlives the job: no pointer to the job and no
+    // callbacks into its group; name and description are kept.
+    void detachFromJob();
+
 private:
     std::string m_description;
 };

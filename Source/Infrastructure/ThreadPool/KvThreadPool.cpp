@@ -1,5 +1,6 @@
 #include "Infrastructure/ThreadPool/KvThreadPool.h"
 #include "Infrastructure/ThreadPool/KvSaturatingInt.h"
+#include "Infrastructure/ThreadPool/KvLockWithoutLogWait.h"
 
 #include "Infrastructure/Shutdown/KvIShutdownSynchronizer.h"
 #include "Infrastructure/ThreadPool/KvIThreadPoolMessageThread.h"
@@ -49,7 +50,7 @@ KvThreadPool::KvThreadPool(int number_of_threads)
 
 KvThreadPool::~KvThreadPool()
 {
-    std::lock_guard lock(m_mutex);
+    KvLockWithoutLogWait lock(m_mutex);
     if (!m_job_group_map.empty())
         KV::Util::KvAssertionControl::logAssertion(
             KvSourceLocationInfo(__FILE__, __LINE__, "KV::ThreadPool::KvThreadPool::~KvThreadPool()"),
@@ -93,7 +94,7 @@ KvJobId KvThreadPool::launchJob(const std::string& name, std::function<void()> j
     const KvJobId job_id;
     bool accepted = false;
     {
-        std::lock_guard lock(m_mutex);
+        KvLockWithoutLogWait lock(m_mutex);
         auto* new_job = new KvJob(
             juce::String(name), job_id, group, [job = std::move(job)](KvJobControlObject&) { job(); },
             makeRunFinishedCallback());
@@ -108,13 +109,13 @@ KvJobId KvThreadPool::launchJob(const std::string& name, std::function<void()> j
 
 bool KvThreadPool::hasJobGroup(KvJobGroupId group)
 {
-    std::lock_guard lock(m_mutex);
+    KvLockWithoutLogWait lock(m_mutex);
     return m_job_group_map.find(group) != m_job_group_map.end();
 }
 
 bool KvThreadPool::hasDeferredJobs()
 {
-    std::lock_guard lock(m_mutex);
+    KvLockWithoutLogWait lock(m_mutex);
     return !m_job_group_map.empty() && !m_inhibit_start_list.empty() && !m_deferred_jobs.empty();
 }
 
@@ -141,13 +142,13 @@ bool KvThreadPool::isMessageThreadRunning()
 void KvThreadPool::cancelAllAndWaitForFinishedJobs()
 {
     {
-        std::lock_guard lock(m_mutex);
+        KvLockWithoutLogWait lock(m_mutex);
         stopAllJobGroups();
     }
 
     Orlisk::Lib::Threading::WaitForAnotherThread waiter(
         [this] {
-            std::lock_guard lock(m_mutex);
+            KvLockWithoutLogWait lock(m_mutex);
             if (m_job_group_map.empty())
                 return false;
             // Without the message thread no end report is handled any more.
@@ -187,6 +188,15 @@ void KvThreadPool::cancelAndWaitForFinishedJobs(const JobGroupIdVector& groups, 
             return;
         }
 
+    // Waited for are the groups that exist now. A job added meanwhile makes a
+    // fresh group that this lock holds back; waiting for it would never end.
+    std::vector<std::weak_ptr<KvJobGroup>> cancelled;
+    {
+        KvLockWithoutLogWait lock(m_mutex);
+        for (const auto group : groups)
+            if (auto it = m_job_group_map.find(group); it != m_job_group_map.end())
+                cancelled.push_back(it->second);
+    }
     for (const auto group : groups)
         stopAllJobsOfGroup(group, location);
 
@@ -197,10 +207,21 @@ void KvThreadPool::cancelAndWaitForFinishedJobs(const JobGroupIdVector& groups, 
                              "void KV::ThreadPool::KvThreadPool::cancelAndWaitForFinishedJobs(const "
                              "KV::ThreadPool::JobGroupIdVector &, const KvSourceLocationInfo &)"),
         50, 0);
-    waiter.wait([this, &groups, &groups_left] {
+    waiter.wait([this, &cancelled, &groups_left] {
         bool any = false;
-        for (const auto group : groups)
-            any = any || hasJobGroup(group);
+        // Released after the lock: the last owner destroys a group, which may wait for a worker.
+        std::vector<std::shared_ptr<KvJobGroup>> alive;
+        for (const auto& weak_group : cancelled)
+            if (auto group = weak_group.lock())
+                alive.push_back(std::move(group));
+        {
+            KvLockWithoutLogWait lock(m_mutex);
+            for (const auto& group : alive)
+            {
+                const auto it = m_job_group_map.find(group->getJobGroupId());
+                any = any || (it != m_job_group_map.end() && it->second == group);
+            }
+        }
         // Without the message thread no group is deleted any more.
         groups_left = any && isMessageThreadRunning();
     });
@@ -208,7 +229,7 @@ void KvThreadPool::cancelAndWaitForFinishedJobs(const JobGroupIdVector& groups, 
 
 void KvThreadPool::inhibitJobGroupStart(const JobGroupIdVector& groups, bool deleteAddedJobs)
 {
-    std::lock_guard lock(m_mutex);
+    KvLockWithoutLogWait lock(m_mutex);
     if (deleteAddedJobs)
         m_delete_added_job_groups.insert(m_delete_added_job_groups.end(), groups.begin(), groups.end());
     m_inhibit_start_list.insert(m_inhibit_start_list.end(), groups.begin(), groups.end());
@@ -224,7 +245,7 @@ void KvThreadPool::uninhibitJobGroupStart(const JobGroupIdVector& groups, bool d
 {
     KvDeferredActions after_unlock;
     {
-        std::lock_guard lock(m_mutex);
+        KvLockWithoutLogWait lock(m_mutex);
         Orlisk::Lib::Util::StringConcat text;
         text << "Removed job groups from inhibit start list:";
         for (const auto group : groups)
@@ -260,14 +281,24 @@ void KvThreadPool::removeProgressConsumer(const std::shared_ptr<KvIProgressConsu
 
 void KvThreadPool::setJobProgressValue(const KvJobId& job_id, double value)
 {
-    std::lock_guard lock(m_mutex);
-    if (auto* job = findJob(job_id))
-        job->getControlObject().setProgressValue(saturatingInt(value));
+    // The consumers are told without the pool lock.
+    std::shared_ptr<KvJobGroup> owner;
+    {
+        KvLockWithoutLogWait lock(m_mutex);
+        for (const auto& [id, group] : m_job_group_map)
+            if (group->findJob(job_id) != nullptr)
+            {
+                owner = group;
+                break;
+            }
+    }
+    if (owner != nullptr)
+        owner->setJobProgressValue(job_id, saturatingInt(value));
 }
 
 void KvThreadPool::logStatus()
 {
-    std::lock_guard lock(m_mutex);
+    KvLockWithoutLogWait lock(m_mutex);
     if (m_job_group_map.empty())
     {
         KV_LOG(Debug, ThreadPool, "Currently no worker threads active in thread pool.");
@@ -289,7 +320,7 @@ void KvThreadPool::handleMessage(const KvTPMessageAddJobNoParam::SharedPtr& mess
 {
     KvDeferredActions after_unlock;
     {
-        std::lock_guard lock(m_mutex);
+        KvLockWithoutLogWait lock(m_mutex);
         const auto& payload = message->getPayload();
         KV_ASSERT(payload.getName().length() > 0 && "msg->getName().length() > 0");
         auto* job = new KvJob(payload.getName(), payload.getJobId(), payload.getJobGroupId(), payload.getJobFunctor(),
@@ -304,7 +335,7 @@ void KvThreadPool::handleMessage(const KvTPMessageAddJobWithParam::SharedPtr& me
 {
     KvDeferredActions after_unlock;
     {
-        std::lock_guard lock(m_mutex);
+        KvLockWithoutLogWait lock(m_mutex);
         const auto& payload = message->getPayload();
         KV_ASSERT(payload.getName().length() > 0 && "msg->getName().length() > 0");
         auto* job = new KvJobWithParams(payload.getName(), payload.getJobId(), payload.getJobGroupId(),
@@ -317,7 +348,7 @@ void KvThreadPool::handleMessage(const KvTPMessageAddJobWithParam::SharedPtr& me
 
 void KvThreadPool::handleMessage(const KvTPMessageStartJob::SharedPtr& message)
 {
-    std::lock_guard lock(m_mutex);
+    KvLockWithoutLogWait lock(m_mutex);
     startJob(message->getPayload().getJobId());
 }
 
@@ -326,7 +357,7 @@ void KvThreadPool::handleMessage(const KvTPMessageJobFinished::SharedPtr& messag
     KvDeferredActions after_unlock;
     std::shared_ptr<KvJobGroup> finished_group;
     {
-        std::lock_guard lock(m_mutex);
+        KvLockWithoutLogWait lock(m_mutex);
         const auto& payload = message->getPayload();
         KvJobControlObject control(payload.getControlObject());
         auto it = m_job_group_map.find(control.m_job_group_id);
@@ -356,14 +387,14 @@ void KvThreadPool::handleMessage(const KvTPMessageJobFinished::SharedPtr& messag
 
 void KvThreadPool::handleMessage(const KvTPMessageCancelAllJobsInGroup::SharedPtr& message)
 {
-    std::lock_guard lock(m_mutex);
+    KvLockWithoutLogWait lock(m_mutex);
     if (auto it = m_job_group_map.find(message->getPayload().getJobGroupId()); it != m_job_group_map.end())
         it->second->requestStopAllJobs();
 }
 
 void KvThreadPool::handleMessage(const KvTPMessageCancelAllJobs::SharedPtr&)
 {
-    std::lock_guard lock(m_mutex);
+    KvLockWithoutLogWait lock(m_mutex);
     stopAllJobGroups();
 }
 

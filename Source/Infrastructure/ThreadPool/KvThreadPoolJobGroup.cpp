@@ -1,5 +1,6 @@
 #include "Infrastructure/ThreadPool/KvThreadPoolJobGroup.h"
 #include "Infrastructure/ThreadPool/KvSaturatingInt.h"
+#include "Infrastructure/ThreadPool/KvLockWithoutLogWait.h"
 
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
@@ -25,12 +26,10 @@ using KvMessageAllThreadPoolGroupJobsFinished =
     KV::Messaging::KvMessage<KV::Messaging::KvMessageId::AllThreadPoolGroupJobsFinished,
                              KvMessagePayloadAllThreadPoolGroupJobsFinished>;
 
-constexpr int remove_job_timeout_ms = 30000;
-
 } // namespace
 
-KvJobGroup::KvJobGroup(KvJobGroupId job_group_id, juce::ThreadPool& thread_pool)
-    : m_thread_pool(thread_pool), m_job_group_id(job_group_id)
+KvJobGroup::KvJobGroup(KvJobGroupId job_group_id, juce::ThreadPool& thread_pool, int remove_job_timeout_ms)
+    : m_thread_pool(thread_pool), m_job_group_id(job_group_id), m_remove_job_timeout_ms(remove_job_timeout_ms)
 {
     KvThreadPoolLogging::logJobGroup("KvJobGroup", m_job_group_id, "Job group created.");
 }
@@ -40,12 +39,12 @@ KvJobGroup::~KvJobGroup()
     for (auto* job : m_jobs)
     {
         KvThreadPoolLogging::logJob("~KvJobGroup", job->getControlObject(), "Deleting job ...");
-        if (!m_thread_pool.removeJob(job, true, remove_job_timeout_ms))
+        if (!m_thread_pool.removeJob(job, true, m_remove_job_timeout_ms))
         {
             KV::Util::KvAssertionControl::logAssertion(
                 KvSourceLocationInfo(__FILE__, __LINE__, "KV::ThreadPool::KvJobGroup::~KvJobGroup()"),
                 "m_thread_pool.removeJob(job, interruptRunningJobs, timeOutMilliseconds)");
-            if (!m_thread_pool.removeJob(job, true, remove_job_timeout_ms))
+            if (!m_thread_pool.removeJob(job, true, m_remove_job_timeout_ms))
             {
                 // Deleting it would pull the job from under its worker; keep it.
                 KV_LOG(Error, ThreadPool,
@@ -60,18 +59,25 @@ KvJobGroup::~KvJobGroup()
 
 bool KvJobGroup::addJob(KvJob* job, KvDeferredActions& after_unlock)
 {
-    std::lock_guard lock(m_mutex);
+    KvLockWithoutLogWait lock(m_mutex);
     if (m_cancelled.load())
     {
         KvThreadPoolLogging::logJob("addJob", job->getControlObject(),
                                     "Job requested to add but group is cancelled. Job NOT added.");
         return false;
     }
-    job->getControlObject().m_progress_callback = [this](KvJobControlObject& control) { onJobProgress(control); };
+    job->getControlObject().m_progress_callback = [weak_group = weak_from_this()](KvJobControlObject& control)
+    {
+        if (const auto group = weak_group.lock())
+            group->onJobProgress(control);
+    };
     m_jobs.push_back(job);
     if (m_jobs.size() == 1)
+    {
         for (const auto& consumer : m_progress_consumers)
-            after_unlock.emplace_back([consumer, id = m_job_group_id] { consumer->start(id); });
+            m_delivery->queue([consumer, id = m_job_group_id] { consumer->start(id); });
+        after_unlock.emplace_back([delivery = m_delivery] { delivery->deliver(); });
+    }
     return true;
 }
 
@@ -118,13 +124,24 @@ juce::String KvJobGroup::selectProgressText(const std::vector<juce::String>& run
     return running_names[std::min(index, k - 1)];
 }
 
+bool KvJobGroup::setJobProgressValue(const KvJobId& job_id, int value)
+{
+    KvJob* job = nullptr;
+    {
+        KvLockWithoutLogWait lock(m_mutex);
+        job = findJob(job_id);
+    }
+    // The job lives as long as the group: jobs are deleted by its destructor only.
+    if (job == nullptr)
+        return false;
+    job->getControlObject().setProgressValue(value);
+    return true;
+}
+
 void KvJobGroup::onJobProgress(KvJobControlObject& control)
 {
-    std::vector<std::shared_ptr<KvIProgressConsumer>> consumers;
-    double progress = 0;
-    juce::String text;
     {
-        std::lock_guard lock(m_mutex);
+        KvLockWithoutLogWait lock(m_mutex);
         if (m_progress_consumers.empty())
             return;
 
@@ -147,9 +164,11 @@ void KvJobGroup::onJobProgress(KvJobControlObject& control)
         if (m_last_logged_progress != stepped)
             m_last_logged_progress = stepped;
 
-        progress = m_progress;
-        text = selectProgressText(running_names, m_progress);
-        consumers = m_progress_consumers;
+        // Queued in the order the values were computed; told outside the lock.
+        const double progress = m_progress;
+        const juce::String text = selectProgressText(running_names, m_progress);
+        for (const auto& consumer : m_progress_consumers)
+            m_delivery->queue([consumer, progress, text] { consumer->progressUpdate(progress, text); });
 
         if (m_last_logged_progress != remembered)
         {
@@ -161,21 +180,19 @@ void KvJobGroup::onJobProgress(KvJobControlObject& control)
                           << fmt::format("{:>3}", whole) << "% (Num threads:" << static_cast<int>(m_jobs.size()) << ")");
         }
     }
-    // The consumers hand their work to the message thread; they are called
-    // without the group's lock, so a receiver that is delivered synchronously
-    // cannot deadlock on it.
-    for (const auto& consumer : consumers)
-        consumer->progressUpdate(progress, text);
+    m_delivery->deliver();
 }
 
 void KvJobGroup::jobFinished(KvJobControlObject& report, bool& all_finished, KvDeferredActions& after_unlock)
 {
-    std::lock_guard lock(m_mutex);
+    KvLockWithoutLogWait lock(m_mutex);
     const bool already_finished = report.m_finished.load();
     if (auto* job = findJob(report.m_job_id))
         job->getControlObject().m_finished = true;
 
+    // The job is deleted with its group right after; the message must not lead to it.
     KvMessagePayloadThreadPoolJobControlObject payload(report);
+    payload.detachFromJob();
     after_unlock.emplace_back([payload] {
         KV::Messaging::KvMessageHandler::postMessageAsync(new KvMessageThreadPoolJobFinished(payload));
     });
@@ -207,7 +224,8 @@ void KvJobGroup::handleAllJobsFinished(KvDeferredActions& after_unlock)
     KvThreadPoolLogging::logJobGroup("handleAllJobsFinished", m_job_group_id, status.c_str());
 
     for (const auto& consumer : m_progress_consumers)
-        after_unlock.emplace_back([consumer] { consumer->stop(); });
+        m_delivery->queue([consumer] { consumer->stop(); });
+    after_unlock.emplace_back([delivery = m_delivery] { delivery->deliver(); });
 
     std::vector<KV::Util::KvUuid> job_ids;
     job_ids.reserve(m_jobs.size());
@@ -222,7 +240,7 @@ void KvJobGroup::handleAllJobsFinished(KvDeferredActions& after_unlock)
 void KvJobGroup::requestStopAllJobs()
 {
     KvThreadPoolLogging::logJobGroup("requestStopAllJobs", m_job_group_id, "Stop of all threads of group requested.");
-    std::lock_guard lock(m_mutex);
+    KvLockWithoutLogWait lock(m_mutex);
     for (auto* job : m_jobs)
     {
         auto& control = job->getControlObject();
@@ -246,14 +264,14 @@ void KvJobGroup::requestStopAllJobs()
 
 void KvJobGroup::addProgressConsumer(std::shared_ptr<KvIProgressConsumer> consumer, KvJobGroupId job_group_id)
 {
-    std::lock_guard lock(m_mutex);
+    KvLockWithoutLogWait lock(m_mutex);
     if (job_group_id == m_job_group_id)
         m_progress_consumers.push_back(std::move(consumer));
 }
 
 void KvJobGroup::removeProgressConsumer(const std::shared_ptr<KvIProgressConsumer>& consumer, KvJobGroupId job_group_id)
 {
-    std::lock_guard lock(m_mutex);
+    KvLockWithoutLogWait lock(m_mutex);
     if (job_group_id != m_job_group_id)
         return;
     if (auto it = std::find(m_progress_consumers.begin(), m_progress_consumers.end(), consumer);
@@ -310,7 +328,7 @@ std::string KvJobGroup::getStatusText() const
 
 double KvJobGroup::getProgress() const
 {
-    std::lock_guard lock(m_mutex);
+    KvLockWithoutLogWait lock(m_mutex);
     return m_progress;
 }
 } // namespace KV::ThreadPool

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Infrastructure/ThreadPool/KvIProgressConsumer.h"
+#include "Infrastructure/ThreadPool/KvProgressDelivery.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolJob.h"
 #include "Threading/MutexWrapper.h"
 
@@ -20,7 +21,9 @@ using KvDeferredActions = std::vector<std::function<void()>>;
 
 // The jobs of one job-group id: owns them, combines their progress for the
 // progress consumers, announces each job's end and the end of the whole group.
-class KvJobGroup
+// Always owned by a shared pointer: its jobs reach it only through a weak one,
+// so a job kept alive past the group's end cannot call into a freed group.
+class KvJobGroup : public std::enable_shared_from_this<KvJobGroup>
 {
 public:
     struct JobStateCounts
@@ -40,7 +43,12 @@ public:
         bool finished = false;
     };
 
-    KvJobGroup(KvJobGroupId job_group_id, juce::ThreadPool& thread_pool);
+    static constexpr int default_remove_job_timeout_ms = 30000;
+
+    // remove_job_timeout_ms: how long the destructor waits, twice, for a job
+    // still on a worker before it leaves the job alive instead of deleting it.
+    KvJobGroup(KvJobGroupId job_group_id, juce::ThreadPool& thread_pool,
+               int remove_job_timeout_ms = default_remove_job_timeout_ms);
     ~KvJobGroup();
 
     KvJobGroup(const KvJobGroup&) = delete;
@@ -49,6 +57,9 @@ public:
     // False when the group is stopped: the job is not taken and stays with the caller.
     bool addJob(KvJob* job, KvDeferredActions& after_unlock);
     void onJobProgress(KvJobControlObject& control);
+    // Sets a job's progress without holding the group's lock while the
+    // consumers are told; false when the group has no such job.
+    bool setJobProgressValue(const KvJobId& job_id, int value);
     void jobFinished(KvJobControlObject& report, bool& all_finished, KvDeferredActions& after_unlock);
     void requestStopAllJobs();
 
@@ -75,6 +86,9 @@ private:
 
     juce::ThreadPool& m_thread_pool;
     const KvJobGroupId m_job_group_id;
+    const int m_remove_job_timeout_ms;
+    // Shared with the deferred actions, which may run after the group is gone.
+    std::shared_ptr<KvProgressDelivery> m_delivery = std::make_shared<KvProgressDelivery>();
     std::vector<KvJob*> m_jobs;
     mutable Orlisk::Lib::Threading::MutexWrapper<std::mutex> m_mutex;
     std::int32_t m_progress_log_step = 10;

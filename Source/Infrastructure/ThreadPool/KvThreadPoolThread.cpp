@@ -52,8 +52,7 @@ void KvThreadPoolThread::threadFunction()
     if (isStopRequested())
         return;
 
-    const KvSourceLocationInfo location("Source/Infrastructure/ThreadPool/KvThreadPoolThread", 72,
-                                        "virtual void KV::ThreadPool::KvThreadPoolThread::threadFunction()");
+    const KvSourceLocationInfo location = KV_SOURCE_LOCATION;
     while (!isStopRequested())
     {
         KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
@@ -99,9 +98,7 @@ void KvThreadPoolThread::dispatchMessage(MessagePtr message)
         return;
 
     KV::Util::KvAssertionControl::checkFailed(
-        KvSourceLocationInfo("Source/Infrastructure/ThreadPool/KvThreadPoolThread", 124,
-                             "void KV::ThreadPool::KvThreadPoolThread::dispatchMessage(KV::ThreadPool::"
-                             "KvThreadPoolThread::MessagePtr)"),
+        KV_SOURCE_LOCATION,
         "!\"Unknownm thread pool message.\"");
 }
 } // namespace KV::ThreadPool

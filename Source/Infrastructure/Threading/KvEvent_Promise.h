@@ -6,6 +6,7 @@
 #include "Utilities/KvSourceLocationInfo.h"
 
 #include <atomic>
+#include <chrono>
 #include <future>
 
 namespace KV::Threading
@@ -28,8 +29,18 @@ public:
             m_promise.set_value();
     }
 
-    // Blocks until the event is set.
-    void wait() const { m_future.wait(); }
+    // How long wait() waits at most: far beyond any load or save, but a
+    // signal that never comes does not hold the waiter for ever.
+    static constexpr std::chrono::minutes default_wait_timeout{10};
+
+    // Blocks until the event is set or the time-out passes; true when it is set.
+    bool wait(std::chrono::milliseconds timeout = default_wait_timeout) const
+    {
+        if (waitFor(timeout))
+            return true;
+        KV_LOG(Error, Threading, "Synchronization: KvEvent_Promise::wait(" << KV::Enum::name(m_id) << ") timed out");
+        return false;
+    }
 
     // Waits at most the given time; true when the event is set.
     bool waitFor(std::chrono::milliseconds timeout) const
@@ -49,11 +60,11 @@ public:
         signal();
     }
 
-    void wait(Id id) const
+    bool wait(Id id) const
     {
         if (m_log_enabled)
             KV_LOG(Debug, Threading, "Synchronization: KvEvent_Promise::wait(" << KV::Enum::name(id) << ")");
-        wait();
+        return wait();
     }
 
     bool isSignalled() const { return m_signalled.load(); }

@@ -3,12 +3,21 @@
 #include "Infrastructure/Common/KvApplicationVersionInfo.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Logging/KvLog.h"
+#include "Utilities/FinalAction.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace KV::Util
 {
 namespace
 {
 constexpr int DefaultTimeoutMs = 5000;
+// A version text is a few bytes; anything longer is not an answer.
+constexpr std::size_t MaxReplyBytes = 64;
 
 bool isDigits(const juce::String& text)
 {
@@ -57,18 +66,53 @@ bool checkForUpdate(const juce::String& address, const KvUpdateCheckParameters& 
                               .withParameter("version", parameters.version);
 
     // Form fields in the body; no redirect is followed (none may lead to plain
-    // HTTP); certificates are checked by the transport.
+    // HTTP); certificates are checked by the transport. The whole exchange
+    // ends by the deadline, however slowly the server sends.
     int status = 0;
-    juce::String reply;
-    const auto options = juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inPostData)
-                             .withConnectionTimeoutMs(timeout_ms)
-                             .withNumRedirectsToFollow(0)
-                             .withStatusCode(&status);
-    if (auto stream = url.createInputStream(options))
-        reply = stream->readEntireStreamAsString();
+    bool reply_refused = false;
+    std::string body;
+    {
+        juce::WebInputStream stream(url, true);
+        stream.withConnectionTimeout(timeout_ms).withNumRedirectsToFollow(0);
 
-    KV_LOG(Debug, General, "Current version reported from homepage: " << reply.toStdString());
-    if (status != 200 || reply.isEmpty())
+        std::mutex mutex;
+        std::condition_variable finished_condition;
+        bool finished = false;
+        std::thread deadline_watch([&] {
+            std::unique_lock lock(mutex);
+            if (!finished_condition.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return finished; }))
+                stream.cancel();
+        });
+        const auto stop_watch = Orlisk::Lib::Util::finally([&] {
+            {
+                std::lock_guard lock(mutex);
+                finished = true;
+            }
+            finished_condition.notify_all();
+            deadline_watch.join();
+        });
+
+        if (stream.connect(nullptr))
+        {
+            status = stream.getStatusCode();
+            // One byte at a time, so that the size cap and the deadline hold
+            // whatever the server announces.
+            char byte = 0;
+            while (!stream.isExhausted() && stream.read(&byte, 1) == 1)
+            {
+                if (body.size() >= MaxReplyBytes)
+                {
+                    reply_refused = true;
+                    break;
+                }
+                body.push_back(byte);
+            }
+            reply_refused = reply_refused || stream.isError() || !stream.isExhausted();
+        }
+    }
+    const juce::String reply = juce::String::fromUTF8(body.data(), static_cast<int>(body.size()));
+
+    if (status != 200 || reply.isEmpty() || reply_refused)
     {
         KV_LOG(Debug, General, "(" << "checkForUpdate" << "):" << "HTTP status " << status);
         KV_LOG(Warning, General, "(" << "checkForUpdate" << "):" << "Update check failed.");
@@ -77,6 +121,12 @@ bool checkForUpdate(const juce::String& address, const KvUpdateCheckParameters& 
 
     const auto newest = parseReleaseVersion(reply);
     const auto own = parseReleaseVersion(parameters.version);
+    // Only a reply that is a version goes into the log, never server text as it came.
+    if (newest)
+        KV_LOG(Debug, General, "Current version reported from homepage: " << reply.trimEnd().toStdString());
+    else
+        KV_LOG(Debug, General, "Reply of the homepage is no version (" << static_cast<unsigned long>(body.size())
+                                                                       << " bytes).");
     if (!newest || !own)
     {
         KV_LOG(Warning, General, "(" << "checkForUpdate" << "):" << "Kelvane version parsing failed.");

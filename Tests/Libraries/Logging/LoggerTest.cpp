@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Support/KvBoundedThread.h"
 #include "Support/KvTestSupport.h"
 
 #include <atomic>
@@ -194,5 +195,37 @@ TEST_F(LoggerTest, FiltersMayBeClearedWhileOtherThreadsLog)
     ASSERT_TRUE(KV::Test::waitUntil([&] { return !capture.messagesContaining("lock line").empty(); }));
     stop = true;
     ASSERT_EQ(writer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+// A block that is never given back holds other threads up only for the slot
+// time-out: a line gets through, a second block start gives up.
+TEST(LoggerSlot, WaitForTheBlockSlotEnds)
+{
+    KV::Test::KvTestLogCapture capture;
+    std::promise<void> holding;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::thread holder([&holding, released] {
+        KvLogger::beginMultipleLogs();
+        holding.set_value();
+        released.wait_for(std::chrono::seconds(120));
+        KvLogger::endMultipleLogs();
+    });
+    ASSERT_EQ(holding.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+    bool taken = true;
+    bool finished = false;
+    {
+        KV::Test::KvBoundedThread other([&taken] {
+            KV_LOG(Warning, General, "line past a held slot");
+            taken = KvLogger::beginMultipleLogs();
+        });
+        finished = other.waitFor(std::chrono::seconds(60));
+        release.set_value();
+    }
+    holder.join();
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(capture.messagesContaining("line past a held slot").size(), 1u);
 }
 } // namespace

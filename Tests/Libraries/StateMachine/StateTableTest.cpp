@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +167,36 @@ TEST_F(StateTableTest, GuardWhoseActionNeverRanDoesNotAcceptTheNextEvent)
     // The guard refuses this one; a selection left from the first event must not count.
     EXPECT_FALSE(m.table.processEvent(std::make_shared<StartEvent>()));
     EXPECT_EQ(m.table.getCurrentState(), TestState::Idle);
+}
+
+TEST_F(StateTableTest, SelectionIsDroppedWhenAStateCallbackThrows)
+{
+    class Bare
+    {
+    };
+    StateTable<Bare, 3, 3, TestClient> table(nullptr);
+    bool exit_throws = true;
+    table.registerState(TestState::Idle, [](TestState, EventPtr) {},
+                        [&exit_throws](TestState, EventPtr)
+                        {
+                            if (exit_throws)
+                                throw std::runtime_error("exit failed");
+                        });
+    table.registerState(TestState::Busy, [](TestState, EventPtr) {}, [](TestState, EventPtr) {});
+    // Policy 2: the action would run after the exit, which throws first.
+    table.addTransition<StartEvent>(TestState::Idle, TestState::Busy,
+                                    [](std::shared_ptr<StartEvent> e) { return e->payload == 1; }, action("action"));
+    table.setInitialState(TestState::Idle);
+
+    auto accepted = std::make_shared<StartEvent>();
+    accepted->payload = 1;
+    EXPECT_THROW(table.processEvent(accepted), std::runtime_error);
+    exit_throws = false;
+    g_calls.clear();
+    // Refused by the guard: the selection the failed event left must not run its action.
+    EXPECT_FALSE(table.processEvent(std::make_shared<StartEvent>()));
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(table.getCurrentState(), TestState::Idle);
 }
 
 TEST_F(StateTableTest, FirstAcceptingGuardOfTheChainWins)

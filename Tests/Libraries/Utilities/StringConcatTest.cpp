@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include <JuceHeader.h>
 
@@ -118,5 +120,22 @@ TEST(StringConcat, ToStringStopsAtAZeroByte)
     text.append("ab\0cd", 5);
     EXPECT_EQ(text.length(), 5u);
     EXPECT_EQ(text.toString(), "ab");
+}
+
+TEST(StringConcat, StreamWriterStopsAtTheFirstZeroByte)
+{
+    using Orlisk::Lib::Util::UpToZero;
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("ab\0cd", 5), "ab"},
+        {std::string("\0x", 2), ""},
+        {"plain", "plain"},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases)
+    {
+        std::ostringstream stream;
+        stream << "[" << UpToZero{text} << "]";
+        EXPECT_EQ(stream.str(), "[" + expected + "]");
+    }
 }
 } // namespace

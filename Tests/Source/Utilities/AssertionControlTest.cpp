@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "Libraries/Logging/KvTestLogCapture.h"
 #include "Utilities/KvAssertUtils.h"
+#include "Utilities/KvUserActionFunctorStack.h"
 
 using KV::Util::KvAssertionControl;
 using KV::Util::KvAssertionHitCounter;
@@ -261,5 +264,36 @@ TEST_F(AssertionControlDeathTest, ProgrammingErrorsStopTheProcess)
             KV_ASSERT(false);
         },
         testing::KilledBySignal(SIGTRAP), "without an installed action");
+}
+} // namespace
+
+namespace
+{
+// Failed checks on several threads read the user-action stack while another
+// thread pushes and pops entries (ThreadSanitizer checks the access).
+TEST(KvUserActionFunctorStackThreads, ReadAndChangedFromSeveralThreads)
+{
+    KV::Util::KvUserActionFunctorStack stack;
+    stack.push([](KvSourceLocationInfo, const char*) {});
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    std::thread changer([&] {
+        for (int i = 0; i < 2000; ++i)
+        {
+            stack.push([&calls](KvSourceLocationInfo, const char*) { ++calls; });
+            stack.pop();
+        }
+        stop = true;
+    });
+    std::thread reader([&] {
+        while (!stop.load())
+        {
+            stack.call(KV_SOURCE_LOCATION, "reader");
+            EXPECT_GE(stack.size(), 1u);
+        }
+    });
+    changer.join();
+    reader.join();
+    EXPECT_EQ(stack.size(), 1u);
 }
 } // namespace

@@ -97,6 +97,27 @@ TEST_F(KvFileTest, TemporaryFolderThatIsALinkIsRefused)
     EXPECT_FALSE(KvFile::existsStartCookie());
 }
 
+// An existing folder that group or others may enter is not used, and one
+// made under a permissive umask is private all the same.
+TEST_F(KvFileTest, TemporaryFolderOpenToOthersIsRefused)
+{
+    const auto folder = home().getChildFile(".cache/app.kelvane.Kelvane");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0750), 0);
+    KV::Test::KvLogCapture log;
+    EXPECT_EQ(KvFile::getTempDataDirectory(), juce::File());
+    EXPECT_TRUE(log.contains("Temporary data directory is not a private folder of the user."));
+
+    ASSERT_TRUE(folder.deleteRecursively());
+    const auto previous = ::umask(0);
+    const auto made = KvFile::getTempDataDirectory();
+    ::umask(previous);
+    EXPECT_EQ(made, folder);
+    struct stat info{};
+    ASSERT_EQ(::stat(folder.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
 TEST_F(KvFileTest, UnknownKindAndDescriptions)
 {
     KV::Test::KvLogCapture log;

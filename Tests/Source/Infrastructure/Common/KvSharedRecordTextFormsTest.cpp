@@ -1,5 +1,7 @@
 #include "Infrastructure/ErrorHandler/KvErrorFactory.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/ErrorHandler/KvErrorKinds.h"
+#include "Logging/KvLog.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Utilities/KvSharedRecordTextForms.h"
 #include "Utilities/StringConcat.h"
@@ -72,6 +74,25 @@ TEST(KvUuidAbbreviation, ShortForms)
     EXPECT_EQ(id.getAbbreviatedString(0), "...");
     EXPECT_EQ(id.getAbbreviatedString(4), "0123...6677");
     EXPECT_EQ(id.getAbbreviatedString(15), "0123456789abcde...011223344556677");
+}
+
+// Writing an id into a log line leaves the error state alone: no record is
+// registered and no error id is used up.
+TEST(KvUuidAbbreviation, LoggingAnIdUsesNoErrorId)
+{
+    KV::Test::KvMessagingTestEnvironment environment;
+    const auto make = [] {
+        return ErrorHandling::KvErrorFactory::createErrorData<ErrorHandling::ErrorCode::File::Delete>(
+            KV_SOURCE_LOCATION, std::string("/tmp/x"));
+    };
+    const Util::KvUuid id;
+    const auto before = make();
+    const auto count_before = ErrorHandling::KvErrorHandler::getErrorCount();
+    KV_LOG(Info, General, "Job " << id);
+    EXPECT_EQ(streamed(id).size(), 11u);
+    const auto after = make();
+    EXPECT_EQ(after->getId(), before->getId() + 1);
+    EXPECT_EQ(ErrorHandling::KvErrorHandler::getErrorCount(), count_before);
 }
 
 TEST(KvUuidAbbreviation, SixteenDigitsRaiseTheLogicError)

@@ -8,6 +8,7 @@
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Support/KvBoundedThread.h"
 
 namespace
 {
@@ -157,5 +158,33 @@ TEST(KvConditionVerifierLifecycleTest, FailedCheckWithoutErrorHandlerReturnsNorm
     ASSERT_FALSE(KvErrorHandler::isInitialized());
     EXPECT_NO_THROW(KvConditionVerifier<ErrorCode::Internal::GeneralError>(CheckAction::SetErrorAndThrow,
                                                                           KV_SOURCE_LOCATION, false));
+}
+} // namespace
+
+namespace
+{
+// The hook's functor runs without the hook's lock: it may change the hook
+// itself (or run checks of its own) without deadlocking.
+TEST(KvConditionVerifierHook, FunctorMayChangeTheHookFromInside)
+{
+    using namespace KV::ErrorHandling;
+    KV::Test::KvMessagingTestEnvironment environment;
+    std::atomic<int> calls{0};
+    bool returned = false;
+    {
+        KV::Test::KvBoundedThread check([&] {
+            KvConditionVerifierBase::setTestErrors(true, [&calls](int, KvSourceLocationInfo, bool condition) {
+                ++calls;
+                KvConditionVerifierBase::setTestErrors(false, {});
+                return condition;
+            });
+            KvConditionVerifier<ErrorCode::File::Open>(CheckAction::SetError, KV_SOURCE_LOCATION, true,
+                                                       std::string("a.wav"));
+        });
+        returned = check.waitFor(std::chrono::seconds(30));
+    }
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(calls.load(), 1);
+    KvConditionVerifierBase::setTestErrors(false, {});
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Infrastructure/ErrorHandler/KvError.h"
@@ -156,6 +157,28 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     ErrorCode::Exception::Unknown}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The record of a caught standard exception keeps the exception's own text,
+// whatever class derived from std::exception was thrown.
+TEST(KvTryCatchWrapperTextTest, RecordKeepsTheWhatTextOfTheCaughtException)
+{
+    KV::Test::KvMessagingTestEnvironment environment;
+    KV::Test::KvErrorMessagesRecorder recorder;
+    const std::vector<std::pair<std::function<void()>, std::string>> cases{
+        {[] { throw std::runtime_error("disk full"); }, "disk full"},
+        {[] { throw std::out_of_range("side index 7"); }, "side index 7"},
+        {[] { throw std::invalid_argument("bad sample rate"); }, "bad sample rate"},
+    };
+    for (const auto& [work, text] : cases)
+    {
+        std::string seen;
+        KvTryCatchWrapper::tryCatchFinally(
+            KV_SOURCE_LOCATION, work,
+            [&seen](CatchData& catch_data) { seen = catch_data.m_error_data->getAdditionalText(); },
+            defaultFinallyData);
+        EXPECT_EQ(seen, text);
+    }
+}
 
 TEST(KvTryCatchWrapperNestingTest, InnerRethrowHandsTheSameRecordToTheOuterWrapper)
 {

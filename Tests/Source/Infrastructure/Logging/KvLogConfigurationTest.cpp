@@ -132,10 +132,14 @@ TEST_F(KvLogConfigurationTest, ConfigurationFileIsUsedButLogGoesToThisRunsFile)
 
 TEST_F(KvLogConfigurationTest, TwoStartsInOneSecondKeepBothLogs)
 {
-    const auto first = KvLogConfiguration::createLogFile();
+    // One start time text for all three: the starts fall in the same second.
+    const juce::String same_second = "20260101-120000";
+    const auto first = KvLogConfiguration::createLogFile(same_second);
     first.replaceWithText("live log of the first start");
-    const auto second = KvLogConfiguration::createLogFile();
-    const auto third = KvLogConfiguration::createLogFile();
+    const auto second = KvLogConfiguration::createLogFile(same_second);
+    const auto third = KvLogConfiguration::createLogFile(same_second);
+    EXPECT_TRUE(first.getFileName().contains(same_second));
+    EXPECT_TRUE(second.getFileName().contains(same_second));
     ASSERT_TRUE(first.existsAsFile());
     EXPECT_EQ(first.loadFileAsString(), "live log of the first start");
     EXPECT_NE(first, second);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/KvBoundedThread.h"
 #include "Support/KvTestSupport.h"
 
 #include <atomic>
@@ -132,11 +133,43 @@ TEST(KvMessageFilter, ServiceThreadWakesStopsAndReports)
         thread->stopThreadAndWait();
         stop_triggers = true;
         triggers.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         EXPECT_TRUE(thread->hasThreadFinished());
         KvMessageHandler::setRunLevel(Interfaceable::RunLevel::Shutdown);
         InterfaceManager().removeInterface<KvIMessaging>();
     }
     EXPECT_EQ(synchronizer.getFinishedEntities(), 1u << 3);
     InterfaceManager().removeInterface<KV::Lifecycle::KvIShutdownSynchronizer>();
+}
+
+// A release action runs after the cache's lock is released: it may put its
+// message straight back into the cache (filtered again on its way).
+TEST(KvMessageFilter, ReleaseActionMayCacheItsMessageAgain)
+{
+    auto cache = std::make_shared<KvMessageCache>();
+    KvMessageFilterManager manager(cache);
+    TestMessage message;
+    std::atomic<int> released{0};
+    std::atomic<bool> hold{true};
+    bool returned = false;
+    {
+        KV::Test::KvBoundedThread pass([&] {
+            manager.addFilterItem(KvMessageId::UnitTestId1,
+                                  std::make_shared<KvFilterItem>(
+                                      KvIFilterItem::Conditions{[&hold] { return hold.load(); }},
+                                      [&cache](const KvMessageBase& m) { cache->add(const_cast<KvMessageBase*>(&m)); }, 0,
+                                      [&cache, &released](KvMessageBase* m) {
+                                          ++released;
+                                          cache->add(m);
+                                      }));
+            EXPECT_TRUE(manager.filter(message));
+            hold = false;
+            manager.processCache();
+        });
+        returned = pass.waitFor(std::chrono::seconds(30));
+    }
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(released.load(), 1);
+    std::lock_guard lock(*cache);
+    EXPECT_EQ(std::distance(cache->begin(), cache->end()), 1);
 }

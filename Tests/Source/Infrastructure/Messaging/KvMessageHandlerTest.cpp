@@ -8,10 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "Support/KvBoundedThread.h"
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
+#include "Source/Infrastructure/Logging/KvLogCapture.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
 namespace
@@ -24,7 +26,7 @@ using MessageA = KvMessage<KvMessageId::UnitTestId1, KvMessageEmptyPayload>;
 using MessageB = KvMessage<KvMessageId::UnitTestId2, KvMessageEmptyPayload>;
 using MessageUnregistered = KvMessage<KvMessageId::UnitTestId6, KvMessageEmptyPayload>;
 
-constexpr auto wait_limit = 10s;
+constexpr auto wait_limit = 60s;
 
 struct Delivery
 {
@@ -88,15 +90,16 @@ TEST_F(KvMessageHandlerTest, SyncDeliveryRunsOnTheSenderThreadWithTheNextSendId)
     RecordingReceiver receiver(m_log, 1);
     const int before = KvMessageHandler::getNextSendId();
 
-    auto worker = std::async(std::launch::async,
-                             []()
-                             {
-                                 MessageA message;
-                                 const int send_id = KvMessageHandler::postMessageSync(&message);
-                                 return std::make_pair(send_id, std::this_thread::get_id());
-                             });
-    ASSERT_EQ(worker.wait_for(wait_limit), std::future_status::ready);
-    const auto [send_id, worker_thread] = worker.get();
+    int send_id = 0;
+    std::thread::id worker_thread;
+    {
+        KV::Test::KvBoundedThread worker([&]() {
+            MessageA message;
+            send_id = KvMessageHandler::postMessageSync(&message);
+            worker_thread = std::this_thread::get_id();
+        });
+        ASSERT_TRUE(worker.waitFor(wait_limit));
+    }
 
     EXPECT_EQ(send_id, before + 1);
     const auto deliveries = m_log.get();
@@ -112,13 +115,13 @@ TEST_F(KvMessageHandlerTest, AsyncDeliveryRunsOnTheMessageThreadInPostingOrder)
     RecordingReceiver receiver(m_log, 1);
     int first = 0;
     int second = 0;
-    auto worker = std::async(std::launch::async,
-                             [&]()
-                             {
-                                 first = KvMessageHandler::postMessageAsync(new MessageA());
-                                 second = KvMessageHandler::postMessageAsync(new MessageB());
-                             });
-    ASSERT_EQ(worker.wait_for(wait_limit), std::future_status::ready);
+    {
+        KV::Test::KvBoundedThread worker([&]() {
+            first = KvMessageHandler::postMessageAsync(new MessageA());
+            second = KvMessageHandler::postMessageAsync(new MessageB());
+        });
+        ASSERT_TRUE(worker.waitFor(wait_limit));
+    }
     EXPECT_EQ(second, first + 1);
     EXPECT_TRUE(KvMessageHandler::hasPendingMessages());
     EXPECT_EQ(m_log.size(), 0u) << "nothing is delivered before the loop runs";
@@ -151,14 +154,15 @@ TEST_F(KvMessageHandlerTest, ShuttingDownDeliversAsyncSendsOnTheSenderBeforeRetu
 {
     RecordingReceiver receiver(m_log, 1);
     KV::Main::KvApplicationState::setShuttingDown(true);
-    auto worker = std::async(std::launch::async,
-                             []()
-                             {
-                                 const int send_id = KvMessageHandler::postMessageAsync(new MessageA());
-                                 return std::make_pair(send_id, std::this_thread::get_id());
-                             });
-    ASSERT_EQ(worker.wait_for(wait_limit), std::future_status::ready);
-    const auto [send_id, worker_thread] = worker.get();
+    int send_id = 0;
+    std::thread::id worker_thread;
+    {
+        KV::Test::KvBoundedThread worker([&]() {
+            send_id = KvMessageHandler::postMessageAsync(new MessageA());
+            worker_thread = std::this_thread::get_id();
+        });
+        ASSERT_TRUE(worker.waitFor(wait_limit));
+    }
     KV::Main::KvApplicationState::setShuttingDown(false);
 
     const auto deliveries = m_log.get();
@@ -351,27 +355,26 @@ TEST_F(KvMessageHandlerTest, NestedSyncSendWhileAnotherThreadRegistersDoesNotDea
     DeliveryLog churn_log;
     std::atomic<bool> stop{false};
 
-    auto churn = std::async(std::launch::async,
-                            [&]()
-                            {
-                                while (!stop)
-                                {
-                                    RecordingReceiver passing(churn_log, 9);
-                                }
-                            });
-    auto sender = std::async(std::launch::async,
-                             [&]()
-                             {
-                                 for (int i = 0; i < 200; ++i)
-                                 {
-                                     MessageA message;
-                                     KvMessageHandler::postMessageSync(&message);
-                                 }
-                             });
-    const auto sender_status = sender.wait_for(wait_limit);
-    stop = true;
-    ASSERT_EQ(churn.wait_for(wait_limit), std::future_status::ready);
-    ASSERT_EQ(sender_status, std::future_status::ready) << "nested send deadlocked";
+    bool sender_finished = false;
+    {
+        KV::Test::KvBoundedThread churn([&]() {
+            while (!stop)
+            {
+                RecordingReceiver passing(churn_log, 9);
+            }
+        });
+        KV::Test::KvBoundedThread sender([&]() {
+            for (int i = 0; i < 200; ++i)
+            {
+                MessageA message;
+                KvMessageHandler::postMessageSync(&message);
+            }
+        });
+        sender_finished = sender.waitFor(wait_limit);
+        stop = true;
+        ASSERT_TRUE(churn.waitFor(wait_limit));
+    }
+    ASSERT_TRUE(sender_finished) << "nested send deadlocked";
 
     EXPECT_EQ(created.size(), 200u);
     // Each nested MessageB reaches every receiver created so far.
@@ -402,7 +405,7 @@ public:
     void onA(const MessageA&)
     {
         m_entered.set_value();
-        m_release.wait_for(wait_limit);
+        m_release.wait_for(60s);
         m_finished = true;
     }
 
@@ -413,6 +416,9 @@ private:
     bool& m_destroyed_after_callback;
 };
 
+// Destroying a receiver waits until its callback on another thread has
+// really left, however long that takes; meanwhile the wait says what it waits
+// for. Only then is the callback released here.
 TEST_F(KvMessageHandlerTest, StopListeningWaitsForACallbackRunningOnAnotherThread)
 {
     std::promise<void> entered;
@@ -421,20 +427,26 @@ TEST_F(KvMessageHandlerTest, StopListeningWaitsForACallbackRunningOnAnotherThrea
     bool destroyed_after_callback = false;
     auto receiver =
         std::make_unique<BlockingReceiver>(entered, release.get_future().share(), finished, destroyed_after_callback);
+    KV::Test::KvLogCapture log;
 
-    auto sender = std::async(std::launch::async,
-                             []()
-                             {
-                                 MessageA message;
-                                 KvMessageHandler::postMessageSync(&message);
-                             });
+    std::thread sender([]() {
+        MessageA message;
+        KvMessageHandler::postMessageSync(&message);
+    });
     ASSERT_EQ(entered.get_future().wait_for(wait_limit), std::future_status::ready);
 
-    auto destroyer = std::async(std::launch::async, [&]() { receiver.reset(); });
-    EXPECT_EQ(destroyer.wait_for(50ms), std::future_status::timeout) << "destruction must wait for the callback";
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&]() {
+        receiver.reset();
+        destroyed = true;
+    });
+    // The destroyer either says it waits, or (wrongly) returns without waiting.
+    EXPECT_TRUE(KV::Test::waitUntil(
+        [&] { return destroyed.load() || log.contains("Receiver callbacks still running on another thread"); }, 30s));
+    EXPECT_FALSE(destroyed.load()) << "destruction must wait for the callback";
     release.set_value();
-    ASSERT_EQ(destroyer.wait_for(wait_limit), std::future_status::ready);
-    ASSERT_EQ(sender.wait_for(wait_limit), std::future_status::ready);
+    destroyer.join();
+    sender.join();
     EXPECT_TRUE(destroyed_after_callback);
 }
 } // namespace

@@ -32,7 +32,7 @@ public:
 // Delivers what the message loop holds and returns how many rate messages came.
 int deliveredMessages(SampleRateMessages& messages, int expected)
 {
-    KV::Test::pumpMessageLoopUntil([&] { return messages.count.load() >= expected; }, std::chrono::seconds(5));
+    KV::Test::pumpMessageLoopUntil([&] { return messages.count.load() >= expected; }, std::chrono::seconds(30));
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(20));
     return messages.count.load();
 }

@@ -1,3 +1,4 @@
+#include "Support/KvBoundedThread.h"
 #include "Infrastructure/Shutdown/KvComponent_ShutdownSynchronizer.h"
 #include "Infrastructure/ThreadPool/KvIThreadPool.h"
 #include "Infrastructure/Threading/KvApplicationThread.h"
@@ -115,8 +116,8 @@ protected:
     // Runs the wait on a helper so that a hang fails the test instead of blocking it.
     bool waitReturnsWithin(std::chrono::seconds limit)
     {
-        auto done = std::async(std::launch::async, [this] { synchronizer().waitForAsyncTasksToExit(); });
-        return done.wait_for(limit) == std::future_status::ready;
+        KV::Test::KvBoundedThread done([this] { synchronizer().waitForAsyncTasksToExit(); });
+        return done.waitFor(limit);
     }
 
     KV::Test::KvMessagingTestEnvironment m_environment;
@@ -170,8 +171,8 @@ TEST_F(KvShutdownSynchronizerTest, EntityThatNeverReportsEndsTheWaitAfterTheTime
     synchronizer->reportAsyncTaskFinished(Entity::MessageFilterThread);
 
     KV::Test::KvLogCapture log;
-    auto done = std::async(std::launch::async, [synchronizer] { synchronizer->waitForAsyncTasksToExit(); });
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    KV::Test::KvBoundedThread done([synchronizer] { synchronizer->waitForAsyncTasksToExit(); });
+    ASSERT_TRUE(done.waitFor(std::chrono::seconds(30)));
     EXPECT_EQ(synchronizer->getMissingEntities(), "ThreadPoolWorkerThreads, Watchdog");
     EXPECT_TRUE(log.contains("did not report their end in time: ThreadPoolWorkerThreads, Watchdog"));
     EXPECT_FALSE(log.contains("All asychronous tasks finished."));

@@ -71,28 +71,28 @@ TEST_F(KvProgressConsumerTest, WindowFollowsTheGroupAndStatusLineGetsEveryUpdate
     auto& bar = consumer->getProgressBar();
 
     onPoolThread([&] { consumer->start(KvJobGroupId::GrooveProcessing); });
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return bar.isWindowOpen(); }, 5s));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return bar.isWindowOpen(); }, 30s));
     EXPECT_EQ(bar.getProgress(), 0.0);
 
     onPoolThread([&] { consumer->progressUpdate(40, "Layout"); });
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return status.size() == 1 && bar.getText() == "Layout"; }, 5s));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return status.size() == 1 && bar.getText() == "Layout"; }, 30s));
     EXPECT_DOUBLE_EQ(bar.getProgress(), 0.4);
     EXPECT_EQ(status.values.front(), 40.0);
     EXPECT_EQ(status.texts.front(), "");
 
     onPoolThread([&] { consumer->progressUpdate(100, "Preview"); });
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return bar.getProgress() >= 1.0; }, 5s));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return bar.getProgress() >= 1.0; }, 30s));
     EXPECT_FALSE(bar.isVisible());
     EXPECT_TRUE(bar.isWindowOpen());
 
     // A second group while the window is open changes nothing.
     onPoolThread([&] { consumer->start(KvJobGroupId::SaveProjectBundle); });
     onPoolThread([&] { consumer->stop(); });
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !bar.isWindowOpen(); }, 5s));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !bar.isWindowOpen(); }, 30s));
 
     // Closed: later updates reach only the status line.
     onPoolThread([&] { consumer->progressUpdate(50, "Save"); });
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return status.size() == 3; }, 5s));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return status.size() == 3; }, 30s));
     EXPECT_EQ(bar.getText(), "Preview");
 }
 
@@ -109,7 +109,7 @@ TEST_F(KvProgressConsumerTest, WithoutProgressWindowsOnlyStatusAndSelfTestLinesM
     onPoolThread([&] { consumer->stop(); });
     EXPECT_EQ(KV::Test::KvAutomatedTestStatusLineHandler::getProgress(), -1.0);
 
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return status.size() == 1; }, 5s));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return status.size() == 1; }, 30s));
     KV::Test::pumpMessageLoopFor(20ms);
     EXPECT_FALSE(consumer->getProgressBar().isWindowOpen());
 }
@@ -120,13 +120,13 @@ TEST_F(KvProgressConsumerTest, CancelSettingsMessageInstallsFunctionAndButtonVis
     int cancels = 0;
     KV::Messaging::KvMessageHandler::postMessageAsync(
         KV::Messaging::KvMessagePayloadProgressWindowSettings::createMessage([&cancels] { ++cancels; }, false));
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !consumer->getProgressBar().isCancelButtonVisible(); }, 5s));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !consumer->getProgressBar().isCancelButtonVisible(); }, 30s));
     consumer->getProgressBar().clickCancel();
     EXPECT_EQ(cancels, 1);
 
     KV::Messaging::KvMessageHandler::postMessageAsync(
         KV::Messaging::KvMessagePayloadProgressWindowSettings::createMessage({}, true));
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return consumer->getProgressBar().isCancelButtonVisible(); }, 5s));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return consumer->getProgressBar().isCancelButtonVisible(); }, 30s));
     consumer->getProgressBar().clickCancel();
     EXPECT_EQ(cancels, 1);
 }

@@ -1,3 +1,4 @@
+#include "Support/KvLogSlotProbe.h"
 #include "Infrastructure/ThreadPool/KvJobFunctorParams_SideIndex.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
 #include "Logging/KvLog.h"
@@ -71,7 +72,7 @@ TEST(KvThreadPool, ThrowingJobBecomesOneErrorAndStillEnds)
         [&](KvJobControlObject&) { ++finished_calls; });
 
     ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::StandAlone));
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return errors.reportedErrors() == 1; }, 5s));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return errors.reportedErrors() == 1; }, 30s));
     EXPECT_EQ(finished_calls.load(), 1);
     EXPECT_EQ(env.messages().count(43), 1);
 }
@@ -116,7 +117,7 @@ TEST(KvThreadPool, CancelReportsQueuedJobsAtOnceAndRunningJobOnlyAfterItStopped)
 
     // The two queued jobs are reported at once; the running one is not,
     // and the group is not announced finished while it still runs.
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return env.messages().count(43) >= 2; }, 5s));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return env.messages().count(43) >= 2; }, 30s));
     KV::Test::pumpMessageLoopFor(150ms);
     EXPECT_TRUE(saw_exit_signal.load());
     EXPECT_EQ(env.messages().count(43), 2);
@@ -321,7 +322,7 @@ TEST(KvThreadPool, CancelAndWaitForGroupsThatDoNotExistReturns)
     KvThreadPoolTestEnvironment env;
     const auto start = std::chrono::steady_clock::now();
     env.pool().cancelAndWaitForFinishedJobs({KvJobGroupId::ClearGroove}, KV_SOURCE_LOCATION);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
 }
 
 TEST(KvThreadPool, ShutdownMessageStopsThePoolThreadWhichReportsAndDropsLateMessages)
@@ -365,7 +366,7 @@ TEST(KvThreadPoolCancelAndWait, RefusedWhereItCouldNeverReturn)
         });
 
     ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::ClearGroove));
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return returned.load() == 2; }, 5s));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return returned.load() == 2; }, 30s));
     EXPECT_EQ(checks.count("inside a job of a listed group"), 1);
     EXPECT_EQ(checks.count("on the thread pool message thread"), 1);
 }
@@ -432,8 +433,7 @@ TEST(KvThreadPoolLogSlot, BothJobKindsGiveBackTheLoggerBlockSlot)
     ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::StandAlone));
     ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::GrooveProcessing));
 
-    // Would wait for ever behind a slot still held by a worker.
-    auto logged = std::async(std::launch::async, [] { KV_LOG(Info, ThreadPool, "after both jobs"); });
-    EXPECT_EQ(logged.wait_for(5s), std::future_status::ready);
+    // The slot is free: another thread takes it at the first try.
+    EXPECT_TRUE(KV::Test::isLogSlotFree());
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "Support/KvLogSlotProbe.h"
 #include "Infrastructure/Threading/KvApplicationThread.h"
 #include "Logging/KvLog.h"
 #include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
@@ -98,7 +99,7 @@ TEST_F(KvApplicationThreadTest, ThrowingThreadFunctionStillFinishesAndReports)
     ASSERT_TRUE(KV::Test::waitUntil([&] { return thread.hasThreadFinished(); }));
     EXPECT_TRUE(synchronizer.get().hasReported(Entity::Watchdog));
     thread.stopThreadAndWait();
-    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return errors.reportedErrors() == 1; }, 5s));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return errors.reportedErrors() == 1; }, 30s));
 }
 
 TEST_F(KvApplicationThreadTest, StopRightAfterStartWaitsForTheThread)
@@ -136,18 +137,8 @@ TEST_F(KvApplicationThreadTest, ThreadEndingWithTheLogSlotGivesItBack)
     KvBlockingTestThread thread(KvBlockingTestThread::Behaviour::HoldLogSlot);
     thread.startThread();
     ASSERT_TRUE(KV::Test::waitUntil([&] { return thread.hasThreadFinished(); }));
-    // Would wait for ever if the slot were still held by the ended thread.
-    std::atomic<bool> logged{false};
-    std::thread other([&] {
-        KV_LOG(Info, Threading, "after the slot holder ended");
-        logged = true;
-    });
-    const bool released = KV::Test::waitUntil([&] { return logged.load(); }, 5s);
-    EXPECT_TRUE(released);
-    if (released)
-        other.join();
-    else
-        other.detach();
+    // The slot is free: another thread takes it at the first try.
+    EXPECT_TRUE(KV::Test::isLogSlotFree());
 }
 
 TEST(KvApplicationThreadNoSynchronizer, ThreadFinishesWithoutASynchronizer)

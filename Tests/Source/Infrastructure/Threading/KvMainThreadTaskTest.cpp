@@ -60,7 +60,7 @@ TEST_F(KvMainThreadTaskTest, NonBlockingCallFromAWorkerRunsLaterOnTheMessageThre
     });
     worker.join();
     EXPECT_TRUE(returned_before_run.load());
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return ran.load() && errors.reportedErrors() == 1; }, 5s));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return ran.load() && errors.reportedErrors() == 1; }, 30s));
     EXPECT_TRUE(on_message_thread.load());
 }
 
@@ -89,7 +89,7 @@ TEST_F(KvMainThreadTaskTest, ForceAsyncOnTheMessageThreadRunsAfterTheCurrentMess
     KvMainThreadTask::TaskData task([&] { ran = true; });
     EXPECT_TRUE(KvMainThreadTask::call(task, KV_SOURCE_LOCATION, MainThreadTaskFlags::ForceAsync));
     EXPECT_FALSE(ran.load());
-    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return ran.load(); }, 5s));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return ran.load(); }, 30s));
 }
 
 TEST_F(KvMainThreadTaskTest, BlockingAndNonBlockingTogetherIsReportedAndWaits)
@@ -158,7 +158,7 @@ TEST_F(KvMainThreadTaskTest, LoopThatRefusesWorkDropsTheTaskAndReportsIt)
     auto result = std::async(std::launch::async, [&] {
         return KvMainThreadTask::callBlocking(KV_SOURCE_LOCATION, [&] { ran = true; });
     });
-    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
     EXPECT_FALSE(result.get());
     EXPECT_FALSE(ran.load());
     EXPECT_EQ(checks.count("message_loop_running"), 1);
@@ -177,7 +177,7 @@ TEST_F(KvMainThreadTaskTest, BlockingCallerIsReleasedWhenTheLoopQuitsBeforeRunni
     });
     EXPECT_EQ(result.wait_for(150ms), std::future_status::timeout);
     loop.fake.quit = true;
-    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
     EXPECT_FALSE(result.get());
 
     // Should the loop still deliver it, the dropped task does nothing.

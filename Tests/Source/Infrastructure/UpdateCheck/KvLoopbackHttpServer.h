@@ -23,8 +23,11 @@ namespace KV::Test
 class KvLoopbackHttpServer
 {
 public:
-    KvLoopbackHttpServer(int status, std::string body, bool answer = true)
-        : m_status(status), m_body(std::move(body)), m_answer(answer)
+    // trickle: after the headers the body goes out one byte per interval (a
+    // slow or hostile server); the announced length is that of the body.
+    KvLoopbackHttpServer(int status, std::string body, bool answer = true,
+                         std::chrono::milliseconds trickle = std::chrono::milliseconds(0))
+        : m_status(status), m_body(std::move(body)), m_answer(answer), m_trickle(trickle)
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -85,7 +88,24 @@ private:
                 std::lock_guard lock(m_mutex);
                 m_requests.push_back(request);
             }
-            if (m_answer)
+            if (m_answer && m_trickle.count() > 0)
+            {
+                const std::string headers = "HTTP/1.1 " + std::to_string(m_status) +
+                                            " Status\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                            std::to_string(m_body.size()) + "\r\nConnection: close\r\n\r\n";
+                ::send(client, headers.data(), headers.size(), MSG_NOSIGNAL);
+                for (std::size_t i = 0; i < m_body.size() && !m_stop && std::chrono::steady_clock::now() < end; ++i)
+                {
+                    if (::send(client, m_body.data() + i, 1, MSG_NOSIGNAL) <= 0)
+                        break;
+                    // Waits on the socket: a client that gives up ends the trickle at once.
+                    char buffer[256];
+                    if (readable(client, static_cast<int>(m_trickle.count()))
+                        && ::recv(client, buffer, sizeof(buffer), 0) <= 0)
+                        break;
+                }
+            }
+            else if (m_answer)
             {
                 const std::string reply = "HTTP/1.1 " + std::to_string(m_status) + " Status\r\nContent-Type: text/plain\r\n"
                                           "Content-Length: " + std::to_string(m_body.size()) +
@@ -141,6 +161,7 @@ private:
     int m_status;
     std::string m_body;
     bool m_answer;
+    std::chrono::milliseconds m_trickle;
     int m_socket = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};

@@ -110,3 +110,33 @@ TEST(KvUpdateCheck, ReleaseVersionTexts)
     for (const char* bad : {"", "2.1", "2.1.0.4", "v2.1.0", "2..1", "-2.1.0", " 2.1.0", "2.1.x"})
         EXPECT_FALSE(KV::Util::parseReleaseVersion(bad).has_value()) << bad;
 }
+
+// A server that sends its answer a byte at a time is cut off by the overall
+// deadline; a complete version after it would have reported an update.
+TEST(KvUpdateCheck, SlowServerIsCutOffByTheDeadline)
+{
+    KV::Test::KvLoopbackHttpServer server(200, "2.2.0" + std::string(38, ' '), true, std::chrono::milliseconds(100));
+    ASSERT_NE(server.port(), 0);
+    KV::Test::KvLogCapture log;
+    EXPECT_FALSE(KV::Util::checkForUpdate(server.address(), parameters(), 1000));
+    EXPECT_TRUE(log.contains("(checkForUpdate):Update check failed."));
+}
+
+TEST(KvUpdateCheck, AnswerLongerThanAVersionIsRefused)
+{
+    KV::Test::KvLoopbackHttpServer server(200, "2.2.0" + std::string(200, ' '));
+    ASSERT_NE(server.port(), 0);
+    KV::Test::KvLogCapture log;
+    EXPECT_FALSE(KV::Util::checkForUpdate(server.address(), parameters(), 2000));
+    EXPECT_TRUE(log.contains("(checkForUpdate):Update check failed."));
+}
+
+TEST(KvUpdateCheck, ServerTextIsNotWrittenToTheLog)
+{
+    KV::Test::KvLoopbackHttpServer server(200, "x\n2026-01-01 ERROR forged line");
+    ASSERT_NE(server.port(), 0);
+    KV::Test::KvLogCapture log;
+    EXPECT_FALSE(KV::Util::checkForUpdate(server.address(), parameters(), 2000));
+    EXPECT_FALSE(log.contains("forged line"));
+    EXPECT_TRUE(log.contains("(checkForUpdate):Kelvane version parsing failed."));
+}
