@@ -2,6 +2,98 @@
 add_library(kv_warnings INTERFACE)
 target_compile_options(kv_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
 
+# _kv_includes_juce(<out> <file>)
+# Whether <file> includes JUCE's module headers, directly or through the
+# project's own headers. Results are remembered for the whole configure run.
+function(_kv_includes_juce out file)
+  get_property(known GLOBAL PROPERTY "kv_juce_user:${file}" SET)
+  if(known)
+    get_property(result GLOBAL PROPERTY "kv_juce_user:${file}")
+    set(${out} ${result} PARENT_SCOPE)
+    return()
+  endif()
+  # Provisional answer, so that headers including each other end.
+  set_property(GLOBAL PROPERTY "kv_juce_user:${file}" OFF)
+  set(result OFF)
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  get_filename_component(here "${file}" DIRECTORY)
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "include[ \t]*[<\"]([^>\"]+)[>\"]")
+      continue()
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    if(name MATCHES "^(JuceHeader\\.h|juce_[a-z_]+/juce_[a-z_]+\\.h)$")
+      set(result ON)
+      break()
+    endif()
+    foreach(root IN ITEMS "${here}" "${CMAKE_SOURCE_DIR}/Libraries" "${CMAKE_SOURCE_DIR}/Source"
+                          "${CMAKE_SOURCE_DIR}/Tests" "${CMAKE_SOURCE_DIR}")
+      if(EXISTS "${root}/${name}" AND NOT IS_DIRECTORY "${root}/${name}")
+        get_filename_component(included "${root}/${name}" REALPATH)
+        _kv_includes_juce(nested "${included}")
+        if(nested)
+          set(result ON)
+        endif()
+        break()
+      endif()
+    endforeach()
+    if(result)
+      break()
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY "kv_juce_user:${file}" ${result})
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# kv_use_precompiled_headers(<target> layers|tests)
+# Compiles the target's sources that include JUCE with the shared precompiled
+# header of JUCE's module headers and the standard library (GoogleTest too for
+# tests). With GCC a precompiled header this size costs a source that does not
+# use JUCE several times its own compile time, so those compile without it.
+# The header is compiled once per build tree by a host target for each kind:
+# GCC takes a precompiled header only with the same code-generation flags,
+# and layers are position-independent library code (-fPIC) while test
+# programs are position-independent executables (-fPIE).
+function(kv_use_precompiled_headers target kind)
+  if(NOT KV_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(users "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
+    endif()
+    get_filename_component(real "${source}" REALPATH)
+    _kv_includes_juce(uses_juce "${real}")
+    if(uses_juce)
+      list(APPEND users "${source}")
+    else()
+      set_source_files_properties("${source}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+  if(NOT users)
+    return()
+  endif()
+  set(host kv_pch_${kind})
+  if(NOT TARGET ${host})
+    add_library(${host} OBJECT "${CMAKE_SOURCE_DIR}/cmake/pch/KvPrecompiledHost.cpp")
+    target_link_libraries(${host} PRIVATE kv_juce kv_thirdparty kv_warnings)
+    if(kind STREQUAL "tests")
+      target_link_libraries(${host} PRIVATE GTest::gtest GTest::gmock)
+      set_target_properties(${host} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${host} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+      target_precompile_headers(${host} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/pch/KvPrecompiledTests.h")
+    else()
+      target_precompile_headers(${host} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/pch/KvPrecompiledLayers.h")
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
+
 # kv_add_layer(<name> DIRS <folder>... [EXCLUDE <folder>...] [LINKS <target>...])
 # A static library of every .cpp below the given folders (relative to the
 # source root). New files are picked up on the next build.
@@ -23,6 +115,11 @@ function(kv_add_layer name)
   foreach(link IN LISTS ARG_LINKS)
     target_link_libraries(${name} PUBLIC ${link})
   endforeach()
+  kv_use_precompiled_headers(${name} layers)
+  # The ThreadSanitizer tree builds a layer only when a concurrency suite needs it.
+  if(KV_CONCURRENCY_SUITES_ONLY)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endfunction()
 
 # kv_add_test_suite(<name> DIRS <folder under Tests>... [EXCLUDE <folder under Tests>...] LINKS <layer>... [CONCURRENCY])
@@ -52,6 +149,7 @@ function(kv_add_test_suite name)
   set(target kv_tests_${name})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE kv_test_support ${ARG_LINKS} kv_warnings)
+  kv_use_precompiled_headers(${target} tests)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
