@@ -83,12 +83,7 @@ KvNotificationProfile::EntryList KvGrooveSettings::getNotificationRegistrations(
 
 void KvGrooveSettings::projectDataItemChanged(KvNotificationData::Ptr notification)
 {
-    if (!notification || notification->getDomain() != KvNotificationDomain::ProjectData)
-        return;
-    if (notification->containsItem(ItemId::DisplayUnits))
-        setDisplayUnits(KvDisplayUnitsSource::isMetric());
-    else if (notification->getReportUnhandled())
-        KV_ASSERT(!"projectDataItemChanged() called for not registered id.");
+    SettingsNotification::reactToDisplayUnits(*this, notification);
 }
 
 void KvGrooveSettings::save(cereal::JSONOutputArchive& archive, std::uint32_t) const

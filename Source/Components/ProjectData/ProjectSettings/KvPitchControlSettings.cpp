@@ -70,12 +70,7 @@ KvNotificationProfile::EntryList KvPitchControlSettings::getNotificationRegistra
 
 void KvPitchControlSettings::projectDataItemChanged(KvNotificationData::Ptr notification)
 {
-    if (!notification || notification->getDomain() != KvNotificationDomain::ProjectData)
-        return;
-    if (notification->containsItem(ItemId::DisplayUnits))
-        setDisplayUnits(KvDisplayUnitsSource::isMetric());
-    else if (notification->getReportUnhandled())
-        KV_ASSERT(!"projectDataItemChanged() called for not registered id.");
+    SettingsNotification::reactToDisplayUnits(*this, notification);
 }
 
 void KvPitchControlSettings::save(cereal::JSONOutputArchive& archive, std::uint32_t) const
