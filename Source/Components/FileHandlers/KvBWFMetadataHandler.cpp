@@ -1,4 +1,5 @@
 #include "Components/FileHandlers/KvBWFMetadataHandler.h"
+#include "Components/ProjectData/Sides/KvSide.h"
 
 #include "Components/TextTranslationHandler/KvITextTranslationHandler.h"
 #include "Infrastructure/Common/KvTextIds.h"
@@ -262,6 +263,39 @@ juce::StringPairArray KvBWFMetadataHandler::createTrackAndIssueMarkerMetadata(co
     keys["NumCuePoints"] = juce::String(track_cues + issue_count);
     keys["NumCueLabels"] = juce::String(track_cues + issue_count);
     return toMetadata(keys);
+}
+
+namespace
+{
+std::vector<KvBWFMetadataHandler::Marker> trackMarkersOf(const KV::Data::KvSide& side)
+{
+    std::vector<KvBWFMetadataHandler::Marker> markers;
+    for (const auto& track : side.getTracksRefConst())
+        markers.push_back({track.getTrackTitle(), 0, track.getSampleCount()});
+    return markers;
+}
+
+std::vector<KvBWFMetadataHandler::IssueMarker> issueMarkersOf(const KV::Data::KvSide& side)
+{
+    // The filter WarningsAndErrors keeps issues of every level.
+    std::vector<KvBWFMetadataHandler::IssueMarker> markers;
+    for (const auto& issue : side.getIssueContainerRefConst().getAllIssues(KV::Data::KvIssueSorting::Timestamp,
+                                                                           KV::Data::KvIssueFilter::WarningsAndErrors))
+        markers.push_back({issue.m_parameter.get(), issue.m_level.get(), issue.m_start_sample.get(),
+                           issue.m_stop_sample.get(), issue.m_peak_value.get()});
+    return markers;
+}
+} // namespace
+
+juce::StringPairArray KvBWFMetadataHandler::createTrackMarkerMetadata(const KV::Data::KvSide& side)
+{
+    return createTrackMarkerMetadata(trackMarkersOf(side));
+}
+
+juce::StringPairArray KvBWFMetadataHandler::createTrackAndIssueMarkerMetadata(const KV::Data::KvSide& side,
+                                                                              bool metric)
+{
+    return createTrackAndIssueMarkerMetadata(trackMarkersOf(side), issueMarkersOf(side), metric);
 }
 
 juce::String KvBWFMetadataHandler::makeIssueLabel(const IssueMarker& issue, bool metric)

@@ -9,6 +9,11 @@
 #include "Components/ProjectData/Issues/KvIssueLevel.h"
 #include "Components/ProjectData/Tracks/KvTrack.h"
 
+namespace KV::Data
+{
+class KvSide;
+}
+
 // Converts between the cue metadata of WAV and broadcast-wave files (the
 // framework's key/value form of the cue chunk and the associated-data list)
 // and markers: on import, one marker per usable cue point; on export, one
@@ -60,6 +65,10 @@ public:
     static juce::StringPairArray createTrackAndIssueMarkerMetadata(const std::vector<Marker>& tracks,
                                                                    const std::vector<IssueMarker>& issues,
                                                                    bool metric);
+    // The same for a side: its tracks in order, and its issues of every
+    // level (velocity, width, depth, land, each by start sample).
+    static juce::StringPairArray createTrackMarkerMetadata(const KV::Data::KvSide& side);
+    static juce::StringPairArray createTrackAndIssueMarkerMetadata(const KV::Data::KvSide& side, bool metric);
     // The text of an issue's label and region.
     static juce::String makeIssueLabel(const IssueMarker& issue, bool metric);
 

@@ -32,7 +32,7 @@ struct KvAnalysisBlock
 static_assert(sizeof(KvAnalysisBlock) == 44);
 static_assert(offsetof(KvAnalysisBlock, average_radius) == 8);
 static_assert(offsetof(KvAnalysisBlock, min_land) == 40);
-
-// One record per analysis block of a side, in block order.
-using KvAnalysisBuffer = juce::Array<KvAnalysisBlock>;
 } // namespace KV::Data
+
+// Readers of the records mostly want the buffer too.
+#include "SignalProcessing/Analysis/KvAnalysisBuffer.h"

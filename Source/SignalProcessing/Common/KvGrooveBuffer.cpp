@@ -1,6 +1,10 @@
 #include "SignalProcessing/Common/KvGrooveBuffer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
 
 #include "SignalProcessing/Common/KvVectorOperations.h"
 #include "Utilities/KvAssertUtils.h"
@@ -16,36 +20,28 @@ constexpr int kDepth = 3;
 } // namespace
 
 KvGrooveBuffer::KvGrooveBuffer(int sample_count)
-    : juce::AudioBuffer<float>(kNumChannels, sample_count), m_radius(static_cast<std::size_t>(sample_count), 0.0)
 {
-    clear();
-    refreshPointers();
+    resizeStorage(sample_count, false);
 }
 
-KvGrooveBuffer::KvGrooveBuffer(const KvGrooveBuffer& other)
-    : juce::AudioBuffer<float>(other), m_radius(other.m_radius)
+KvGrooveBuffer::KvGrooveBuffer(const KvGrooveBuffer& other) : juce::AudioBuffer<float>()
 {
+    copyStorageFrom(other);
     copyMembers(other);
-    refreshPointers();
 }
 
-KvGrooveBuffer::KvGrooveBuffer(KvGrooveBuffer&& other) noexcept
-    : juce::AudioBuffer<float>(std::move(other)), m_radius(std::move(other.m_radius))
+KvGrooveBuffer::KvGrooveBuffer(KvGrooveBuffer&& other) noexcept : juce::AudioBuffer<float>()
 {
+    moveStorageFrom(other);
     copyMembers(other);
-    refreshPointers();
-    other.m_radius.clear();
-    other.refreshPointers();
 }
 
 KvGrooveBuffer& KvGrooveBuffer::operator=(const KvGrooveBuffer& other)
 {
     if (this != &other)
     {
-        juce::AudioBuffer<float>::operator=(other);
-        m_radius = other.m_radius;
+        copyStorageFrom(other);
         copyMembers(other);
-        refreshPointers();
     }
     return *this;
 }
@@ -54,12 +50,8 @@ KvGrooveBuffer& KvGrooveBuffer::operator=(KvGrooveBuffer&& other) noexcept
 {
     if (this != &other)
     {
-        juce::AudioBuffer<float>::operator=(std::move(other));
-        m_radius = std::move(other.m_radius);
+        moveStorageFrom(other);
         copyMembers(other);
-        refreshPointers();
-        other.m_radius.clear();
-        other.refreshPointers();
     }
     return *this;
 }
@@ -74,23 +66,136 @@ void KvGrooveBuffer::copyMembers(const KvGrooveBuffer& other) noexcept
     lead_out_sample_count = other.lead_out_sample_count;
 }
 
+void KvGrooveBuffer::copyStorageFrom(const KvGrooveBuffer& other)
+{
+    resizeStorage(other.m_sample_count, false);
+    const auto count = static_cast<std::size_t>(m_sample_count);
+    if (count == 0)
+        return;
+    for (int c = 0; c < kNumChannels; ++c)
+        std::memcpy(m_channels[static_cast<std::size_t>(c)], other.m_channels[static_cast<std::size_t>(c)],
+                    count * sizeof(float));
+    std::memcpy(m_radius_data, other.m_radius_data, count * sizeof(double));
+}
+
+void KvGrooveBuffer::moveStorageFrom(KvGrooveBuffer& other) noexcept
+{
+    m_storage = std::move(other.m_storage);
+    m_radius = std::move(other.m_radius);
+    m_sample_count = std::exchange(other.m_sample_count, 0);
+    m_capacity = std::exchange(other.m_capacity, 0);
+    referToStorage();
+    other.referToStorage();
+}
+
+void KvGrooveBuffer::referToStorage()
+{
+    if (m_sample_count > 0)
+    {
+        std::array<float*, kNumChannels> channels{};
+        for (std::size_t c = 0; c < kNumChannels; ++c)
+            channels[c] = m_storage[c].get();
+        setDataToReferTo(channels.data(), kNumChannels, m_sample_count);
+    }
+    else
+    {
+        // An empty groove owns nothing and the base holds no samples.
+        juce::AudioBuffer<float>::setSize(kNumChannels, 0);
+    }
+    refreshPointers();
+}
+
+namespace
+{
+template <typename T, typename Deleter>
+bool growBlock(std::unique_ptr<T, Deleter>& block, std::size_t count)
+{
+    auto* grown = static_cast<T*>(std::realloc(block.get(), count * sizeof(T)));
+    if (grown == nullptr)
+        return false; // the old block stays valid and owned
+    (void)block.release();
+    block.reset(grown);
+    return true;
+}
+} // namespace
+
+// Blocks grow with realloc: for blocks this large the system moves the pages
+// instead of copying them. Only the added part is cleared.
+void KvGrooveBuffer::resizeStorage(int sample_count, bool keep_existing_content)
+{
+    KV_PRECONDITION(sample_count >= 0);
+    sample_count = std::max(sample_count, 0);
+    if (sample_count == 0)
+    {
+        for (auto& block : m_storage)
+            block.reset();
+        m_radius.reset();
+        m_sample_count = 0;
+        m_capacity = 0;
+        referToStorage();
+        return;
+    }
+
+    const int kept = keep_existing_content ? std::min(m_sample_count, sample_count) : 0;
+    if (sample_count > m_capacity)
+    {
+        const auto count = static_cast<std::size_t>(sample_count);
+        bool complete = true;
+        if (!keep_existing_content)
+        {
+            // Fresh zeroed pages cost nothing until they are written.
+            for (auto& block : m_storage)
+            {
+                block.reset();
+                block.reset(static_cast<float*>(std::calloc(count, sizeof(float))));
+                complete = complete && block != nullptr;
+            }
+            m_radius.reset();
+            m_radius.reset(static_cast<double*>(std::calloc(count, sizeof(double))));
+            complete = complete && m_radius != nullptr;
+        }
+        else
+        {
+            for (auto& block : m_storage)
+                complete = complete && growBlock(block, count);
+            complete = complete && growBlock(m_radius, count);
+        }
+        if (!complete)
+        {
+            resizeStorage(0, false);
+            throw std::bad_alloc();
+        }
+        m_capacity = sample_count;
+        if (!keep_existing_content)
+        {
+            m_sample_count = sample_count;
+            referToStorage();
+            return;
+        }
+    }
+
+    const auto from = static_cast<std::size_t>(kept);
+    const auto added = static_cast<std::size_t>(sample_count) - from;
+    for (auto& block : m_storage)
+        std::fill_n(block.get() + from, added, 0.0f);
+    std::fill_n(m_radius.get() + from, added, 0.0);
+    m_sample_count = sample_count;
+    referToStorage();
+}
+
 void KvGrooveBuffer::refreshPointers() noexcept
 {
     // Writing through these pointers must never leave the base flagged as silent.
-    const bool has_channels = getNumChannels() == kNumChannels;
+    const bool has_channels = getNumChannels() == kNumChannels && getNumSamples() > 0;
     for (int c = 0; c < kNumChannels; ++c)
         m_channels[static_cast<std::size_t>(c)] = has_channels ? getWritePointer(c) : nullptr;
-    m_radius_data = m_radius.data();
+    m_radius_data = m_radius.get();
 }
 
 void KvGrooveBuffer::setSize(int sample_count, bool keep_existing_content)
 {
-    juce::AudioBuffer<float>::setSize(kNumChannels, sample_count, keep_existing_content, true, false);
-    if (!keep_existing_content)
-        m_radius.assign(static_cast<std::size_t>(sample_count), 0.0);
-    else
-        m_radius.resize(static_cast<std::size_t>(sample_count), 0.0);
-    refreshPointers();
+    // Laying a side out again reuses its blocks; an empty groove gives them back.
+    resizeStorage(sample_count, keep_existing_content);
 }
 
 void KvGrooveBuffer::processRadius(int sample_index, int sample_count)

@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include <JuceHeader.h>
 
@@ -74,8 +75,27 @@ private:
     float velocityFactorTimes(double value) const noexcept;
     float getWallVelocity(int channel, int sample_index) const;
 
+    // The samples live in blocks of our own that the base refers to: a groove
+    // grown by its lead-out is reallocated in place by the system (no copy, no
+    // second groove in memory), and a side laid out again reuses its blocks.
+    struct FreeBlock
+    {
+        void operator()(void* block) const noexcept { std::free(block); }
+    };
+    template <typename T>
+    using Block = std::unique_ptr<T, FreeBlock>;
+
+    void resizeStorage(int sample_count, bool keep_existing_content);
+    void referToStorage();
+    void moveStorageFrom(KvGrooveBuffer& other) noexcept;
+    void copyStorageFrom(const KvGrooveBuffer& other);
+
+    std::array<Block<float>, kNumChannels> m_storage;
+    Block<double> m_radius;
+    int m_sample_count = 0;
+    int m_capacity = 0;
+
     std::array<float*, kNumChannels> m_channels{};
     double* m_radius_data = nullptr;
-    std::vector<double> m_radius;
 };
 } // namespace KV::Data

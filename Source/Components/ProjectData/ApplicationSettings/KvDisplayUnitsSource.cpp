@@ -3,6 +3,11 @@
 #include <mutex>
 #include <utility>
 
+#include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
+#include "Components/ProjectHandling/KvIProjectHandler.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "InterfaceManagement/InterfaceManager.h"
+
 namespace KV::Data
 {
 namespace
@@ -34,6 +39,13 @@ KvDisplayUnits KvDisplayUnitsSource::getDisplayUnits()
         reader = installedReader();
     }
     // Called after the lock is released: the reader may take other locks.
-    return reader ? reader() : KvDisplayUnits::Metric;
+    if (reader)
+        return reader();
+    // The callers run under the project-data lock their caller holds.
+    if (InterfaceManager().hasInterface<KV::ProjectHandling::KvIProjectHandler>())
+        return KV::ProjectHandling::KvProjectDataLock::getAccessWithoutLocking(KV::ProjectHandling::AccessType::Read)
+            .getApplicationSettingsConst()
+            .m_general_settings.m_display_units.get();
+    return KvDisplayUnits::Metric;
 }
 } // namespace KV::Data

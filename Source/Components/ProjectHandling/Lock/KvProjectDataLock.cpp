@@ -207,4 +207,15 @@ void KvProjectDataLock::unlock(AccessType access_type)
     else
         m_lock_implementation.unlock();
 }
+
+KvProjectDataAccess KvProjectDataLock::getAccess() const
+{
+    KV_PRECONDITION(m_lock_implementation.isInstanceLocked());
+    return KvProjectDataAccess(m_access_type, !isDummyLock());
+}
+
+KvProjectDataAccess KvProjectDataLock::getAccessWithoutLocking(AccessType access_type) noexcept
+{
+    return KvProjectDataAccess(access_type, true);
+}
 } // namespace KV::ProjectHandling

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLockImplementation.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLockTypes.h"
 #include "Utilities/KvSourceLocationInfo.h"
@@ -47,6 +48,15 @@ public:
     AccessType getLockAccessType() const noexcept { return m_access_type; }
     // Whether this object's handle does not really lock (made in an exempted class).
     bool isDummyLock() const noexcept { return m_lock_implementation.usesDummyMutex(); }
+
+    // The access to the project's records for the held lock. Reported when
+    // this object is not locked (the access is returned all the same, of
+    // kind Unknown). Its lock-kind check is off for a handle that does not
+    // really lock.
+    KvProjectDataAccess getAccess() const;
+    // An access of the given kind with the check on, for code that runs while
+    // a lock taken elsewhere is held. Locks nothing.
+    static KvProjectDataAccess getAccessWithoutLocking(AccessType access_type) noexcept;
 
     // The kind in which any thread holds the shared lock now. Not about the
     // calling thread; the answer may be a moment old.

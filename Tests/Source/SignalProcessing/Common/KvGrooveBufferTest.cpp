@@ -189,3 +189,59 @@ TEST(KvGrooveBufferTest, CopiesAndMovesOwnTheirStorage)
     EXPECT_EQ(target.getNumSamples(), 0);
     EXPECT_EQ(target.getSizeInBytes(), 0);
 }
+
+// A groove grows by its lead-out and is laid out again in the same memory:
+// kept samples stay, every sample that becomes visible again reads zero.
+TEST(KvGrooveBufferTest, ResizingKeepsOrClearsAndNeverShowsStaleSamples)
+{
+    KvGrooveBuffer buffer = makeFixture();
+    buffer.setSize(kSamples + 1000, true);
+    ASSERT_EQ(buffer.getNumSamples(), kSamples + 1000);
+    for (int i = 0; i < kSamples; ++i)
+    {
+        EXPECT_EQ(buffer.getSample(0, i), kLeft[i]);
+        EXPECT_EQ(buffer.getSample(3, i), kDepth[i]);
+    }
+    EXPECT_EQ(buffer.getRadius(kSamples - 1), makeFixture().getRadius(kSamples - 1));
+    for (int c = 0; c < 4; ++c)
+        for (int i = kSamples; i < kSamples + 1000; ++i)
+            ASSERT_EQ(buffer.getSample(c, i), 0.0f) << c << " " << i;
+    for (int i = kSamples; i < kSamples + 1000; ++i)
+        ASSERT_EQ(buffer.getRadiusData()[i], 0.0);
+
+    // Shrink, write past the new end through a regrown view, shrink and grow
+    // again: the re-exposed tail is cleared.
+    buffer.setSize(3, true);
+    EXPECT_EQ(buffer.getSample(1, 2), kRight[2]);
+    buffer.setSize(5, true);
+    EXPECT_EQ(buffer.getSample(1, 3), 0.0f);
+    EXPECT_EQ(buffer.getSample(0, 4), 0.0f);
+    buffer.setSample(2, 4, 7.0f);
+    buffer.setSize(4, true);
+    buffer.setSize(5, true);
+    EXPECT_EQ(buffer.getSample(2, 4), 0.0f);
+
+    // Without keeping, everything reads zero, whether the memory is reused or not.
+    for (const int size : {5, 2, 5000})
+    {
+        buffer.setSample(3, 1, 1.0f);
+        buffer.setSize(size, false);
+        ASSERT_EQ(buffer.getNumSamples(), size);
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < size; ++i)
+                ASSERT_EQ(buffer.getSample(c, i), 0.0f) << size;
+        for (int i = 0; i < size; ++i)
+            ASSERT_EQ(buffer.getRadiusData()[i], 0.0);
+    }
+
+    // A copy of a grown buffer owns its own samples.
+    KvGrooveBuffer copy(buffer);
+    copy.setSample(0, 0, 1.0f);
+    EXPECT_EQ(buffer.getSample(0, 0), 0.0f);
+
+    buffer.setSize(0, false);
+    EXPECT_EQ(buffer.getNumSamples(), 0);
+    EXPECT_EQ(buffer.getSizeInBytes(), 0);
+    EXPECT_EQ(buffer.getRadiusData(), nullptr);
+    EXPECT_EQ(buffer.getHash(), kEmptyHash);
+}

@@ -11,6 +11,7 @@
 #include "Infrastructure/ErrorHandler/KvRethrowException.h"
 #include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 #include "Source/Components/FileHandlers/KvFileHandlersTestSupport.h"
+#include "Source/Components/ProjectHandling/KvTestProjectHandler.h"
 #include "Source/Components/ProjectData/Typewrapper/KvProjectDataTestEnvironment.h"
 #include "Source/Components/ProjectData/Typewrapper/KvRecordingClient.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
@@ -24,29 +25,6 @@ constexpr int sample_rate = 44100;
 constexpr int file_length = 3000;
 constexpr int Corrupt = 51;
 const juce::String master_name = "00112233445566778899aabbccddeeff";
-
-// The working directory of the test's project.
-class KvTestProjectHandler : public KV::ProjectHandling::KvIProjectHandler
-{
-public:
-    explicit KvTestProjectHandler(juce::File folder) : m_folder(std::move(folder))
-    {
-        InterfaceManager().setInterface<KV::ProjectHandling::KvIProjectHandler>(this);
-    }
-    ~KvTestProjectHandler() override { InterfaceManager().removeInterface<KV::ProjectHandling::KvIProjectHandler>(); }
-
-    juce::File getFile(const juce::String& file_name) override { return m_folder.getChildFile(file_name); }
-    void deleteFile(const juce::String& file_name) override
-    {
-        deleted.insert(file_name);
-        getFile(file_name).deleteFile();
-    }
-
-    std::set<juce::String> deleted;
-
-private:
-    juce::File m_folder;
-};
 
 juce::AudioBuffer<float> makeAudio(int length, int channels = 2)
 {
@@ -79,7 +57,7 @@ protected:
 
     KV::Test::KvMessagingTestEnvironment m_environment;
     KV::Test::KvScratchFolder m_scratch;
-    KvTestProjectHandler m_handler{m_scratch.folder()};
+    KV::Test::KvTestProjectHandler m_handler{m_scratch.folder()};
 };
 
 bool sameStretch(const KvStereoBuffer& a, const KvStereoBuffer& whole, int start, int count)

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Components/AudioThumbnail/KvAudioThumbnailJobData.h"
+#include "Components/AudioThumbnail/KvAudioThumbnailPool.h"
+#include "Components/AudioThumbnail/KvAudioThumbnailType.h"
+#include "Infrastructure/Messaging/KvMessage.h"
+#include "Infrastructure/Messaging/KvMessageListener.h"
+#include "Infrastructure/ThreadPool/KvJobControlObject.h"
+#include "Infrastructure/ThreadPool/KvMessagePayloadThreadPoolJobControlObject.h"
+#include "Threading/MutexWrapper.h"
+
+#include <JuceHeader.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace KV::ProjectHandling
+{
+class KvProjectDataAccess;
+}
+
+namespace KV::Waveform
+{
+// The waveform overviews of the sides: per side a master and a preview
+// overview, each plain (one value per millisecond) and detailed (one per
+// sample). The message thread asks for them; thread-pool jobs fill them block
+// by block, so a drawn overview grows while its job runs.
+class KvAudioThumbnail : public KV::Messaging::KvMessageListener<KvAudioThumbnail>
+{
+public:
+    using MessageJobFinished = KV::Messaging::KvMessage<KV::Messaging::KvMessageId::ThreadPoolJobFinished,
+                                                        KV::ThreadPool::KvMessagePayloadThreadPoolJobControlObject>;
+
+    // How long the destructor waits for jobs still inside this object.
+    static constexpr std::chrono::milliseconds job_exit_timeout{20000};
+
+    KvAudioThumbnail();
+    // Thumbnails made by the given creator instead of plain framework ones.
+    explicit KvAudioThumbnail(KvAudioThumbnailPool::Creator creator);
+    // Stops the thumbnail job groups and waits (bounded) until no job is
+    // inside this object any more; functors of unfinished jobs are dropped.
+    virtual ~KvAudioThumbnail();
+
+    KvAudioThumbnail(const KvAudioThumbnail&) = delete;
+    KvAudioThumbnail& operator=(const KvAudioThumbnail&) = delete;
+
+    void clearAllThumbnails();
+    void clearThumbnail(KvAudioThumbnailType type);
+    std::shared_ptr<juce::AudioThumbnail> getThumbnail(const KV::ProjectHandling::KvProjectDataAccess& access,
+                                                       KvAudioThumbnailType type);
+    // The caller holds read access to the project data until the jobs have
+    // ended (or stops them before it changes the side).
+    void generateAsync(const KV::ProjectHandling::KvProjectDataAccess& access, KvAudioThumbnailType type,
+                       KvAudioThumbnailJobFinishFunctor functor);
+
+    KvAudioThumbnailJobData getJobData(const KV::ThreadPool::KvJobId& job_id);
+    bool createMasterThumbnail(KvAudioThumbnailJobData& job_data, KV::ThreadPool::KvJobControlObject& control);
+    bool createPreviewThumbnail(KvAudioThumbnailJobData& job_data, KV::ThreadPool::KvJobControlObject& control);
+    void checkThumbnailSampleCount(const KvAudioThumbnailJobData& job_data);
+
+    void generateMasterThumbnailJob(KV::ThreadPool::KvJobControlObject& control);
+    void generatePreviewThumbnailJob(KV::ThreadPool::KvJobControlObject& control);
+
+    void threadPoolJobFinished(const MessageJobFinished& message);
+
+    std::int32_t getSamplesPerMillisecond() const noexcept { return m_samples_per_millisecond; }
+    // Jobs started and not yet reported finished.
+    std::size_t getPendingJobCount();
+
+private:
+    // Shared with the job functors, which may still be queued in the pool
+    // after this object is gone: a job enters only while the owner is set.
+    struct Lifetime
+    {
+        std::mutex mutex;
+        std::condition_variable jobs_left;
+        KvAudioThumbnail* owner = nullptr;
+        int running_jobs = 0;
+        std::atomic<bool> stopping{false};
+    };
+    using JobMember = void (KvAudioThumbnail::*)(KV::ThreadPool::KvJobControlObject&);
+
+    static std::function<void(KV::ThreadPool::KvJobControlObject&)> makeJobFunctor(std::shared_ptr<Lifetime> lifetime,
+                                                                                   JobMember member);
+    std::function<void(KV::ThreadPool::KvJobControlObject&)> makeRefusedJobCallback() const;
+    KvAudioThumbnailPool& getPool(KvAudioThumbnailType type);
+    void startJob(KvAudioThumbnailType type, KvAudioThumbnailJobFinishFunctor functor);
+    // Removes the job's entry and calls its functor after the lock is released.
+    // False when there was no entry.
+    bool finishJob(const KV::ThreadPool::KvJobId& job_id);
+    bool isStopRequested(const KV::ThreadPool::KvJobControlObject& control) const;
+    static std::int32_t getProjectSamplesPerMillisecond();
+
+    std::map<KvAudioThumbnailType, KvAudioThumbnailPool> m_thumbnail_pools;
+    const std::int32_t m_block_size = 2048;
+    std::int32_t m_samples_per_millisecond = 0;
+    juce::AudioFormatManager m_format_manager;
+    juce::AudioThumbnailCache m_thumbnail_cache{10};
+    std::map<KV::ThreadPool::KvJobId, KvAudioThumbnailJobData> m_job_data_map;
+    Orlisk::Lib::Threading::MutexWrapper<std::mutex> m_mutex;
+    std::shared_ptr<Lifetime> m_lifetime = std::make_shared<Lifetime>();
+    KvAudioThumbnailPool::Creator m_creator;
+};
+} // namespace KV::Waveform

@@ -1,0 +1,290 @@
+#include "Components/ProjectData/Serialization/KvProjectDataSerializer.h"
+
+#include <JuceHeader.h>
+
+#include <climits>
+#include <cstddef>
+#include <functional>
+#include <sstream>
+#include <utility>
+
+#include <cereal/archives/json.hpp>
+
+#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Components/Presets/KvProjectSettingsObject.h"
+#include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
+#include "Components/ProjectData/Metadata/KvProjectMetadata.h"
+#include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
+#include "Components/ProjectData/Serialization/KvJsonList.h"
+#include "Components/ProjectData/Serialization/KvProjectDocumentForms.h"
+#include "Components/ProjectData/Sides/KvSide.h"
+#include "Components/ProjectData/Tracks/KvTrack.h"
+#include "Components/ProjectData/Typewrapper/KvProjectDataChangePropagationInhibitor.h"
+#include "Components/ProjectData/Typewrapper/KvProjectDataTypeJson.h"
+#include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
+#include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
+#include "Infrastructure/ErrorHandler/KvError.h"
+#include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+
+namespace KV::Data
+{
+namespace DocumentDetail
+{
+// The "metadata" object: the metadata's values, then the project sample rate.
+struct MetadataBody
+{
+    KvProjectMetadata* metadata;
+    double* sample_rate;
+
+    template <class Archive>
+    void serialize(Archive& archive, std::uint32_t)
+    {
+        archive(metadata->m_project_id, metadata->m_project_title, metadata->m_project_number,
+                metadata->m_project_artist, metadata->m_project_client, metadata->m_project_comments,
+                metadata->m_project_preset_title, metadata->m_project_preset_id,
+                cereal::make_nvp("SampleRate", *sample_rate));
+    }
+};
+} // namespace DocumentDetail
+} // namespace KV::Data
+
+// The document carries the class version of the metadata record itself.
+CEREAL_CLASS_VERSION(KV::Data::DocumentDetail::MetadataBody,
+                     ::cereal::detail::Version<KV::Data::KvProjectMetadata>::registerVersion())
+
+namespace KV::Data
+{
+namespace
+{
+using DocumentWriter = std::function<void(cereal::JSONOutputArchive&)>;
+using DocumentReader = std::function<void(cereal::JSONInputArchive&)>;
+
+// The largest number of decimal places: every number is written in the
+// shortest form that reads back to the same double.
+constexpr int NumberPrecision = 324;
+constexpr unsigned int IndentLength = 4;
+
+juce::File documentFile(const std::string& file_name)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(file_name.c_str()));
+}
+
+std::string writeDocument(const DocumentWriter& body)
+{
+    std::ostringstream stream;
+    {
+        cereal::JSONOutputArchive archive(
+            stream, cereal::JSONOutputArchive::Options(
+                        NumberPrecision, cereal::JSONOutputArchive::Options::IndentChar::space, IndentLength));
+        body(archive);
+    } // the archive closes the root object
+    return stream.str();
+}
+
+void saveDocument(const std::string& file_name, const DocumentWriter& body)
+{
+    KvSafeFileWriter::writeFile(documentFile(file_name), writeDocument(body));
+}
+
+// The whole file; a missing or unreadable file gives no text, which the
+// archive refuses like any other text that is not a JSON object.
+std::string readDocumentText(const juce::File& file)
+{
+    juce::MemoryBlock content;
+    if (file.existsAsFile())
+        file.loadFileAsData(content);
+    return content.toString().toStdString();
+}
+
+void parseDocument(const std::string& text, const DocumentReader& body)
+{
+    std::istringstream stream(text);
+    cereal::JSONInputArchive archive(stream);
+    body(archive);
+}
+
+// Reads the document into a fresh record first, with nothing reported, then
+// lets `check` refuse what was read, and only then reads it into the given
+// record: a document that fails leaves that record untouched. Reading the
+// given record applies the values as a load does (names through the checked
+// setters, everything else stored as read).
+template <class TRecord>
+void loadThroughFreshRecord(const std::string& text, TRecord& record,
+                            const std::function<void(cereal::JSONInputArchive&, TRecord&)>& body,
+                            const std::function<void()>& check = {})
+{
+    {
+        const KvProjectDataChangePropagationInhibitor inhibitor(InhibitionType::CurrentThread,
+                                                                KvProjectDataChangePropagationInhibitor::StartAtOnce);
+        TRecord fresh;
+        parseDocument(text, [&](cereal::JSONInputArchive& archive) { body(archive, fresh); });
+    }
+    if (check)
+        check();
+    parseDocument(text, [&](cereal::JSONInputArchive& archive) { body(archive, record); });
+}
+
+// Refuses a document the project cannot hold: Project::ParsingFailed naming
+// the file, the reason as the record's additional text.
+[[noreturn]] void refuseDocument(const juce::File& file, const std::string& reason,
+                                 const KvSourceLocationInfo& location)
+{
+    using namespace KV::ErrorHandling;
+    KvConditionVerifier<ErrorCode::Project::ParsingFailed> verifier(file.getFullPathName().toStdString());
+    verifier.getErrorData()->setAdditionalText(reason);
+    verifier.verify(location, false);
+    verifier.throwError();
+    // The error handler is not running: the load still ends with the record.
+    throw ErrorHandling::KvError(std::string(), verifier.getErrorData());
+}
+
+int getMaximumSideCount()
+{
+    const auto* item = KV::Config::findConfigItem<7>();
+    return item != nullptr ? item->get() : 4;
+}
+
+void checkSideCount(const juce::File& file, std::size_t count)
+{
+    if (count == 0)
+        refuseDocument(file, "The project has no side.", KV_SOURCE_LOCATION);
+    if (count > static_cast<std::size_t>(getMaximumSideCount()))
+        refuseDocument(file,
+                       "The project has " + std::to_string(count) + " sides; at most " +
+                           std::to_string(getMaximumSideCount()) + " are possible.",
+                       KV_SOURCE_LOCATION);
+}
+
+// Every track must name a file of the working directory and a stretch of it
+// that a side can hold, before any audio is read.
+void checkTracks(const juce::File& file, const std::vector<KvSide>& sides)
+{
+    for (std::size_t side_index = 0; side_index < sides.size(); ++side_index)
+    {
+        const auto& tracks = sides[side_index].getTracksRefConst();
+        std::int64_t side_total = 0;
+        for (std::size_t track_index = 0; track_index < tracks.size(); ++track_index)
+        {
+            const KvTrack& track = tracks[track_index];
+            const std::string where =
+                "Side " + std::to_string(side_index + 1) + ", track " + std::to_string(track_index + 1) + ": ";
+            const std::string master_name = track.MasterFile.get();
+            if (!KvTrack::isPlainFileName(juce::String::fromUTF8(master_name.c_str())))
+                refuseDocument(file, where + "master file name is not a file of the working directory: " + master_name,
+                               KV_SOURCE_LOCATION);
+            const std::int64_t start = track.StartSample.get();
+            const std::int64_t count = track.SampleCount.get();
+            side_total += count;
+            if (start < 0 || count <= 0 || start + count > INT_MAX || side_total > INT_MAX)
+                refuseDocument(file,
+                               where + "sample range does not fit. Start:" + std::to_string(start) +
+                                   ", Count:" + std::to_string(count),
+                               KV_SOURCE_LOCATION);
+        }
+    }
+}
+
+bool isSupportedSampleRate(double sample_rate)
+{
+    const auto* supported = KV::Config::findConfigItem<11>();
+    return supported != nullptr && supported->get().contains(sample_rate);
+}
+
+constexpr double NoSampleRate = -1.0;
+} // namespace
+
+KvProjectDataSerializer::KvProjectDataSerializer(std::string file_name, std::int32_t class_version)
+    : m_file_name(std::move(file_name)), m_class_version(class_version)
+{
+}
+
+void KvProjectDataSerializer::saveApplicationSettings(KvApplicationSettings& settings)
+{
+    saveDocument(m_file_name, [&settings](cereal::JSONOutputArchive& archive)
+                 { archive(cereal::make_nvp("application_settings", settings)); });
+}
+
+void KvProjectDataSerializer::loadApplicationSettings(KvApplicationSettings& settings)
+{
+    loadThroughFreshRecord<KvApplicationSettings>(readDocumentText(documentFile(m_file_name)), settings,
+                                                  [](cereal::JSONInputArchive& archive, KvApplicationSettings& target)
+                                                  { archive(cereal::make_nvp("application_settings", target)); });
+}
+
+void KvProjectDataSerializer::saveProjectSettings(KvProjectSettings& settings)
+{
+    saveDocument(m_file_name, [&settings](cereal::JSONOutputArchive& archive)
+                 { archive(cereal::make_nvp("project_settings", KvProjectSettingsObject{&settings})); });
+}
+
+void KvProjectDataSerializer::loadProjectSettings(KvProjectSettings& settings)
+{
+    loadThroughFreshRecord<KvProjectSettings>(readDocumentText(documentFile(m_file_name)), settings,
+                                              [](cereal::JSONInputArchive& archive, KvProjectSettings& target)
+                                              {
+                                                  KvProjectSettingsObject object{&target};
+                                                  archive(cereal::make_nvp("project_settings", object));
+                                              });
+}
+
+void KvProjectDataSerializer::saveSides(std::vector<KvSide>& sides)
+{
+    saveDocument(m_file_name, [&sides](cereal::JSONOutputArchive& archive)
+                 { archive(cereal::make_nvp("sides", KvJsonList<const std::vector<KvSide>>{&sides})); });
+}
+
+void KvProjectDataSerializer::loadSides(std::vector<KvSide>& sides)
+{
+    const juce::File file = documentFile(m_file_name);
+    const std::string text = readDocumentText(file);
+    std::vector<KvSide> fresh;
+    {
+        // Fresh records concern no listener.
+        const KvProjectDataChangePropagationInhibitor inhibitor(InhibitionType::CurrentThread,
+                                                                KvProjectDataChangePropagationInhibitor::StartAtOnce);
+        parseDocument(text,
+                      [&](cereal::JSONInputArchive& archive)
+                      {
+                          KvJsonList<std::vector<KvSide>> list{&fresh, [&file](std::size_t count)
+                                                               { checkSideCount(file, count); }};
+                          archive(cereal::make_nvp("sides", list));
+                      });
+        checkTracks(file, fresh);
+        for (auto& side : fresh)
+            for (auto& track : side.getTracksRef())
+                track.readMasterFile();
+    }
+    sides.swap(fresh);
+}
+
+void KvProjectDataSerializer::saveMetadata(KvProjectMetadata& metadata)
+{
+    double sample_rate = KV::Audio::KvSampleRateHandler::getSampleRate();
+    saveDocument(m_file_name,
+                 [&](cereal::JSONOutputArchive& archive) {
+                     archive(cereal::make_nvp("metadata", DocumentDetail::MetadataBody{&metadata, &sample_rate}));
+                 });
+}
+
+void KvProjectDataSerializer::loadMetadata(KvProjectMetadata& metadata)
+{
+    const juce::File file = documentFile(m_file_name);
+    double sample_rate = NoSampleRate;
+    loadThroughFreshRecord<KvProjectMetadata>(
+        readDocumentText(file), metadata,
+        [&sample_rate](cereal::JSONInputArchive& archive, KvProjectMetadata& target)
+        {
+            DocumentDetail::MetadataBody body{&target, &sample_rate};
+            archive(cereal::make_nvp("metadata", body));
+        },
+        [&]
+        {
+            if (sample_rate != NoSampleRate && !isSupportedSampleRate(sample_rate))
+                refuseDocument(file,
+                               "The sample rate " + juce::String(sample_rate).toStdString() + " is not supported.",
+                               KV_SOURCE_LOCATION);
+        });
+    if (sample_rate != NoSampleRate)
+        KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate);
+}
+} // namespace KV::Data

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KV::Data
+{
+class KvApplicationSettings;
+class KvProjectMetadata;
+class KvProjectSettings;
+class KvSide;
+
+// Writes and reads one of the JSON documents of a project bundle or the
+// application settings file. Made for one file and one operation.
+//
+// A save writes the whole document through the safe file writer: a failed
+// write raises File::Write and leaves the previous file intact. A load first
+// reads the whole document into fresh records; the given record is changed
+// only when that succeeded, so a malformed or refused document leaves it as
+// it was. Malformed documents end in the archive's exception; documents the
+// project cannot hold raise Project::ParsingFailed naming the file.
+class KvProjectDataSerializer
+{
+public:
+    // The file's full path (UTF-8) and the class version (200 from every caller).
+    KvProjectDataSerializer(std::string file_name, std::int32_t class_version);
+
+    void saveApplicationSettings(KvApplicationSettings& settings);
+    // Posts nothing; reports what changed through the records' values.
+    void loadApplicationSettings(KvApplicationSettings& settings);
+
+    void saveProjectSettings(KvProjectSettings& settings);
+    void loadProjectSettings(KvProjectSettings& settings);
+
+    // The project's side list. Loading refuses an empty list, more sides than
+    // the project may hold, track ranges that do not fit and master file
+    // names that are no plain file name; then it reads every track's audio.
+    // The list is replaced only when all of that succeeded.
+    void saveSides(std::vector<KvSide>& sides);
+    void loadSides(std::vector<KvSide>& sides);
+
+    // The metadata and the project sample rate. Loading refuses a rate that
+    // is not supported (-1, "no rate", leaves the current rate as it is).
+    void saveMetadata(KvProjectMetadata& metadata);
+    void loadMetadata(KvProjectMetadata& metadata);
+
+private:
+    std::string m_file_name;
+    [[maybe_unused]] std::int32_t m_class_version;
+};
+} // namespace KV::Data

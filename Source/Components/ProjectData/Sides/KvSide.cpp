@@ -1,0 +1,160 @@
+#include "Components/ProjectData/Sides/KvSide.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectHandling/KvIProjectHandler.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
+#include "InterfaceManagement/InterfaceManager.h"
+#include "Utilities/KvAssertUtils.h"
+
+namespace KV::Data
+{
+using Orlisk::Typewrapper::ChangeOptions;
+using Orlisk::Typewrapper::ChangeSource;
+
+namespace
+{
+// Size of one analysis record as the memory estimate counts it.
+constexpr std::int64_t analysis_record_bytes = 44;
+
+void throwOutOfRange(const char* what, int index)
+{
+    throw std::out_of_range(std::string(what) + ": index " + std::to_string(index));
+}
+} // namespace
+
+juce::String KvSide::getLabel() const
+{
+    const std::string label = m_metadata.m_side_label.get();
+    return juce::String::fromUTF8(label.data(), static_cast<int>(label.size()));
+}
+
+void KvSide::setLabel(const juce::String& label)
+{
+    m_metadata.m_side_label.set(label.toStdString(), ChangeOptions::SendNotification, ChangeSource::Setter);
+}
+
+KvTrack& KvSide::getTrackRef(int index)
+{
+    KV_ASSERT(index < static_cast<int>(m_tracks.size()));
+    if (index < 0)
+        throwOutOfRange("KvSide::getTrackRef", index);
+    return m_tracks.at(static_cast<std::size_t>(index));
+}
+
+const KvTrack& KvSide::getTrackRefConst(int index) const
+{
+    KV_ASSERT(index >= 0 && index < static_cast<int>(m_tracks.size()));
+    if (index < 0)
+        throwOutOfRange("KvSide::getTrackRefConst", index);
+    return m_tracks.at(static_cast<std::size_t>(index));
+}
+
+void KvSide::addToAudioSampleCount(int delta)
+{
+    // Kept inside the value's type instead of wrapping round.
+    const std::int64_t sum = static_cast<std::int64_t>(m_metadata.m_audio_sample_count.get()) + delta;
+    const auto count = static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(),
+                                                                  std::numeric_limits<int>::max()));
+    m_metadata.m_audio_sample_count.set(count, ChangeOptions::SendNotification, ChangeSource::Assignment);
+}
+
+KvTrack& KvSide::addTrack(const KvTrack& track)
+{
+    m_tracks.push_back(track);
+    addToAudioSampleCount(track.getSampleCount());
+    return m_tracks.back();
+}
+
+KvTrack& KvSide::insertTrack(int index, const KvTrack& track)
+{
+    if (index < 0 || index > getTrackCount())
+        throwOutOfRange("KvSide::insertTrack", index);
+    // Copy first: `track` may be one of this side's tracks.
+    const KvTrack copy(track);
+    m_tracks.insert(m_tracks.begin() + index, copy);
+    addToAudioSampleCount(copy.getSampleCount());
+    return m_tracks[static_cast<std::size_t>(index)];
+}
+
+bool KvSide::isMasterFileUsedElsewhere(int index, const juce::String& name) const
+{
+    const KvTrack* const removed = &m_tracks[static_cast<std::size_t>(index)];
+    for (const auto& track : m_tracks)
+        if (&track != removed && track.getMasterFileName() == name)
+            return true;
+
+    // A track moved to another side keeps using the file.
+    if (!InterfaceManager().hasInterface<KV::ProjectHandling::KvIProjectHandler>())
+        return false;
+    // The caller holds the write lock for this removal.
+    const KvProjectData& project = KV::ProjectHandling::KvProjectDataUnlockedAccess().getProjectDataConst();
+    for (const auto& side : project.getSidesRefConst())
+        for (const auto& track : side.getTracksRefConst())
+            if (&track != removed && track.getMasterFileName() == name)
+                return true;
+    return false;
+}
+
+void KvSide::removeTrack(int index, bool delete_unused_master_file)
+{
+    if (index < 0 || index >= getTrackCount())
+        throwOutOfRange("KvSide::removeTrack", index);
+
+    auto& track = m_tracks[static_cast<std::size_t>(index)];
+    const juce::String name = track.getMasterFileName();
+    const int count = track.getSampleCount();
+    if (delete_unused_master_file && !isMasterFileUsedElsewhere(index, name))
+        track.deleteMasterFile();
+
+    m_tracks.erase(m_tracks.begin() + index);
+    addToAudioSampleCount(-count);
+}
+
+void KvSide::removeAllTracks()
+{
+    for (int i = getTrackCount() - 1; i >= 0; --i)
+        removeTrack(i, true);
+    m_metadata.m_audio_sample_count.set(0, ChangeOptions::SendNotification, ChangeSource::Assignment);
+}
+
+void KvSide::moveTrack(int from_index, int to_index)
+{
+    const int count = getTrackCount();
+    const bool inside = from_index >= 0 && from_index < count && to_index >= 0 && to_index <= count;
+    KV_ASSERT(from_index >= 0 && from_index < static_cast<int>(m_tracks.size()) && to_index >= 0 &&
+              to_index <= static_cast<int>(m_tracks.size()));
+    if (!inside || to_index == from_index || to_index == from_index + 1)
+        return;
+
+    const auto from = m_tracks.begin() + from_index;
+    if (to_index < from_index)
+        std::rotate(m_tracks.begin() + to_index, from, from + 1);
+    else
+        std::rotate(from, from + 1, m_tracks.begin() + to_index);
+}
+
+void KvSide::setEffectsContainer(const KvAudioEffectsContainer& effects)
+{
+    if (&effects != &m_effects)
+        m_effects = effects;
+}
+
+void KvSide::clearIssues()
+{
+    m_issues = KvIssueContainer();
+}
+
+std::int64_t KvSide::getUsedMemorySize() const
+{
+    std::int64_t bytes = m_groove_buffer.getSizeInBytes() + m_preview_buffer.getSizeInBytes() +
+                         analysis_record_bytes * m_analysis_buffer.size();
+    for (const auto& track : m_tracks)
+        bytes += track.getSizeInBytes();
+    return bytes;
+}
+} // namespace KV::Data

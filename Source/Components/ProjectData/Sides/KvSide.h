@@ -1,0 +1,109 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Components/ProjectData/Effects/KvAudioEffectsContainer.h"
+#include "Components/ProjectData/Issues/KvIssueContainer.h"
+#include "Components/ProjectData/Sides/KvSideMetadata.h"
+#include "Components/ProjectData/Tracks/KvStereoBuffer.h"
+#include "Components/ProjectData/Tracks/KvTrack.h"
+#include "Components/ProjectData/Typewrapper/KvDataClassMarkers.h"
+#include "SignalProcessing/Analysis/KvAnalysisBuffer.h"
+#include "SignalProcessing/Common/KvGrooveBuffer.h"
+
+namespace KV::Data
+{
+// One side of the record being cut: its metadata (label, AudioSampleCount,
+// UsedCapacity), its tracks in playing order, the effects of the whole side,
+// and what groove processing made of it: the groove, the analysis records,
+// the issues and the analog-preview audio.
+//
+// The track operations keep AudioSampleCount equal to the sum of the tracks'
+// SampleCount. A side has no lock of its own: callers hold the project-data
+// lock (write for changes, read for reading).
+class KvSide
+{
+public:
+    using TrackList = std::vector<KvTrack>;
+
+    KvSide() = default;
+    // Copies everything; the effects copy shares the effect records.
+    KvSide(const KvSide& other) = default;
+    // Copies the metadata and the preview audio, moves the rest.
+    KvSide(KvSide&& other) = default;
+    KvSide& operator=(const KvSide& other) = default;
+    // Metadata values go through their setters; the preview audio is copied.
+    KvSide& operator=(KvSide&& other) = default;
+    ~KvSide() = default;
+
+    KvSideMetadata& getMetadataRef() noexcept { return m_metadata; }
+    const KvSideMetadata& getMetadataRefConst() const noexcept { return m_metadata; }
+
+    juce::String getLabel() const;
+    void setLabel(const juce::String& label);
+
+    int getTrackCount() const noexcept { return static_cast<int>(m_tracks.size()); }
+    TrackList& getTracksRef() noexcept { return m_tracks; }
+    const TrackList& getTracksRefConst() const noexcept { return m_tracks; }
+    // Both report an index outside the list and throw std::out_of_range.
+    KvTrack& getTrackRef(int index);
+    const KvTrack& getTrackRefConst(int index) const;
+
+    // Append / insert a copy (0 <= index <= count, else std::out_of_range)
+    // and add its SampleCount to AudioSampleCount.
+    KvTrack& addTrack(const KvTrack& track);
+    KvTrack& insertTrack(int index, const KvTrack& track);
+    // Removes the track (std::out_of_range for an index outside the list,
+    // before any change) and subtracts its SampleCount. With
+    // delete_unused_master_file, its master file is deleted when no other
+    // track uses it: neither on this side nor on any side of the project.
+    void removeTrack(int index, bool delete_unused_master_file);
+    // Removes every track (deleting unused master files) and sets
+    // AudioSampleCount to 0.
+    void removeAllTracks();
+    // Moves the track at from_index into the gap before the track that stood
+    // at to_index (to_index == count: the end). Indices outside the bounds
+    // are reported and change nothing.
+    void moveTrack(int from_index, int to_index);
+
+    KvAudioEffectsContainer& getEffectsContainerRef() noexcept { return m_effects; }
+    const KvAudioEffectsContainer& getEffectsContainerRefConst() const noexcept { return m_effects; }
+    void setEffectsContainer(const KvAudioEffectsContainer& effects);
+
+    KvIssueContainer& getIssueContainerRef() noexcept { return m_issues; }
+    const KvIssueContainer& getIssueContainerRefConst() const noexcept { return m_issues; }
+    void clearIssues();
+
+    KvGrooveBuffer& getGrooveBufferRef() noexcept { return m_groove_buffer; }
+    const KvGrooveBuffer& getGrooveBufferRefConst() const noexcept { return m_groove_buffer; }
+    KvAnalysisBuffer& getAnalysisBufferRef() noexcept { return m_analysis_buffer; }
+    const KvAnalysisBuffer& getAnalysisBufferRefConst() const noexcept { return m_analysis_buffer; }
+    KvStereoBuffer& getPreviewBufferRef() noexcept { return m_preview_buffer; }
+    const KvStereoBuffer& getPreviewBufferRefConst() const noexcept { return m_preview_buffer; }
+
+    // Bytes of groove, preview, analysis records (44 each) and track audio.
+    std::int64_t getUsedMemorySize() const;
+
+    const juce::Uuid& getUuid() const noexcept { return m_uuid; }
+
+private:
+    void addToAudioSampleCount(int delta);
+    // Whether a track other than the one at `index` uses the master file
+    // name: on this side, or on any side of the registered project.
+    bool isMasterFileUsedElsewhere(int index, const juce::String& name) const;
+
+    juce::Uuid m_uuid;
+    KV_DATA_CLASS_BEGIN(SideData);
+    KvSideMetadata m_metadata;
+    KvAudioEffectsContainer m_effects;
+    KvIssueContainer m_issues;
+    KV_DATA_CLASS_END(SideData);
+    TrackList m_tracks;
+    KvGrooveBuffer m_groove_buffer;
+    KvAnalysisBuffer m_analysis_buffer;
+    KvStereoBuffer m_preview_buffer;
+};
+} // namespace KV::Data

@@ -1,0 +1,407 @@
+#include "SignalProcessing/Layout/Handler/KvGrooveProcessingHandler.h"
+
+#include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvTextIds.h"
+#include "SignalProcessing/Layout/Handler/KvGrooveProcessingSteps.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Messaging/KvMessagePayloadProgressWindowSettings.h"
+#include "Infrastructure/ThreadPool/KvJobFunctorParams_SideIndex.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolMessagePosting.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolMessages.h"
+#include "Infrastructure/Threading/KvMainThreadTask.h"
+#include "InterfaceManagement/InterfaceManager.h"
+#include "Logging/KvLog.h"
+#include "Utilities/FinalAction.h"
+#include "Utilities/KvAssertUtils.h"
+
+#include <stdexcept>
+
+namespace KV::SignalProcessing
+{
+using KV::ProjectHandling::AccessType;
+using KV::ProjectHandling::LockFlags;
+using KV::ProjectHandling::ProjectStateFlags;
+using KV::ThreadPool::KvJobControlObject;
+using KV::ThreadPool::KvJobGroupId;
+
+namespace
+{
+const KvJobGroupId run_group = KvJobGroupId::GrooveProcessing;
+
+// The progress window shows the job names; a blank follows the text.
+juce::String jobName(const KV::Resources::TextKey& key)
+{
+    return KV::Resources::translate(key) + " ";
+}
+
+void postCancelFunctor(std::function<void()> cancel_functor, bool show_cancel_button)
+{
+    KV::Messaging::KvMessageHandler::postMessageAsync(
+        KV::Messaging::KvMessagePayloadProgressWindowSettings::createMessage(cancel_functor, show_cancel_button));
+}
+} // namespace
+
+KvGrooveProcessingHandler::KvGrooveProcessingHandler()
+    : KvGrooveProcessingHandler(std::make_shared<KvGrooveProcessingSteps>())
+{
+}
+
+KvGrooveProcessingHandler::KvGrooveProcessingHandler(KvIGrooveProcessingSteps::Ptr steps)
+    : m_log_helper(Orlisk::Lib::Logging::LogLevel::Trace, LogModule::GrooveProcessing),
+      m_project_data_lock(LockFlags::NoLockInConstructor | LockFlags::NoUnlockInDestructor
+                              | LockFlags::NoThreadIdAccounting,
+                          KV_SOURCE_LOCATION),
+      m_steps(std::move(steps)),
+      m_lifetime(std::make_shared<Lifetime>())
+{
+    KV_PRECONDITION(m_steps != nullptr);
+    m_project_state = InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectState>();
+    m_lifetime->handler = this;
+    KV::Messaging::KvMessageHandler::registerMessageCallback(this,
+                                                             &KvGrooveProcessingHandler::threadPoolJobFinishedCallback);
+    KV::Messaging::KvMessageHandler::registerMessageCallback(
+        this, &KvGrooveProcessingHandler::allThreadPoolGroupJobsFinishedCallback);
+}
+
+KvGrooveProcessingHandler::~KvGrooveProcessingHandler()
+{
+    stopListening();
+
+    // A run still going: stop its jobs, wait until none is inside this
+    // handler, then release the lock and report the end, so neither the lock
+    // nor the caller is left hanging.
+    if (m_run_active.load())
+    {
+        try
+        {
+            KV::ThreadPool::stopAllJobsOfGroup(run_group, KV_SOURCE_LOCATION);
+        }
+        catch (...)
+        {
+            KV_LOG(Warning, GrooveProcessing, "Groove processing jobs could not be asked to stop.");
+        }
+    }
+    {
+        std::unique_lock lock(m_lifetime->mutex);
+        m_lifetime->handler = nullptr;
+        m_lifetime->jobs_left.wait(lock, [this] { return m_lifetime->running_jobs == 0; });
+    }
+    if (m_run_active.exchange(false))
+    {
+        if (m_project_data_lock.isLocked())
+            m_project_data_lock.unlock(AccessType::Write);
+        // A state already decided (a run without jobs) stands; else the jobs were stopped.
+        auto state = m_finish_state.load();
+        if (state == FinishState::Unknown)
+            state = m_error_occurred.load() ? FinishState::ErrorOccurred : FinishState::Cancelled;
+        m_finish_state = state;
+        logEndTitle(state);
+        KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+            KV_SOURCE_LOCATION,
+            [this, state] {
+                postCancelFunctor({}, false);
+                if (m_finish_functor)
+                    m_finish_functor(state);
+            },
+            KV::ErrorHandling::defaultCatchFunction, KV::ErrorHandling::defaultFinallyData);
+    }
+}
+
+std::function<void(KvJobControlObject&, KvGrooveProcessingHandler::JobParams)>
+KvGrooveProcessingHandler::makeJobFunctor(std::shared_ptr<Lifetime> lifetime, MemberJob member)
+{
+    return [lifetime = std::move(lifetime), member](KvJobControlObject& job_control, JobParams params)
+    {
+        KvGrooveProcessingHandler* handler = nullptr;
+        {
+            std::lock_guard lock(lifetime->mutex);
+            handler = lifetime->handler;
+            if (handler == nullptr)
+                return;
+            ++lifetime->running_jobs;
+        }
+        const auto leave = Orlisk::Lib::Util::finally(
+            [&lifetime]
+            {
+                {
+                    std::lock_guard lock(lifetime->mutex);
+                    --lifetime->running_jobs;
+                }
+                lifetime->jobs_left.notify_all();
+            });
+        (handler->*member)(job_control, std::move(params));
+    };
+}
+
+void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_functor)
+{
+    if (m_run_active.exchange(true))
+    {
+        KV_ASSERT(!"Groove processing started while a run is active");
+        throw std::logic_error("Groove processing started while a run is active");
+    }
+
+    m_finish_functor = std::move(finish_functor);
+    m_finish_state = FinishState::Unknown;
+    {
+        std::lock_guard lock(m_cancel_mutex);
+        m_jobs_requested = false;
+        m_cancel_pending = false;
+    }
+    postCancelFunctor([this] { grooveProcessingCancelledCallback(); }, true);
+    m_stopwatch.start();
+    m_error_occurred = false;
+    logTitleBlock("Groove processing started");
+
+    m_project_data_lock.lock(AccessType::Write);
+    if (!m_project_data_lock.isLocked())
+    {
+        // Only a try was possible here (message thread) and it failed: no job
+        // may run without the lock.
+        KV_LOG(Error, GrooveProcessing, "Groove processing could not take the project-data write lock.");
+        endRunWithoutJobs(FinishState::ErrorOccurred);
+        return;
+    }
+
+    std::vector<int> side_indices;
+    try
+    {
+        side_indices = m_steps->getSidesWithTracks();
+        m_side_jobs.clear();
+        if (!side_indices.empty())
+            postJobs(side_indices);
+    }
+    catch (...)
+    {
+        m_project_data_lock.unlock(AccessType::Write);
+        m_run_active = false;
+        postCancelFunctor({}, false);
+        throw;
+    }
+
+    if (side_indices.empty())
+    {
+        // Nothing to lay out: no group will ever report, so end now.
+        endRunWithoutJobs(FinishState::SuccessfulFinished);
+        return;
+    }
+
+    bool cancel_now = false;
+    {
+        std::lock_guard lock(m_cancel_mutex);
+        m_jobs_requested = true;
+        cancel_now = m_cancel_pending;
+    }
+    if (cancel_now)
+        KV::ThreadPool::stopAllJobsOfGroup(run_group, KV_SOURCE_LOCATION);
+}
+
+void KvGrooveProcessingHandler::postJobs(const std::vector<int>& side_indices)
+{
+    using KV::ThreadPool::KvMessagePayloadAddThreadPoolJobWithParams;
+    using KV::ThreadPool::KvTPMessageAddJobWithParam;
+
+    const auto layout_name = jobName(KV::Resources::TextIdMainStatusGenerateGroove);
+    const auto analysis_name = jobName(KV::Resources::TextIdMainStatusAnalyseGroove);
+    const auto preview_name = jobName(KV::Resources::TextIdMainStatusGeneratePreview);
+
+    // Every job is added and every entry made before the first start is
+    // queued; the pool thread handles its queue in order, so no layout can
+    // end before its side's entry exists.
+    std::vector<KV::ThreadPool::KvJobId> layout_ids;
+    for (const int side_index : side_indices)
+    {
+        auto params = std::make_shared<KV::ThreadPool::KvJobFunctorParams_SideIndex>(side_index);
+        const SideJobIds ids{KV::Util::KvUuid(), KV::Util::KvUuid(), KV::Util::KvUuid()};
+        m_side_jobs.emplace(ids.layout, ids);
+        layout_ids.push_back(ids.layout);
+
+        KV::ThreadPool::postThreadPoolMessage(KvTPMessageAddJobWithParam::create(KvMessagePayloadAddThreadPoolJobWithParams(
+            layout_name, ids.layout, run_group, makeJobFunctor(m_lifetime, &KvGrooveProcessingHandler::layoutGroove),
+            params)));
+        KV::ThreadPool::postThreadPoolMessage(KvTPMessageAddJobWithParam::create(KvMessagePayloadAddThreadPoolJobWithParams(
+            analysis_name, ids.analysis, run_group,
+            makeJobFunctor(m_lifetime, &KvGrooveProcessingHandler::analyseGroove), params)));
+        KV::ThreadPool::postThreadPoolMessage(KvTPMessageAddJobWithParam::create(KvMessagePayloadAddThreadPoolJobWithParams(
+            preview_name, ids.preview, run_group,
+            makeJobFunctor(m_lifetime, &KvGrooveProcessingHandler::previewGroove), params)));
+    }
+    for (const auto& id : layout_ids)
+        KV::ThreadPool::postStartThreadPoolJob(id);
+}
+
+void KvGrooveProcessingHandler::endRunWithoutJobs(FinishState state)
+{
+    m_finish_state = state;
+    if (state == FinishState::ErrorOccurred)
+        m_error_occurred = true;
+    // The end is reported on the message thread, like every other end.
+    const auto lifetime = m_lifetime;
+    const bool queued = KV::Threading::KvMainThreadTask::callNonBlocking(KV_SOURCE_LOCATION, [lifetime] {
+        std::lock_guard lock(lifetime->mutex);
+        if (lifetime->handler != nullptr)
+            lifetime->handler->grooveProcessingEndHandling();
+    });
+    if (!queued)
+        grooveProcessingEndHandling();
+}
+
+void KvGrooveProcessingHandler::threadPoolJobFinishedCallback(const MessageJobFinished& message)
+{
+    // Only id, group and flags of the copy are read: its job may be gone.
+    const auto& control = message.getPayload().getControlObject();
+    if (control.m_job_group_id != run_group)
+        return;
+    const auto it = m_side_jobs.find(control.m_job_id);
+    if (it == m_side_jobs.end())
+        return;
+    if (!control.m_cancelled.load())
+    {
+        KV::ThreadPool::postStartThreadPoolJob(it->second.analysis);
+        KV::ThreadPool::postStartThreadPoolJob(it->second.preview);
+    }
+    m_side_jobs.erase(it);
+}
+
+void KvGrooveProcessingHandler::allThreadPoolGroupJobsFinishedCallback(const MessageGroupFinished& message)
+{
+    const auto& payload = message.getPayload();
+    if (payload.getJobGroupId() != run_group)
+        return;
+
+    FinishState state = FinishState::SuccessfulFinished;
+    if (m_error_occurred.load())
+        state = FinishState::ErrorOccurred;
+    else if (payload.wasCancelled())
+        state = FinishState::Cancelled;
+
+    if (m_run_active.load() && m_finish_state.load() == FinishState::Unknown)
+    {
+        m_finish_state = state;
+        grooveProcessingEndHandling();
+        return;
+    }
+    KV_LOG(Warning, GrooveProcessing,
+           "Groove processing already finished with state " << KV::Enum::name(m_finish_state.load())
+                                                            << ". Ignoring reported finish state: "
+                                                            << KV::Enum::name(state));
+}
+
+void KvGrooveProcessingHandler::grooveProcessingEndHandling()
+{
+    if (!m_run_active.exchange(false))
+        return;
+
+    if (m_project_data_lock.isLocked())
+        m_project_data_lock.unlock(AccessType::Write);
+    m_side_jobs.clear();
+
+    logEndTitle(m_finish_state.load());
+
+    m_stopwatch.stop();
+    m_stopwatch.logElapsed("Processing time:");
+    postCancelFunctor({}, false);
+
+    // Called last: the functor may start the next run.
+    const auto finish_functor = m_finish_functor;
+    finish_functor(m_finish_state.load());
+}
+
+void KvGrooveProcessingHandler::grooveProcessingCancelledCallback()
+{
+    {
+        std::lock_guard lock(m_cancel_mutex);
+        if (!m_jobs_requested)
+        {
+            m_cancel_pending = true;
+            return;
+        }
+    }
+    KV::ThreadPool::stopAllJobsOfGroup(run_group, KV_SOURCE_LOCATION);
+}
+
+int KvGrooveProcessingHandler::getSideIndex(const JobParams& params)
+{
+    const auto* side = dynamic_cast<const KV::ThreadPool::KvJobFunctorParams_SideIndex*>(params.get());
+    if (side == nullptr)
+        throw std::invalid_argument("Groove processing job without a side index");
+    return side->m_side_index;
+}
+
+bool KvGrooveProcessingHandler::skipJob(ProjectStateFlags present, ProjectStateFlags needs_update,
+                                        const char* skip_line, KvJobControlObject& job_control) const
+{
+    if (!m_project_state->hasFlags(present) || m_project_state->hasFlags(needs_update))
+        return false;
+    KV_LOG(Info, GrooveProcessing, skip_line);
+    job_control.setProgressValue(100);
+    return true;
+}
+
+void KvGrooveProcessingHandler::runGuardedStep(const KvSourceLocationInfo& location, const std::function<void()>& step)
+{
+    KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+        location, step,
+        [this](KV::ErrorHandling::CatchData&)
+        {
+            m_error_occurred = true;
+            KV::ThreadPool::stopAllJobsOfGroup(run_group, KV_SOURCE_LOCATION);
+        },
+        KV::ErrorHandling::defaultFinallyData);
+}
+
+void KvGrooveProcessingHandler::layoutGroove(KvJobControlObject& job_control, JobParams params)
+{
+    if (skipJob(ProjectStateFlags::HasGrooveData, ProjectStateFlags::GrooveNeedsUpdate,
+                "+++Layout processing skipped.", job_control))
+        return;
+    runGuardedStep(KV_SOURCE_LOCATION,
+                   [this, &params, &job_control] { m_steps->layoutSide(getSideIndex(params), job_control); });
+}
+
+void KvGrooveProcessingHandler::analyseGroove(KvJobControlObject& job_control, JobParams params)
+{
+    if (skipJob(ProjectStateFlags::HasAnalysisData, ProjectStateFlags::AnalysisNeedsUpdate,
+                "+++ Analysis processing skipped.", job_control))
+        return;
+    runGuardedStep(KV_SOURCE_LOCATION,
+                   [this, &params, &job_control] { m_steps->analyseSide(getSideIndex(params), job_control); });
+}
+
+void KvGrooveProcessingHandler::previewGroove(KvJobControlObject& job_control, JobParams params)
+{
+    if (skipJob(ProjectStateFlags::HasPreviewData, ProjectStateFlags::PreviewNeedsUpdate,
+                "+++Preview processing skipped.", job_control))
+        return;
+    runGuardedStep(KV_SOURCE_LOCATION,
+                   [this, &params, &job_control] { m_steps->previewSide(getSideIndex(params), job_control); });
+}
+
+void KvGrooveProcessingHandler::logEndTitle(FinishState state)
+{
+    switch (state)
+    {
+    case FinishState::Cancelled:
+        logTitleBlock("Groove processing cancelled");
+        break;
+    case FinishState::SuccessfulFinished:
+        logTitleBlock("Groove processing finished");
+        break;
+    case FinishState::ErrorOccurred:
+        logTitleBlock("Groove processing stopped due to error");
+        break;
+    default:
+        KV_ASSERT(!"Unknown FinishState");
+        break;
+    }
+}
+
+void KvGrooveProcessingHandler::logTitleBlock(std::string_view title)
+{
+    // The title's lines stay together in the log.
+    KvLogger::beginMultipleLogs();
+    m_log_helper.logTitle(title);
+    KvLogger::endMultipleLogs();
+}
+} // namespace KV::SignalProcessing

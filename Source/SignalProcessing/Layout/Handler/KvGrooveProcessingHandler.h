@@ -1,0 +1,129 @@
+#pragma once
+
+#include "Components/ProjectHandling/KvIProjectState.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/Logging/KvLogHelper.h"
+#include "Infrastructure/Messaging/KvMessage.h"
+#include "Infrastructure/Messaging/KvMessageListener.h"
+#include "Infrastructure/ThreadPool/KvJobFunctorParams.h"
+#include "Infrastructure/ThreadPool/KvMessagePayloadAllThreadPoolGroupJobsFinished.h"
+#include "Infrastructure/ThreadPool/KvMessagePayloadThreadPoolJobControlObject.h"
+#include "SignalProcessing/Layout/Handler/KvIGrooveProcessingSteps.h"
+#include "Utilities/KvEnumNames.h"
+#include "Utilities/KvStopwatch.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace KV::SignalProcessing
+{
+// One groove processing run over the whole project: for every side that
+// holds tracks the thread pool lays out the groove, then analyses it and
+// renders its analog preview, as jobs of the group GrooveProcessing. The
+// handler holds the project-data write lock from start to end, starts a
+// side's analysis and preview only after its layout ended uncancelled, and
+// reports how the run ended exactly once, on the message thread, after the
+// lock has been released.
+class KvGrooveProcessingHandler : public KV::Messaging::KvMessageListener<KvGrooveProcessingHandler>
+{
+public:
+#define KV_GROOVE_FINISH_STATE_LIST(X) X(Unknown, 0) X(Cancelled, 1) X(ErrorOccurred, 2) X(SuccessfulFinished, 3)
+    KV_MEMBER_ENUM_CLASS(FinishState, int, KV_GROOVE_FINISH_STATE_LIST)
+#undef KV_GROOVE_FINISH_STATE_LIST
+
+    using MessageJobFinished =
+        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::ThreadPoolJobFinished,
+                                 KV::ThreadPool::KvMessagePayloadThreadPoolJobControlObject>;
+    using MessageGroupFinished =
+        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::AllThreadPoolGroupJobsFinished,
+                                 KV::ThreadPool::KvMessagePayloadAllThreadPoolGroupJobsFinished>;
+    using JobParams = std::shared_ptr<KV::ThreadPool::KvJobFunctorParams>;
+
+    // Runs on the open project (the project handler's records).
+    KvGrooveProcessingHandler();
+    // The run works on the project through the given steps.
+    explicit KvGrooveProcessingHandler(KvIGrooveProcessingSteps::Ptr steps);
+    ~KvGrooveProcessingHandler() override;
+
+    KvGrooveProcessingHandler(const KvGrooveProcessingHandler&) = delete;
+    KvGrooveProcessingHandler& operator=(const KvGrooveProcessingHandler&) = delete;
+
+    // Starts a run and returns once its jobs are requested; the end comes
+    // later through finish_functor on the message thread. Throws when a run
+    // is still active.
+    void start(std::function<void(FinishState)> finish_functor);
+
+    void threadPoolJobFinishedCallback(const MessageJobFinished& message);
+    void allThreadPoolGroupJobsFinishedCallback(const MessageGroupFinished& message);
+    // The progress window's cancel button.
+    void grooveProcessingCancelledCallback();
+
+    // The three job bodies.
+    void layoutGroove(KV::ThreadPool::KvJobControlObject& job_control, JobParams params);
+    void analyseGroove(KV::ThreadPool::KvJobControlObject& job_control, JobParams params);
+    void previewGroove(KV::ThreadPool::KvJobControlObject& job_control, JobParams params);
+
+    // How the last run ended (Unknown while one runs).
+    FinishState getFinishState() const noexcept { return m_finish_state.load(); }
+    bool isRunning() const noexcept { return m_run_active.load(); }
+
+private:
+    struct SideJobIds
+    {
+        KV::ThreadPool::KvJobId layout;
+        KV::ThreadPool::KvJobId analysis;
+        KV::ThreadPool::KvJobId preview;
+    };
+
+    // Shared with tasks queued on the message thread, which must not reach a
+    // handler that is gone.
+    struct Lifetime
+    {
+        std::mutex mutex;
+        std::condition_variable jobs_left;
+        KvGrooveProcessingHandler* handler = nullptr;
+        int running_jobs = 0;
+    };
+    using MemberJob = void (KvGrooveProcessingHandler::*)(KV::ThreadPool::KvJobControlObject&, JobParams);
+    // A job functor that reaches the handler only while it exists; the
+    // destructor waits until no job is inside it.
+    static std::function<void(KV::ThreadPool::KvJobControlObject&, JobParams)> makeJobFunctor(
+        std::shared_ptr<Lifetime> lifetime, MemberJob member);
+
+    void grooveProcessingEndHandling();
+    // Ends a run that has no jobs, on the message thread.
+    void endRunWithoutJobs(FinishState state);
+    void postJobs(const std::vector<int>& side_indices);
+    // The job's part after the skip test: the step inside the try/catch wrapper.
+    void runGuardedStep(const KvSourceLocationInfo& location, const std::function<void()>& step);
+    // The skip test shared by the three jobs; true when the job has nothing to do.
+    bool skipJob(KV::ProjectHandling::ProjectStateFlags present, KV::ProjectHandling::ProjectStateFlags needs_update,
+                 const char* skip_line, KV::ThreadPool::KvJobControlObject& job_control) const;
+    static int getSideIndex(const JobParams& params);
+    void logTitleBlock(std::string_view title);
+    void logEndTitle(FinishState state);
+
+    KV::ProjectHandling::KvIProjectState* m_project_state = nullptr;
+    std::map<KV::ThreadPool::KvJobId, SideJobIds> m_side_jobs;
+    KV::Util::KvStopwatch m_stopwatch{1};
+    std::function<void(FinishState)> m_finish_functor;
+    std::atomic<bool> m_error_occurred{false};
+    KV::Logging::KvLogHelper m_log_helper;
+    std::atomic<FinishState> m_finish_state{FinishState::Unknown};
+    KV::ProjectHandling::KvProjectDataLock m_project_data_lock;
+
+    KvIGrooveProcessingSteps::Ptr m_steps;
+    // True from start until the end has been reported (once).
+    std::atomic<bool> m_run_active{false};
+    // A cancel that came before every job of the run had been requested is
+    // held until then, so it never splits the run's group.
+    std::mutex m_cancel_mutex;
+    bool m_jobs_requested = false;
+    bool m_cancel_pending = false;
+    std::shared_ptr<Lifetime> m_lifetime;
+};
+} // namespace KV::SignalProcessing

@@ -1,0 +1,76 @@
+#include "SignalProcessing/Layout/Handler/KvGrooveProcessingSteps.h"
+
+#include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
+#include "Components/ProjectData/Sides/KvSide.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "SignalProcessing/Analysis/KvGrooveRunAccess.h"
+#include "SignalProcessing/Analysis/KvGrooveAnalysis.h"
+#include "SignalProcessing/Layout/KvGrooveLayoutPitch18.h"
+#include "SignalProcessing/Layout/KvGrooveLayoutVMS80.h"
+#include "SignalProcessing/Layout/KvGrooveLayoutVantrel.h"
+#include "SignalProcessing/Preview/KvGroovePreview.h"
+#include "Utilities/KvAssertUtils.h"
+
+#include <stdexcept>
+
+namespace KV::SignalProcessing
+{
+using KV::Data::KvLatheModel;
+using KV::Data::KvPitchComputer;
+
+std::vector<int> KvGrooveProcessingSteps::getSidesWithTracks()
+{
+    const auto& sides = grooveRunAccess().getProjectData().getSidesRef();
+    std::vector<int> indices;
+    for (std::size_t i = 0; i < sides.size(); ++i)
+        if (sides[i].getTrackCount() > 0)
+            indices.push_back(static_cast<int>(i));
+    return indices;
+}
+
+void KvGrooveProcessingSteps::layoutSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control)
+{
+    const auto access = grooveRunAccess();
+    auto& side = access.getProjectData().getSideRef(side_index);
+    const auto& settings = grooveRunAccess().getProjectSettingsConst();
+    const auto& lathe = settings.m_layout_settings.m_lathe_settings;
+    const auto model = lathe.m_lathe_model.get();
+    const auto computer = lathe.m_pitch_computer.get();
+
+    if (model == KvLatheModel::VMS80 && computer == KvPitchComputer::VMS80)
+        KvGrooveLayoutVMS80(settings, side).run(job_control);
+    else if (model == KvLatheModel::VMS70 && computer == KvPitchComputer::Pitch18)
+        KvGrooveLayoutPitch18(settings, side).run(job_control);
+    else if (model == KvLatheModel::Vantrel && computer == KvPitchComputer::Vantrel)
+        KvGrooveLayoutVantrel(settings, side).run(job_control);
+    else
+    {
+        // Never a success over a stale groove: the run ends with an error.
+        KV_ASSERT(!"Unsupported Combination of Lathe Model and Pitch Computer");
+        throw std::invalid_argument("Unsupported Combination of Lathe Model and Pitch Computer");
+    }
+}
+
+void KvGrooveProcessingSteps::analyseSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control)
+{
+    const auto access = grooveRunAccess();
+    auto& side = access.getProjectData().getSideRef(side_index);
+    KvGrooveAnalysis analysis(side.getGrooveBufferRefConst(), side.getAnalysisBufferRef(), side.getIssueContainerRef(),
+                              access.getProjectSettingsConst().m_analysis_settings,
+                              KV::Audio::KvSampleRateHandler::getSampleRate());
+    analysis.calculateStatistics(job_control);
+    analysis.analyseIssues(job_control);
+}
+
+void KvGrooveProcessingSteps::previewSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control)
+{
+    const auto access = grooveRunAccess();
+    auto& side = access.getProjectData().getSideRef(side_index);
+    KvGroovePreview preview(side.getGrooveBufferRefConst(), side.getPreviewBufferRef(), access.getProjectSettingsConst(),
+                            KV::Audio::KvSampleRateHandler::getSampleRate(), side.getLabel());
+    preview.run(job_control);
+}
+} // namespace KV::SignalProcessing

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "SignalProcessing/Layout/Handler/KvIGrooveProcessingSteps.h"
+
+namespace KV::SignalProcessing
+{
+// The steps of a run on the open project: the project handler's records,
+// reached without locking under the run's write lock, and the project sample
+// rate.
+class KvGrooveProcessingSteps : public KvIGrooveProcessingSteps
+{
+public:
+    std::vector<int> getSidesWithTracks() override;
+    // Chooses the layout by lathe model and pitch computer.
+    void layoutSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control) override;
+    void analyseSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control) override;
+    void previewSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control) override;
+};
+} // namespace KV::SignalProcessing

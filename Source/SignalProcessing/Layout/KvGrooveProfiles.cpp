@@ -1,0 +1,294 @@
+#include "SignalProcessing/Layout/KvGrooveProfiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <JuceHeader.h>
+
+#include "SignalProcessing/Common/KvGrooveBuffer.h"
+
+namespace KV::SignalProcessing
+{
+namespace
+{
+constexpr int kLeft = 0;
+constexpr int kRight = 1;
+constexpr int kPitch = 2;
+constexpr int kDepth = 3;
+
+// The part of [start, start + count) that lies inside [0, size).
+struct Span
+{
+    int first = 0;
+    int last = 0; // one past the end
+
+    bool isEmpty() const noexcept { return last <= first; }
+};
+
+Span clip(int start, int count, int size)
+{
+    const std::int64_t begin = std::max<std::int64_t>(start, 0);
+    const std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(start) + std::max(count, 0), size);
+    return end > begin ? Span{static_cast<int>(begin), static_cast<int>(end)} : Span{};
+}
+
+// A fade-out multiplies the last F samples by (distance to the end) / F.
+float applyFadeOut(float v, int index, int count, int fade)
+{
+    const int from_end = count - 1 - index;
+    if (from_end < fade)
+        return static_cast<float>(static_cast<double>(v) * (static_cast<double>(from_end) / fade));
+    return v;
+}
+} // namespace
+
+KvLandPredictionWeights KvLandPredictionWeights::fromOffsets(double lateral_db, double vertical_db)
+{
+    KvLandPredictionWeights weights;
+    weights.weighted = true;
+    weights.lateral = lateral_db > -100.0 ? std::pow(10.0, 0.05 * lateral_db) : 0.0;
+    weights.vertical = vertical_db > -100.0 ? std::pow(10.0, 0.05 * vertical_db) : 0.0;
+    return weights;
+}
+
+KvGrooveProfiles::KvGrooveProfiles(KV::Data::KvGrooveBuffer& groove, double sample_rate, int revolution_length,
+                                   CancelCheck cancelled)
+    : m_groove(groove),
+      m_sample_rate(sample_rate),
+      m_revolution_length(revolution_length),
+      m_half_revolution(revolution_length / 2),
+      m_cancelled(std::move(cancelled))
+{
+    jassert(m_revolution_length >= 2);
+}
+
+int KvGrooveProfiles::getFadeLength(int count) const noexcept
+{
+    return std::min(juce::roundToInt(m_sample_rate / 10.0), std::max(count, 0));
+}
+
+void KvGrooveProfiles::writeRamped(int channel, Mode mode, int start, int count, bool fade_in, bool fade_out,
+                                   double value)
+{
+    const Span span = clip(start, count, m_groove.getNumSamples());
+    if (span.isEmpty())
+        return;
+    const int fade = getFadeLength(count);
+    const auto constant = static_cast<float>(value);
+    float* data = m_groove.getWritePointer(channel);
+
+    // Ramps where they reach, one vector operation for the flat middle.
+    const int ramp_in_end = fade_in ? start + fade : start;
+    const int ramp_out_begin = fade_out ? start + count - fade : start + count;
+    const int flat_first = std::clamp(std::max(ramp_in_end, span.first), span.first, span.last);
+    const int flat_last = std::clamp(std::min(ramp_out_begin, span.last), flat_first, span.last);
+
+    auto rampValue = [&](int sample)
+    {
+        const int index = sample - start;
+        float v = constant;
+        if (fade > 0 && fade_in && index < fade)
+            v = static_cast<float>(static_cast<double>(v) * (static_cast<double>(index) / fade));
+        if (fade > 0 && fade_out)
+            v = applyFadeOut(v, index, count, fade);
+        return v;
+    };
+    auto writeOne = [&](int sample)
+    {
+        const float v = rampValue(sample);
+        data[sample] = mode == Mode::Set ? v : static_cast<float>(static_cast<double>(data[sample]) + v);
+    };
+
+    for (int sample = span.first; sample < flat_first; ++sample)
+        writeOne(sample);
+    if (flat_last > flat_first)
+    {
+        if (mode == Mode::Set)
+            juce::FloatVectorOperations::fill(data + flat_first, constant, flat_last - flat_first);
+        else
+            juce::FloatVectorOperations::add(data + flat_first, constant, flat_last - flat_first);
+    }
+    for (int sample = std::max(flat_last, flat_first); sample < span.last; ++sample)
+        writeOne(sample);
+}
+
+void KvGrooveProfiles::setDepth(int start, int count, bool fade_in, bool fade_out, double value)
+{
+    writeRamped(kDepth, Mode::Set, start, count, fade_in, fade_out, value);
+}
+
+void KvGrooveProfiles::addDepth(int start, int count, bool fade_in, bool fade_out, double value)
+{
+    writeRamped(kDepth, Mode::Add, start, count, fade_in, fade_out, value);
+}
+
+void KvGrooveProfiles::addPitch(int start, int count, bool fade_in, bool fade_out, double value)
+{
+    writeRamped(kPitch, Mode::Add, start, count, fade_in, fade_out, value);
+}
+
+void KvGrooveProfiles::setPitch(int start, int count, bool fade_in, bool fade_out, double value)
+{
+    const Span span = clip(start, count, m_groove.getNumSamples());
+    if (span.isEmpty())
+        return;
+    float* pitch = m_groove.getWritePointer(kPitch);
+    if (!fade_in && !fade_out)
+    {
+        juce::FloatVectorOperations::fill(pitch + span.first, static_cast<float>(value), span.last - span.first);
+        return;
+    }
+
+    const int fade = getFadeLength(count);
+    const double previous = (fade_in && start > 0 && start <= m_groove.getNumSamples())
+                                ? static_cast<double>(pitch[start - 1])
+                                : 0.0;
+    const double step = fade > 0 ? (value - previous) / fade : 0.0;
+    const auto constant = static_cast<float>(value);
+    auto pitchAt = [&](int sample)
+    {
+        const int index = sample - start;
+        float v = constant;
+        if (fade > 0 && fade_in && index < fade)
+            v = static_cast<float>(previous + index * step);
+        if (fade > 0 && fade_out)
+            v = applyFadeOut(v, index, count, fade);
+        return v;
+    };
+    // Ramps sample by sample, the flat middle in one vector operation.
+    const int flat_first = std::clamp(fade_in ? start + fade : start, span.first, span.last);
+    const int flat_last = std::clamp(fade_out ? start + count - fade : start + count, flat_first, span.last);
+    for (int sample = span.first; sample < flat_first; ++sample)
+        pitch[sample] = pitchAt(sample);
+    juce::FloatVectorOperations::fill(pitch + flat_first, constant, flat_last - flat_first);
+    for (int sample = flat_last; sample < span.last; ++sample)
+        pitch[sample] = pitchAt(sample);
+}
+
+bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
+{
+    const int half = m_half_revolution;
+    const int steps = count - half;
+    if (steps <= 0 || half <= 0)
+        return true;
+    const int size = m_groove.getNumSamples();
+    const float* left = m_groove.getReadPointer(kLeft);
+    const float* right = m_groove.getReadPointer(kRight);
+    float* depth = m_groove.getWritePointer(kDepth);
+
+    // The depth of the cut is half the width at the surface: the left edge
+    // lies at radius - D - L, the right edge at radius + D - R.
+    auto cutDepth = [&](int t)
+    { return static_cast<double>(depth[t]) + 0.5 * static_cast<double>(left[t] - right[t]); };
+
+    double offset = 0.0;
+    double slope = 0.0;
+    int counter = 0;
+    for (int i = 0; i < steps; ++i)
+    {
+        const int s = start + i;
+        const int t = s + half;
+        if (s < 0 || t >= size)
+        {
+            if (s >= size)
+                break;
+            continue;
+        }
+        const double predicted = cutDepth(t) + offset + counter * slope;
+        if (floor - predicted > 0.0001)
+        {
+            slope += (floor - predicted) / half;
+            counter = half;
+        }
+        if (counter <= 0)
+        {
+            slope = -offset / half;
+            counter = half;
+        }
+        else
+        {
+            offset += slope;
+            --counter;
+        }
+        depth[s] = static_cast<float>(static_cast<double>(depth[s]) + offset);
+
+        if ((i + 1) % m_revolution_length == 0 && isCancelled())
+            return false;
+    }
+    return true;
+}
+
+bool KvGrooveProfiles::controlPitch(int start, int count, double min_land, const KvLandPredictionWeights& weights)
+{
+    const int half = m_half_revolution;
+    const int revolution = m_revolution_length;
+    const int size = m_groove.getNumSamples();
+    if (half <= 0)
+        return true;
+    const float* left = m_groove.getReadPointer(kLeft);
+    const float* right = m_groove.getReadPointer(kRight);
+    const float* depth = m_groove.getReadPointer(kDepth);
+    float* pitch = m_groove.getWritePointer(kPitch);
+    const auto revolution_f = static_cast<float>(revolution);
+
+    // Outside the groove nothing is cut: walls, depth and pitch count as 0.
+    auto at = [size](const float* channel, std::int64_t index)
+    { return index >= 0 && index < size ? channel[index] : 0.0f; };
+
+    double sigma = 0.0;
+    if (start > half && revolution >= 2)
+        for (int k = start - half; k < start; ++k)
+            sigma += static_cast<double>(at(pitch, k) / revolution_f);
+
+    double current = start > 0 ? static_cast<double>(at(pitch, start - 1)) : 0.0;
+    int counter = -half;
+    double window = -std::numeric_limits<double>::infinity();
+    const auto lateral = static_cast<float>(weights.lateral);
+    const auto vertical = static_cast<float>(weights.vertical);
+
+    const int steps = count - half;
+    for (int i = 0; i < steps; ++i)
+    {
+        const std::int64_t behind = static_cast<std::int64_t>(start) + i - half;
+        const std::int64_t ahead = static_cast<std::int64_t>(start) + i + half;
+        const std::int64_t here = static_cast<std::int64_t>(start) + i;
+        const float outer = at(left, behind) + at(depth, behind);
+        const float inner = weights.weighted ? at(right, ahead) * lateral - at(depth, ahead) * vertical
+                                             : at(right, ahead) - at(depth, ahead);
+        const double land = 0.5 * current + sigma + static_cast<double>(inner) - static_cast<double>(outer);
+
+        if (min_land > land)
+        {
+            current += 2.0 * (min_land - land);
+            counter = half;
+            window = -std::numeric_limits<double>::infinity();
+        }
+        else if (counter > 0)
+        {
+        }
+        else if (counter < -half)
+        {
+            current += window;
+            counter = 0;
+            window = -std::numeric_limits<double>::infinity();
+        }
+        else
+        {
+            window = std::max(min_land - land, window);
+        }
+        --counter;
+        if (here >= 0 && here < size)
+            pitch[here] = static_cast<float>(current);
+        sigma = sigma - static_cast<double>(at(pitch, behind) / revolution_f) + current / revolution;
+
+        if ((i + 1) % revolution == 0 && isCancelled())
+            return false;
+    }
+    // The last half revolution keeps the final pitch. A range shorter than
+    // half a revolution has nothing before the buffer to fill.
+    setPitch(start + count - half, half, false, false, current);
+    return true;
+}
+} // namespace KV::SignalProcessing

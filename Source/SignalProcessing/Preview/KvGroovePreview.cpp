@@ -1,0 +1,140 @@
+#include "SignalProcessing/Preview/KvGroovePreview.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
+#include "Components/ProjectData/Tracks/KvStereoBuffer.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "Infrastructure/ThreadPool/KvJobControlObject.h"
+#include "Logging/KvLog.h"
+#include "SignalProcessing/Analysis/KvGrooveRunAccess.h"
+#include "SignalProcessing/Analysis/KvGrooveConfigurationError.h"
+#include "SignalProcessing/Analysis/KvProgressShare.h"
+#include "SignalProcessing/Common/KvGrooveBuffer.h"
+#include "SignalProcessing/Processors/KvAudioProcessorIIRFilter.h"
+#include "SignalProcessing/Processors/KvAudioProcessorRIAAFilter.h"
+#include "SignalProcessing/Processors/KvAudioProcessorSafetyLimiter.h"
+#include "Utilities/KvAssertUtils.h"
+
+namespace KV::SignalProcessing
+{
+namespace
+{
+// The preview job's progress, in percent of its maximum.
+constexpr int StartShare = 10;
+constexpr int VelocityShare = 70;
+constexpr int RiaaShare = 10;
+constexpr int DcBlockerShare = 5;
+constexpr int LimiterShare = 5;
+
+void runOverWholeBuffer(KvAudioProcessor& processor, juce::AudioBuffer<float>& buffer, double sample_rate)
+{
+    processor.prepareToPlay(sample_rate, buffer.getNumSamples());
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+    processor.releaseResources();
+}
+} // namespace
+
+KvGroovePreview::KvGroovePreview(int side_index)
+    : KvGroovePreview(grooveRunAccess().getProjectData().getSideRef(side_index),
+                      grooveRunAccess().getProjectSettingsConst())
+{
+}
+
+KvGroovePreview::KvGroovePreview(KV::Data::KvSide& side, const KV::Data::KvProjectSettings& settings)
+    : KvGroovePreview(side.getGrooveBufferRefConst(), side.getPreviewBufferRef(), settings,
+                      KV::Audio::KvSampleRateHandler::getSampleRate(), side.getLabel())
+{
+}
+
+KvGroovePreview::KvGroovePreview(const KV::Data::KvGrooveBuffer& groove, KV::Data::KvStereoBuffer& preview,
+                                 const KV::Data::KvProjectSettings& settings, double sample_rate,
+                                 juce::String side_label)
+    : m_groove(groove), m_preview(preview), m_settings(settings), m_sample_rate(sample_rate),
+      m_side_label(std::move(side_label))
+{
+}
+
+double KvGroovePreview::computeVelocityFactor(double sample_rate, double peak_velocity, double input_sensitivity_db)
+{
+    const double gain = input_sensitivity_db > -100.0 ? std::pow(10.0, input_sensitivity_db * 0.05) : 0.0;
+    return ((sample_rate * 0.7071067811865476) / 10.0) * (1.0 / peak_velocity) * gain;
+}
+
+void KvGroovePreview::run(KV::ThreadPool::KvJobControlObject& job_control)
+{
+    processVelocity(job_control);
+    const auto& debug = m_settings.m_debug_settings;
+    if (!debug.m_debug_bypass_pre_processing.get() && !debug.m_debug_write_concentric_groove.get())
+        processFilters(job_control);
+    KV_LOG(Debug, GrooveProcessing, "Preview Processed for Side " << m_side_label);
+}
+
+void KvGroovePreview::processVelocity(KV::ThreadPool::KvJobControlObject& job_control)
+{
+    const int start = m_groove.audio_start_sample;
+    int count = m_groove.audio_sample_count;
+    const bool inside = start >= 0 && count >= 0 && static_cast<std::int64_t>(start) + count <= m_groove.getNumSamples();
+    KV_ASSERT(inside && "audio part lies inside the groove");
+    if (!inside)
+        count = 0;
+
+    m_preview.setSize(KV::Data::KvStereoBuffer::ChannelCount, count, false, true, false);
+    m_preview.clear();
+
+    const auto& lathe = m_settings.m_layout_settings.m_lathe_settings;
+    const double peak_velocity = lathe.m_peak_velocity.get().to<double>();
+    const double input_sensitivity = lathe.m_input_sensitivity.get().to<double>();
+    // A file may carry values the settings dialog refuses; they would fill the preview with inf or NaN.
+    if (!(peak_velocity > 0.0) || !std::isfinite(peak_velocity))
+        KvGrooveConfigurationError::raise(KV_SOURCE_LOCATION,
+                                          "Peak velocity of " + std::to_string(peak_velocity) + " cm/s is not above 0");
+    if (!(m_sample_rate > 0.0) || !std::isfinite(m_sample_rate))
+        KvGrooveConfigurationError::raise(KV_SOURCE_LOCATION,
+                                          "Sample rate of " + std::to_string(m_sample_rate) + " Hz is not above 0");
+    const double factor = computeVelocityFactor(m_sample_rate, peak_velocity, input_sensitivity);
+
+    KvProgressShare::addPercent(job_control, StartShare);
+    if (count < 2)
+    {
+        KvProgressShare::addPercent(job_control, VelocityShare);
+        return;
+    }
+
+    const float* left_wall = m_groove.getReadPointer(0) + start;
+    const float* right_wall = m_groove.getReadPointer(1) + start;
+    float* left = m_preview.getWritePointer(0);
+    float* right = m_preview.getWritePointer(1);
+    KvProgressShare progress(job_control, VelocityShare, count - 1);
+    for (int i = 1; i < count; ++i)
+    {
+        if (job_control.m_cancelled.load(std::memory_order_relaxed))
+            return;
+        progress.advanceTo(i - 1);
+        left[i] = static_cast<float>((left_wall[i] - left_wall[i - 1]) * factor);
+        right[i] = static_cast<float>((right_wall[i] - right_wall[i - 1]) * factor);
+    }
+    progress.finish();
+}
+
+void KvGroovePreview::processFilters(KV::ThreadPool::KvJobControlObject& job_control)
+{
+    KvAudioProcessorRIAAFilter riaa(KvAudioProcessorRIAAFilter::FilterType::RIAAPost);
+    runOverWholeBuffer(riaa, m_preview, m_sample_rate);
+    KvProgressShare::addPercent(job_control, RiaaShare);
+
+    KvAudioProcessorIIRFilter dc_blocker(KvAudioProcessorIIRFilter::FilterType::DCBlocker);
+    runOverWholeBuffer(dc_blocker, m_preview, m_sample_rate);
+    KvProgressShare::addPercent(job_control, DcBlockerShare);
+
+    KvAudioProcessorSafetyLimiter limiter(LimiterThresholdDecibels);
+    runOverWholeBuffer(limiter, m_preview, m_sample_rate);
+    KvProgressShare::addPercent(job_control, LimiterShare);
+}
+} // namespace KV::SignalProcessing

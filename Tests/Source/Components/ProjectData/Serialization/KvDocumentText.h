@@ -1,0 +1,63 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <cereal/details/helpers.hpp>
+
+#include "Source/Components/FileHandlers/KvFileHandlersTestSupport.h"
+
+namespace KV::Test
+{
+inline std::string readDocumentText(const std::string& file_path)
+{
+    juce::MemoryBlock content;
+    juce::File(file_path).loadFileAsData(content);
+    return content.toString().toStdString();
+}
+
+inline void writeDocumentText(const std::string& file_path, const std::string& text)
+{
+    ASSERT_TRUE(juce::File(file_path).replaceWithData(text.data(), text.size()));
+}
+
+// The text with the first occurrence of `from` replaced; fails the test
+// when `from` does not occur, so a table row cannot silently test nothing.
+inline std::string replacedOnce(std::string text, const std::string& from, const std::string& to)
+{
+    const auto position = text.find(from);
+    EXPECT_NE(position, std::string::npos) << "not in the document: " << from;
+    if (position != std::string::npos)
+        text.replace(position, from.size(), to);
+    return text;
+}
+
+// How a load ended: the error record it raised (code -1 for none) and the
+// text of the archive's exception (empty for none).
+struct KvLoadOutcome
+{
+    KvRaisedError raised;
+    std::string archive_error;
+};
+
+inline KvLoadOutcome runLoad(const std::function<void()>& load)
+{
+    KvLoadOutcome outcome;
+    outcome.raised = captureError(
+        [&]
+        {
+            try
+            {
+                load();
+            }
+            catch (const cereal::Exception& error)
+            {
+                outcome.archive_error = error.what();
+            }
+        });
+    return outcome;
+}
+} // namespace KV::Test

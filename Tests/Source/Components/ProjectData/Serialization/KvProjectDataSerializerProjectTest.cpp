@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <cereal/archives/json.hpp>
+
+#include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectData/Serialization/KvProjectDataSerializer.h"
+#include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "Source/Components/ProjectData/KvProjectDataTestSupport.h"
+#include "Source/Components/ProjectData/Serialization/KvDocumentText.h"
+#include "Source/Components/ProjectData/Serialization/KvProjectDocumentsFixture.h"
+
+namespace
+{
+using KV::Data::KvEffectId;
+using KV::Data::KvProjectDataSerializer;
+using KV::Data::KvProjectMetadata;
+using KV::Test::metadata_document;
+using KV::Test::setStored;
+using KV::Test::sides_document;
+
+constexpr std::int32_t ClassVersion = 200;
+constexpr int ProjectParsingFailed = 150;
+constexpr int FileCorrupt = 51;
+
+class KvProjectDataSerializerProjectTest : public KV::Test::KvProjectDataTestFixture
+{
+protected:
+    ~KvProjectDataSerializerProjectTest() override { KvSafeFileWriter::setWriteLimitForTesting(-1); }
+
+    std::string path(const char* name) const { return m_scratch.file(name).getFullPathName().toStdString(); }
+
+    static std::string readText(const std::string& file) { return KV::Test::readDocumentText(file); }
+    static void writeText(const std::string& file, const std::string& text) { KV::Test::writeDocumentText(file, text); }
+    static std::string replaced(const std::string& text, const std::string& from, const std::string& to)
+    {
+        return KV::Test::replacedOnce(text, from, to);
+    }
+
+    // The project of the sides document: side A with track "Intro" (samples
+    // 0..299 of master1), side B with track "Outro" (samples 200..299 of the
+    // same file); side B and its track share the records of side A and of
+    // the first track.
+    KV::Data::KvProjectData& buildDocumentProject()
+    {
+        auto& project = m_handler.getProjectData();
+        project.reset();
+        auto& side_a = project.getSideRef(0);
+        auto& intro = side_a.addTrack(makeTrack(300, "Intro", "master1", 0));
+        KV::Test::fillEffects(side_a.getEffectsContainerRef(), 'a');
+        KV::Test::fillEffects(intro.getEffectsContainerRef(), 'b');
+        setStored(side_a.getMetadataRef().m_audio_sample_count, 300);
+        setStored(side_a.getMetadataRef().m_used_capacity, 12.5);
+
+        auto& side_b = project.addSide();
+        auto outro_track = makeTrack(100, "Outro \"live\"", "master1", 200);
+        outro_track.setEffectsContainer(project.getSideRef(0).getTrackRef(0).getEffectsContainerRefConst());
+        side_b.addTrack(outro_track);
+        side_b.setEffectsContainer(project.getSideRef(0).getEffectsContainerRefConst());
+        setStored(side_b.getMetadataRef().m_audio_sample_count, 100);
+        setStored(side_b.getMetadataRef().m_used_capacity, 0.0);
+        return project;
+    }
+
+    void fillMetadata(KvProjectMetadata& metadata)
+    {
+        setStored(metadata.m_project_id, KV::Util::KvUuid(juce::String("0123456789abcdef0123456789abcdef")));
+        setStored(metadata.m_project_title, std::string("Night Sessions"));
+        setStored(metadata.m_project_number, std::string("KV-0042"));
+        setStored(metadata.m_project_artist, std::string("The Grooves"));
+        setStored(metadata.m_project_client, std::string("Label & Co"));
+        setStored(metadata.m_project_comments, std::string("Line one\nline two"));
+        setStored(metadata.m_project_preset_title, std::string("Seven inch"));
+        setStored(metadata.m_project_preset_id, KV::Util::KvUuid(juce::String("fedcba9876543210fedcba9876543210")));
+    }
+
+    std::string sidesText(std::vector<KV::Data::KvSide>& sides)
+    {
+        const std::string file = path("check.json");
+        KvProjectDataSerializer(file, ClassVersion).saveSides(sides);
+        return readText(file);
+    }
+
+    std::string metadataText(KvProjectMetadata& metadata)
+    {
+        const std::string file = path("check.json");
+        KvProjectDataSerializer(file, ClassVersion).saveMetadata(metadata);
+        return readText(file);
+    }
+};
+
+TEST_F(KvProjectDataSerializerProjectTest, SidesDocumentIsWrittenByteForByteAndReadBack)
+{
+    auto& project = buildDocumentProject();
+    const std::string file = path("data.json");
+    KvProjectDataSerializer(file, ClassVersion).saveSides(project.getSidesRef());
+    EXPECT_EQ(readText(file), sides_document);
+
+    // Read into a project that holds one default side.
+    project.reset();
+    KvProjectDataSerializer(file, ClassVersion).loadSides(project.getSidesRef());
+
+    ASSERT_EQ(project.getNumSides(), 2);
+    EXPECT_EQ(sidesText(project.getSidesRef()), sides_document);
+
+    // The record the two tracks shared is one record again.
+    const auto& intro = project.getSideRef(0).getTrackRef(0);
+    const auto& outro = project.getSideRef(1).getTrackRef(0);
+    for (const auto kind : KV::Data::KvAudioEffectsContainer::m_user_kinds)
+        EXPECT_EQ(intro.getEffectsContainerRefConst().getEffectBase(kind),
+                  outro.getEffectsContainerRefConst().getEffectBase(kind));
+    EXPECT_NE(intro.getEffectsContainerRefConst().getEffectBase(KvEffectId::Gain),
+              project.getSideRef(0).getEffectsContainerRefConst().getEffectBase(KvEffectId::Gain));
+    EXPECT_EQ(project.getSideRef(1).getEffectsContainerRefConst().getEffectBase(KvEffectId::Elliptic),
+              project.getSideRef(0).getEffectsContainerRefConst().getEffectBase(KvEffectId::Elliptic));
+
+    // Each track's audio was read from its stretch of the master file.
+    const auto& audio = outro.getAudioBufferRefConst();
+    ASSERT_EQ(audio.getNumSamples(), 100);
+    for (int channel = 0; channel < 2; ++channel)
+        for (const int i : {0, 57, 99})
+            EXPECT_EQ(audio.getSample(channel, i), generatedSample(0, channel, 200 + i)) << channel << "/" << i;
+}
+
+TEST_F(KvProjectDataSerializerProjectTest, MetadataDocumentIsWrittenByteForByteAndReadBack)
+{
+    ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(48000.0));
+    auto& metadata = m_handler.getProjectData().getMetadataRef();
+    fillMetadata(metadata);
+    const std::string file = path("metadata.json");
+    KvProjectDataSerializer(file, ClassVersion).saveMetadata(metadata);
+    EXPECT_EQ(readText(file), metadata_document);
+
+    ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(44100.0));
+    KvProjectMetadata read;
+    KvProjectDataSerializer(file, ClassVersion).loadMetadata(read);
+    EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 48000.0);
+    EXPECT_EQ(metadataText(read), metadata_document);
+}
+
+struct RefusedCase
+{
+    const char* description;
+    std::string document;
+    int error_code;           // 0: the archive's exception
+    std::string message = {}; // the exception's exact text, where given
+};
+
+// A refusal is either the archive's exception (error_code 0) or the error
+// record of the code; a refused document is named by its full path.
+void expectRefused(const KV::Test::KvLoadOutcome& outcome, const RefusedCase& row, const std::string& file)
+{
+    const int error_code = row.error_code;
+    if (error_code == 0)
+    {
+        EXPECT_FALSE(outcome.archive_error.empty());
+        if (!row.message.empty())
+        {
+            EXPECT_EQ(outcome.archive_error, row.message);
+        }
+        EXPECT_EQ(outcome.raised.code, -1);
+        return;
+    }
+    EXPECT_TRUE(outcome.archive_error.empty()) << outcome.archive_error;
+    EXPECT_EQ(outcome.raised.code, error_code);
+    if (error_code == ProjectParsingFailed)
+    {
+        EXPECT_EQ(outcome.raised.filename, file);
+    }
+}
+
+TEST_F(KvProjectDataSerializerProjectTest, RefusedSidesDocumentsLeaveTheProjectAsItWas)
+{
+    const std::string master_a = "\"MasterFile\": \"master1\",\n                    \"StartSample\": 0";
+    const std::vector<RefusedCase> cases = {
+        {"empty side list", "{\n    \"sides\": []\n}", ProjectParsingFailed},
+        {"more sides than a project holds", replaced(sides_document, "\"sides\": [", "\"sides\": [{}, {}, {},"),
+         ProjectParsingFailed},
+        {"master file outside the working directory",
+         replaced(sides_document, master_a, "\"MasterFile\": \"../master1\",\n\"StartSample\": 0"),
+         ProjectParsingFailed},
+        {"absolute master file",
+         replaced(sides_document, master_a, "\"MasterFile\": \"/etc/hosts\",\n\"StartSample\": 0"),
+         ProjectParsingFailed},
+        {"negative start", replaced(sides_document, "\"StartSample\": 200", "\"StartSample\": -1"),
+         ProjectParsingFailed},
+        {"empty track", replaced(sides_document, "\"SampleCount\": 300", "\"SampleCount\": 0"), ProjectParsingFailed},
+        {"range beyond 32 bits", replaced(sides_document, "\"SampleCount\": 100", "\"SampleCount\": 2147483600"),
+         ProjectParsingFailed},
+        {"master file missing",
+         replaced(sides_document, "\"MasterFile\": \"master1\",\n                    \"StartSample\": 200",
+                  "\"MasterFile\": \"gone\",\n\"StartSample\": 200"),
+         FileCorrupt},
+        {"master file too short", replaced(sides_document, "\"StartSample\": 200", "\"StartSample\": 201"),
+         FileCorrupt},
+        {"integer too large", replaced(sides_document, "\"SampleCount\": 100", "\"SampleCount\": 4294967296"), 0,
+         "rapidjson internal assertion failure: data_.f.flags & kIntFlag"},
+        {"missing member", replaced(sides_document, "\"TrackTitle\": \"Intro\",", ""), 0,
+         "JSON Parsing failed - provided NVP (TrackTitle) not found"},
+        {"first side without class version",
+         replaced(sides_document, "\"cereal_class_version\": 200,\n            \"metadata\"", "\"metadata\""), 0},
+        {"tracks not an array", replaced(sides_document, "\"tracks\": [", "\"tracks\": {\"x\": ["), 0},
+        {"unknown effect type", replaced(sides_document, "KV::Data::KvAudioEffectGain", "KV::Data::KvAudioEffectNone"),
+         0},
+        {"effect that cannot be made",
+         replaced(sides_document, "\"polymorphic_id\": 1,", "\"polymorphic_id\": 1073741825,"), 0},
+        {"unknown effect object", replaced(sides_document, "\"id\": 7", "\"id\": 99"), 0},
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.description);
+        auto& project = buildDocumentProject();
+        const std::string before = sidesText(project.getSidesRef());
+        const std::string file = path("data.json");
+        writeText(file, row.document);
+
+        expectRefused(
+            KV::Test::runLoad([&] { KvProjectDataSerializer(file, ClassVersion).loadSides(project.getSidesRef()); }),
+            row, file);
+        EXPECT_EQ(sidesText(project.getSidesRef()), before);
+        EXPECT_EQ(project.getSideRef(0).getTrackRef(0).getAudioBufferRefConst().getNumSamples(), 300);
+    }
+}
+
+TEST_F(KvProjectDataSerializerProjectTest, SidesDocumentsThatLoad)
+{
+    struct LoadingCase
+    {
+        const char* description;
+        std::string document;
+        std::string saved_as;
+    };
+    const std::vector<LoadingCase> cases = {
+        {"members reordered and extra ones",
+         replaced(sides_document, "\"TrackTitle\": \"Intro\",\n                    \"MasterFile\": \"master1\",",
+                  "\"MasterFile\": \"master1\", \"Later\": [1, 2], \"TrackTitle\": \"Intro\","),
+         sides_document},
+        {"other class version",
+         replaced(sides_document, "\"cereal_class_version\": 200", "\"cereal_class_version\": 999"), sides_document},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.description);
+        auto& project = buildDocumentProject();
+        const std::string file = path("data.json");
+        writeText(file, row.document);
+        KvProjectDataSerializer(file, ClassVersion).loadSides(project.getSidesRef());
+        EXPECT_EQ(sidesText(project.getSidesRef()), row.saved_as);
+    }
+    // An empty effect entry leaves the fresh side's record in place; an
+    // emptied container is written with empty entries.
+    auto& project = buildDocumentProject();
+    const std::string file = path("data.json");
+    writeText(
+        file,
+        replaced(sides_document,
+                 "\"Gain\": {\n                    \"polymorphic_id\": 1,\n                    "
+                 "\"ptr_wrapper\": {\n                        \"id\": 1\n                    }\n                }",
+                 "\"Gain\": {\"polymorphic_id\": 0}"));
+    KvProjectDataSerializer(file, ClassVersion).loadSides(project.getSidesRef());
+    const auto side_b_gain = project.getSideRef(1).getEffectsContainerRefConst().getEffectBase(KvEffectId::Gain);
+    ASSERT_NE(side_b_gain, nullptr);
+    EXPECT_NE(side_b_gain, project.getSideRef(0).getEffectsContainerRefConst().getEffectBase(KvEffectId::Gain));
+
+    project.getSideRef(1).getEffectsContainerRef().clear();
+    const std::string empty_entry = "\"Elliptic\": {\n                    \"polymorphic_id\": 0\n                }\n";
+    EXPECT_NE(sidesText(project.getSidesRef()).find(empty_entry), std::string::npos);
+}
+
+TEST_F(KvProjectDataSerializerProjectTest, RefusedMetadataDocumentsLeaveMetadataAndRateAsTheyWere)
+{
+    const std::vector<RefusedCase> cases = {
+        {"unsupported sample rate", replaced(metadata_document, "48000.0", "12345.0"), ProjectParsingFailed},
+        {"not a number as rate", replaced(metadata_document, "48000.0", "\"fast\""), 0,
+         "rapidjson internal assertion failure: IsNumber()"},
+        {"missing member", replaced(metadata_document, "\"ProjectArtist\": \"The Grooves\",", ""), 0,
+         "JSON Parsing failed - provided NVP (ProjectArtist) not found"},
+        {"missing class version", replaced(metadata_document, "\"cereal_class_version\": 200,", ""), 0},
+    };
+    ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(44100.0));
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.description);
+        KvProjectMetadata metadata;
+        const std::string before = metadataText(metadata);
+        const std::string file = path("metadata.json");
+        writeText(file, row.document);
+
+        expectRefused(KV::Test::runLoad([&] { KvProjectDataSerializer(file, ClassVersion).loadMetadata(metadata); }),
+                      row, file);
+        EXPECT_EQ(metadataText(metadata), before);
+        EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 44100.0);
+    }
+
+    // No rate ("SampleRate": -1.0) loads and keeps the current rate.
+    KvProjectMetadata metadata;
+    const std::string file = path("metadata.json");
+    writeText(file, replaced(metadata_document, "48000.0", "-1.0"));
+    KvProjectDataSerializer(file, ClassVersion).loadMetadata(metadata);
+    EXPECT_EQ(metadata.m_project_title.get(), "Night Sessions");
+    EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 44100.0);
+}
+
+TEST_F(KvProjectDataSerializerProjectTest, WriteFailingHalfWayKeepsTheOldDocumentAndIsReported)
+{
+    auto& project = buildDocumentProject();
+    const std::string file = path("data.json");
+    KvProjectDataSerializer(file, ClassVersion).saveSides(project.getSidesRef());
+
+    project.reset();
+    KvSafeFileWriter::setWriteLimitForTesting(1000);
+    const auto raised =
+        KV::Test::captureError([&] { KvProjectDataSerializer(file, ClassVersion).saveSides(project.getSidesRef()); });
+    KvSafeFileWriter::setWriteLimitForTesting(-1);
+
+    EXPECT_EQ(raised.code, KV::Test::FileWriteError);
+    EXPECT_EQ(raised.filename, file);
+    EXPECT_EQ(readText(file), sides_document);
+}
+} // namespace

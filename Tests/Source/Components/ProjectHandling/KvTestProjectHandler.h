@@ -1,0 +1,94 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
+#include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
+#include "Components/ProjectHandling/KvIProjectHandler.h"
+#include "InterfaceManagement/InterfaceManager.h"
+
+namespace KV::Test
+{
+// The project handler of a test: a working folder and the records, registered
+// as KvIProjectHandler while it lives. The records are built on first use, so
+// a test that only reads master files needs no translation service.
+class KvTestProjectHandler : public KV::ProjectHandling::KvIProjectHandler
+{
+public:
+    explicit KvTestProjectHandler(juce::File working_directory) : m_folder(std::move(working_directory))
+    {
+        InterfaceManager().setInterface<KV::ProjectHandling::KvIProjectHandler>(this);
+    }
+    ~KvTestProjectHandler() override { InterfaceManager().removeInterface<KV::ProjectHandling::KvIProjectHandler>(); }
+
+    KvTestProjectHandler(const KvTestProjectHandler&) = delete;
+    KvTestProjectHandler& operator=(const KvTestProjectHandler&) = delete;
+
+    const juce::File& getWorkingDirectory() const { return m_folder; }
+
+    juce::File getFile(const juce::String& file_name) override { return m_folder.getChildFile(file_name); }
+    void deleteFile(const juce::String& file_name) override
+    {
+        deleted.insert(file_name);
+        getFile(file_name).deleteFile();
+    }
+
+    KV::Data::KvProjectData& getProjectData() override { return records().project; }
+    const KV::Data::KvProjectData& getProjectDataConst() const override { return records().project; }
+    KV::Data::KvProjectSettings& getProjectSettings() override { return records().project_settings; }
+    const KV::Data::KvProjectSettings& getProjectSettingsConst() const override { return records().project_settings; }
+    KV::Data::KvApplicationSettings& getApplicationSettings() override { return records().application_settings; }
+    const KV::Data::KvApplicationSettings& getApplicationSettingsConst() const override
+    {
+        return records().application_settings;
+    }
+
+    KV::Data::KvSide& getCurrentSide() override { return getProjectData().getSideRef(m_current_side_index); }
+    const KV::Data::KvSide& getCurrentSideConst() const override
+    {
+        return getProjectDataConst().getSideRefConst(m_current_side_index);
+    }
+    int getCurrentSideIndex() const override { return m_current_side_index; }
+    int setCurrentSideIndex(int index) override
+    {
+        m_current_side_index = std::clamp(index, 0, std::max(0, getProjectDataConst().getNumSides() - 1));
+        return m_current_side_index;
+    }
+
+    std::int64_t getUsedMemorySize() const override
+    {
+        std::int64_t bytes = 0;
+        for (const auto& side : getProjectDataConst().getSidesRefConst())
+            bytes += side.getUsedMemorySize();
+        return bytes;
+    }
+
+    // The names handed to deleteFile.
+    std::set<juce::String> deleted;
+
+private:
+    struct Records
+    {
+        KV::Data::KvProjectData project;
+        KV::Data::KvProjectSettings project_settings;
+        KV::Data::KvApplicationSettings application_settings;
+    };
+
+    Records& records() const
+    {
+        std::call_once(m_made, [this] { m_records = std::make_unique<Records>(); });
+        return *m_records;
+    }
+
+    juce::File m_folder;
+    int m_current_side_index = 0;
+    mutable std::once_flag m_made;
+    mutable std::unique_ptr<Records> m_records;
+};
+} // namespace KV::Test

@@ -1,0 +1,353 @@
+#include "KvGrooveRunTestSupport.h"
+
+#include "Infrastructure/ThreadPool/KvThreadPoolMessagePosting.h"
+#include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
+#include "Support/KvBoundedThread.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+using namespace KV::Test;
+using KV::SignalProcessing::KvGrooveProcessingHandler;
+using Kind = KvScriptedGrooveSteps::Kind;
+using Behaviour = KvScriptedGrooveSteps::Behaviour;
+
+// The engine-side user interaction can be stood in for by a scripted double.
+static_assert(!std::is_abstract_v<KvUserInteractionTestDouble>);
+
+class KvGrooveProcessingHandlerTest : public ::testing::Test
+{
+protected:
+    std::shared_ptr<KvScriptedGrooveSteps> makeSteps(std::vector<int> sides)
+    {
+        return std::make_shared<KvScriptedGrooveSteps>(std::move(sides));
+    }
+
+    // Starts a run from another thread, as the state machine does, and
+    // pumps the message loop until it has ended once.
+    bool runToEnd(KvGrooveProcessingHandler& handler, KvFinishRecorder& finishes,
+                  const std::function<void()>& while_running = {})
+    {
+        {
+            KvBoundedThread starter([&] { handler.start(finishes.functor()); });
+            if (!pumpMessageLoopUntil([&] { return starter.waitFor(std::chrono::milliseconds(0)); }))
+                return false;
+        }
+        if (while_running)
+            while_running();
+        return pumpMessageLoopUntil([&] { return finishes.count() >= 1; }, std::chrono::seconds(30));
+    }
+
+    // Lets messages already on their way arrive (a second report would be among them).
+    void settle() { EXPECT_TRUE(m_env.pool().waitForGroupEnd(KV::ThreadPool::KvJobGroupId::GrooveProcessing, 0)); }
+
+    static void expectOneFinish(const KvFinishRecorder& finishes, FinishState expected)
+    {
+        const auto seen = finishes.finishes();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].state, expected);
+        EXPECT_TRUE(seen[0].lock_free) << "the finish came while the project-data lock was still held";
+        EXPECT_TRUE(seen[0].on_message_thread);
+    }
+
+    KvGrooveRunTestEnvironment m_env;
+};
+
+TEST_F(KvGrooveProcessingHandlerTest, RunsLayoutThenAnalysisAndPreviewForEachSideWithTracksUnderTheWriteLock)
+{
+    // Three sides, the middle one without tracks.
+    auto steps = makeSteps({0, 2});
+    KvFinishRecorder finishes;
+    KvGrooveProcessingHandler handler(steps);
+
+    ASSERT_TRUE(runToEnd(handler, finishes));
+    settle();
+    expectOneFinish(finishes, FinishState::SuccessfulFinished);
+
+    const auto calls = steps->calls();
+    ASSERT_EQ(calls.size(), 6u);
+    for (const int side : {0, 2})
+    {
+        int layout_at = -1;
+        for (std::size_t i = 0; i < calls.size(); ++i)
+        {
+            if (calls[i].side != side)
+                continue;
+            if (calls[i].kind == Kind::Layout)
+                layout_at = static_cast<int>(i);
+            else
+                EXPECT_GE(layout_at, 0) << "analysis or preview of side " << side << " before its layout";
+        }
+    }
+    for (const auto& call : calls)
+    {
+        EXPECT_NE(call.side, 1);
+        EXPECT_TRUE(call.write_access) << "a job ran without the run's write lock";
+    }
+    EXPECT_EQ(handler.getFinishState(), FinishState::SuccessfulFinished);
+
+    // The cancel button is handed over at the start and taken back at the end.
+    const auto settings = m_env.cancelSettings().seen();
+    ASSERT_EQ(settings.size(), 2u);
+    EXPECT_TRUE(settings[0].has_functor && settings[0].show_button);
+    EXPECT_FALSE(settings[1].has_functor || settings[1].show_button);
+}
+
+struct OutcomeCase
+{
+    const char* name;
+    std::vector<std::tuple<Kind, int, Behaviour>> script;
+    bool user_cancel; // the cancel button is pressed once both layouts run
+    FinishState expected;
+    bool analysis_or_preview_may_run;
+};
+
+class KvGrooveRunOutcomeTest : public KvGrooveProcessingHandlerTest, public ::testing::WithParamInterface<OutcomeCase>
+{
+};
+
+TEST_P(KvGrooveRunOutcomeTest, EndsOnceWithTheStateOfTheRun)
+{
+    const auto& param = GetParam();
+    auto steps = makeSteps({0, 1});
+    for (const auto& [kind, side, behaviour] : param.script)
+        steps->script(kind, side, behaviour);
+    KvFinishRecorder finishes;
+    KvGrooveProcessingHandler handler(steps);
+
+    ASSERT_TRUE(runToEnd(handler, finishes,
+                         [&]
+                         {
+                             if (!param.user_cancel)
+                                 return;
+                             ASSERT_TRUE(pumpMessageLoopUntil([&] { return steps->entered() >= 2; }));
+                             handler.grooveProcessingCancelledCallback();
+                         }));
+    settle();
+    expectOneFinish(finishes, param.expected);
+    if (!param.analysis_or_preview_may_run)
+    {
+        EXPECT_EQ(steps->count(Kind::Analysis), 0);
+        EXPECT_EQ(steps->count(Kind::Preview), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, KvGrooveRunOutcomeTest,
+    ::testing::Values(
+        OutcomeCase{"CancelWhileLayoutsRun",
+                    {{Kind::Layout, 0, Behaviour::WaitForCancel}, {Kind::Layout, 1, Behaviour::WaitForCancel}},
+                    true, FinishState::Cancelled, false},
+        OutcomeCase{"LayoutErrorCancelsTheOtherSide",
+                    {{Kind::Layout, 0, Behaviour::WaitForCancel}, {Kind::Layout, 1, Behaviour::Throw}},
+                    false, FinishState::ErrorOccurred, false},
+        OutcomeCase{"ErrorAfterUserCancelWins",
+                    {{Kind::Layout, 0, Behaviour::CancelThenThrow}, {Kind::Layout, 1, Behaviour::WaitForCancel}},
+                    true, FinishState::ErrorOccurred, false},
+        OutcomeCase{"AnalysisError", {{Kind::Analysis, 1, Behaviour::Throw}}, false, FinishState::ErrorOccurred, true},
+        OutcomeCase{"PreviewError", {{Kind::Preview, 0, Behaviour::Throw}}, false, FinishState::ErrorOccurred, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SkipCase
+{
+    const char* name;
+    std::uint32_t flags;
+    bool layout;
+    bool analysis;
+    bool preview;
+};
+
+class KvGrooveRunSkipTest : public KvGrooveProcessingHandlerTest, public ::testing::WithParamInterface<SkipCase>
+{
+};
+
+TEST_P(KvGrooveRunSkipTest, AJobRunsWithoutItsDataOrWhenItNeedsAnUpdate)
+{
+    const auto& param = GetParam();
+    m_env.state().setWord(param.flags);
+    auto steps = makeSteps({0});
+    KvFinishRecorder finishes;
+    KvGrooveProcessingHandler handler(steps);
+
+    ASSERT_TRUE(runToEnd(handler, finishes));
+    expectOneFinish(finishes, FinishState::SuccessfulFinished);
+    EXPECT_EQ(steps->count(Kind::Layout), param.layout ? 1 : 0);
+    EXPECT_EQ(steps->count(Kind::Analysis), param.analysis ? 1 : 0);
+    EXPECT_EQ(steps->count(Kind::Preview), param.preview ? 1 : 0);
+}
+
+constexpr std::uint32_t G = ProjectStateFlags::HasGrooveData, A = ProjectStateFlags::HasAnalysisData,
+                        P = ProjectStateFlags::HasPreviewData, GU = ProjectStateFlags::GrooveNeedsUpdate,
+                        AU = ProjectStateFlags::AnalysisNeedsUpdate, PU = ProjectStateFlags::PreviewNeedsUpdate;
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, KvGrooveRunSkipTest,
+    ::testing::Values(SkipCase{"NoData", 0, true, true, true},
+                      SkipCase{"UpdatesWithoutData", GU | AU | PU, true, true, true},
+                      SkipCase{"AllCurrent", G | A | P, false, false, false},
+                      SkipCase{"GrooveCurrentOnly", G, false, true, true},
+                      SkipCase{"GrooveNeedsUpdate", G | A | P | GU, true, false, false},
+                      SkipCase{"PreviewNeedsUpdate", G | A | P | PU, false, false, true},
+                      SkipCase{"AnalysisNeedsUpdate", G | A | P | AU, false, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KvGrooveProcessingHandlerTest, ARunWithoutTracksEndsAtOnceAndFreesTheLock)
+{
+    auto steps = makeSteps({});
+    KvFinishRecorder finishes;
+    KvGrooveProcessingHandler handler(steps);
+
+    ASSERT_TRUE(runToEnd(handler, finishes));
+    expectOneFinish(finishes, FinishState::SuccessfulFinished);
+    EXPECT_TRUE(steps->calls().empty());
+    EXPECT_FALSE(handler.isRunning());
+
+    // The handler is ready for the next run.
+    auto more = makeSteps({0});
+    KvFinishRecorder second;
+    KvGrooveProcessingHandler next(more);
+    ASSERT_TRUE(runToEnd(next, second));
+    expectOneFinish(second, FinishState::SuccessfulFinished);
+}
+
+TEST_F(KvGrooveProcessingHandlerTest, AFailingSideListReleasesTheLockAndThrowsToTheCaller)
+{
+    auto steps = makeSteps({0});
+    steps->failSideList();
+    KvGrooveProcessingHandler handler(steps);
+    KvFinishRecorder finishes;
+
+    bool thrown = false;
+    {
+        KvBoundedThread starter([&] {
+            try
+            {
+                handler.start(finishes.functor());
+            }
+            catch (const std::runtime_error&)
+            {
+                thrown = true;
+            }
+        });
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_FALSE(handler.isRunning());
+    EXPECT_EQ(KV::ProjectHandling::KvProjectDataLock::getCurrentAccessType(), KV::ProjectHandling::AccessType::Unknown);
+}
+
+TEST_F(KvGrooveProcessingHandlerTest, ReportsOfOtherGroupsOrLaterReportsChangeNothing)
+{
+    using KV::ThreadPool::KvJobGroupId;
+    auto steps = makeSteps({0});
+    steps->script(Kind::Layout, 0, Behaviour::WaitForCancel);
+    KvFinishRecorder finishes;
+    KvGrooveProcessingHandler handler(steps);
+
+    ASSERT_TRUE(runToEnd(handler, finishes,
+                         [&]
+                         {
+                             ASSERT_TRUE(pumpMessageLoopUntil([&] { return steps->entered() >= 1; }));
+                             // Another group's end while the run is going.
+                             KV::Messaging::KvMessageHandler::postMessageAsync(new KvMessageAllThreadPoolGroupJobsFinished(
+                                 KvJobGroupId::SaveProjectBundle, true, std::vector<KV::Util::KvUuid>{}));
+                             pumpMessageLoopFor(std::chrono::milliseconds(20));
+                             EXPECT_EQ(finishes.count(), 0u);
+                             EXPECT_TRUE(handler.isRunning());
+                             handler.grooveProcessingCancelledCallback();
+                         }));
+    settle();
+    expectOneFinish(finishes, FinishState::Cancelled);
+
+    // A second end report of the run's group is only logged.
+    KV::Messaging::KvMessageHandler::postMessageAsync(new KvMessageAllThreadPoolGroupJobsFinished(
+        KvJobGroupId::GrooveProcessing, false, std::vector<KV::Util::KvUuid>{}));
+    ASSERT_TRUE(pumpMessageLoopUntil([&] { return m_env.pool().messages().count(44) >= 3; }));
+    EXPECT_EQ(finishes.count(), 1u);
+    EXPECT_EQ(handler.getFinishState(), FinishState::Cancelled);
+}
+
+TEST_F(KvGrooveProcessingHandlerTest, StartingWhileARunIsActiveIsRefused)
+{
+    auto steps = makeSteps({0});
+    steps->script(Kind::Layout, 0, Behaviour::WaitForCancel);
+    KvFinishRecorder finishes;
+    KvFinishRecorder refused;
+    KvGrooveProcessingHandler handler(steps);
+    const KV::Util::KvTemporaryAssertionModeChanger quiet(KV::Util::KvAssertionControl::AssertionMode::AssertionsEnabled);
+
+    ASSERT_TRUE(runToEnd(handler, finishes,
+                         [&]
+                         {
+                             ASSERT_TRUE(pumpMessageLoopUntil([&] { return steps->entered() >= 1; }));
+                             EXPECT_THROW(handler.start(refused.functor()), std::logic_error);
+                             handler.grooveProcessingCancelledCallback();
+                         }));
+    settle();
+    expectOneFinish(finishes, FinishState::Cancelled);
+    EXPECT_EQ(refused.count(), 0u);
+}
+
+TEST_F(KvGrooveProcessingHandlerTest, DestroyingTheHandlerDuringARunReleasesTheLockAndReportsTheEnd)
+{
+    auto steps = makeSteps({0, 1});
+    steps->script(Kind::Layout, 0, Behaviour::WaitForCancel);
+    steps->script(Kind::Layout, 1, Behaviour::WaitForCancel);
+    KvFinishRecorder finishes;
+    auto handler = std::make_unique<KvGrooveProcessingHandler>(steps);
+    {
+        KvBoundedThread starter([&] { handler->start(finishes.functor()); });
+    }
+    ASSERT_TRUE(pumpMessageLoopUntil([&] { return steps->entered() >= 2; }));
+
+    handler.reset();
+    const auto seen = finishes.finishes();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].state, FinishState::Cancelled);
+    EXPECT_TRUE(seen[0].lock_free);
+    EXPECT_TRUE(m_env.pool().waitForGroupEnd(KV::ThreadPool::KvJobGroupId::GrooveProcessing));
+    EXPECT_EQ(finishes.count(), 1u);
+}
+
+TEST_F(KvGrooveProcessingHandlerTest, CancelAtRandomMomentsEndsEveryRunExactlyOnce)
+{
+    // The cancel comes after a random number of steps has begun (0: while
+    // the jobs are still being requested); each run ends exactly once, after
+    // the lock has been released.
+    std::mt19937 random(20261213);
+    for (int run = 0; run < 12; ++run)
+    {
+        auto steps = makeSteps({0, 1, 2});
+        KvFinishRecorder finishes;
+        KvGrooveProcessingHandler handler(steps);
+        const int cancel_after = std::uniform_int_distribution<int>(0, 9)(random);
+
+        std::atomic<bool> started{false};
+        KvBoundedThread starter([&] {
+            handler.start(finishes.functor());
+            started = true;
+        });
+        if (cancel_after == 0)
+            handler.grooveProcessingCancelledCallback();
+        else
+            pumpMessageLoopUntil([&] { return steps->entered() >= cancel_after || finishes.count() > 0; });
+        handler.grooveProcessingCancelledCallback();
+        ASSERT_TRUE(pumpMessageLoopUntil([&] { return finishes.count() >= 1 && started.load(); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(starter.waitFor(std::chrono::seconds(10)));
+        settle();
+
+        const auto seen = finishes.finishes();
+        ASSERT_EQ(seen.size(), 1u) << "run " << run;
+        EXPECT_TRUE(seen[0].lock_free);
+        EXPECT_TRUE(seen[0].state == FinishState::Cancelled || seen[0].state == FinishState::SuccessfulFinished);
+        for (const auto& call : steps->calls())
+            EXPECT_TRUE(call.write_access);
+        if (seen[0].state == FinishState::SuccessfulFinished)
+        {
+            EXPECT_EQ(steps->calls().size(), 9u);
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,243 @@
+#include "KvGrooveRunTestSupport.h"
+
+#include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectData/Typewrapper/KvComponent_ProjectDataChangeNotificationDispatcher.h"
+#include "Components/ProjectData/Typewrapper/KvProjectDataItemGroupHandler.h"
+#include "Components/ProjectHandling/KvIStateMachineActions.h"
+#include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandler.h"
+#include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "Infrastructure/StateMachine/KvComponent_StateMachine.h"
+#include "Infrastructure/StateMachine/KvIStateMachine.h"
+#include "Infrastructure/StateMachine/KvIStateMachineClientRegistration.h"
+#include "Infrastructure/StateMachine/KvPoster.h"
+#include "Infrastructure/StateMachine/KvStateMachine.h"
+#include "Infrastructure/ThreadPool/KvComponent_ThreadPool.h"
+#include "Source/Components/ProjectHandling/KvTestProjectHandler.h"
+#include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace KV::Test;
+using KV::SignalProcessing::KvGrooveProcessingHandler;
+using KV::StateMachine::KvEvent;
+using KV::StateMachine::KvEventGenerateGroove;
+using KV::StateMachine::KvPoster;
+using EventId = StateMachineClient::EventId;
+
+// The project handling's part of a groove run, as the state machine calls it:
+// GenerateGroove starts the handler; its finish sets the project state and
+// posts the event that leaves the processing state.
+class KvGrooveRunActions : public KV::ProjectHandling::KvIStateMachineActions
+{
+public:
+    explicit KvGrooveRunActions(KvProjectStateTestDouble& state) : m_state(state)
+    {
+        InterfaceManager().getInterface<KV::StateMachine::KvIStateMachineClientRegistration>()->registerClient(this);
+    }
+
+    void handleEventGenerateGroove(KvEventGenerateGroove::SharedPtr) override
+    {
+        m_handler.start(
+            [this](FinishState state)
+            {
+                if (state == FinishState::SuccessfulFinished)
+                {
+                    m_state.removeFlag(ProjectStateFlags::IsSaved);
+                    for (const auto flag : {ProjectStateFlags::HasGrooveData, ProjectStateFlags::HasAnalysisData,
+                                            ProjectStateFlags::HasPreviewData})
+                        m_state.addFlag(flag);
+                    for (const auto flag : {ProjectStateFlags::GrooveNeedsUpdate, ProjectStateFlags::AnalysisNeedsUpdate,
+                                            ProjectStateFlags::PreviewNeedsUpdate})
+                        m_state.removeFlag(flag);
+                    KvPoster::postEventAsync<KvEvent<EventId::GrooveProcessingDidFinish>>();
+                }
+                else
+                    KvPoster::postEventAsync<KvEvent<EventId::CancelGrooveProcessing>>();
+                m_finishes.functor()(state);
+            });
+    }
+    void handleEventCancelGrooveProcessing(KvEvent<EventId::CancelGrooveProcessing>::SharedPtr) override
+    {
+        KvPoster::postEventAsync<KvEvent<EventId::GrooveProcessingDidCancel>>();
+    }
+
+    void handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwitchCurrentSide::SharedPtr) override {}
+    void handleEventAddTracks(KV::StateMachine::KvEventAddTracks::SharedPtr) override {}
+    void handleEventAddSide(KvEvent<EventId::AddSide>::SharedPtr) override {}
+    void handleEventRemoveSides(KV::StateMachine::KvEventRemoveSides::SharedPtr) override {}
+    void handleEventRemoveTracks(KV::StateMachine::KvEventRemoveTracks::SharedPtr) override {}
+    void handleEventMoveTracks(KV::StateMachine::KvEventMoveTracks::SharedPtr) override {}
+    void handleEventNewProject(KvEvent<EventId::NewProject>::SharedPtr) override {}
+    void handleEventLoadProject(KV::StateMachine::KvEventProjectProcessing<EventId::LoadProject>::SharedPtr) override {}
+    void handleEventSaveProject(KV::StateMachine::KvEventProjectProcessing<EventId::SaveProject>::SharedPtr) override {}
+    void handleEventClearGroove(KvEvent<EventId::ClearGroove>::SharedPtr) override {}
+
+    KvFinishRecorder& finishes() { return m_finishes; }
+
+private:
+    KvProjectStateTestDouble& m_state;
+    KvFinishRecorder m_finishes;
+    KvGrooveProcessingHandler m_handler;
+};
+
+// The application as far as a groove run reaches: messaging, configuration,
+// texts, change notification, the project state, the thread pool, the state
+// machine and a project handler with a generated project.
+class KvGrooveRunEndToEndTest : public ::testing::Test
+{
+protected:
+    static constexpr double sample_rate = 44100.0;
+
+    void SetUp() override
+    {
+        // The error records of a failing run reach no window here.
+        KV::Messaging::KvMessageHandler::setFlags(1);
+        KV::StateMachine::KvPoster::m_last_async_event_sent_id = -1;
+        KV::StateMachine::KvPoster::m_last_sync_event_sent_id = -1;
+        KV::Data::KvProjectDataItemGroupHandler::getInstance().clear();
+        m_dispatcher.create();
+        ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate));
+        m_pool.create();
+        m_machine.create();
+        m_actions = std::make_unique<KvGrooveRunActions>(m_state);
+        machine().initialise();
+        auto* pool = InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>();
+        ASSERT_TRUE(pumpMessageLoopUntil([pool] { return !pool->hasJobGroup(KV::ThreadPool::KvJobGroupId::StandAlone); }));
+    }
+
+    void TearDown() override
+    {
+        waitUntilBackInDiscLayout();
+        m_machine.destroy();
+        m_actions.reset();
+        m_pool.destroy();
+        KV::ErrorHandling::KvErrorHandler::clearErrors(KV_SOURCE_LOCATION,
+                                                        KV::ErrorHandling::KvErrorHandler::ClearingStrategy::All,
+                                                        KV::ErrorHandling::KvError());
+        // The records go before the dispatcher they report to.
+        m_project_handler.reset();
+        m_dispatcher.destroy();
+        KV::Data::KvProjectDataItemGroupHandler::getInstance().clear();
+        KV::Messaging::KvMessageHandler::setFlags(0);
+    }
+
+    KV::StateMachine::KvStateMachine& machine()
+    {
+        return *dynamic_cast<KV::StateMachine::KvStateMachine*>(
+            InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>());
+    }
+
+    bool waitUntilBackInDiscLayout()
+    {
+        return pumpMessageLoopUntil(
+            [this]
+            {
+                return !machine().hasPendingEvents(true)
+                       && machine().getCurrentState() == StateMachineClient::StateId::DiscLayout;
+            },
+            std::chrono::seconds(60));
+    }
+
+    // Two sides of short generated programme: a quiet tone mix per track.
+    void buildTwoSideProject()
+    {
+        auto& project = m_project_handler->getProjectData();
+        project.reset();
+        const std::vector<std::vector<int>> lengths{{22050, 11025}, {33075}};
+        for (std::size_t s = 0; s < lengths.size(); ++s)
+        {
+            auto& side = s == 0 ? project.getSideRef(0) : project.addSide();
+            for (const int length : lengths[s])
+            {
+                const juce::String number(++m_tracks);
+                KV::Data::KvTrack track("master-" + number, "Track " + number, 0, length);
+                auto& audio = track.getAudioBufferRef();
+                audio.setSize(2, length);
+                for (int i = 0; i < length; ++i)
+                {
+                    const double t = i / sample_rate;
+                    audio.setSample(0, i, static_cast<float>(0.05 * std::sin(2 * M_PI * 440.0 * t)));
+                    audio.setSample(1, i, static_cast<float>(0.05 * std::sin(2 * M_PI * 660.0 * t + 0.3 * m_tracks)));
+                }
+                side.addTrack(track);
+            }
+        }
+    }
+
+    void generateGroove()
+    {
+        KvPoster::postEventAsync<KvEventGenerateGroove>(KvEventGenerateGroove::SourceOfGenerateGroove::UserInitiated);
+        ASSERT_TRUE(pumpMessageLoopUntil([this] { return m_actions->finishes().count() >= 1; },
+                                         std::chrono::seconds(90)));
+        ASSERT_TRUE(waitUntilBackInDiscLayout());
+    }
+
+    KvMessagingTestEnvironment m_messaging;
+    KV::Config::KvConfigItemDefinitions m_configuration;
+    KvScopedTranslationService m_texts;
+    KV::Lifecycle::KvComponent_ProjectDataChangeNotificationDispatcher m_dispatcher;
+    // The tracks' audio is generated in memory: the working folder is never used.
+    std::unique_ptr<KvTestProjectHandler> m_project_handler = std::make_unique<KvTestProjectHandler>(
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory());
+    KvProjectStateTestDouble m_state;
+    KV::Lifecycle::KvComponent_ThreadPool m_pool;
+    KV::Lifecycle::KvComponent_StateMachine m_machine;
+    std::unique_ptr<KvGrooveRunActions> m_actions;
+    int m_tracks = 0;
+};
+
+TEST_F(KvGrooveRunEndToEndTest, GeneratesGrooveAnalysisAndPreviewOfEverySide)
+{
+    buildTwoSideProject();
+    generateGroove();
+
+    const auto finishes = m_actions->finishes().finishes();
+    ASSERT_EQ(finishes.size(), 1u);
+    EXPECT_EQ(finishes[0].state, FinishState::SuccessfulFinished);
+    EXPECT_TRUE(finishes[0].lock_free);
+    EXPECT_TRUE(m_state.hasFlags(ProjectStateFlags::HasGrooveData | ProjectStateFlags::HasAnalysisData
+                                 | ProjectStateFlags::HasPreviewData));
+
+    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                KV_SOURCE_LOCATION);
+    ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read)) << "the run left the project locked";
+    const auto& project = m_project_handler->getProjectDataConst();
+    for (int s = 0; s < 2; ++s)
+    {
+        const auto& side = project.getSideRefConst(s);
+        const int audio = side.getMetadataRefConst().m_audio_sample_count.get();
+        SCOPED_TRACE(s);
+        // The groove holds the programme and more (lead-in, lead-out).
+        EXPECT_GT(side.getGrooveBufferRefConst().getNumSamples(), audio);
+        // One analysis record per whole block of 1 ms, truncated to 44 samples at 44.1 kHz.
+        EXPECT_EQ(side.getAnalysisBufferRefConst().size(), side.getGrooveBufferRefConst().getNumSamples() / 44);
+        EXPECT_EQ(side.getPreviewBufferRefConst().getNumSamples(), audio);
+        EXPECT_EQ(side.getPreviewBufferRefConst().getNumChannels(), 2);
+    }
+    lock.unlock(KV::ProjectHandling::AccessType::Read);
+}
+
+TEST_F(KvGrooveRunEndToEndTest, AnUnsupportedLatheAndPitchComputerEndsTheRunWithAnError)
+{
+    buildTwoSideProject();
+    auto& lathe = m_project_handler->getProjectSettings().m_layout_settings.m_lathe_settings;
+    lathe.m_lathe_model.getValueRef() = KV::Data::KvLatheModel::VMS80;
+    lathe.m_pitch_computer.getValueRef() = KV::Data::KvPitchComputer::Pitch18;
+    const KV::Util::KvTemporaryAssertionModeChanger quiet(KV::Util::KvAssertionControl::AssertionMode::AssertionsEnabled);
+
+    generateGroove();
+
+    const auto finishes = m_actions->finishes().finishes();
+    ASSERT_EQ(finishes.size(), 1u);
+    EXPECT_EQ(finishes[0].state, FinishState::ErrorOccurred);
+    EXPECT_TRUE(finishes[0].lock_free);
+    EXPECT_FALSE(m_state.hasFlags(ProjectStateFlags::HasGrooveData));
+    for (const auto& side : m_project_handler->getProjectDataConst().getSidesRefConst())
+        EXPECT_EQ(side.getGrooveBufferRefConst().getNumSamples(), 0);
+}
+} // namespace

@@ -1,0 +1,217 @@
+#pragma once
+
+#include "Components/ProjectHandling/KvIProjectState.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/Messaging/KvMessagePayloadProgressWindowSettings.h"
+#include "SignalProcessing/Layout/Handler/KvGrooveProcessingHandler.h"
+#include "SignalProcessing/Layout/Handler/KvIGrooveProcessingSteps.h"
+#include "Source/Components/TextTranslationHandler/KvScopedTranslationService.h"
+#include "Source/Infrastructure/ThreadPool/KvThreadPoolTestEnvironment.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace KV::Test
+{
+using ProjectStateFlags = KV::ProjectHandling::ProjectStateFlags;
+using FinishState = KV::SignalProcessing::KvGrooveProcessingHandler::FinishState;
+
+// Project state flags held in a word, registered for its lifetime.
+class KvProjectStateTestDouble : public KV::ProjectHandling::KvIProjectState
+{
+public:
+    KvProjectStateTestDouble() { InterfaceManager().setInterface<KV::ProjectHandling::KvIProjectState>(this); }
+    ~KvProjectStateTestDouble() override { InterfaceManager().removeInterface<KV::ProjectHandling::KvIProjectState>(); }
+
+    void clearFlags() override { m_flags = ProjectStateFlags::IsTemporary | ProjectStateFlags::IsSaved; }
+    bool hasFlags(ProjectStateFlags mask) const override { return (m_flags.load() & mask) == mask; }
+    void addFlag(ProjectStateFlags flag) override { m_flags |= flag; }
+    void removeFlag(ProjectStateFlags flag) override { m_flags &= ~static_cast<std::uint32_t>(flag); }
+    void setWord(std::uint32_t word) { m_flags = word; }
+
+private:
+    std::atomic<std::uint32_t> m_flags{ProjectStateFlags::IsTemporary | ProjectStateFlags::IsSaved};
+};
+
+// Steps of a run that record what ran, on which side, and whether the
+// project-data write lock was in force; each side's behaviour is scripted.
+class KvScriptedGrooveSteps : public KV::SignalProcessing::KvIGrooveProcessingSteps
+{
+public:
+    enum class Kind
+    {
+        Layout,
+        Analysis,
+        Preview
+    };
+    enum class Behaviour
+    {
+        Return,        // returns at once
+        WaitForCancel, // returns once its job is asked to stop (bounded)
+        Throw,         // throws at once
+        CancelThenThrow // waits for the stop request, then throws
+    };
+    struct Call
+    {
+        Kind kind;
+        int side;
+        bool write_access;
+        bool cancel_seen;
+    };
+
+    explicit KvScriptedGrooveSteps(std::vector<int> sides) : m_sides(std::move(sides)) {}
+
+    void script(Kind kind, int side, Behaviour behaviour)
+    {
+        std::lock_guard lock(m_mutex);
+        m_script[{kind, side}] = behaviour;
+    }
+    void failSideList() { m_fail_side_list = true; }
+
+    std::vector<int> getSidesWithTracks() override
+    {
+        if (m_fail_side_list)
+            throw std::runtime_error("side list failed");
+        return m_sides;
+    }
+    void layoutSide(int side, KV::ThreadPool::KvJobControlObject& control) override { act(Kind::Layout, side, control); }
+    void analyseSide(int side, KV::ThreadPool::KvJobControlObject& control) override { act(Kind::Analysis, side, control); }
+    void previewSide(int side, KV::ThreadPool::KvJobControlObject& control) override { act(Kind::Preview, side, control); }
+
+    std::vector<Call> calls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    int count(Kind kind) const
+    {
+        int n = 0;
+        for (const auto& call : calls())
+            n += call.kind == kind ? 1 : 0;
+        return n;
+    }
+    // Steps that have begun (also those still waiting).
+    int entered() const { return m_entered.load(); }
+
+private:
+    void act(Kind kind, int side, KV::ThreadPool::KvJobControlObject& control)
+    {
+        Behaviour behaviour = Behaviour::Return;
+        {
+            std::lock_guard lock(m_mutex);
+            if (auto it = m_script.find({kind, side}); it != m_script.end())
+                behaviour = it->second;
+        }
+        const bool access =
+            KV::ProjectHandling::KvProjectDataLock::isAccessAllowed(KV::ProjectHandling::AccessType::Write);
+        ++m_entered;
+        bool cancel_seen = false;
+        if (behaviour == Behaviour::WaitForCancel || behaviour == Behaviour::CancelThenThrow)
+            cancel_seen = waitUntil([&control] { return control.m_cancelled.load(); }, std::chrono::seconds(20));
+        {
+            std::lock_guard lock(m_mutex);
+            m_calls.push_back({kind, side, access, cancel_seen});
+        }
+        if (behaviour == Behaviour::Throw || behaviour == Behaviour::CancelThenThrow)
+            throw std::runtime_error("scripted step failure");
+    }
+
+    std::vector<int> m_sides;
+    std::atomic<bool> m_fail_side_list{false};
+    std::atomic<int> m_entered{0};
+    mutable std::mutex m_mutex;
+    std::map<std::pair<Kind, int>, Behaviour> m_script;
+    std::vector<Call> m_calls;
+};
+
+// Records each reported end with what held when it came.
+class KvFinishRecorder
+{
+public:
+    struct Finish
+    {
+        FinishState state;
+        bool lock_free;
+        bool on_message_thread;
+    };
+
+    std::function<void(FinishState)> functor()
+    {
+        return [this](FinishState state)
+        {
+            const bool lock_free = KV::ProjectHandling::KvProjectDataLock::getCurrentAccessType()
+                                   == KV::ProjectHandling::AccessType::Unknown;
+            const auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+            const bool on_message_thread = manager != nullptr && manager->isThisTheMessageThread();
+            std::lock_guard lock(m_mutex);
+            m_finishes.push_back({state, lock_free, on_message_thread});
+        };
+    }
+    std::vector<Finish> finishes() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_finishes;
+    }
+    std::size_t count() const { return finishes().size(); }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Finish> m_finishes;
+};
+
+// Receives the progress window's cancel settings (message 32).
+class KvCancelFunctorRecorder : public KV::Messaging::KvMessageListener<KvCancelFunctorRecorder>
+{
+public:
+    struct Seen
+    {
+        bool has_functor;
+        bool show_button;
+    };
+
+    KvCancelFunctorRecorder()
+    {
+        KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvCancelFunctorRecorder::onSettings);
+    }
+    ~KvCancelFunctorRecorder() override { stopListening(); }
+
+    void onSettings(const KV::Messaging::KvMessagePayloadProgressWindowSettings::Message& message)
+    {
+        std::lock_guard lock(m_mutex);
+        m_seen.push_back({static_cast<bool>(message.getPayload().getCancelFunctor()), message.getPayload().getFlag()});
+    }
+    std::vector<Seen> seen() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Seen> m_seen;
+};
+
+// Messaging, texts, the thread pool with its message thread, the project
+// state and the progress window's message receiver, as a run needs them.
+class KvGrooveRunTestEnvironment
+{
+public:
+    explicit KvGrooveRunTestEnvironment(int workers = 4) : m_pool(workers) {}
+
+    KvThreadPoolTestEnvironment& pool() { return m_pool; }
+    KvProjectStateTestDouble& state() { return m_state; }
+    KvCancelFunctorRecorder& cancelSettings() { return m_cancel_settings; }
+
+private:
+    KvThreadPoolTestEnvironment m_pool;
+    KvScopedTranslationService m_texts;
+    KvProjectStateTestDouble m_state;
+    KvCancelFunctorRecorder m_cancel_settings;
+};
+} // namespace KV::Test

@@ -1,0 +1,83 @@
+#include "KvGrooveLayoutTestSupport.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Components/ProjectData/Sides/KvSide.h"
+#include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "SignalProcessing/Layout/KvGrooveLayoutPitch18.h"
+#include "SignalProcessing/Layout/KvGrooveLayoutVMS80.h"
+#include "SignalProcessing/Layout/KvGrooveLayoutVantrel.h"
+
+namespace
+{
+using KV::SignalProcessing::KvGrooveLayoutProgram;
+using KV::SignalProcessing::KvGrooveLayoutVariant;
+
+class KvGrooveLayoutProgramTest : public KV::Test::KvGrooveLayoutTest
+{
+};
+
+TEST_F(KvGrooveLayoutProgramTest, ProgramOfASideHoldsItsTracksInOrderAndReportsTheCapacityToIt)
+{
+    auto& side = buildProject({{3000, 2000}}).getSideRef(0);
+    const auto program = KvGrooveLayoutProgram::fromSide(side);
+    ASSERT_EQ(program.tracks.size(), 2u);
+    EXPECT_EQ(program.tracks[0].audio, &side.getTrackRefConst(0).getAudioBufferRefConst());
+    EXPECT_EQ(program.tracks[1].sample_count, 2000);
+    EXPECT_EQ(program.tracks[1].effects, &side.getTrackRefConst(1).getEffectsContainerRefConst());
+    EXPECT_EQ(program.side_effects, &side.getEffectsContainerRef());
+    EXPECT_EQ(program.audio_sample_count, 5000);
+    EXPECT_EQ(program.label, "A");
+    program.set_used_capacity(0.25);
+    EXPECT_EQ(side.getMetadataRef().m_used_capacity.get(), 0.25);
+}
+
+// Each lathe class lays out its side in place, at the project sample rate,
+// as the common steps do with its variant.
+TEST_F(KvGrooveLayoutProgramTest, EachLatheLayoutLaysOutItsSideWithItsVariant)
+{
+    struct Row
+    {
+        std::string name;
+        std::function<void(KV::Data::KvProjectSettings&, KV::Data::KvSide&, KV::ThreadPool::KvJobControlObject&)> run;
+        KvGrooveLayoutVariant variant;
+    };
+    const std::vector<Row> rows{
+        {"VMS80", [](auto& s, auto& side, auto& job) { KV::SignalProcessing::KvGrooveLayoutVMS80(s, side).run(job); },
+         KvGrooveLayoutVariant::vms80()},
+        {"Pitch18",
+         [](auto& s, auto& side, auto& job) { KV::SignalProcessing::KvGrooveLayoutPitch18(s, side).run(job); },
+         KvGrooveLayoutVariant::pitch18()},
+        {"Vantrel",
+         [](auto& s, auto& side, auto& job) { KV::SignalProcessing::KvGrooveLayoutVantrel(s, side).run(job); },
+         KvGrooveLayoutVariant::vantrel()},
+    };
+    ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(44100.0));
+    KV::Test::assign(layout().m_pitch_control_settings.m_automation_enabled, true);
+    // A lock-out close to the lead-in end keeps the lead-out short.
+    KV::Test::assign(layout().m_record_settings.m_lock_out_diameter, 286.0);
+    auto& side = buildProject({{30000, 20000}}).getSideRef(0);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        KV::ThreadPool::KvJobControlObject job(nullptr, KV::ThreadPool::KvJobId(),
+                                               KV::ThreadPool::KvJobGroupId::GrooveProcessing);
+        row.run(settings(), side, job);
+        EXPECT_EQ(job.m_progress_value.load(), 100);
+        const auto& groove = side.getGrooveBufferRefConst();
+        const double capacity = side.getMetadataRef().m_used_capacity.get();
+        EXPECT_GT(capacity, 0.0);
+        EXPECT_EQ(groove.sample_rate, 44100.0);
+        EXPECT_EQ(groove.audio_sample_count, 50000);
+
+        const auto outcome = runSteps(row.variant, 44100.0, KvGrooveLayoutProgram::fromSide(side));
+        ASSERT_FALSE(outcome.error);
+        EXPECT_EQ(m_groove.getHash(), groove.getHash());
+        EXPECT_EQ(m_groove.getNumSamples(), groove.getNumSamples());
+        EXPECT_EQ(side.getMetadataRef().m_used_capacity.get(), capacity);
+    }
+}
+} // namespace

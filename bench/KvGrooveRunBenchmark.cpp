@@ -1,0 +1,240 @@
+// The whole groove run (layout, analysis, preview of every side) on the real
+// thread pool, as multiples of real time, with the run's phases and the
+// process's peak memory. One side of 20 minutes at 96 kHz, and two such sides.
+//
+//   KV_BENCH_BUILD_DIR=build/bench-run scripts/bench --benchmark_filter=GrooveRun
+
+#include <benchmark/benchmark.h>
+
+#include <JuceHeader.h>
+
+#include "KvBenchSupport.h"
+
+#include "Components/Lifecycle/KvStartupHandler.h"
+#include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectData/Typewrapper/KvComponent_ProjectDataChangeNotificationDispatcher.h"
+#include "Components/ProjectHandling/KvIProjectState.h"
+#include "Components/TextTranslationHandler/KvComponent_TextTranslationHandler.h"
+#include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
+#include "Infrastructure/ErrorHandler/KvComponent_ErrorHandler.h"
+#include "Infrastructure/Messaging/KvComponent_MessageHandler.h"
+#include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "Infrastructure/ThreadPool/KvComponent_ThreadPool.h"
+#include "Logging/KvLog.h"
+#include "Main/KvApplicationState.h"
+#include "SignalProcessing/Layout/Handler/KvGrooveProcessingHandler.h"
+#include "SignalProcessing/Layout/Handler/KvGrooveProcessingSteps.h"
+#include "Source/Components/ProjectHandling/KvTestProjectHandler.h"
+#include "Utilities/Singleton.h"
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+using KV::ProjectHandling::ProjectStateFlags;
+using KV::SignalProcessing::KvGrooveProcessingHandler;
+using Clock = std::chrono::steady_clock;
+
+constexpr double sample_rate = 96000.0;
+constexpr int tracks_per_side = 4;
+constexpr int track_seconds = 300; // 4 x 5 min = 20 min per side
+
+// No data yet: every job of a run does its work.
+class KvBenchProjectState : public KV::ProjectHandling::KvIProjectState
+{
+public:
+    void clearFlags() override { m_flags = 0; }
+    bool hasFlags(ProjectStateFlags mask) const override { return (m_flags.load() & mask) == mask; }
+    void addFlag(ProjectStateFlags flag) override { m_flags |= flag; }
+    void removeFlag(ProjectStateFlags flag) override { m_flags &= ~static_cast<std::uint32_t>(flag); }
+
+private:
+    std::atomic<std::uint32_t> m_flags{0};
+};
+
+// The real steps, with the wall time each kind of job spent, summed over sides.
+class KvTimedSteps : public KV::SignalProcessing::KvGrooveProcessingSteps
+{
+public:
+    enum Phase
+    {
+        Layout,
+        Analysis,
+        Preview,
+        PhaseCount
+    };
+
+    void layoutSide(int side, KV::ThreadPool::KvJobControlObject& control) override
+    {
+        timed(Layout, [&] { KvGrooveProcessingSteps::layoutSide(side, control); });
+    }
+    void analyseSide(int side, KV::ThreadPool::KvJobControlObject& control) override
+    {
+        timed(Analysis, [&] { KvGrooveProcessingSteps::analyseSide(side, control); });
+    }
+    void previewSide(int side, KV::ThreadPool::KvJobControlObject& control) override
+    {
+        timed(Preview, [&] { KvGrooveProcessingSteps::previewSide(side, control); });
+    }
+
+    double seconds(Phase phase) const { return m_nanoseconds[phase].load() / 1e9; }
+    void reset()
+    {
+        for (auto& value : m_nanoseconds)
+            value = 0;
+    }
+
+private:
+    template <class F>
+    void timed(Phase phase, F work)
+    {
+        const auto begin = Clock::now();
+        work();
+        m_nanoseconds[phase] += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - begin).count();
+    }
+
+    std::atomic<std::int64_t> m_nanoseconds[PhaseCount]{};
+};
+
+// Messaging, configuration, texts, change notification, the project handler
+// with its records, the project state and the thread pool, as the
+// application has them while it runs.
+class KvGrooveRunBenchEnvironment
+{
+public:
+    KvGrooveRunBenchEnvironment()
+    {
+        KV::Bench::prepareRunningApplication();
+        // The run's messages (errors, progress) reach no window here.
+        KV::Messaging::KvMessageHandler::setFlags(1);
+        m_message_handler.create();
+        m_error_handler.create();
+        m_texts.create();
+        m_dispatcher.create();
+        InterfaceManager().setInterface<KV::ProjectHandling::KvIProjectState>(&m_state);
+        KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate);
+        m_pool.create();
+        m_project_handler = std::make_unique<KV::Test::KvTestProjectHandler>(
+            juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory());
+    }
+
+    ~KvGrooveRunBenchEnvironment()
+    {
+        m_project_handler.reset();
+        m_pool.destroy();
+        InterfaceManager().removeInterface<KV::ProjectHandling::KvIProjectState>();
+        m_dispatcher.destroy();
+        m_texts.destroy();
+        m_error_handler.destroy();
+        m_message_handler.destroy();
+    }
+
+    // The project with `sides` sides of 20 minutes each.
+    void buildProject(int sides)
+    {
+        auto& project = m_project_handler->getProjectData();
+        if (project.getNumSides() == sides && !project.isEmpty())
+            return;
+        project.reset();
+        const int length = static_cast<int>(sample_rate) * track_seconds;
+        for (int s = 0; s < sides; ++s)
+        {
+            auto& side = s == 0 ? project.getSideRef(0) : project.addSide();
+            for (int t = 0; t < tracks_per_side; ++t)
+            {
+                const juce::String name = "bench-" + juce::String(s) + "-" + juce::String(t);
+                KV::Data::KvTrack track(name, name, 0, length);
+                auto& audio = track.getAudioBufferRef();
+                audio.setSize(2, length);
+                KV::Bench::fillProgramme(audio, static_cast<std::uint32_t>(s * tracks_per_side + t), sample_rate);
+                side.addTrack(track);
+            }
+        }
+    }
+
+    // One run from a helper thread (as the state machine starts it), the
+    // message loop pumped here until it has ended.
+    KvGrooveProcessingHandler::FinishState run(KvGrooveProcessingHandler& handler)
+    {
+        std::atomic<int> finished{0};
+        auto state = KvGrooveProcessingHandler::FinishState::Unknown;
+        std::thread starter([&] { handler.start([&](auto end) { state = end; ++finished; }); });
+        while (finished.load() == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+        starter.join();
+        return state;
+    }
+
+    double usedCapacity(int side) { return m_project_handler->getProjectData().getSideRef(side).getMetadataRef().m_used_capacity.get(); }
+
+private:
+    KV::Lifecycle::KvComponent_MessageHandler m_message_handler;
+    KV::Lifecycle::KvComponent_ErrorHandler m_error_handler;
+    KV::Config::KvConfigItemDefinitions m_configuration;
+    KV::Lifecycle::KvComponent_TextTranslationHandler m_texts;
+    KV::Lifecycle::KvComponent_ProjectDataChangeNotificationDispatcher m_dispatcher;
+    KvBenchProjectState m_state;
+    KV::Lifecycle::KvComponent_ThreadPool m_pool;
+    std::unique_ptr<KV::Test::KvTestProjectHandler> m_project_handler;
+};
+
+KvGrooveRunBenchEnvironment* environment = nullptr;
+
+void BM_GrooveRun(benchmark::State& state)
+{
+    const int sides = static_cast<int>(state.range(0));
+    environment->buildProject(sides);
+    auto steps = std::make_shared<KvTimedSteps>();
+    KvGrooveProcessingHandler handler(steps);
+
+    double elapsed = 0;
+    for (auto _ : state)
+    {
+        steps->reset();
+        const auto begin = Clock::now();
+        const auto end_state = environment->run(handler);
+        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+        elapsed += seconds;
+        if (end_state != KvGrooveProcessingHandler::FinishState::SuccessfulFinished)
+        {
+            state.SkipWithError("the groove run did not finish successfully");
+            return;
+        }
+    }
+    const double programme = static_cast<double>(tracks_per_side) * track_seconds;
+    const double per_run = elapsed / static_cast<double>(state.iterations());
+    // Real time of one side's programme over the run's wall time.
+    state.counters["x_realtime_per_side"] = programme / per_run;
+    state.counters["x_realtime_all_sides"] = programme * sides / per_run;
+    state.counters["layout_s"] = steps->seconds(KvTimedSteps::Layout);
+    state.counters["analysis_s"] = steps->seconds(KvTimedSteps::Analysis);
+    state.counters["preview_s"] = steps->seconds(KvTimedSteps::Preview);
+    state.counters["peak_GiB"] = KV::Bench::peakMemoryGiB();
+    state.counters["used_capacity"] = environment->usedCapacity(0);
+}
+BENCHMARK(BM_GrooveRun)->Name("GrooveRun/Sides")->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    juce::ScopedJuceInitialiser_GUI juce_initialiser;
+    {
+        KvGrooveRunBenchEnvironment bench_environment;
+        environment = &bench_environment;
+        benchmark::RunSpecifiedBenchmarks();
+        environment = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
