@@ -222,7 +222,9 @@ std::vector<std::string> KvProjectDataItemGroupHandler::getGroupHierarchyTexts()
     std::vector<std::string> texts;
     for (const auto& [group, root] : m_root_nodes)
     {
-        std::string text = "\n" + std::string(KV::Enum::name(root->getGroupId())) + "\n";
+        std::string text(1, '\n');
+        text += KV::Enum::name(root->getGroupId());
+        text += '\n';
         appendSubtree(text, root, 1);
         text += "\n";
         texts.push_back(std::move(text));
