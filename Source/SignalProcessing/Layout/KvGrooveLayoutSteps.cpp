@@ -436,7 +436,7 @@ bool KvGrooveLayoutSteps::isCancelled() const
     return m_job_control != nullptr && m_job_control->m_cancelled.load();
 }
 
-void KvGrooveLayoutSteps::emptyGroove()
+void KvGrooveLayoutSteps::emptyGroove() const
 {
     m_groove_buffer.setSize(0, false);
 }
@@ -450,7 +450,7 @@ void KvGrooveLayoutSteps::setUsedCapacity(double value) const
 void KvGrooveLayoutSteps::raiseSettingsError(const std::string& reason) const
 {
     // A groove that cannot be laid out must not stand for the new settings.
-    m_groove_buffer.setSize(0, false);
+    emptyGroove();
     KvGrooveConfigurationError::raise(KV_SOURCE_LOCATION, "Groove layout of side " + m_program.label.toStdString()
                                                               + " impossible with the current settings: " + reason
                                                               + ".");

@@ -57,7 +57,7 @@ private:
     void processFragmentEnd();
 
     bool isCancelled() const;
-    void emptyGroove();
+    void emptyGroove() const;
     void setUsedCapacity(double value) const;
     [[noreturn]] void raiseSettingsError(const std::string& reason) const;
 
