@@ -3,6 +3,7 @@
 // What the engine benchmarks share: a deterministic programme, the peak
 // memory figure, and the application state the engine expects while it runs.
 #include <JuceHeader.h>
+#include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
@@ -56,5 +57,25 @@ inline void prepareRunningApplication()
     KV::Main::KvApplicationState::setRunLevel(Interfaceable::RunLevel::Running);
     Orlisk::Lib::Util::Singleton<KV::Lifecycle::KvStartupHandler>::getInstance().setStartupState(
         KV::Lifecycle::StartupState::UpAndRunning);
+}
+
+// The main of a benchmark program whose cases share one environment: JUCE is
+// set up first, the environment lives while the cases run, and the cases reach
+// it through the given pointer.
+template <typename Environment>
+int runWithEnvironment(int argc, char** argv, Environment*& slot)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    juce::ScopedJuceInitialiser_GUI juce_initialiser;
+    {
+        Environment environment;
+        slot = &environment;
+        benchmark::RunSpecifiedBenchmarks();
+        slot = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
 }
 } // namespace KV::Bench

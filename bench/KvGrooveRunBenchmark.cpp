@@ -54,6 +54,8 @@ public:
     bool hasFlags(ProjectStateFlags mask) const override { return (m_flags.load() & mask) == mask; }
     void addFlag(ProjectStateFlags flag) override { m_flags |= flag; }
     void removeFlag(ProjectStateFlags flag) override { m_flags &= ~static_cast<std::uint32_t>(flag); }
+    void setAnalysisParameter(KV::Data::KvAnalysisParameter) override {}
+    KV::Data::KvAnalysisParameter getAnalysisParameter() const override { return KV::Data::KvAnalysisParameter::Velocity; }
 
 private:
     std::atomic<std::uint32_t> m_flags{0};
@@ -225,16 +227,5 @@ BENCHMARK(BM_GrooveRun)->Name("GrooveRun/Sides")->Arg(1)->Arg(2)->UseManualTime(
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    juce::ScopedJuceInitialiser_GUI juce_initialiser;
-    {
-        KvGrooveRunBenchEnvironment bench_environment;
-        environment = &bench_environment;
-        benchmark::RunSpecifiedBenchmarks();
-        environment = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return KV::Bench::runWithEnvironment(argc, argv, environment);
 }

@@ -155,16 +155,5 @@ BENCHMARK(BM_Layout)->Name("Layout/VMS80/20min96k")->UseManualTime()->Unit(bench
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    juce::ScopedJuceInitialiser_GUI juce_initialiser;
-    {
-        KvLayoutBenchEnvironment bench_environment;
-        environment = &bench_environment;
-        benchmark::RunSpecifiedBenchmarks();
-        environment = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return KV::Bench::runWithEnvironment(argc, argv, environment);
 }

@@ -38,4 +38,9 @@ void pumpMessageLoopFor(std::chrono::milliseconds duration)
     while (std::chrono::steady_clock::now() < deadline)
         message_manager->runDispatchLoopUntil(5);
 }
+
+std::string testProgramPath()
+{
+    return juce::File("/proc/self/exe").getLinkedTarget().getFullPathName().toStdString();
+}
 } // namespace KV::Test

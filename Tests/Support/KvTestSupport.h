@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 namespace KV::Test
 {
@@ -18,4 +19,9 @@ bool waitUntil(const std::function<bool()>& condition,
 
 // Delivers whatever is queued on the message loop for the given time.
 void pumpMessageLoopFor(std::chrono::milliseconds duration);
+
+// Full path of the running test program, for tests that start it again as a
+// child. JUCE's "current executable" names the module that holds JUCE, which
+// is the shared JUCE library in sanitizer builds.
+std::string testProgramPath();
 } // namespace KV::Test

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Utilities/KvEnumNames.h"
 
 namespace KV::Lifecycle
@@ -14,4 +15,8 @@ namespace KV::Lifecycle
     X(UnknownError, 49) X(TerminateProcess, 50) X(ErrorAtShutdown, 51)
 KV_ENUM_CLASS(ApplicationExitCode, std::int32_t, KV_APPLICATION_EXIT_CODE_LIST)
 #undef KV_APPLICATION_EXIT_CODE_LIST
+
+// The exit code for an error code: the exception kinds by table, the whole
+// Internal group as InternalError, everything else as KvError.
+ApplicationExitCode getApplicationExitCode(KV::ErrorHandling::KvErrorCode_t error_code);
 } // namespace KV::Lifecycle

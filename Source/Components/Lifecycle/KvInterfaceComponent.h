@@ -10,7 +10,8 @@ namespace KV::Lifecycle
 // The component of one service: create() makes the implementation and
 // registers it under the interface type (a second registration of the same
 // interface throws "Interface already registered." out of create());
-// destroy() removes the entry and deletes the service.
+// destroy() removes the entry and deletes the service; without an entry it
+// throws "Interface not found: " + key and changes nothing.
 template <KvComponentId Id, class Interface, class Implementation>
 class KvInterfaceComponent : public KvComponentBase
 {
@@ -32,8 +33,7 @@ public:
     void destroy() override
     {
         InterfaceManager manager;
-        if (!manager.hasInterface<Interface>())
-            return;
+        // Throws "Interface not found: " + key before anything is removed.
         Interface* service = manager.getInterface<Interface>();
         manager.removeInterface<Interface>();
         delete service;

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "Components/ProjectData/Issues/KvAnalysisParameter.h"
 #include "Components/ProjectHandling/ProjectStateFlags.h"
 #include "InterfaceManagement/InterfaceClass.h"
 #include "InterfaceManagement/Interfaceable.h"
 
 namespace KV::ProjectHandling
 {
-// The project state flags as a service, found in the interface registry.
-// Reads are plain and may come from any thread (the groove jobs ask on pool
-// workers while the run holds the project-data write lock).
+// The project state flags as a service, found in the interface registry,
+// and the analysis parameter chosen for display. Flag reads are plain and
+// may come from any thread (the groove jobs ask on pool workers while the
+// run holds the project-data write lock).
 class KvIProjectState : public Interfaceable, public InterfaceClass<KvIProjectState>
 {
 public:
@@ -20,5 +22,9 @@ public:
     virtual bool hasFlags(ProjectStateFlags mask) const = 0;
     virtual void addFlag(ProjectStateFlags flag) = 0;
     virtual void removeFlag(ProjectStateFlags flag) = 0;
+
+    // A value outside Width..Velocity is ignored.
+    virtual void setAnalysisParameter(KV::Data::KvAnalysisParameter parameter) = 0;
+    virtual KV::Data::KvAnalysisParameter getAnalysisParameter() const = 0;
 };
 } // namespace KV::ProjectHandling

@@ -25,6 +25,12 @@ public:
 
     virtual ~KvIUserInteraction() = default;
 
+    // The object that asks now: a scripted one while a test put it in place,
+    // else the application's. Empty while none is set.
+    static Ptr getUserInteraction();
+    // Puts `user_interaction` in place (empty: none) and returns the one it replaces.
+    static Ptr setUserInteraction(Ptr user_interaction);
+
     // Whether a file's cue markers split it into tracks: 1 for yes, 0 for no.
     // The calling thread waits for the answer.
     virtual int showDialogUseMarkers(const juce::String& file_name) = 0;

@@ -10,5 +10,7 @@ struct KvApplicationVersionInfo
     static constexpr const char* DevelopmentStage = "Release";
     static constexpr const char* VersionHash = "0cbdbf188";
     static constexpr int VersionCounter = 2351;
+    // The project file format version this build writes.
+    static constexpr int projectFileVersion = 200;
 };
 } // namespace KV::Util

@@ -24,6 +24,11 @@ LogModule KvLogHelper::getModule(LogModule module) const
 
 void KvLogHelper::write(LogLevel level, LogModule module, const std::string& text)
 {
+    if (m_line_sink)
+    {
+        m_line_sink(text);
+        return;
+    }
     Orlisk::Lib::Util::StringConcat line;
     line << text;
     KvLogger::log(getLevel(level), getModule(module), line);

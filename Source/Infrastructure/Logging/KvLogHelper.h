@@ -4,6 +4,7 @@
 
 #include <JuceHeader.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -21,6 +22,10 @@ public:
     KvLogHelper(LogLevel level, LogModule module) : m_level(level), m_module(module) {}
 
     void setWidth(int width) { m_width = width; }
+    // Hands each line's text to the sink instead of the log, to keep a block
+    // for writing later (the crash report is prepared this way).
+    using LineSink = std::function<void(const std::string& text)>;
+    void setLineSink(LineSink sink) { m_line_sink = std::move(sink); }
     LogLevel getLevel(LogLevel level) const;
     LogModule getModule(LogModule module) const;
 
@@ -51,5 +56,6 @@ private:
     LogLevel m_level;
     LogModule m_module;
     int m_width = 40;
+    LineSink m_line_sink;
 };
 } // namespace KV::Logging

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -32,7 +33,26 @@ public:
 
     const juce::File& getWorkingDirectory() const { return m_folder; }
 
+    juce::String getProjectFileName() override { return {}; }
     juce::File getFile(const juce::String& file_name) override { return m_folder.getChildFile(file_name); }
+    std::int64_t getWorkingDirectorySize() override
+    {
+        std::int64_t bytes = 0;
+        for (const auto& file : m_folder.findChildFiles(juce::File::findFiles, true))
+            bytes += file.getSize();
+        return bytes;
+    }
+    void purgeTemporaryProjectFolder() override {}
+    // A new project's records; the working folder stays.
+    void projectNew() override
+    {
+        getProjectData().reset();
+        m_current_side_index = 0;
+    }
+    int getNumSides() const override { return getProjectDataConst().getNumSides(); }
+    void writeApplicationSettingsFile() override { ++application_settings_writes; }
+    void loadApplicationSettings() override {}
+    juce::File getProjectFile() override { return {}; }
     void deleteFile(const juce::String& file_name) override
     {
         deleted.insert(file_name);
@@ -71,6 +91,8 @@ public:
 
     // The names handed to deleteFile.
     std::set<juce::String> deleted;
+    // How often the application settings file was asked to be written.
+    std::atomic<int> application_settings_writes{0};
 
 private:
     struct Records

@@ -162,8 +162,8 @@ TEST_F(KvConfigItemsTest, ReadOnlyVersionItemKeepsItsValue)
     auto* version = findConfigItem<13>();
     ASSERT_NE(version, nullptr);
     using Version = KV::ProjectHandling::KvProjectFileVersionHandler::Version;
-    *version = Version::V101;
-    EXPECT_FALSE(version->set(Version::V110, Orlisk::Typewrapper::ChangeOptions::SendNotification,
+    *version = Version::V1_0_1;
+    EXPECT_FALSE(version->set(Version::V1_1_0, Orlisk::Typewrapper::ChangeOptions::SendNotification,
                               Orlisk::Typewrapper::ChangeSource::Setter));
     EXPECT_EQ(version->get(), Version::V200);
 }

@@ -27,8 +27,10 @@ public:
     {
         KV::Main::KvApplicationState::setShuttingDown(false);
         KV::Main::KvApplicationState::setRunLevel(Interfaceable::RunLevel::Running);
-        Orlisk::Lib::Util::Singleton<KV::Lifecycle::KvStartupHandler>::getInstance().setStartupState(
-            KV::Lifecycle::StartupState::UpAndRunning);
+        // Start-up is entered once per process; a second entry is a failed check.
+        auto& startup = Orlisk::Lib::Util::Singleton<KV::Lifecycle::KvStartupHandler>::getInstance();
+        if (!startup.isUpAndRunning())
+            startup.setStartupState(KV::Lifecycle::StartupState::UpAndRunning);
         m_message_handler.create();
         m_error_handler.create();
     }

@@ -50,6 +50,8 @@ public:
     bool hasFlags(ProjectStateFlags mask) const override { return (m_word & mask) == mask; }
     void addFlag(ProjectStateFlags flag) override { m_word |= flag; }
     void removeFlag(ProjectStateFlags flag) override { m_word &= ~static_cast<std::uint32_t>(flag); }
+    void setAnalysisParameter(KV::Data::KvAnalysisParameter) override {}
+    KV::Data::KvAnalysisParameter getAnalysisParameter() const override { return KV::Data::KvAnalysisParameter::Velocity; }
 
 private:
     std::uint32_t m_word;

@@ -1,3 +1,4 @@
+#include "Support/KvTestSupport.h"
 #include "KvSettingsTestEnvironment.h"
 
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
@@ -294,7 +295,7 @@ TEST_F(KvProjectSettingsTest, SameSettingsHashAlikeInAnotherProcess)
     const std::string expected = describeHashes();
     juce::ChildProcess child;
     const juce::StringArray arguments{
-        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
+        juce::String(KV::Test::testProgramPath()),
         "--gtest_filter=KvProjectSettingsTest.DISABLED_ChildPrintsItsHashes", "--gtest_also_run_disabled_tests"};
     ASSERT_TRUE(child.start(arguments, juce::ChildProcess::wantStdOut));
     // Read to the end first: the child's output may not fit the pipe.

@@ -1,3 +1,4 @@
+#include "Support/KvTestSupport.h"
 #include "KvGrooveRunTestSupport.h"
 
 #include "Components/ProjectData/KvProjectData.h"
@@ -183,7 +184,7 @@ protected:
     KV::Lifecycle::KvComponent_ProjectDataChangeNotificationDispatcher m_dispatcher;
     // The tracks' audio is generated in memory: the working folder is never used.
     std::unique_ptr<KvTestProjectHandler> m_project_handler = std::make_unique<KvTestProjectHandler>(
-        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory());
+        juce::File(KV::Test::testProgramPath()).getParentDirectory());
     KvProjectStateTestDouble m_state;
     KV::Lifecycle::KvComponent_ThreadPool m_pool;
     KV::Lifecycle::KvComponent_StateMachine m_machine;

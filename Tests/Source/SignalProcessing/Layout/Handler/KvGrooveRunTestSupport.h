@@ -34,6 +34,8 @@ public:
     void addFlag(ProjectStateFlags flag) override { m_flags |= flag; }
     void removeFlag(ProjectStateFlags flag) override { m_flags &= ~static_cast<std::uint32_t>(flag); }
     void setWord(std::uint32_t word) { m_flags = word; }
+    void setAnalysisParameter(KV::Data::KvAnalysisParameter) override {}
+    KV::Data::KvAnalysisParameter getAnalysisParameter() const override { return KV::Data::KvAnalysisParameter::Velocity; }
 
 private:
     std::atomic<std::uint32_t> m_flags{ProjectStateFlags::IsTemporary | ProjectStateFlags::IsSaved};

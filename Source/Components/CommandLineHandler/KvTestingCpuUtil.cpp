@@ -1,0 +1,49 @@
+#include "Components/CommandLineHandler/KvTestingCpuUtil.h"
+
+#include <string>
+
+#include "Threading/ThreadName.h"
+
+namespace KV::Test
+{
+KvTestingCpuUtil::~KvTestingCpuUtil()
+{
+    stopBusyThreads();
+}
+
+bool KvTestingCpuUtil::restrictAvailableCpuCores(int count)
+{
+    const bool restricted = Orlisk::Lib::Threading::restrictCpuCores(static_cast<unsigned>(count));
+    m_max_core_count = count;
+    return restricted;
+}
+
+void KvTestingCpuUtil::startBusyThreads(int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+    for (auto& thread : m_threads)
+        thread.join();
+    m_threads.clear();
+    m_stop = false;
+    for (int index = 1; index <= count; ++index)
+    {
+        m_threads.emplace_back([this, index]() {
+            Orlisk::Lib::Threading::setThreadName("KvCoreBlockerThread " + std::to_string(index));
+            ++m_busy_thread_count;
+            while (!m_stop.load())
+                std::this_thread::yield();
+            --m_busy_thread_count;
+        });
+    }
+}
+
+void KvTestingCpuUtil::stopBusyThreads()
+{
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+    for (auto& thread : m_threads)
+        thread.join();
+    m_threads.clear();
+}
+} // namespace KV::Test

@@ -1,0 +1,473 @@
+#include "Components/FileHandlers/ProjectFiles/KvProjectFileHandler.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Components/FileHandlers/ProjectFiles/KvProjectBundleArchive.h"
+#include "Components/FileHandlers/ProjectFiles/KvProjectFileErrors.h"
+#include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
+#include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectData/Metadata/KvProjectMetadata.h"
+#include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
+#include "Components/ProjectData/ProjectSettings/KvSettingsMessages.h"
+#include "Components/ProjectData/Serialization/KvProjectDataSerializer.h"
+#include "Components/ProjectData/Sides/KvSide.h"
+#include "Components/ProjectData/Tracks/KvTrack.h"
+#include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
+#include "Components/ProjectData/Typewrapper/KvProjectDataChangePropagationInhibitor.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
+#include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "Logging/KvLog.h"
+#include "Utilities/FinalAction.h"
+#include "Utilities/KvFile.h"
+#include "Utilities/KvTimeMeasurement.h"
+
+using KV::FileHandling::ProjectFileErrors::raise;
+using KV::ProjectHandling::AccessType;
+using KV::Util::KvFile;
+namespace ErrorCode = KV::ErrorHandling::ErrorCode;
+
+namespace
+{
+constexpr std::int32_t DocumentClassVersion = 200;
+
+std::string pathOf(const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+// A new working directory's name: 32 lower-case hexadecimal digits.
+juce::String newDirectoryName()
+{
+    return juce::Uuid().toString().toLowerCase();
+}
+
+// The immediate sub-folders of the temporary data folder, links included.
+juce::Array<juce::File> temporarySubFolders()
+{
+    const juce::File temporary = KvFile::getTempDataDirectory();
+    if (temporary == juce::File())
+        return {};
+    return temporary.findChildFiles(juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no);
+}
+
+bool isRegularFile(const juce::File& file)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool isOwnerWritable(const juce::File& file)
+{
+    struct stat status
+    {
+    };
+    return ::stat(file.getFullPathName().toRawUTF8(), &status) == 0 && (status.st_mode & S_IWUSR) != 0;
+}
+
+// The regular files under the folder, at any depth, hidden ones included, in
+// listing order. Links and anything else are left out (and logged).
+juce::Array<juce::File> regularFilesBelow(const juce::File& folder)
+{
+    juce::Array<juce::File> files;
+    for (const auto& entry :
+         folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+    {
+        if (isRegularFile(entry))
+            files.add(entry);
+        else if (!entry.isDirectory() || entry.isSymbolicLink())
+            KV_LOG(Warning, FileHandling, "Not a regular file, left out: " << pathOf(entry));
+    }
+    return files;
+}
+
+// Copies the builder's progress, written on this thread before each member,
+// into the value other threads read, whenever the builder writes.
+class ProgressForwardingStream : public juce::OutputStream
+{
+public:
+    ProgressForwardingStream(juce::OutputStream& target, const double& source, std::atomic<double>& progress)
+        : m_target(target), m_source(source), m_progress(progress)
+    {
+    }
+
+    void flush() override { m_target.flush(); }
+    juce::int64 getPosition() override { return m_target.getPosition(); }
+    bool setPosition(juce::int64 position) override { return m_target.setPosition(position); }
+    bool write(const void* data, size_t size) override
+    {
+        m_progress.store(m_source);
+        return m_target.write(data, size);
+    }
+
+private:
+    juce::OutputStream& m_target;
+    const double& m_source;
+    std::atomic<double>& m_progress;
+};
+} // namespace
+
+KvProjectFileHandler::~KvProjectFileHandler()
+{
+    if (m_working_directory == juce::File())
+        return;
+    try
+    {
+        deleteWorkingDirectory();
+    }
+    catch (...) // a destructor must not throw; the folder stays until the next purge
+    {
+        KV_LOG(Warning, FileHandling, "Temporary directory not deleted: " << pathOf(m_working_directory));
+    }
+}
+
+void KvProjectFileHandler::setLegacyProjectReader(LegacyProjectReader reader)
+{
+    m_legacy_reader = std::move(reader);
+}
+
+void KvProjectFileHandler::createWorkingDirectory()
+{
+    const juce::File temporary = KvFile::getTempDataDirectory();
+    const juce::File directory =
+        temporary == juce::File() ? juce::File() : temporary.getChildFile(newDirectoryName());
+    if (directory != juce::File())
+        directory.createDirectory();
+    if (directory == juce::File() || !directory.isDirectory() || directory.isSymbolicLink())
+        raise<ErrorCode::Directory::Create>(KV_SOURCE_LOCATION, {}, pathOf(directory));
+    m_working_directory = directory;
+    KV_LOG(Info, FileHandling, "Created temporary directory: " << pathOf(directory));
+}
+
+void KvProjectFileHandler::deleteWorkingDirectory()
+{
+    const juce::File directory = m_working_directory;
+    if (!directory.exists())
+        return;
+    const juce::File temporary = KvFile::getTempDataDirectory();
+    if (temporary == juce::File() || !directory.isAChildOf(temporary))
+        return;
+    if (!isOwnerWritable(directory) && !directory.setReadOnly(false, true))
+        raise<ErrorCode::Directory::AccessDenied>(KV_SOURCE_LOCATION, {}, pathOf(directory));
+    if (!directory.deleteRecursively(false))
+        raise<ErrorCode::Directory::Delete>(KV_SOURCE_LOCATION, {}, pathOf(directory));
+    KV_LOG(Info, FileHandling, "Deleted temporary directory: " << pathOf(directory));
+    m_working_directory = juce::File();
+}
+
+void KvProjectFileHandler::resetForNewProject()
+{
+    if (m_working_directory != juce::File())
+        deleteWorkingDirectory();
+    m_project_file = juce::File();
+    createWorkingDirectory();
+}
+
+juce::File KvProjectFileHandler::getLegacyConfigFile() const
+{
+    return m_working_directory.getChildFile(KvFile::LegacyConfigFilename);
+}
+
+bool KvProjectFileHandler::isTemporaryProjectFolderEmpty() const
+{
+    return temporarySubFolders().isEmpty();
+}
+
+void KvProjectFileHandler::purgeTemporaryProjectFolder() const
+{
+    for (const auto& folder : temporarySubFolders())
+    {
+        if (folder == m_working_directory)
+            continue;
+        if (!folder.deleteRecursively(false))
+            raise<ErrorCode::Directory::Delete>(KV_SOURCE_LOCATION, {}, pathOf(folder));
+        KV_LOG(Info, FileHandling, "Purged temporary directory: " << pathOf(folder));
+    }
+}
+
+std::int64_t KvProjectFileHandler::getWorkingDirectorySize() const
+{
+    if (m_working_directory == juce::File())
+        return 0;
+    std::int64_t bytes = 0;
+    for (const auto& file :
+         m_working_directory.findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        bytes += file.getSize();
+    return bytes;
+}
+
+const juce::File& KvProjectFileHandler::requireWorkingDirectory() const
+{
+    if (m_working_directory == juce::File())
+        raise<ErrorCode::Internal::Uninitialized>(KV_SOURCE_LOCATION, "No working directory.");
+    return m_working_directory;
+}
+
+juce::File KvProjectFileHandler::getChecked(const juce::String& name) const
+{
+    const juce::File& directory = requireWorkingDirectory();
+    if (name.isEmpty())
+        raise<ErrorCode::Internal::Uninitialized>(KV_SOURCE_LOCATION, "Empty file name.");
+    // Names come from project files: nothing outside the working directory is reachable.
+    const juce::File file = directory.getChildFile(name);
+    if (!KV::Data::KvTrack::isPlainFileName(name) || file.getParentDirectory() != directory)
+        raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, "Not a plain file name.", name.toStdString());
+    return file;
+}
+
+void KvProjectFileHandler::getFile(const juce::String name, juce::File& file) const
+{
+    file = getChecked(name);
+    if (!isRegularFile(file))
+        raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, name.toStdString());
+}
+
+void KvProjectFileHandler::addFile(const juce::File source, const juce::String& name)
+{
+    KV_LOG(Info, FileHandling, "Adding file : " << pathOf(source));
+    const juce::File target = getChecked(name);
+    if (!source.existsAsFile())
+        raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, pathOf(source));
+    // Never copy through a link left in the directory.
+    if (target.isSymbolicLink() && !target.deleteFile())
+        raise<ErrorCode::File::Write>(KV_SOURCE_LOCATION, {}, pathOf(target));
+    if (!source.copyFileTo(target))
+        raise<ErrorCode::File::Write>(KV_SOURCE_LOCATION, {}, pathOf(target));
+    if (!isOwnerWritable(target) && !target.setReadOnly(false))
+        raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, {}, pathOf(target));
+}
+
+void KvProjectFileHandler::deleteFile(const juce::String name)
+{
+    KV_LOG(Info, FileHandling, "Deleting file : " << name.toStdString());
+    const juce::File file = getChecked(name);
+    if (!file.existsAsFile())
+        raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, pathOf(file));
+    KvFile::deleteFile(file, true);
+}
+
+void KvProjectFileHandler::unzipProjectBundle(const juce::File& bundle)
+{
+    requireWorkingDirectory();
+    if (!bundle.existsAsFile())
+        raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, pathOf(bundle));
+    extractBundle(bundle);
+    m_project_file = bundle;
+}
+
+void KvProjectFileHandler::extractBundle(const juce::File& bundle)
+{
+    const std::string failure = KV::FileHandling::KvProjectBundleArchive::extract(bundle, m_working_directory);
+    if (failure.empty())
+        return;
+    KV_LOG(Error, FileHandling, "Load project: extracting failed: " << failure << " Bundle: " << pathOf(bundle));
+    // A half-extracted directory is never used.
+    deleteWorkingDirectory();
+    raise<ErrorCode::File::Corrupt>(KV_SOURCE_LOCATION, failure, pathOf(bundle));
+}
+
+void KvProjectFileHandler::saveProjectBundle(const juce::File& file, std::atomic<double>& progress)
+{
+    const juce::File& directory = requireWorkingDirectory();
+    const juce::File target = file != juce::File() ? file : m_project_file;
+    if (target == juce::File())
+        raise<ErrorCode::Internal::Uninitialized>(KV_SOURCE_LOCATION, "No project file to save to.");
+    if (target.isDirectory())
+        raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, "The target is a folder.", pathOf(target));
+    if (target.existsAsFile() && !isOwnerWritable(target) && !target.setReadOnly(false))
+        raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, "File is not writable. Readonly flag is set.",
+                                     pathOf(target));
+
+    const juce::Array<juce::File> files = regularFilesBelow(directory);
+    std::vector<KV::FileHandling::KvProjectBundleArchive::Member> members;
+    members.reserve(static_cast<std::size_t>(files.size()));
+    for (const auto& member : files)
+        members.push_back({member.getRelativePathFrom(directory).replaceCharacter('\\', '/'), member.getSize()});
+    const std::string refusal = KV::FileHandling::KvProjectBundleArchive::checkLimits(members);
+    if (!refusal.empty())
+        raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, refusal, pathOf(target));
+
+    juce::ZipFile::Builder builder;
+    for (std::size_t index = 0; index < members.size(); ++index)
+    {
+        const juce::File& member = files.getReference(static_cast<int>(index));
+        KV_LOG(Trace, FileHandling, "Save project: putting file to zip:" << member.getFileName().toStdString());
+        builder.addFile(member, 0, members[index].name);
+    }
+
+    KV_LOG(Info, FileHandling, "Save project: Start saving zipped project file");
+    // The archive goes to a temporary file beside the target and replaces it
+    // only when complete: the previous bundle survives any failure.
+    KvSafeFileWriter writer(target);
+    double builder_progress = 0.0;
+    bool written = false;
+    {
+        ProgressForwardingStream stream(writer.getStream(), builder_progress, progress);
+        written = builder.writeToStream(stream, &builder_progress);
+    }
+    if (!written)
+    {
+        writer.discard();
+        KV_LOG(Error, FileHandling, "Save project: End saving zipped project file: FAILED");
+        raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, {}, pathOf(target));
+    }
+    try
+    {
+        writer.commit();
+    }
+    catch (...)
+    {
+        KV_LOG(Error, FileHandling, "Save project: End saving zipped project file: FAILED");
+        throw;
+    }
+    progress.store(builder_progress);
+    KV_LOG(Info, FileHandling, "Save project: End saving zipped project file: Success");
+    m_project_file = target;
+}
+
+void KvProjectFileHandler::readProjectFile(KV::ThreadPool::KvJobControlObject& job)
+{
+    using namespace KV::Data;
+    KV::Util::KvTimeMeasurement measurement("Load project configuration file");
+    const KvProjectDataChangePropagationInhibitor inhibitor(InhibitionType::CurrentThread,
+                                                            KvProjectDataChangePropagationInhibitor::StartAtOnce);
+    const auto access = KV::ProjectHandling::KvProjectDataLock::getAccessWithoutLocking(AccessType::Write);
+    const juce::File& directory = requireWorkingDirectory();
+    const juce::File config = directory.getChildFile(KvFile::LegacyConfigFilename);
+    const juce::File settings_file = directory.getChildFile(KvFile::ProjectSettingsFilename);
+    const juce::File data_file = directory.getChildFile(KvFile::ProjectDataFilename);
+    const juce::File metadata_file = directory.getChildFile(KvFile::ProjectMetadataFilename);
+
+    // Everything is read into fresh records first; the live project changes
+    // only when every member has been read.
+    KvProjectMetadata metadata;
+    KvProjectSettings project_settings;
+    std::vector<KvSide> sides;
+    std::unique_ptr<KvApplicationSettings> application_settings;
+
+    // Reading the metadata sets the project sample rate; a failed load puts it back.
+    const double previous_rate = KV::Audio::KvSampleRateHandler::getSampleRate();
+    bool read_complete = false;
+    const auto restore_rate = Orlisk::Lib::Util::finally(
+        [&]
+        {
+            if (!read_complete && previous_rate > 0.0 &&
+                KV::Audio::KvSampleRateHandler::getSampleRate() != previous_rate)
+                KV::Audio::KvSampleRateHandler::setSampleRate(previous_rate);
+        });
+
+    if (isRegularFile(config))
+    {
+        if (!m_legacy_reader)
+            raise<ErrorCode::Project::FileVersionNotSupported>(KV_SOURCE_LOCATION, "No reader of the older format.",
+                                                               pathOf(config));
+        application_settings = std::make_unique<KvApplicationSettings>(access.getApplicationSettingsConst());
+        KvProjectData legacy_project;
+        measurement.addTimestamp("parse legacy project");
+        m_legacy_reader(config, LegacyRecords{metadata, project_settings, *application_settings, legacy_project}, job);
+        sides.swap(legacy_project.getSidesRef());
+    }
+    else if (isRegularFile(settings_file) && isRegularFile(data_file) && isRegularFile(metadata_file))
+    {
+        measurement.addTimestamp("parse metadata");
+        KvProjectDataSerializer(pathOf(metadata_file), DocumentClassVersion).loadMetadata(metadata);
+        measurement.addTimestamp("parse settings");
+        KvProjectDataSerializer(pathOf(settings_file), DocumentClassVersion).loadProjectSettings(project_settings);
+        measurement.addTimestamp("parse side data");
+        KvProjectDataSerializer(pathOf(data_file), DocumentClassVersion).loadSides(sides);
+    }
+    else
+        raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, pathOf(settings_file));
+
+    read_complete = true;
+    KvProjectData& project = access.getProjectData();
+    project.getMetadataRef().assignFrom(metadata, false);
+    access.getProjectSettings().assignFrom(project_settings, SettingsChangeOrigin::ProjectFileOrDefaultPreset);
+    if (application_settings)
+        access.getApplicationSettings().assignFrom(*application_settings);
+    project.getSidesRef().swap(sides);
+}
+
+void KvProjectFileHandler::writeProjectFile(KV::ProjectHandling::KvProjectDataAccess access)
+{
+    using namespace KV::Data;
+    const juce::File& directory = requireWorkingDirectory();
+    // Each member is written beside itself and renamed over the old one.
+    KvProjectDataSerializer(pathOf(directory.getChildFile(KvFile::ProjectSettingsFilename)), DocumentClassVersion)
+        .saveProjectSettings(access.getProjectSettings());
+    KvProjectData& project = access.getProjectData();
+    KvProjectDataSerializer(pathOf(directory.getChildFile(KvFile::ProjectMetadataFilename)), DocumentClassVersion)
+        .saveMetadata(project.getMetadataRef());
+    KvProjectDataSerializer(pathOf(directory.getChildFile(KvFile::ProjectDataFilename)), DocumentClassVersion)
+        .saveSides(project.getSidesRef());
+    // A project read from the older format is now saved in the current one;
+    // its old document must not win on the next load.
+    const juce::File config = directory.getChildFile(KvFile::LegacyConfigFilename);
+    if (config.exists() || config.isSymbolicLink())
+        KvFile::deleteFile(config, true);
+}
+
+juce::File KvProjectFileHandler::getApplicationSettingsFile()
+{
+    const juce::File folder = KvFile::getUserDataDirectory();
+    return folder == juce::File() ? juce::File() : folder.getChildFile(KvFile::ApplicationSettingsFilename);
+}
+
+void KvProjectFileHandler::writeApplicationSettingsFile() const
+{
+    const juce::File file = getApplicationSettingsFile();
+    if (file == juce::File())
+        raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, "No user data folder.",
+                                     std::string(KvFile::ApplicationSettingsFilename));
+    const auto access = KV::ProjectHandling::KvProjectDataLock::getAccessWithoutLocking(AccessType::Read);
+    // Written beside the old file and renamed over it: a failure keeps the old settings.
+    KV::Data::KvProjectDataSerializer(pathOf(file), DocumentClassVersion)
+        .saveApplicationSettings(access.getApplicationSettings());
+}
+
+void KvProjectFileHandler::readApplicationSettingsFile()
+{
+    using KV::ErrorHandling::CatchData;
+    using KV::ErrorHandling::KvErrorData_Base;
+    const juce::File file = getApplicationSettingsFile();
+    const bool present = file != juce::File() && file.existsAsFile();
+    // Neither a missing nor an unreadable file is announced to the user; both are logged.
+    KV::ErrorHandling::KvConditionVerifier<ErrorCode::Project::ReadingDefaultProjectFailed> verifier;
+    verifier.getErrorData()->getFlags() &= ~static_cast<std::uint32_t>(KvErrorData_Base::PostNotifications);
+    if (!verifier.verify(KV_SOURCE_LOCATION, present))
+    {
+        verifier.throwError();
+        throw KV::ErrorHandling::KvError(std::string(), verifier.getErrorData());
+    }
+
+    KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+        KV_SOURCE_LOCATION,
+        [&file]
+        {
+            const KV::Data::KvNotificationChangeInfo change_info(
+                KV::Data::KvNotificationAction::ProjectData_ReadApplicationSettings);
+            KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite,
+                                                        KV_SOURCE_LOCATION);
+            // The document is read into a fresh record first: a broken file
+            // leaves the settings as they were.
+            KV::Data::KvProjectDataSerializer(pathOf(file), DocumentClassVersion)
+                .loadApplicationSettings(lock.getAccess().getApplicationSettings());
+            KV::Data::SettingsMessages::postSettingsChanged<KV::Messaging::KvMessageId::ApplicationSettingsChanged>();
+        },
+        [](CatchData& catch_data)
+        {
+            if (catch_data.m_error_data)
+                catch_data.m_error_data->getFlags() &=
+                    ~static_cast<std::uint32_t>(KvErrorData_Base::PostNotifications);
+            catch_data.setRethrow();
+        },
+        KV::ErrorHandling::defaultFinallyData);
+}

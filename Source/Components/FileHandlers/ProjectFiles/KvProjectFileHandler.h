@@ -1,0 +1,119 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
+
+namespace KV::Data
+{
+class KvApplicationSettings;
+class KvProjectData;
+class KvProjectMetadata;
+class KvProjectSettings;
+} // namespace KV::Data
+
+namespace KV::ThreadPool
+{
+class KvJobControlObject;
+}
+
+// The open project's files on disk: its working directory inside the
+// temporary data folder, the bundle it came from or was last saved to, the
+// JSON members, and the application settings file.
+//
+// No lock of its own: callers run one operation at a time under the
+// project-data lock (a load under the write lock, a save under the read lock).
+// Every failure raises its error record and leaves by exception.
+class KvProjectFileHandler
+{
+public:
+    // The fresh records an older-format "config.json" is read into. Nothing
+    // live is touched until every record has been read.
+    struct LegacyRecords
+    {
+        KV::Data::KvProjectMetadata& metadata;
+        KV::Data::KvProjectSettings& project_settings;
+        // A copy of the live application settings; the older format keeps some of them.
+        KV::Data::KvApplicationSettings& application_settings;
+        // A fresh project whose sides the reader fills.
+        KV::Data::KvProjectData& project_data;
+    };
+    // Reads "config.json" of the older format. It lives with project handling,
+    // which hands it over here.
+    using LegacyProjectReader = std::function<void(const juce::File& config_file, const LegacyRecords& records,
+                                                   KV::ThreadPool::KvJobControlObject& job)>;
+
+    KvProjectFileHandler() = default;
+    // Deletes the working directory of the last project; a failure is logged.
+    ~KvProjectFileHandler();
+
+    KvProjectFileHandler(const KvProjectFileHandler&) = delete;
+    KvProjectFileHandler& operator=(const KvProjectFileHandler&) = delete;
+
+    // Without a reader, a bundle of the older format is refused (FileVersionNotSupported).
+    void setLegacyProjectReader(LegacyProjectReader reader);
+
+    void createWorkingDirectory();
+    // Deletes the current working directory, when it is one of ours, and forgets it.
+    void deleteWorkingDirectory();
+    // Discards the working directory, forgets the bundle, creates a new working directory.
+    void resetForNewProject();
+
+    juce::File getProjectFile() const { return m_project_file; }
+    juce::File getWorkingDirectory() const { return m_working_directory; }
+    juce::File getLegacyConfigFile() const;
+
+    // True when the temporary data folder holds no sub-folder.
+    bool isTemporaryProjectFolderEmpty() const;
+    // Deletes every sub-folder of the temporary data folder except the current working directory.
+    void purgeTemporaryProjectFolder() const;
+    // Bytes of all files under the working directory (0 without one).
+    std::int64_t getWorkingDirectorySize() const;
+
+    // Names are plain file names of the working directory: no folders, no
+    // "." or "..", no separators or control characters.
+    void getFile(const juce::String name, juce::File& file) const;
+    void addFile(const juce::File source, const juce::String& name);
+    void deleteFile(const juce::String name);
+
+    // Extracts the bundle into the working directory. An entry that is a link,
+    // absolute, climbs with "..", or would land outside the directory fails
+    // the whole extraction: the working directory is deleted and File::Corrupt raised.
+    void unzipProjectBundle(const juce::File& bundle);
+    // Zips every regular file of the working directory into `file` (the last
+    // bundle when empty). The archive is written beside the target and
+    // replaces it only when complete, so a failed save keeps the old bundle.
+    // `progress` (0..1) may be read by another thread while this runs.
+    void saveProjectBundle(const juce::File& file, std::atomic<double>& progress);
+    // Reads the JSON members into fresh records and replaces the live project
+    // data, project settings (and, for the older format, application
+    // settings) only when everything has been read. The caller holds the write lock.
+    void readProjectFile(KV::ThreadPool::KvJobControlObject& job);
+    // Writes "settings.json", "metadata.json" and "data.json" from the access
+    // and removes a "config.json" left from an older bundle.
+    void writeProjectFile(KV::ProjectHandling::KvProjectDataAccess access);
+
+    // Replaces "app_settings.json" with the current record; the caller holds a project-data lock.
+    void writeApplicationSettingsFile() const;
+    // Loads "app_settings.json" under the write lock, then posts
+    // ApplicationSettingsChanged. A missing or unreadable file ends in an
+    // exception, is logged but not announced, and leaves the record as it was.
+    void readApplicationSettingsFile();
+
+    static juce::File getApplicationSettingsFile();
+
+private:
+    // The working directory, or Internal::Uninitialized.
+    const juce::File& requireWorkingDirectory() const;
+    // The working directory's child `name`, refusing names that are not plain file names.
+    juce::File getChecked(const juce::String& name) const;
+    void extractBundle(const juce::File& bundle);
+
+    juce::File m_project_file;
+    juce::File m_working_directory;
+    LegacyProjectReader m_legacy_reader;
+};

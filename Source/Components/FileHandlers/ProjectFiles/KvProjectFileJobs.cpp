@@ -1,0 +1,64 @@
+#include "Components/FileHandlers/ProjectFiles/KvProjectFileJobs.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Messaging/KvMessagePayloadProgressWindowSettings.h"
+#include "Infrastructure/ThreadPool/KvIThreadPool.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolMessagePosting.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolMessages.h"
+#include "InterfaceManagement/InterfaceManager.h"
+#include "Main/KvApplicationState.h"
+#include "Threading/WaitForAnotherThread.h"
+
+namespace KV::FileHandling
+{
+void KvProjectFileJobs::postAddJob(const juce::String& name, const KV::ThreadPool::KvJobId& job_id,
+                                   KV::ThreadPool::KvJobGroupId group, Callback body, Callback finished)
+{
+    using namespace KV::ThreadPool;
+    postThreadPoolMessage(KvTPMessageAddJobNoParam::create(
+        KvMessagePayloadAddThreadPoolJobNoParams(name, job_id, group, std::move(body), std::move(finished))));
+}
+
+void KvProjectFileJobs::postNoCancel()
+{
+    KV::Messaging::KvMessageHandler::postMessageAsync(
+        KV::Messaging::KvMessagePayloadProgressWindowSettings::createMessage({}, false));
+}
+
+bool KvProjectFileJobs::waitUntil(const std::function<bool()>& ended, KV::ThreadPool::KvJobGroupId group,
+                                  const KvSourceLocationInfo& location, const std::function<void()>& between)
+{
+    auto* pool = InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>();
+    bool group_seen = false;
+    const auto group_gone = [&]
+    {
+        const bool exists = pool != nullptr && pool->hasJobGroup(group);
+        group_seen = group_seen || exists;
+        return group_seen && !exists;
+    };
+    // No time limit: a step takes as long as the disk needs. Quitting ends the wait.
+    Orlisk::Lib::Threading::WaitForAnotherThread waiter(
+        [&] { return !ended() && !group_gone() && !KV::Main::KvApplicationState::isShuttingDown(); },
+        location,
+        PollMilliseconds, 0);
+    waiter.wait(between);
+    return ended();
+}
+
+juce::String KvProjectFileJobs::jobName(const KV::Resources::TextKey& key)
+{
+    return KV::Resources::translate(key);
+}
+
+std::string KvProjectFileJobs::formatElapsed(double seconds, double unit)
+{
+    const double whole = std::trunc(seconds / unit + 1e-9) * unit;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", whole);
+    return text;
+}
+} // namespace KV::FileHandling

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <functional>
+#include <string>
+
+#include "Components/TextTranslationHandler/KvTextTranslationTypes.h"
+#include "Infrastructure/ThreadPool/KvJobControlObject.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolDefinitions.h"
+#include "Utilities/KvSourceLocationInfo.h"
+
+namespace KV::FileHandling
+{
+// What the load and save handlers share about their pool jobs: queueing
+// them, hiding the progress window's cancel button, waiting, and the timing
+// line's number.
+class KvProjectFileJobs
+{
+public:
+    using Callback = KV::ThreadPool::KvJobControlObject::Callback;
+
+    // Queues AddJobNoParam for a job that is added, not started.
+    static void postAddJob(const juce::String& name, const KV::ThreadPool::KvJobId& job_id,
+                           KV::ThreadPool::KvJobGroupId group, Callback body, Callback finished);
+    // Posts ProgressBarSetCancelFunctor without a function and with the button hidden.
+    static void postNoCancel();
+    // Polls every 200 ms until `ended` holds, the group has ended after it
+    // was seen (a job whose end report the pool dropped), or the application
+    // begins to quit, running `between` before each pause; answers whether it
+    // ended because `ended` held.
+    static bool waitUntil(const std::function<bool()>& ended, KV::ThreadPool::KvJobGroupId group,
+                          const KvSourceLocationInfo& location, const std::function<void()>& between = [] {});
+    // The job name shown in the progress window.
+    static juce::String jobName(const KV::Resources::TextKey& key);
+    // Seconds cut toward zero to whole units of `unit` seconds, formatted as "%g".
+    static std::string formatElapsed(double seconds, double unit);
+
+    // The polling interval.
+    static constexpr int PollMilliseconds = 200;
+};
+} // namespace KV::FileHandling

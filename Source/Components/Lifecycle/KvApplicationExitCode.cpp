@@ -1,0 +1,27 @@
+#include "Components/Lifecycle/KvApplicationExitCode.h"
+
+#include <unordered_map>
+
+namespace KV::Lifecycle
+{
+namespace
+{
+const std::unordered_map<KV::ErrorHandling::KvErrorCode_t, ApplicationExitCode> m_exit_code_map{
+    {0, ApplicationExitCode::KvException},      {4, ApplicationExitCode::KvException},
+    {2, ApplicationExitCode::GeneralException}, {3, ApplicationExitCode::StdException},
+    {1, ApplicationExitCode::AssertionFailed},
+};
+
+constexpr int first_internal_error_code = 201;
+constexpr int last_internal_error_code = 248;
+} // namespace
+
+ApplicationExitCode getApplicationExitCode(KV::ErrorHandling::KvErrorCode_t error_code)
+{
+    if (const auto it = m_exit_code_map.find(error_code); it != m_exit_code_map.end())
+        return it->second;
+    if (error_code >= first_internal_error_code && error_code <= last_internal_error_code)
+        return ApplicationExitCode::InternalError;
+    return ApplicationExitCode::KvError;
+}
+} // namespace KV::Lifecycle

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Components/Lifecycle/KvComponentBase.h"
+
+namespace KV::Lifecycle
+{
+// Holds the place of a service whose class does not exist yet: it keeps the
+// component's id and slot in the start-up order and publishes nothing.
+template <KvComponentId Id>
+class KvPlaceholderComponent : public KvComponentBase
+{
+public:
+    ~KvPlaceholderComponent() override = default;
+
+    void create() override {}
+    void destroy() override {}
+    KvComponentId getComponentId() const override { return Id; }
+};
+
+using KvComponent_CommandHandler = KvPlaceholderComponent<KvComponentId::CommandHandler>;
+using KvComponent_ProjectState = KvPlaceholderComponent<KvComponentId::ProjectState>;
+using KvComponent_ProjectHandler = KvPlaceholderComponent<KvComponentId::ProjectHandler>;
+using KvComponent_PresetHandler = KvPlaceholderComponent<KvComponentId::PresetHandler>;
+using KvComponent_AudioDeviceHandler = KvPlaceholderComponent<KvComponentId::AudioDeviceHandler>;
+using KvComponent_AudioController = KvPlaceholderComponent<KvComponentId::AudioController>;
+using KvComponent_Style = KvPlaceholderComponent<KvComponentId::Style>;
+using KvComponent_TestManager = KvPlaceholderComponent<KvComponentId::TestManager>;
+using KvComponent_AutomatedTestFactory = KvPlaceholderComponent<KvComponentId::AutomatedTestFactory>;
+using KvComponent_Dialogs = KvPlaceholderComponent<KvComponentId::Dialogs>;
+} // namespace KV::Lifecycle

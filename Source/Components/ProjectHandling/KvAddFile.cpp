@@ -1,0 +1,124 @@
+#include "Components/ProjectHandling/KvAddFile.h"
+
+#include "Components/FileHandlers/KvAudioFileReader.h"
+#include "Components/FileHandlers/KvBWFMetadataHandler.h"
+#include "Components/FileHandlers/ProjectFiles/KvProjectFileHandler.h"
+#include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectHandling/KvIUserInteraction.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
+#include "Infrastructure/ErrorHandler/KvErrorCodes.h"
+#include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
+#include "Logging/KvLog.h"
+
+#include <algorithm>
+
+namespace KV::ProjectHandling
+{
+using KV::ErrorHandling::CheckAction;
+using KV::ErrorHandling::KvConditionVerifier;
+namespace ErrorCode = KV::ErrorHandling::ErrorCode;
+
+namespace
+{
+bool holdsTracks(const KV::Data::KvProjectData& project)
+{
+    return std::any_of(project.getSidesRefConst().begin(), project.getSidesRefConst().end(),
+                       [](const KV::Data::KvSide& side) { return side.getTrackCount() > 0; });
+}
+
+// Whether the cue markers split the file: asked only when there are several.
+bool useMarkers(const juce::Array<KV::Data::KvTrack>& markers, const juce::File& file)
+{
+    if (markers.size() == 1)
+        return markers.getReference(0).getStartSample() == 0;
+    if (markers.size() < 2)
+        return false;
+    const auto interaction = KV::UI::KvIUserInteraction::getUserInteraction();
+    if (interaction == nullptr)
+    {
+        KV_LOG(Warning, ProjectHandling, "No one to ask about the cue markers; the whole file becomes one track.");
+        return false;
+    }
+    return interaction->showDialogUseMarkers(file.getFileName()) == 1;
+}
+
+// Places the track at the position (then one further) or at the end.
+KV::Data::KvTrack& place(KV::Data::KvSide& side, const KV::Data::KvTrack& track, int& position)
+{
+    if (position < 0)
+        return side.addTrack(track);
+    return side.insertTrack(position++, track);
+}
+} // namespace
+
+KvAddFile::KvAddFile(KvProjectFileHandler& project_file_handler) : m_project_file_handler(project_file_handler) {}
+
+void KvAddFile::addFiles(KV::StateMachine::KvEventAddTracks::SharedPtr event)
+{
+    const KV::ThreadPool::KvThreadPoolJobLock job_lock(
+        KV::ThreadPool::JobLockMode::CancelAndWaitForFinishedJobs,
+        {KV::ThreadPool::KvJobGroupId::PreviewThumbnailGeneration, KV::ThreadPool::KvJobGroupId::MasterThumbnailGeneration},
+        KV_SOURCE_LOCATION);
+    auto& project = KvProjectDataLock::getAccessWithoutLocking(AccessType::Write).getProjectData();
+
+    // Senders give -1 or an existing side and a position within it; anything
+    // else lands at the nearest place that exists.
+    const int last_side = project.getNumSides() - 1;
+    int side_index = event->getSideIndex();
+    int position = event->getTrackIndex();
+    if (side_index < 0 || side_index > last_side)
+        side_index = last_side;
+    else if (position < 0)
+        position = 0;
+    auto& side = project.getSideRef(side_index);
+    position = std::min(position, side.getTrackCount());
+
+    bool project_holds_tracks = holdsTracks(project);
+    for (const auto& file : event->getFiles())
+    {
+        KV_LOG(Info, ProjectHandling, "Start adding file: " << file.getFullPathName());
+        KvConditionVerifier<ErrorCode::File::NotFound>(CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION,
+                                                       file.existsAsFile(), file.getFullPathName().toStdString());
+
+        const KvAudioFileReader reader(file);
+        const double rate = reader.getSampleRate();
+        const std::string file_name = file.getFileName().toStdString();
+        KvConditionVerifier<ErrorCode::File::AudioFormatUnknown>(CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION,
+                                                                 rate >= 0.0, file_name);
+        if (project_holds_tracks)
+        {
+            const double project_rate = KV::Audio::KvSampleRateHandler::getSampleRate();
+            KvConditionVerifier<ErrorCode::File::AudioSampleRateMismatch>(
+                CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION, rate == project_rate, file_name, rate, project_rate);
+        }
+        else
+        {
+            const bool accepted = KV::Audio::KvSampleRateHandler::setSampleRate(rate);
+            KvConditionVerifier<ErrorCode::File::AudioSampleRateNotSupported>(
+                CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION, accepted, file_name, rate);
+        }
+
+        // Every added file gets a copy of its own under a new name.
+        const juce::String copy_name = juce::Uuid().toString();
+        m_project_file_handler.addFile(file, copy_name);
+
+        const int sample_count = reader.getSampleCount();
+        const auto markers =
+            KvBWFMetadataHandler::getTrackMarkers(reader.getMetadata(), copy_name, sample_count);
+        if (useMarkers(markers, file))
+        {
+            for (const auto& marker : markers)
+                place(side, marker, position).readMasterFile();
+        }
+        else
+        {
+            KV::Data::KvTrack track(copy_name, file.getFileNameWithoutExtension(), 0, sample_count);
+            track.readMasterFile();
+            place(side, track, position);
+        }
+        project_holds_tracks = true;
+    }
+}
+} // namespace KV::ProjectHandling

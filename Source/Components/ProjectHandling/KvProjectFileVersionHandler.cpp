@@ -1,0 +1,118 @@
+#include "Components/ProjectHandling/KvProjectFileVersionHandler.h"
+
+#include <stdexcept>
+
+#include "Infrastructure/Common/KvApplicationVersionInfo.h"
+#include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandler.h"
+#include "Infrastructure/ErrorHandler/KvErrorKinds.h"
+#include "Utilities/KvAssertUtils.h"
+
+namespace KV::ProjectHandling
+{
+namespace
+{
+using namespace KV::ErrorHandling;
+using Version = KvProjectFileVersionHandler::Version;
+
+// Files marked "1.0.0" were written by the first release in the first format.
+constexpr const char* FirstReleaseVersionText = "1.0.0";
+
+// The "cereal_class_version" of the root's first member; 0 when there is none.
+int classVersionOfFirstMember(const juce::var& root)
+{
+    auto* object = root.getDynamicObject();
+    if (object == nullptr || object->getProperties().isEmpty())
+        return 0;
+    const juce::var& first = object->getProperties().getValueAt(0);
+    static const juce::Identifier class_version_key{"cereal_class_version"};
+    if (!first.hasProperty(class_version_key))
+        return 0;
+    return static_cast<int>(first[class_version_key]);
+}
+} // namespace
+
+const std::map<Version, KvProjectFileVersionHandler::VersionEntry>& KvProjectFileVersionHandler::versionData()
+{
+    static const std::map<Version, VersionEntry> data{
+        {Version::V1_0_1, {Version::V1_0_1, 101, "1.0.1"}},
+        {Version::V1_1_0, {Version::V1_1_0, 110, "1.1.0"}},
+        {Version::V200, {Version::V200, 200, "200"}},
+    };
+    return data;
+}
+
+Version KvProjectFileVersionHandler::getProjectFileVersion(const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return Version::Undefined;
+
+    const juce::var root = juce::JSON::parse(file);
+    const std::string path = file.getFullPathName().toStdString();
+    KvConditionVerifier<ErrorCode::Project::ParsingFailed>(CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION,
+                                                           !root.isVoid(), path);
+    if (root.isVoid())
+        return Version::Undefined; // the error handler is not running
+
+    int number = 0;
+    static const juce::Identifier project_version_key{"ProjectVersion"};
+    if (root.isObject() && root.hasProperty(project_version_key))
+    {
+        const juce::var& value = root[project_version_key];
+        const juce::String text = value.toString();
+        number = static_cast<int>(value);
+        // The five tests run in this order.
+        if (text == FirstReleaseVersionText)
+            return Version::V1_0_1;
+        if (text == juce::String(entryOf(Version::V1_0_1).text))
+            return Version::V1_0_1;
+        if (text == juce::String(entryOf(Version::V1_1_0).text))
+            return Version::V1_1_0;
+        if (number == entryOf(Version::V1_1_0).number)
+            return Version::V1_1_0;
+        if (number == entryOf(Version::V200).number)
+            return Version::V200;
+        KvErrorHandler::setErrorAndThrow<ErrorCode::Project::FileVersionNotSupported>(KV_SOURCE_LOCATION,
+                                                                                      text.toStdString());
+        return Version::Undefined;
+    }
+
+    number = classVersionOfFirstMember(root);
+    KvConditionVerifier<ErrorCode::Project::FileVersionNotSupported>(CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION,
+                                                                     number != 0, std::to_string(number));
+    return static_cast<Version>(number);
+}
+
+bool KvProjectFileVersionHandler::isVersion(int number)
+{
+    for (const auto& [version, entry] : versionData())
+        if (entry.number == number)
+            return true;
+    return false;
+}
+
+void KvProjectFileVersionHandler::checkVersionConsistency()
+{
+    if (!isVersion(KV::Util::KvApplicationVersionInfo::projectFileVersion))
+        KV::Util::KvAssertionControl::checkFailed(KV_SOURCE_LOCATION, "isVersion(KvVersionInfo::projectFileVersion)");
+    KV_ASSERT(version_num == versionData().size());
+}
+
+const KvProjectFileVersionHandler::VersionEntry& KvProjectFileVersionHandler::entryOf(Version version)
+{
+    const auto found = versionData().find(version);
+    if (found == versionData().end())
+        throw std::out_of_range("map::at:  key not found");
+    return found->second;
+}
+
+int KvProjectFileVersionHandler::getVersionNumber(Version version)
+{
+    return entryOf(version).number;
+}
+
+std::string KvProjectFileVersionHandler::getVersionString(Version version)
+{
+    return entryOf(version).text;
+}
+} // namespace KV::ProjectHandling

@@ -1,0 +1,353 @@
+#include "Components/ProjectHandling/KvProjectHandler.h"
+
+#include "Components/Presets/KvIPresetHandler.h"
+#include "Components/ProjectData/Typewrapper/KvProjectDataItemGroupHandler.h"
+#include "Components/ProjectHandling/Legacy/KvLegacyProjectDataReader.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
+#include "Infrastructure/StateMachine/KvIStateMachineClientRegistration.h"
+#include "Infrastructure/StateMachine/KvPoster.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolDefinitions.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
+#include "Infrastructure/Threading/KvMainThreadTask.h"
+#include "InterfaceManagement/InterfaceManager.h"
+#include "Logging/KvLog.h"
+#include "Utilities/FinalAction.h"
+#include "Utilities/KvAssertUtils.h"
+
+namespace KV::ProjectHandling
+{
+using KV::StateMachine::KvEvent;
+using KV::StateMachine::KvPoster;
+using StateId = StateMachineClient::StateId;
+
+KvProjectHandler::KvProjectHandler()
+    : m_track_processing(m_project_file_handler), m_project_processing(this, &m_project_file_handler)
+{
+    InterfaceManager registry;
+    registry.getInterface<KV::StateMachine::KvIStateMachineClientRegistration>()->registerClient(this);
+    m_project_state = registry.getInterface<KvIProjectState>();
+
+    // A bundle of the older format holds "config.json"; its reader lives here.
+    m_project_file_handler.setLegacyProjectReader(
+        [](const juce::File& config_file, const KvProjectFileHandler::LegacyRecords& records,
+           KV::ThreadPool::KvJobControlObject& job)
+        {
+            KvLegacyProjectDataReader reader(config_file);
+            reader.parse(records.metadata);
+            reader.parse(records.project_settings, records.application_settings);
+            reader.parse(records.project_data, job);
+        });
+}
+
+KvProjectHandler::~KvProjectHandler() = default;
+
+void KvProjectHandler::setRunLevel(RunLevel level)
+{
+    if (level == RunLevel::Running)
+        KV::Data::KvProjectDataItemGroupHandler::getInstance().logGroupHierarchy();
+}
+
+juce::String KvProjectHandler::getProjectFileName()
+{
+    return m_project_file_handler.getProjectFile().getFileName();
+}
+
+juce::File KvProjectHandler::getFile(const juce::String& file_name)
+{
+    juce::File file;
+    m_project_file_handler.getFile(file_name, file);
+    return file;
+}
+
+std::int64_t KvProjectHandler::getWorkingDirectorySize()
+{
+    return m_project_file_handler.getWorkingDirectorySize();
+}
+
+void KvProjectHandler::deleteFile(const juce::String& file_name)
+{
+    m_project_file_handler.deleteFile(file_name);
+}
+
+void KvProjectHandler::purgeTemporaryProjectFolder()
+{
+    m_project_file_handler.purgeTemporaryProjectFolder();
+}
+
+juce::File KvProjectHandler::getProjectFile()
+{
+    return m_project_file_handler.getProjectFile();
+}
+
+void KvProjectHandler::projectNew()
+{
+    // The caller's own write lock, or one held for it by the load.
+    if (!KvProjectDataLock::isAccessAllowed(AccessType::Write))
+        KV::Util::KvAssertionControl::checkFailed(KV_SOURCE_LOCATION,
+                                                  "KvProjectDataLock::getCurrentAccessType() == AccessType::Write");
+
+    const KV::ThreadPool::KvThreadPoolJobLock job_lock(
+        static_cast<KV::ThreadPool::JobLockMode>(KV::ThreadPool::JobLockMode::DeleteAddedJobsWhileLocked
+                                                 | KV::ThreadPool::JobLockMode::CancelAndWaitForFinishedJobs),
+        KV::ThreadPool::ProjectDataJobGroups, KV_SOURCE_LOCATION);
+
+    m_project_state->clearFlags();
+    m_project_file_handler.resetForNewProject();
+    m_project_data.reset();
+    // Right after the reset: when the default preset fails below, the index
+    // still names the one side there is.
+    m_current_side_index = 0;
+
+    InterfaceManager().getInterface<KV::Preset::KvIPresetHandler>()->applyDefaultPreset();
+
+    // Queued behind the settings messages of the new project, which may mark
+    // it changed. A load that sets its own flags before the task runs wins.
+    // The task may run after this handler is gone (at shut-down): it holds
+    // only the load counter and finds the project state in the registry.
+    const std::uint64_t loads_before = m_load_count->load();
+    KV::Threading::KvMainThreadTask::TaskData task(
+        [load_count = m_load_count, loads_before]
+        {
+            InterfaceManager registry;
+            if (load_count->load() != loads_before || !registry.hasInterface<KvIProjectState>())
+                return;
+            auto* project_state = registry.getInterface<KvIProjectState>();
+            project_state->addFlag(ProjectStateFlags::IsSaved);
+            project_state->addFlag(ProjectStateFlags::IsTemporary);
+        });
+    KV::Threading::KvMainThreadTask::call(task, KV_SOURCE_LOCATION, KV::Threading::MainThreadTaskFlags::ForceAsync);
+}
+
+std::int64_t KvProjectHandler::getUsedMemorySize() const
+{
+    std::int64_t bytes = 0;
+    for (const auto& side : m_project_data.getSidesRefConst())
+        bytes += side.getUsedMemorySize();
+    return bytes;
+}
+
+int KvProjectHandler::getNumSides() const
+{
+    return m_project_data.getNumSides();
+}
+
+void KvProjectHandler::writeApplicationSettingsFile()
+{
+    m_project_file_handler.writeApplicationSettingsFile();
+}
+
+void KvProjectHandler::loadApplicationSettings()
+{
+    KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+        KV_SOURCE_LOCATION, [this] { m_project_file_handler.readApplicationSettingsFile(); },
+        [this](KV::ErrorHandling::CatchData&)
+        {
+            // A missing or unreadable file is replaced by the settings in memory.
+            KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+            if (!lock.isLocked())
+            {
+                KV_LOG(Warning, ProjectHandling, "Application settings file not rewritten: project data is busy.");
+                return;
+            }
+            m_project_file_handler.writeApplicationSettingsFile();
+        },
+        KV::ErrorHandling::defaultFinallyData);
+}
+
+KV::Data::KvSide& KvProjectHandler::getCurrentSide()
+{
+    return m_project_data.getSideRef(m_current_side_index.load());
+}
+
+const KV::Data::KvSide& KvProjectHandler::getCurrentSideConst() const
+{
+    return m_project_data.getSideRefConst(m_current_side_index.load());
+}
+
+int KvProjectHandler::setCurrentSideIndex(int index)
+{
+    const int sides = m_project_data.getNumSides();
+    const int stored = index < 0 ? 0 : (index < sides ? index : sides - 1);
+    m_current_side_index = stored;
+    return stored;
+}
+
+// -------------------------------------------------------------------------------------------
+// State changes
+
+void KvProjectHandler::StateEntry(StateMachineClient::StateId state, StateMachineClient::EventPtr)
+{
+    switch (state)
+    {
+    case StateId::DiscLayout:
+    case StateId::ProjectProcessing:
+    case StateId::GrooveProcessing:
+    case StateId::TracksProcessing:
+        break;
+    default:
+        reportUnknownState();
+        break;
+    }
+}
+
+void KvProjectHandler::StateExit(StateMachineClient::StateId state, StateMachineClient::EventPtr)
+{
+    switch (state)
+    {
+    case StateId::ProjectProcessing:
+    case StateId::TracksProcessing:
+        logSidesAndTracks();
+        break;
+    case StateId::DiscLayout:
+    case StateId::GrooveProcessing:
+        break;
+    default:
+        reportUnknownState();
+        break;
+    }
+}
+
+void KvProjectHandler::reportUnknownState()
+{
+    KV_ASSERT(!"Unknown StateEvent id in switch case");
+}
+
+void KvProjectHandler::logSidesAndTracks() const
+{
+    // Message thread: never wait for the project data, the next transition may hold it.
+    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+    if (!lock.tryLock(AccessType::Read))
+    {
+        KV_LOG(Debug, ProjectHandling, "Side and track list skipped: project data is busy.");
+        return;
+    }
+    const auto access = lock.getAccess();
+    const auto& project = access.getProjectDataConst();
+
+    KvLogger::beginMultipleLogs();
+    const auto end_block = Orlisk::Lib::Util::finally([] { KvLogger::endMultipleLogs(); });
+    KV_LOG(Info, ProjectHandling, "Side and track list:");
+    for (int s = 0; s < project.getNumSides(); ++s)
+    {
+        KV_LOG(Info, ProjectHandling, "   SideIndex:" << s);
+        const auto& side = project.getSideRefConst(s);
+        for (int t = 0; t < side.getTrackCount(); ++t)
+        {
+            const auto& track = side.getTrackRefConst(t);
+            KV_LOG(Info, ProjectHandling,
+                   "      TrackIndex:" << t << ", Name:" << track.getMasterFileName()
+                                       << ", SamplesCount:" << track.getSampleCount());
+        }
+    }
+}
+
+// -------------------------------------------------------------------------------------------
+// Actions
+
+void KvProjectHandler::handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwitchCurrentSide::SharedPtr event)
+{
+    setCurrentSideIndex(event->getSideIndex());
+}
+
+void KvProjectHandler::handleEventNewProject(KvEventNewProject::SharedPtr event)
+{
+    m_project_processing.handleEventProjectNew(std::move(event));
+}
+
+void KvProjectHandler::handleEventLoadProject(KvEventLoadProject::SharedPtr event)
+{
+    // Whoever waits for the load is released once the flags are right, on every path.
+    const auto release = Orlisk::Lib::Util::finally([&event] { event->getSynchronization().signal(); });
+    m_project_processing.handleEventProjectLoad(event);
+
+    // Set whatever the outcome: a failed load is followed by a new project.
+    ++*m_load_count;
+    m_project_state->clearFlags();
+    m_project_state->addFlag(ProjectStateFlags::IsSaved);
+    m_project_state->removeFlag(ProjectStateFlags::IsTemporary);
+    rebuildHasTrackData();
+}
+
+void KvProjectHandler::handleEventSaveProject(KvEventSaveProject::SharedPtr event)
+{
+    const auto release = Orlisk::Lib::Util::finally([&event] { event->getSynchronization().signal(); });
+    // A failed save leaves the project unsaved, so nothing carries on as if it were on disk.
+    if (!m_project_processing.handleEventProjectSave(event))
+        return;
+    m_project_state->addFlag(ProjectStateFlags::IsSaved);
+    m_project_state->removeFlag(ProjectStateFlags::IsTemporary);
+}
+
+void KvProjectHandler::rebuildHasTrackData()
+{
+    m_project_state->removeFlag(ProjectStateFlags::HasTrackData);
+    KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
+    for (const auto& side : lock.getAccess().getProjectDataConst().getSidesRefConst())
+        if (side.getTrackCount() > 0)
+        {
+            m_project_state->addFlag(ProjectStateFlags::HasTrackData);
+            return;
+        }
+}
+
+void KvProjectHandler::handleEventAddTracks(KV::StateMachine::KvEventAddTracks::SharedPtr event)
+{
+    m_track_processing.handleEventAddFiles(std::move(event));
+    markTracksChanged(true);
+}
+
+void KvProjectHandler::handleEventAddSide(KV::StateMachine::KvEvent<EventId::AddSide>::SharedPtr event)
+{
+    m_track_processing.handleEventAddSide(std::move(event));
+    m_project_state->removeFlag(ProjectStateFlags::IsSaved);
+}
+
+void KvProjectHandler::handleEventRemoveSides(KV::StateMachine::KvEventRemoveSides::SharedPtr event)
+{
+    m_track_processing.handleEventRemoveSides(std::move(event));
+    markTracksChanged(true);
+}
+
+void KvProjectHandler::handleEventRemoveTracks(KV::StateMachine::KvEventRemoveTracks::SharedPtr event)
+{
+    m_track_processing.handleEventRemoveTracks(std::move(event));
+    markTracksChanged(true);
+}
+
+void KvProjectHandler::handleEventMoveTracks(KV::StateMachine::KvEventMoveTracks::SharedPtr event)
+{
+    m_track_processing.handleEventMoveTracks(std::move(event));
+    markTracksChanged(false);
+}
+
+void KvProjectHandler::markTracksChanged(bool track_count_may_change)
+{
+    m_project_state->removeFlag(ProjectStateFlags::IsSaved);
+    if (m_project_state->hasFlags(ProjectStateFlags::HasGrooveData))
+    {
+        m_project_state->addFlag(ProjectStateFlags::GrooveNeedsUpdate);
+        m_project_state->addFlag(ProjectStateFlags::AnalysisNeedsUpdate);
+        m_project_state->addFlag(ProjectStateFlags::PreviewNeedsUpdate);
+    }
+    if (track_count_may_change)
+        rebuildHasTrackData();
+}
+
+void KvProjectHandler::handleEventGenerateGroove(KV::StateMachine::KvEventGenerateGroove::SharedPtr event)
+{
+    m_groove_processing.handleEventGenerateGroove(event);
+}
+
+void KvProjectHandler::handleEventClearGroove(KV::StateMachine::KvEvent<EventId::ClearGroove>::SharedPtr)
+{
+    m_groove_processing.handleEventClearGroove();
+}
+
+void KvProjectHandler::handleEventCancelGrooveProcessing(
+    KV::StateMachine::KvEvent<EventId::CancelGrooveProcessing>::SharedPtr)
+{
+    m_groove_processing.handleEventCancelGrooveProcessing();
+}
+
+} // namespace KV::ProjectHandling

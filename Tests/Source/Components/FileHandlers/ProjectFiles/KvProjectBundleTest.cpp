@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "Components/FileHandlers/ProjectFiles/KvProjectBundleArchive.h"
+#include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
+#include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
+#include "Infrastructure/ErrorHandler/KvError.h"
+#include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "Source/Components/FileHandlers/ProjectFiles/KvProjectFilesTestSupport.h"
+#include "Utilities/KvFile.h"
+
+namespace
+{
+using namespace KV::Test::ProjectFileErrorCodes;
+using KV::FileHandling::KvProjectBundleArchive;
+using KV::ProjectHandling::KvProjectDataLock;
+using KV::ProjectHandling::LockFlags;
+using KV::Test::captureError;
+using KV::Test::KvZipFixtureEntry;
+
+constexpr std::int64_t GiB4 = std::int64_t{1} << 32;
+
+class KvProjectBundleTest : public KV::Test::KvProjectFilesTest
+{
+protected:
+    juce::File outside() const { return m_scratch.file("outside"); }
+
+    // Runs the load side on the file handler as the load jobs do: unzip,
+    // then read; the code of the first error (-1 for none).
+    KV::Test::KvRaisedError loadSide(const juce::File& bundle)
+    {
+        auto raised = captureError([&] { m_files.unzipProjectBundle(bundle); });
+        if (raised.code != -1)
+            return raised;
+        const KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+        return captureError([&] { m_files.readProjectFile(m_job); });
+    }
+
+    void writeMembers()
+    {
+        const KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        m_files.writeProjectFile(lock.getAccess());
+    }
+
+    juce::File saveBundle(const char* name)
+    {
+        std::atomic<double> progress{0.0};
+        const juce::File bundle = m_scratch.file("bundles").getChildFile(name);
+        bundle.getParentDirectory().createDirectory();
+        m_files.saveProjectBundle(bundle, progress);
+        EXPECT_EQ(progress.load(), 1.0);
+        return bundle;
+    }
+
+    std::set<std::string> memberNames(const juce::File& bundle)
+    {
+        std::set<std::string> names;
+        for (const auto& entry : KV::Test::readZipCentralDirectory(bundle))
+        {
+            EXPECT_EQ(entry.method, 0) << entry.name << " is stored uncompressed";
+            names.insert(entry.name);
+        }
+        return names;
+    }
+};
+
+TEST_F(KvProjectBundleTest, HostileBundlesAreRefusedAndNothingOutsideIsTouched)
+{
+    buildProject({{{"00000000000000000000000000000001", 1, 0, 400}}});
+    writeMembers();
+    const juce::File good = saveBundle("good.groove");
+    juce::MemoryBlock good_bytes;
+    ASSERT_TRUE(good.loadFileAsData(good_bytes));
+    const std::string valid_bytes(static_cast<const char*>(good_bytes.getData()), good_bytes.getSize());
+
+    KV::Test::writeBytes(outside().getChildFile("victim.txt"), "keep");
+    const std::string victim = outside().getChildFile("victim.txt").getFullPathName().toStdString();
+    const std::string absolute = outside().getChildFile("abs.txt").getFullPathName().toStdString();
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        int code;
+        bool names_settings; // the error names the working directory's "settings.json"
+    };
+    const Case cases[] = {
+        {"parent step", KV::Test::writeZipFixture({{"../escape.txt", "x"}}), FileCorrupt, false},
+        {"absolute entry", KV::Test::writeZipFixture({{absolute, "x"}}), FileCorrupt, false},
+        {"climbs back out", KV::Test::writeZipFixture({{"m/n/../../../x", "x"}}), FileCorrupt, false},
+        {"backslash", KV::Test::writeZipFixture({{"..\\x", "x"}}), FileCorrupt, false},
+        {"symlink entry", KV::Test::writeZipFixture({{"metadata.json", victim, 0120777}}), FileCorrupt, false},
+        {"link then file",
+         KV::Test::writeZipFixture({{"d", outside().getFullPathName().toStdString(), 0120777}, {"d/settings.json", "{}"}}),
+         FileCorrupt, false},
+        {"fifo entry", KV::Test::writeZipFixture({{"pipe", "", 0010644}}), FileCorrupt, false},
+        {"entry shorter than its size", KV::Test::writeZipFixture({{"data.json", "0123456789", 0100644, 5000}}),
+         FileCorrupt, false},
+        {"missing member", KV::Test::writeZipFixture({{"settings.json", "{}"}, {"data.json", "{}"}}), FileNotFound, true},
+        {"not a zip", "this is plain text, no archive", FileNotFound, true},
+        {"truncated zip", valid_bytes.substr(0, valid_bytes.size() / 2), FileNotFound, true},
+        {"older format without reader", KV::Test::writeZipFixture({{"config.json", "{}"}}), VersionNotSupported, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_files.resetForNewProject();
+        const juce::File directory = m_files.getWorkingDirectory();
+        const juce::StringArray others_before = othersInTemporaryFolder();
+        const juce::StringArray outside_before = KV::Test::filesBelow(outside());
+        const juce::File bundle = m_scratch.file("hostile.groove");
+        KV::Test::writeBytes(bundle, c.bytes);
+
+        const auto raised = loadSide(bundle);
+        EXPECT_EQ(raised.code, c.code);
+        if (c.names_settings)
+        {
+            EXPECT_EQ(raised.filename, directory.getChildFile("settings.json").getFullPathName().toStdString());
+        }
+        if (c.code == FileCorrupt)
+        {
+            EXPECT_EQ(raised.filename, bundle.getFullPathName().toStdString());
+            EXPECT_FALSE(directory.exists()) << "a failed extraction leaves no working directory";
+            EXPECT_EQ(m_files.getWorkingDirectory(), juce::File());
+            juce::File file;
+            EXPECT_EQ(captureError([&] { m_files.getFile("settings.json", file); }).code, Uninitialized);
+        }
+        EXPECT_EQ(KV::Test::filesBelow(outside()), outside_before);
+        EXPECT_EQ(othersInTemporaryFolder(), others_before);
+        EXPECT_EQ(outside().getChildFile("victim.txt").loadFileAsString(), "keep");
+        EXPECT_FALSE(m_scratch.file("escape.txt").exists());
+    }
+}
+
+TEST_F(KvProjectBundleTest, BundleHoldsEveryRegularFileUnderItsRelativePath)
+{
+    m_files.resetForNewProject();
+    writeMembers();
+    const juce::File bundle = saveBundle("empty.groove");
+    EXPECT_EQ(memberNames(bundle), (std::set<std::string>{"settings.json", "metadata.json", "data.json"}));
+    EXPECT_EQ(m_files.getProjectFile(), bundle);
+
+    const juce::File directory = m_files.getWorkingDirectory();
+    KV::Test::writeBytes(directory.getChildFile(".hidden"), "h");
+    KV::Test::writeBytes(directory.getChildFile("sub/deeper/b"), "b");
+    KV::Test::writeBytes(outside().getChildFile("victim.txt"), "secret");
+    ASSERT_TRUE(outside().getChildFile("victim.txt").createSymbolicLink(directory.getChildFile("link"), true));
+
+    // An empty file argument writes the bundle of the last save again.
+    std::atomic<double> progress{0.0};
+    m_files.saveProjectBundle(juce::File(), progress);
+    EXPECT_EQ(memberNames(bundle), (std::set<std::string>{"settings.json", "metadata.json", "data.json", ".hidden",
+                                                          "sub/deeper/b"}));
+    for (const auto& entry : KV::Test::readZipCentralDirectory(bundle))
+        EXPECT_EQ(entry.external_attributes, 0u) << entry.name << " is a plain file entry";
+
+    // Extracted again, the files come back with their contents.
+    m_files.resetForNewProject();
+    m_files.unzipProjectBundle(bundle);
+    EXPECT_EQ(m_files.getWorkingDirectory().getChildFile("sub/deeper/b").loadFileAsString(), "b");
+    EXPECT_EQ(m_files.getWorkingDirectory().getChildFile(".hidden").loadFileAsString(), "h");
+    EXPECT_EQ(m_files.getProjectFile(), bundle);
+}
+
+TEST_F(KvProjectBundleTest, SaveNeedsATargetAndAWritablePlace)
+{
+    m_files.resetForNewProject();
+    writeMembers();
+    std::atomic<double> progress{0.0};
+    EXPECT_EQ(captureError([&] { m_files.saveProjectBundle(juce::File(), progress); }).code, Uninitialized);
+    const juce::File folder = m_scratch.file("a folder");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    EXPECT_EQ(captureError([&] { m_files.saveProjectBundle(folder, progress); }).code, FileOpen);
+    EXPECT_EQ(m_files.getProjectFile(), juce::File());
+
+    // A read-only bundle is replaced by the new one.
+    const juce::File bundle = saveBundle("readonly.groove");
+    ASSERT_TRUE(bundle.setReadOnly(true));
+    KV::Test::writeBytes(m_files.getWorkingDirectory().getChildFile("added"), "new");
+    saveBundle("readonly.groove");
+    EXPECT_EQ(memberNames(bundle).count("added"), 1u);
+}
+
+TEST_F(KvProjectBundleTest, SaveThatFailsHalfWayKeepsThePreviousBundle)
+{
+    buildProject({{{"00000000000000000000000000000002", 2, 0, 20000}}});
+    writeMembers();
+    const juce::File bundle = saveBundle("project.groove");
+    juce::MemoryBlock before;
+    ASSERT_TRUE(bundle.loadFileAsData(before));
+    KV::Test::writeBytes(m_files.getWorkingDirectory().getChildFile("extra"), std::string(30000, 'e'));
+
+    // The archive stream breaks after 20000 of its more than 100000 bytes.
+    KvSafeFileWriter::setWriteLimitForTesting(20000);
+    std::atomic<double> progress{0.0};
+    const auto raised = captureError([&] { m_files.saveProjectBundle(bundle, progress); });
+    KvSafeFileWriter::setWriteLimitForTesting(-1);
+
+    EXPECT_EQ(raised.code, FileWrite);
+    juce::MemoryBlock after;
+    ASSERT_TRUE(bundle.loadFileAsData(after));
+    EXPECT_TRUE(after == before) << "the previous bundle is intact";
+    EXPECT_EQ(bundle.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                                                "*"),
+              1);
+    EXPECT_EQ(bundle.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles, "*"), 1)
+        << "no temporary file is left";
+}
+
+TEST_F(KvProjectBundleTest, ArchiveLimitsAreCheckedBeforeWriting)
+{
+    using Member = KvProjectBundleArchive::Member;
+    struct Case
+    {
+        const char* what;
+        std::vector<Member> members;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"small project", {{"settings.json", 100}, {"data.json", 200}}, false},
+        {"member just under 4 GiB, archive over", {{"m", GiB4 - 50}}, true},
+        {"member of 4 GiB", {{"m", GiB4}}, true},
+        {"two members adding up to 4 GiB", {{"a", GiB4 / 2}, {"b", GiB4 / 2}}, true},
+        {"largest archive that fits", {{"m", GiB4 - 1 - 22 - 76 - 2}}, false},
+        {"too many members", std::vector<Member>(65536, Member{"x", 1}), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(!KvProjectBundleArchive::checkLimits(c.members).empty(), c.refused) << c.what;
+}
+
+TEST_F(KvProjectBundleTest, EntryNamesThatLeaveTheFolderAreRefused)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"settings.json", true}, {"sub/file", true},   {"folder/", true},  {".hidden", true},
+        {"", false},             {"/abs", false},      {"../x", false},    {"a/../b", false},
+        {"a/./b", false},        {"a//b", false},      {"a\\b", false},    {"..", false},
+        {"a/..", false},         {"tab\tname", false},
+    };
+    for (const auto& [name, accepted] : cases)
+        EXPECT_EQ(KvProjectBundleArchive::checkEntryName(name).empty(), accepted) << name;
+}
+
+TEST_F(KvProjectBundleTest, FailedReadLeavesTheLiveProjectAsItWas)
+{
+    ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(48000.0));
+    buildProject({{{"00000000000000000000000000000003", 3, 0, 500}}});
+    writeMembers();
+    const auto texts = documentTexts();
+
+    // Another project's members, with a broken side document.
+    KV::Test::writeBytes(m_files.getWorkingDirectory().getChildFile("metadata.json"),
+                         KV::Test::replacedOnce(texts[1], "Night Sessions", "Other Title"));
+    KV::Test::writeBytes(m_files.getWorkingDirectory().getChildFile("data.json"), "{ \"sides\": [ {");
+    const KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+    EXPECT_ANY_THROW(m_files.readProjectFile(m_job));
+    EXPECT_EQ(documentTexts(), texts);
+    EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 48000.0);
+}
+
+TEST_F(KvProjectBundleTest, OlderDocumentIsRemovedWhenTheProjectIsWrittenAgain)
+{
+    m_files.resetForNewProject();
+    writeMembers();
+    const juce::File config = m_files.getLegacyConfigFile();
+    KV::Test::writeBytes(config, "{\"old\": true}");
+    writeMembers();
+    EXPECT_FALSE(config.exists());
+    const juce::File bundle = saveBundle("current.groove");
+    EXPECT_EQ(memberNames(bundle).count("config.json"), 0u);
+}
+
+TEST_F(KvProjectBundleTest, OlderFormatIsReadThroughTheReaderIntoFreshRecords)
+{
+    m_files.resetForNewProject();
+    writeMembers();
+    const auto texts_before = documentTexts();
+    KV::Test::writeBytes(m_files.getLegacyConfigFile(), "{}");
+
+    bool fail = true;
+    int calls = 0;
+    m_files.setLegacyProjectReader(
+        [&](const juce::File& config_file, const KvProjectFileHandler::LegacyRecords& records,
+            KV::ThreadPool::KvJobControlObject&)
+        {
+            ++calls;
+            EXPECT_EQ(config_file, m_files.getLegacyConfigFile());
+            KV::Test::setStored(records.metadata.m_project_title, std::string("Old Project"));
+            records.application_settings.m_recent_projects.push_back("changed");
+            KV::Test::setStored(records.application_settings.m_general_settings.m_display_units,
+                                KV::Data::KvDisplayUnits::Imperial);
+            if (fail)
+                throw std::runtime_error("half-read older document");
+        });
+
+    const KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+    const auto units_before = m_handler.getApplicationSettings().m_general_settings.m_display_units.get();
+    EXPECT_THROW(m_files.readProjectFile(m_job), std::runtime_error);
+    EXPECT_EQ(documentTexts(), texts_before);
+    EXPECT_EQ(m_handler.getApplicationSettings().m_general_settings.m_display_units.get(), units_before);
+
+    // The older document wins over current members lying beside it.
+    fail = false;
+    m_files.readProjectFile(m_job);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(m_handler.getProjectData().getMetadataRef().getTitle(), "Old Project");
+    EXPECT_EQ(m_handler.getApplicationSettings().m_general_settings.m_display_units.get(),
+              KV::Data::KvDisplayUnits::Imperial);
+}
+} // namespace
