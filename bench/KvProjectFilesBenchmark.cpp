@@ -119,8 +119,11 @@ public:
     {
         m_files->resetForNewProject();
         m_project_handler->getProjectData().reset();
-        const KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite,
-                                                          KV_SOURCE_LOCATION);
+        // As the project handler's load does: the load's jobs write the records
+        // on a worker thread, so the lock is not tied to this thread.
+        const KV::ProjectHandling::KvProjectDataLock lock(
+            KV::ProjectHandling::LockFlags::AccessWrite | KV::ProjectHandling::LockFlags::NoThreadIdAccounting,
+            KV_SOURCE_LOCATION);
         KV::FileHandling::KvProjectLoadHandler handler(m_files.get());
         return handler.load(bundle());
     }

@@ -69,7 +69,9 @@ function(kv_use_precompiled_headers target kind)
     endif()
     get_filename_component(real "${source}" REALPATH)
     _kv_includes_juce(uses_juce "${real}")
-    if(uses_juce)
+    # A unity source holds several sources: if one of them uses JUCE, the
+    # header pays for itself.
+    if(uses_juce OR KV_UNITY_BUILD)
       list(APPEND users "${source}")
     else()
       set_source_files_properties("${source}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
@@ -94,6 +96,16 @@ function(kv_use_precompiled_headers target kind)
   target_precompile_headers(${target} REUSE_FROM ${host})
 endfunction()
 
+# kv_use_unity_build(<target>)
+# Compiles the target's sources in batches: the project headers, the
+# libraries' templates and the sanitizers' instrumentation of every inline
+# function are then compiled once per batch instead of once per source.
+function(kv_use_unity_build target)
+  if(KV_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KV_UNITY_BUILD_BATCH_SIZE})
+  endif()
+endfunction()
+
 # kv_add_layer(<name> DIRS <folder>... [EXCLUDE <folder>...] [LINKS <target>...])
 # A static library of every .cpp below the given folders (relative to the
 # source root). New files are picked up on the next build.
@@ -116,6 +128,7 @@ function(kv_add_layer name)
     target_link_libraries(${name} PUBLIC ${link})
   endforeach()
   kv_use_precompiled_headers(${name} layers)
+  kv_use_unity_build(${name})
   # The ThreadSanitizer tree builds a layer only when a concurrency suite needs it.
   if(KV_CONCURRENCY_SUITES_ONLY)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
@@ -123,7 +136,7 @@ function(kv_add_layer name)
 endfunction()
 
 # kv_add_test_suite(<name> DIRS <folder under Tests>... [EXCLUDE <folder under Tests>...] LINKS <layer>... [CONCURRENCY])
-# One GoogleTest executable; each test becomes a CTest test with a hard
+# One GoogleTest executable; each fixture becomes a CTest test with a hard
 # time-out and the suite's name as label. CONCURRENCY suites are also built
 # and run under ThreadSanitizer (the ThreadSanitizer build holds only those).
 function(kv_add_test_suite name)
@@ -132,7 +145,7 @@ function(kv_add_test_suite name)
     return()
   endif()
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 120)
+    set(ARG_TIMEOUT 300)
   endif()
   set(sources "")
   foreach(dir IN LISTS ARG_DIRS)
@@ -150,8 +163,20 @@ function(kv_add_test_suite name)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE kv_test_support ${ARG_LINKS} kv_warnings)
   kv_use_precompiled_headers(${target} tests)
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name})
+  kv_use_unity_build(${target})
+  # The fixture list is written when the program is linked and read by CTest.
+  set(fixtures "${CMAKE_CURRENT_BINARY_DIR}/${target}_fixtures.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=$<TARGET_FILE:${target}>" "-DOUTPUT=${fixtures}"
+            "-DSUITE=${name}" "-DTIMEOUT=${ARG_TIMEOUT}" "-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}"
+            -P "${CMAKE_SOURCE_DIR}/cmake/KvListFixtures.cmake"
+    VERBATIM)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE "${include_file}"
+    "if(EXISTS [==[${fixtures}]==])\n"
+    "  include([==[${fixtures}]==])\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -1,20 +1,10 @@
 #include "Components/Lifecycle/KvComponentsSetup.h"
 
-#include "Components/Lifecycle/KvComponent_DefaultErrorListener.h"
-#include "Components/Lifecycle/KvPlaceholderComponent.h"
+#include "Components/Lifecycle/KvProductionComponents.h"
 #include "Components/Lifecycle/RunlevelHandler/KvRunlevelHandler.h"
-#include "Components/ProjectData/Typewrapper/KvComponent_ProjectDataChangeNotificationDispatcher.h"
-#include "Components/TextTranslationHandler/KvComponent_TextTranslationHandler.h"
-#include "Infrastructure/ConfigManagement/KvComponent_ConfigManager.h"
-#include "Infrastructure/ErrorHandler/KvComponent_ErrorHandler.h"
-#include "Infrastructure/Messaging/KvComponent_MessageHandler.h"
-#include "Infrastructure/Messaging/KvComponent_Messaging.h"
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessagePayloadRunLevel.h"
-#include "Infrastructure/Shutdown/KvComponent_ShutdownSynchronizer.h"
-#include "Infrastructure/StateMachine/KvComponent_StateMachine.h"
-#include "Infrastructure/ThreadPool/KvComponent_ThreadPool.h"
 #include "Main/KvApplicationState.h"
 #include "Utilities/Singleton.h"
 
@@ -26,31 +16,17 @@ namespace
 {
 using KvMessageRunLevelChanged =
     KV::Messaging::KvMessage<KV::Messaging::KvMessageId::RunLevelChanged, KV::Messaging::KvMessagePayloadRunLevel>;
+
+template <class... Components>
+void registerComponents(KvComponentsFactory& factory, KvComponentList<Components...>)
+{
+    (factory.registerComponent<Components>(), ...);
+}
 } // namespace
 
 void registerProductionComponents(KvComponentsFactory& factory)
 {
-    // A constructor may look up only what was published before it.
-    factory.registerComponent<KvComponent_MessageHandler>();
-    factory.registerComponent<KvComponent_ErrorHandler>();
-    factory.registerComponent<KvComponent_DefaultErrorListener>();
-    factory.registerComponent<KvComponent_ConfigManager>();
-    factory.registerComponent<KvComponent_StateMachine>();
-    factory.registerComponent<KvComponent_ThreadPool>();
-    factory.registerComponent<KvComponent_Messaging>();
-    factory.registerComponent<KvComponent_ProjectDataChangeNotificationDispatcher>();
-    factory.registerComponent<KvComponent_TextTranslationHandler>();
-    factory.registerComponent<KvComponent_CommandHandler>();
-    factory.registerComponent<KvComponent_ProjectState>();
-    factory.registerComponent<KvComponent_ProjectHandler>();
-    factory.registerComponent<KvComponent_PresetHandler>();
-    factory.registerComponent<KvComponent_AudioDeviceHandler>();
-    factory.registerComponent<KvComponent_AudioController>();
-    factory.registerComponent<KvComponent_Style>();
-    factory.registerComponent<KvComponent_ShutdownSynchronizer>();
-    factory.registerComponent<KvComponent_TestManager>();
-    factory.registerComponent<KvComponent_AutomatedTestFactory>();
-    factory.registerComponent<KvComponent_Dialogs>();
+    registerComponents(factory, KvProductionComponents{});
 }
 
 void createComponents()

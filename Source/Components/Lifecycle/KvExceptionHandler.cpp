@@ -31,17 +31,40 @@ constexpr int unattended_run_item = 23;
 // The thread writing the report; 0 while none is.
 std::atomic<unsigned long> s_reporting_thread{0};
 
-// A stack overflow leaves no room on the thread's own stack.
+// A stack overflow leaves no room on the thread's own stack. When the thread
+// ends, the stack it had before is put back before the memory goes: a signal
+// during the rest of the thread's exit must not run on freed memory, and a
+// sanitizer frees the stack it finds installed as its own.
+class AlternateStack
+{
+public:
+    ~AlternateStack()
+    {
+        if (m_memory)
+            ::sigaltstack(&m_previous, nullptr);
+    }
+
+    void install()
+    {
+        if (m_memory)
+            return;
+        auto memory = std::make_unique<char[]>(alternate_stack_size);
+        stack_t description{};
+        description.ss_sp = memory.get();
+        description.ss_size = alternate_stack_size;
+        if (::sigaltstack(&description, &m_previous) == 0)
+            m_memory = std::move(memory);
+    }
+
+private:
+    std::unique_ptr<char[]> m_memory;
+    stack_t m_previous{};
+};
+
 void installAlternateStack()
 {
-    thread_local std::unique_ptr<char[]> stack;
-    if (stack)
-        return;
-    stack = std::make_unique<char[]>(alternate_stack_size);
-    stack_t description{};
-    description.ss_sp = stack.get();
-    description.ss_size = alternate_stack_size;
-    ::sigaltstack(&description, nullptr);
+    thread_local AlternateStack stack;
+    stack.install();
 }
 
 // Ends the process by the signal once the handler returns.

@@ -18,11 +18,6 @@ public:
 };
 
 using KvComponent_CommandHandler = KvPlaceholderComponent<KvComponentId::CommandHandler>;
-using KvComponent_ProjectState = KvPlaceholderComponent<KvComponentId::ProjectState>;
-using KvComponent_ProjectHandler = KvPlaceholderComponent<KvComponentId::ProjectHandler>;
-using KvComponent_PresetHandler = KvPlaceholderComponent<KvComponentId::PresetHandler>;
-using KvComponent_AudioDeviceHandler = KvPlaceholderComponent<KvComponentId::AudioDeviceHandler>;
-using KvComponent_AudioController = KvPlaceholderComponent<KvComponentId::AudioController>;
 using KvComponent_Style = KvPlaceholderComponent<KvComponentId::Style>;
 using KvComponent_TestManager = KvPlaceholderComponent<KvComponentId::TestManager>;
 using KvComponent_AutomatedTestFactory = KvPlaceholderComponent<KvComponentId::AutomatedTestFactory>;

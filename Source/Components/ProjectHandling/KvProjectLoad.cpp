@@ -12,12 +12,10 @@
 
 namespace KV::ProjectHandling
 {
-using KV::StateMachine::KvEvent;
 using KV::StateMachine::KvPoster;
 using KV::ThreadPool::JobLockMode;
 using KV::ThreadPool::KvJobGroupId;
 using KV::ThreadPool::KvThreadPoolJobLock;
-using EventId = StateMachineClient::EventId;
 
 KvProjectLoad::KvProjectLoad(KvProjectProcessing& processing, const KvEventLoadProject::SharedPtr& event)
     : m_processing(&processing), m_event(event)
@@ -75,10 +73,7 @@ void KvProjectLoad::loadSucceeded()
 
 void KvProjectLoad::loadFailed()
 {
-    KvThreadPoolJobLock job_lock(JobLockMode::CancelAndWaitForFinishedJobs,
-                                 {KvJobGroupId::MasterThumbnailGeneration, KvJobGroupId::PreviewThumbnailGeneration,
-                                  KvJobGroupId::LoadProject},
-                                 KV_SOURCE_LOCATION);
+    const auto job_lock = KvProjectProcessing::holdBackLoadAndThumbnailJobs(KV_SOURCE_LOCATION);
     postFinished();
     KvPoster::postEventAsync<KvEventNewProject>();
 }
@@ -88,6 +83,6 @@ void KvProjectLoad::postFinished()
     if (m_finish_posted)
         return;
     m_finish_posted = true;
-    KvPoster::postEventAsync<KvEvent<EventId::ProjectProcessingDidFinish>>();
+    KvProjectProcessing::postFinished();
 }
 } // namespace KV::ProjectHandling

@@ -7,7 +7,6 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/StateMachine/KvPoster.h"
-#include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
 
 #include <memory>
 
@@ -16,24 +15,27 @@ namespace KV::ProjectHandling
 using KV::ErrorHandling::CatchData;
 using KV::ErrorHandling::FinallyInvocationData;
 using KV::ErrorHandling::KvTryCatchWrapper;
-using KV::StateMachine::KvEvent;
-using KV::StateMachine::KvPoster;
 using KV::ThreadPool::JobLockMode;
 using KV::ThreadPool::KvJobGroupId;
 using KV::ThreadPool::KvThreadPoolJobLock;
-using EventId = StateMachineClient::EventId;
-
-namespace
-{
-void postProjectProcessingDidFinish()
-{
-    KvPoster::postEventAsync<KvEvent<EventId::ProjectProcessingDidFinish>>();
-}
-} // namespace
 
 KvProjectProcessing::KvProjectProcessing(KvProjectHandler* project_handler, KvProjectFileHandler* project_file_handler)
     : m_project_handler(project_handler), m_project_file_handler(project_file_handler)
 {
+}
+
+void KvProjectProcessing::postFinished()
+{
+    KV::StateMachine::KvPoster::postEventAsync<
+        KV::StateMachine::KvEvent<StateMachineClient::EventId::ProjectProcessingDidFinish>>();
+}
+
+KvThreadPoolJobLock KvProjectProcessing::holdBackLoadAndThumbnailJobs(const KvSourceLocationInfo& location)
+{
+    return KvThreadPoolJobLock(JobLockMode::CancelAndWaitForFinishedJobs,
+                               {KvJobGroupId::LoadProject, KvJobGroupId::MasterThumbnailGeneration,
+                                KvJobGroupId::PreviewThumbnailGeneration},
+                               location);
 }
 
 void KvProjectProcessing::handleEventProjectNew(KvEventNewProject::SharedPtr)
@@ -46,9 +48,9 @@ void KvProjectProcessing::handleEventProjectNew(KvEventNewProject::SharedPtr)
                 KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
                 m_project_handler->projectNew();
             }
-            postProjectProcessingDidFinish();
+            postFinished();
         },
-        [](CatchData&) { postProjectProcessingDidFinish(); }, FinallyInvocationData());
+        [](CatchData&) { postFinished(); }, FinallyInvocationData());
 }
 
 void KvProjectProcessing::handleEventProjectLoad(KvEventLoadProject::SharedPtr event)
@@ -87,23 +89,20 @@ void KvProjectProcessing::endSave(bool saved)
         {
             if (saved)
             {
-                postProjectProcessingDidFinish();
+                postFinished();
                 finish_posted = true;
                 return;
             }
             // A load or thumbnail job must not start on the project whose save failed
             // before the machine has left project processing.
-            KvThreadPoolJobLock job_lock(JobLockMode::CancelAndWaitForFinishedJobs,
-                                         {KvJobGroupId::LoadProject, KvJobGroupId::MasterThumbnailGeneration,
-                                          KvJobGroupId::PreviewThumbnailGeneration},
-                                         KV_SOURCE_LOCATION);
-            postProjectProcessingDidFinish();
+            const auto job_lock = holdBackLoadAndThumbnailJobs(KV_SOURCE_LOCATION);
+            postFinished();
             finish_posted = true;
         },
         [&finish_posted](CatchData&)
         {
             if (!finish_posted)
-                postProjectProcessingDidFinish();
+                postFinished();
         },
         FinallyInvocationData());
 }

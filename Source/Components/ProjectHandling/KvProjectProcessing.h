@@ -2,6 +2,8 @@
 
 #include "Infrastructure/StateMachine/KvEvent.h"
 #include "Infrastructure/StateMachine/KvEventProjectProcessing.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
+#include "Utilities/KvSourceLocationInfo.h"
 
 class KvProjectFileHandler;
 
@@ -33,6 +35,13 @@ public:
 
     KvProjectHandler& getProjectHandler() const { return *m_project_handler; }
     KvProjectFileHandler& getProjectFileHandler() const { return *m_project_file_handler; }
+
+    // The event that ends the processing state, also after a failure.
+    static void postFinished();
+    // Held while a failed load or save posts its end: running load and
+    // thumbnail jobs are cancelled, new ones held back (not deleted).
+    [[nodiscard]] static KV::ThreadPool::KvThreadPoolJobLock holdBackLoadAndThumbnailJobs(
+        const KvSourceLocationInfo& location);
 
 private:
     // Ends project processing once; after a failure with the load and

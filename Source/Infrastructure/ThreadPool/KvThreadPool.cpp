@@ -130,15 +130,6 @@ void KvThreadPool::setThreadPriority(JuceThreadPriority priority)
            "Thread pool worker priority " << priority_as_int << " requested; workers keep the priority they were started with.");
 }
 
-bool KvThreadPool::isMessageThreadRunning()
-{
-    InterfaceManager registry;
-    if (!registry.hasInterface<KvIThreadPoolMessageThread>())
-        return false;
-    auto* thread = registry.getInterface<KvIThreadPoolMessageThread>();
-    return !thread->isStopRequested() && !thread->hasThreadFinished();
-}
-
 void KvThreadPool::cancelAllAndWaitForFinishedJobs()
 {
     {
@@ -152,7 +143,7 @@ void KvThreadPool::cancelAllAndWaitForFinishedJobs()
             if (m_job_group_map.empty())
                 return false;
             // Without the message thread no end report is handled any more.
-            if (!isMessageThreadRunning())
+            if (!isThreadPoolMessageThreadRunning())
             {
                 KV_LOG(Error, ThreadPool, "Thread pool message thread not running; job groups left: "
                                               << static_cast<int>(m_job_group_map.size()));
@@ -188,17 +179,20 @@ void KvThreadPool::cancelAndWaitForFinishedJobs(const JobGroupIdVector& groups, 
             return;
         }
 
-    // Waited for are the groups that exist now. A job added meanwhile makes a
-    // fresh group that this lock holds back; waiting for it would never end.
+    // Stopped and waited for are the groups that exist now. A job added
+    // meanwhile makes a fresh group that the caller holds back; waiting for
+    // it would never end. The stop is made here, not by a queued message: a
+    // message handled later would cancel that fresh group instead.
     std::vector<std::weak_ptr<KvJobGroup>> cancelled;
     {
         KvLockWithoutLogWait lock(m_mutex);
         for (const auto group : groups)
             if (auto it = m_job_group_map.find(group); it != m_job_group_map.end())
+            {
                 cancelled.push_back(it->second);
+                it->second->requestStopAllJobs();
+            }
     }
-    for (const auto group : groups)
-        stopAllJobsOfGroup(group, location);
 
     bool groups_left = true;
     Orlisk::Lib::Threading::WaitForAnotherThread waiter(
@@ -223,7 +217,7 @@ void KvThreadPool::cancelAndWaitForFinishedJobs(const JobGroupIdVector& groups, 
             }
         }
         // Without the message thread no group is deleted any more.
-        groups_left = any && isMessageThreadRunning();
+        groups_left = any && isThreadPoolMessageThreadRunning();
     });
 }
 

@@ -66,8 +66,6 @@ private:
     // finished callback (after the locks are released).
     void refuseJob(KvJob* job, KvDeferredActions& after_unlock);
     KvJob::JobFunctor makeRunFinishedCallback();
-    // Whether the message thread that deletes finished groups still runs.
-    static bool isMessageThreadRunning();
 
     static void runDeferred(KvDeferredActions& actions);
 

@@ -27,6 +27,11 @@ public:
     KvJobGroupId getJobGroupId() const { return m_job_group_id; }
     bool hasStarted() const { return m_started.load(); }
     bool hasFinished() const { return m_finished.load(); }
+    // The pool has handled the job's end report (or ended it without one).
+    // Answers whether this call was the first: only that one calls the
+    // job's finished callback.
+    bool markEndReported() { return !m_end_reported.exchange(true); }
+    bool isEndReported() const { return m_end_reported.load(); }
 
 protected:
     // Without a functor of its own: for jobs that call a functor with parameters.
@@ -43,6 +48,7 @@ private:
     KvJobGroupId m_job_group_id;
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_end_reported{false};
     JobFunctor m_job_functor;
 };
 } // namespace KV::ThreadPool

@@ -2,6 +2,7 @@
 #include "Infrastructure/ThreadPool/KvSaturatingInt.h"
 #include "Infrastructure/ThreadPool/KvLockWithoutLogWait.h"
 
+#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/ThreadPool/KvMessagePayloadAllThreadPoolGroupJobsFinished.h"
@@ -52,6 +53,10 @@ KvJobGroup::~KvJobGroup()
                 continue;
             }
         }
+        // Normally every end was handled before the group goes; at teardown,
+        // with the pool message thread gone, whoever waits is told here.
+        if (job->markEndReported())
+            callFinishedCallbackAtTeardown(job->getControlObject());
         delete job;
     }
     KvThreadPoolLogging::logJobGroup("~KvJobGroup", m_job_group_id, "Job group removed.");
@@ -186,9 +191,15 @@ void KvJobGroup::onJobProgress(KvJobControlObject& control)
 void KvJobGroup::jobFinished(KvJobControlObject& report, bool& all_finished, KvDeferredActions& after_unlock)
 {
     KvLockWithoutLogWait lock(m_mutex);
-    const bool already_finished = report.m_finished.load();
+    // A job stopped before it started is marked finished before its report
+    // comes; its finished callback is due all the same. Only a report for a
+    // job whose end was handled already (or an unknown job) calls nothing.
+    bool already_finished = true;
     if (auto* job = findJob(report.m_job_id))
+    {
         job->getControlObject().m_finished = true;
+        already_finished = !job->markEndReported();
+    }
 
     // The job is deleted with its group right after; the message must not lead to it.
     KvMessagePayloadThreadPoolJobControlObject payload(report);
@@ -197,8 +208,11 @@ void KvJobGroup::jobFinished(KvJobControlObject& report, bool& all_finished, KvD
         KV::Messaging::KvMessageHandler::postMessageAsync(new KvMessageThreadPoolJobFinished(payload));
     });
 
+    // The group ends with the last handled report, not with the last job
+    // marked finished: a stop marks all its waiting jobs at once, and their
+    // reports must still find the group.
     all_finished = false;
-    if (areAllJobsFinished())
+    if (areAllEndsReported())
     {
         all_finished = true;
         handleAllJobsFinished(after_unlock);
@@ -210,7 +224,10 @@ void KvJobGroup::jobFinished(KvJobControlObject& report, bool& all_finished, KvD
     {
         if (report.m_job_finished_callback)
         {
+            // The report of a run is copied before the end is handled; the
+            // callback sees the job finished either way.
             auto copy = std::make_shared<KvJobControlObject>(report);
+            copy->m_finished = true;
             after_unlock.emplace_back([copy] { copy->m_job_finished_callback(*copy); });
         }
         KvThreadPoolLogging::logJob("jobFinished", report, "Job finished");
@@ -244,9 +261,11 @@ void KvJobGroup::requestStopAllJobs()
     for (auto* job : m_jobs)
     {
         auto& control = job->getControlObject();
-        // Every job is told to stop, also one still waiting for a worker.
-        job->signalJobShouldExit();
+        // Marked before the signal: a job that stops on it reports a copy
+        // that must already say it was cancelled. Every job is told to stop,
+        // also one still waiting for a worker.
         control.m_cancelled = true;
+        job->signalJobShouldExit();
         if (control.m_finished.load())
             continue;
 
@@ -296,6 +315,27 @@ bool KvJobGroup::areAllJobsFinished() const
 {
     return std::all_of(m_jobs.begin(), m_jobs.end(),
                        [](const KvJob* job) { return job->getControlObject().getJobState() == JobState::Finished; });
+}
+
+bool KvJobGroup::areAllEndsReported() const
+{
+    return std::all_of(m_jobs.begin(), m_jobs.end(), [](const KvJob* job) { return job->isEndReported(); });
+}
+
+void KvJobGroup::callFinishedCallbackAtTeardown(const KvJobControlObject& control)
+{
+    if (!control.m_job_finished_callback)
+        return;
+    KvJobControlObject report(control);
+    report.m_job = nullptr;
+    report.m_progress_callback = nullptr;
+    report.m_finished = true;
+    report.m_cancelled = true;
+    KvThreadPoolLogging::logJob("~KvJobGroup", report, "Job end not reported; finished callback called.");
+    KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+        KvSourceLocationInfo(__FILE__, __LINE__, "KV::ThreadPool::KvJobGroup::~KvJobGroup()"),
+        [&report] { report.m_job_finished_callback(report); }, KV::ErrorHandling::defaultCatchFunction,
+        KV::ErrorHandling::defaultFinallyData);
 }
 
 KvJobGroup::JobStateCounts KvJobGroup::getJobStateCounts() const

@@ -83,6 +83,11 @@ public:
 
 private:
     void handleAllJobsFinished(KvDeferredActions& after_unlock);
+    // True when the end report of every job has been handled (also with no job).
+    bool areAllEndsReported() const;
+    // For a job whose end was never handled: its finished callback, with the
+    // job marked finished and cancelled, inside the try/catch wrapper.
+    static void callFinishedCallbackAtTeardown(const KvJobControlObject& control);
 
     juce::ThreadPool& m_thread_pool;
     const KvJobGroupId m_job_group_id;

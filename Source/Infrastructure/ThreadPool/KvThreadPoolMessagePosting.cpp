@@ -26,4 +26,13 @@ void postJobFinished(const KvJobControlObject& control_object)
 {
     postThreadPoolMessage(KvTPMessageJobFinished::create(KvMessagePayloadThreadPoolJobControlObject(control_object)));
 }
+
+bool isThreadPoolMessageThreadRunning()
+{
+    InterfaceManager registry;
+    if (!registry.hasInterface<KvIThreadPoolMessageThread>())
+        return false;
+    auto* thread = registry.getInterface<KvIThreadPoolMessageThread>();
+    return !thread->isStopRequested() && !thread->hasThreadFinished();
+}
 } // namespace KV::ThreadPool

@@ -15,4 +15,7 @@ void postStartThreadPoolJob(const KvJobId& job_id);
 void stopAllJobsOfGroup(KvJobGroupId job_group_id, const KvSourceLocationInfo& location);
 // The end report of a job: a JobFinished message with a copy of the control object.
 void postJobFinished(const KvJobControlObject& control_object);
+// Whether the thread-pool message thread is registered and still handles
+// messages; without it no end report is handled any more.
+bool isThreadPoolMessageThreadRunning();
 } // namespace KV::ThreadPool

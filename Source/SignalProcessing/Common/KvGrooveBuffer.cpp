@@ -11,14 +11,6 @@
 
 namespace KV::Data
 {
-namespace
-{
-constexpr int kLeft = 0;
-constexpr int kRight = 1;
-constexpr int kPitch = 2;
-constexpr int kDepth = 3;
-} // namespace
-
 KvGrooveBuffer::KvGrooveBuffer(int sample_count)
 {
     resizeStorage(sample_count, false);

@@ -19,6 +19,10 @@ class KvGrooveBuffer : public juce::AudioBuffer<float>
 {
 public:
     static constexpr int kNumChannels = 4;
+    static constexpr int kLeft = 0;
+    static constexpr int kRight = 1;
+    static constexpr int kPitch = 2;
+    static constexpr int kDepth = 3;
 
     explicit KvGrooveBuffer(int sample_count = 0);
     ~KvGrooveBuffer() = default;

@@ -25,8 +25,6 @@ namespace KV::SignalProcessing
 {
 namespace
 {
-constexpr int kLeft = 0;
-constexpr int kRight = 1;
 constexpr double kIntMax = static_cast<double>(std::numeric_limits<int>::max());
 
 // A sample count from a computed length: finite and countable in an int.
@@ -237,7 +235,7 @@ bool KvGrooveLayoutSteps::processAudioGroove(int audio_start)
     // Velocity in cm/s at 1 kHz to wall excursion in mm: v * 10 * sqrt(2) / (2 pi * 1000).
     const auto wall_scale = static_cast<float>(velocity * 10.0 * 1.4142135623730951 / 6283.185307179586 * input_gain);
     const std::int64_t program_end = static_cast<std::int64_t>(audio_start) + m_groove_buffer.audio_sample_count;
-    float* walls[2] = {m_groove_buffer.getWritePointer(kLeft), m_groove_buffer.getWritePointer(kRight)};
+    float* walls[2] = {m_groove_buffer.getWritePointer(Data::KvGrooveBuffer::kLeft), m_groove_buffer.getWritePointer(Data::KvGrooveBuffer::kRight)};
 
     // One revolution at a time: the filters keep their state across blocks
     // and tracks, and a cancel is seen within a revolution.

@@ -13,10 +13,6 @@ namespace KV::SignalProcessing
 {
 namespace
 {
-constexpr int kLeft = 0;
-constexpr int kRight = 1;
-constexpr int kPitch = 2;
-constexpr int kDepth = 3;
 
 // The part of [start, start + count) that lies inside [0, size).
 struct Span
@@ -116,17 +112,17 @@ void KvGrooveProfiles::writeRamped(int channel, Mode mode, int start, int count,
 
 void KvGrooveProfiles::setDepth(int start, int count, bool fade_in, bool fade_out, double value)
 {
-    writeRamped(kDepth, Mode::Set, start, count, fade_in, fade_out, value);
+    writeRamped(Data::KvGrooveBuffer::kDepth, Mode::Set, start, count, fade_in, fade_out, value);
 }
 
 void KvGrooveProfiles::addDepth(int start, int count, bool fade_in, bool fade_out, double value)
 {
-    writeRamped(kDepth, Mode::Add, start, count, fade_in, fade_out, value);
+    writeRamped(Data::KvGrooveBuffer::kDepth, Mode::Add, start, count, fade_in, fade_out, value);
 }
 
 void KvGrooveProfiles::addPitch(int start, int count, bool fade_in, bool fade_out, double value)
 {
-    writeRamped(kPitch, Mode::Add, start, count, fade_in, fade_out, value);
+    writeRamped(Data::KvGrooveBuffer::kPitch, Mode::Add, start, count, fade_in, fade_out, value);
 }
 
 void KvGrooveProfiles::setPitch(int start, int count, bool fade_in, bool fade_out, double value)
@@ -134,7 +130,7 @@ void KvGrooveProfiles::setPitch(int start, int count, bool fade_in, bool fade_ou
     const Span span = clip(start, count, m_groove.getNumSamples());
     if (span.isEmpty())
         return;
-    float* pitch = m_groove.getWritePointer(kPitch);
+    float* pitch = m_groove.getWritePointer(Data::KvGrooveBuffer::kPitch);
     if (!fade_in && !fade_out)
     {
         juce::FloatVectorOperations::fill(pitch + span.first, static_cast<float>(value), span.last - span.first);
@@ -174,9 +170,9 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
     if (steps <= 0 || half <= 0)
         return true;
     const int size = m_groove.getNumSamples();
-    const float* left = m_groove.getReadPointer(kLeft);
-    const float* right = m_groove.getReadPointer(kRight);
-    float* depth = m_groove.getWritePointer(kDepth);
+    const float* left = m_groove.getReadPointer(Data::KvGrooveBuffer::kLeft);
+    const float* right = m_groove.getReadPointer(Data::KvGrooveBuffer::kRight);
+    float* depth = m_groove.getWritePointer(Data::KvGrooveBuffer::kDepth);
 
     // The depth of the cut is half the width at the surface: the left edge
     // lies at radius - D - L, the right edge at radius + D - R.
@@ -227,10 +223,10 @@ bool KvGrooveProfiles::controlPitch(int start, int count, double min_land, const
     const int size = m_groove.getNumSamples();
     if (half <= 0)
         return true;
-    const float* left = m_groove.getReadPointer(kLeft);
-    const float* right = m_groove.getReadPointer(kRight);
-    const float* depth = m_groove.getReadPointer(kDepth);
-    float* pitch = m_groove.getWritePointer(kPitch);
+    const float* left = m_groove.getReadPointer(Data::KvGrooveBuffer::kLeft);
+    const float* right = m_groove.getReadPointer(Data::KvGrooveBuffer::kRight);
+    const float* depth = m_groove.getReadPointer(Data::KvGrooveBuffer::kDepth);
+    float* pitch = m_groove.getWritePointer(Data::KvGrooveBuffer::kPitch);
     const auto revolution_f = static_cast<float>(revolution);
 
     // Outside the groove nothing is cut: walls, depth and pitch count as 0.

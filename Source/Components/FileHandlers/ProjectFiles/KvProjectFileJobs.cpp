@@ -6,10 +6,8 @@
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessagePayloadProgressWindowSettings.h"
-#include "Infrastructure/ThreadPool/KvIThreadPool.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolMessagePosting.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolMessages.h"
-#include "InterfaceManagement/InterfaceManager.h"
 #include "Main/KvApplicationState.h"
 #include "Threading/WaitForAnotherThread.h"
 
@@ -29,20 +27,18 @@ void KvProjectFileJobs::postNoCancel()
         KV::Messaging::KvMessagePayloadProgressWindowSettings::createMessage({}, false));
 }
 
-bool KvProjectFileJobs::waitUntil(const std::function<bool()>& ended, KV::ThreadPool::KvJobGroupId group,
-                                  const KvSourceLocationInfo& location, const std::function<void()>& between)
+bool KvProjectFileJobs::waitUntil(const std::function<bool()>& ended, const KvSourceLocationInfo& location,
+                                  const std::function<void()>& between)
 {
-    auto* pool = InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>();
-    bool group_seen = false;
-    const auto group_gone = [&]
-    {
-        const bool exists = pool != nullptr && pool->hasJobGroup(group);
-        group_seen = group_seen || exists;
-        return group_seen && !exists;
-    };
-    // No time limit: a step takes as long as the disk needs. Quitting ends the wait.
+    // No time limit: a step takes as long as the disk needs. Nothing here
+    // depends on having seen the job's group, which may come and go between
+    // two polls.
     Orlisk::Lib::Threading::WaitForAnotherThread waiter(
-        [&] { return !ended() && !group_gone() && !KV::Main::KvApplicationState::isShuttingDown(); },
+        [&]
+        {
+            return !ended() && KV::ThreadPool::isThreadPoolMessageThreadRunning()
+                   && !KV::Main::KvApplicationState::isShuttingDown();
+        },
         location,
         PollMilliseconds, 0);
     waiter.wait(between);

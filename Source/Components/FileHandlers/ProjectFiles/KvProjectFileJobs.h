@@ -25,12 +25,13 @@ public:
                            KV::ThreadPool::KvJobGroupId group, Callback body, Callback finished);
     // Posts ProgressBarSetCancelFunctor without a function and with the button hidden.
     static void postNoCancel();
-    // Polls every 200 ms until `ended` holds, the group has ended after it
-    // was seen (a job whose end report the pool dropped), or the application
-    // begins to quit, running `between` before each pause; answers whether it
-    // ended because `ended` held.
-    static bool waitUntil(const std::function<bool()>& ended, KV::ThreadPool::KvJobGroupId group,
-                          const KvSourceLocationInfo& location, const std::function<void()>& between = [] {});
+    // Polls every 200 ms until `ended` holds (set by the job's finished
+    // callback, which the pool calls on every path: run, refused, stopped),
+    // the pool's message thread no longer handles end reports, or the
+    // application begins to quit, running `between` before each pause;
+    // answers whether it ended because `ended` held.
+    static bool waitUntil(const std::function<bool()>& ended, const KvSourceLocationInfo& location,
+                          const std::function<void()>& between = [] {});
     // The job name shown in the progress window.
     static juce::String jobName(const KV::Resources::TextKey& key);
     // Seconds cut toward zero to whole units of `unit` seconds, formatted as "%g".

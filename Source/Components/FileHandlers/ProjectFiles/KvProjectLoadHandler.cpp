@@ -171,7 +171,7 @@ void KvProjectLoadHandler::startLoadProjectConfigFileJob()
 bool KvProjectLoadHandler::waitForStep(int step) const
 {
     State::Step& watched = m_state->steps[step];
-    const bool ended = KvProjectFileJobs::waitUntil([&watched] { return watched.finished.load(); }, load_group, KV_SOURCE_LOCATION);
+    const bool ended = KvProjectFileJobs::waitUntil([&watched] { return watched.finished.load(); }, KV_SOURCE_LOCATION);
     if (watched.succeeded.load())
         return true;
     // Ended without its work done: failed (already reported), refused by the
@@ -179,7 +179,7 @@ bool KvProjectLoadHandler::waitForStep(int step) const
     if (!m_state->load_failed.exchange(true))
         KV_LOG(Warning, FileHandling,
                (ended ? "Load project. A step was not run by the thread pool."
-                      : "Load project. Stopped waiting: the step's group ended unreported or the application quits."));
+                      : "Load project. Stopped waiting: the thread pool stopped or the application quits."));
     return false;
 }
 } // namespace KV::FileHandling

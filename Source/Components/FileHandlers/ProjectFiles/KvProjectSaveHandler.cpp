@@ -123,7 +123,7 @@ void KvProjectSaveHandler::saveBundleThreaded()
 
     const std::shared_ptr<State> state = m_state;
     KvProjectFileJobs::waitUntil([&state] { return state->save_finished.load() || state->save_failed.load(); },
-                                 save_group, KV_SOURCE_LOCATION,
+                                 KV_SOURCE_LOCATION,
                                  [this, &state] { m_thread_pool->setJobProgressValue(m_save_job_id, state->progress * 100.0); });
     if (m_state->save_failed.load())
         KV::ThreadPool::stopAllJobsOfGroup(save_group, KV_SOURCE_LOCATION);

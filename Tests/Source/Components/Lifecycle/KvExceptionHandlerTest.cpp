@@ -171,6 +171,65 @@ TEST(KvExceptionHandlerTest, CrashedChildLeavesItsReportAndDiesByTheSignal)
     }
 }
 
+// Runs only as the child of the thread-end test: a thread installs the
+// handler and ends; an object of that thread that outlives the handler's
+// stack notes which signal stack is installed at that point.
+TEST(KvExceptionHandlerTest, DISABLED_ChildEndsAThread)
+{
+    const juce::File folder(juce::String(std::getenv(folder_variable)));
+    KvExceptionHandler::registerExceptionHandler(folder, juce::File());
+    struct Seen
+    {
+        void* before = nullptr;
+        void* during = nullptr;
+        void* at_end = nullptr;
+    };
+    static Seen seen;
+    const auto installed = [] {
+        stack_t now{};
+        ::sigaltstack(nullptr, &now);
+        return (now.ss_flags & SS_DISABLE) != 0 ? nullptr : now.ss_sp;
+    };
+    std::thread([&installed] {
+        struct LastWord
+        {
+            void (*note)() = nullptr;
+            ~LastWord() { note(); }
+        };
+        // Made before the handler's stack, so it ends after it.
+        thread_local LastWord last_word;
+        last_word.note = [] {
+            stack_t now{};
+            ::sigaltstack(nullptr, &now);
+            seen.at_end = (now.ss_flags & SS_DISABLE) != 0 ? nullptr : now.ss_sp;
+        };
+        seen.before = installed();
+        KvExceptionHandler::registerThreadExceptionHandler();
+        seen.during = installed();
+    }).join();
+    std::cout << "REPLACED " << (seen.during != seen.before) << " RESTORED " << (seen.at_end == seen.before)
+              << std::endl;
+}
+
+TEST(KvExceptionHandlerTest, EndingThreadPutsBackItsEarlierSignalStack)
+{
+    const juce::TemporaryFile temporary;
+    const juce::File folder = temporary.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    ::setenv(folder_variable, folder.getFullPathName().toRawUTF8(), 1);
+    juce::ChildProcess child;
+    ASSERT_TRUE(child.start(juce::StringArray{executable().getFullPathName(),
+                                              "--gtest_filter=KvExceptionHandlerTest.DISABLED_ChildEndsAThread",
+                                              "--gtest_also_run_disabled_tests"},
+                            juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const std::string output = child.readAllProcessOutput().toStdString();
+    ASSERT_TRUE(child.waitForProcessToFinish(60000));
+    // A sanitizer that finds freed memory installed as the stack fails the child.
+    EXPECT_EQ(child.getExitCode(), 0u) << output;
+    EXPECT_NE(output.find("REPLACED 1 RESTORED 1"), std::string::npos) << output;
+    folder.deleteRecursively();
+}
+
 TEST(KvExceptionHandlerTest, VirtualMemoryTableFromTheKernelFigures)
 {
     // MiB = kB >> 10; the total adds free, active, inactive and unevictable.

@@ -10,6 +10,8 @@
 using namespace KV::Data;
 using KV::StateMachine::KvSideTrackIndex;
 using KV::Test::KvFailedCheckRecorder;
+using KV::Test::sampleCount;
+using KV::Test::titles;
 using Orlisk::Typewrapper::ChangeOptions;
 using Orlisk::Typewrapper::ChangeSource;
 
@@ -44,25 +46,12 @@ protected:
     }
 };
 
-std::string titles(const KvSide& side)
-{
-    std::string text;
-    for (const auto& track : side.getTracksRefConst())
-        text += track.getTrackTitle().toStdString();
-    return text;
-}
-
 std::vector<std::string> layout(const KvProjectData& data)
 {
     std::vector<std::string> sides;
     for (const auto& side : data.getSidesRefConst())
         sides.push_back(side.getLabel().toStdString() + ":" + titles(side));
     return sides;
-}
-
-int sampleCount(const KvSide& side)
-{
-    return side.getMetadataRefConst().m_audio_sample_count.get();
 }
 
 const std::string index_expression = "index < static_cast<int>(m_sides.size())";

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Components/ProjectData/KvProjectData.h"
@@ -21,6 +22,20 @@
 
 namespace KV::Test
 {
+// Titles of the side's tracks in order, joined: "ABCD".
+inline std::string titles(const KV::Data::KvSide& side)
+{
+    std::string text;
+    for (const auto& track : side.getTracksRefConst())
+        text += track.getTrackTitle().toStdString();
+    return text;
+}
+
+inline int sampleCount(const KV::Data::KvSide& side)
+{
+    return side.getMetadataRefConst().m_audio_sample_count.get();
+}
+
 // Counts the ProjectMetadataChanged messages delivered while it lives.
 class KvMetadataMessageCounter : public KV::Messaging::KvMessageListener<KvMetadataMessageCounter>
 {

@@ -32,10 +32,13 @@ protected:
         {
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
                 line.pop_back();
-            const auto tag = line.find("] ");
+            // The logger's own fields come before the module tag and differ
+            // with the log format; the text follows the tag.
+            static const std::string module_tag = "[ProjectHan] ";
+            const auto tag = line.find(module_tag);
             if (tag == std::string::npos)
                 continue;
-            const std::string text = line.substr(tag + 2);
+            const std::string text = line.substr(tag + module_tag.size());
             if (text == "Side and track list:")
                 in_list = true;
             else if (text.rfind("   ", 0) != 0)

@@ -1,4 +1,5 @@
 #include "KvProjectHandlingTestEnvironment.h"
+#include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 
 #include "Components/ProjectHandling/KvProjectProcessing.h"
 #include "Infrastructure/StateMachine/KvEventAddTracks.h"
@@ -37,14 +38,7 @@ protected:
             audio.setSample(1, i, static_cast<float>(0.05 * std::sin(2.0 * M_PI * 1.5 * frequency * t)));
         }
         juce::WavAudioFormat wav;
-        auto stream = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(stream.get(), KvProjectHandlingTestEnvironment::sample_rate, 2, 16, {}, 0));
-        if (writer != nullptr)
-        {
-            stream.release();
-            writer->writeFromAudioSampleBuffer(audio, 0, samples);
-        }
+        EXPECT_TRUE(writeAudioWithJuce(wav, file, audio, KvProjectHandlingTestEnvironment::sample_rate, 16));
         return file;
     }
 
@@ -54,7 +48,8 @@ protected:
         return m_env.waitUntilIdle(std::chrono::seconds(180));
     }
 
-    // MD5 of every side's groove buffer, and the first side's used capacity.
+    // MD5 of every side's groove buffer (empty without a groove), and the first
+    // side's used capacity.
     std::pair<juce::String, double> groove()
     {
         KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);
@@ -66,7 +61,9 @@ protected:
             for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
                 bytes.append(buffer.getReadPointer(channel), sizeof(float) * static_cast<std::size_t>(buffer.getNumSamples()));
         }
-        return {juce::MD5(bytes).toHexString(), project.getSideRefConst(0).getMetadataRefConst().m_used_capacity.get()};
+        // No groove at all hashes to nothing (the hasher is not handed an empty block).
+        const juce::String hash = bytes.isEmpty() ? juce::String() : juce::MD5(bytes).toHexString();
+        return {hash, project.getSideRefConst(0).getMetadataRefConst().m_used_capacity.get()};
     }
 
     KvProjectHandlingTestEnvironment m_env;

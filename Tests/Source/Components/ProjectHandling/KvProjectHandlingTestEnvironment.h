@@ -19,6 +19,7 @@
 #include "Infrastructure/ThreadPool/KvComponent_ThreadPool.h"
 #include "Infrastructure/ThreadPool/KvIThreadPool.h"
 #include "KvPresetHandlerTestDouble.h"
+#include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 #include "Source/Components/TextTranslationHandler/KvScopedTranslationService.h"
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
@@ -214,9 +215,7 @@ public:
             audio.setSample(1, i, -value);
         }
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(new juce::FileOutputStream(file), sample_rate, 2, 16, {}, 0));
-        if (writer == nullptr || !writer->writeFromAudioSampleBuffer(audio, 0, samples))
+        if (!writeAudioWithJuce(wav, file, audio, sample_rate, 16))
             return {};
         return file;
     }

@@ -274,30 +274,40 @@ TEST_F(KvProjectProcessingTest, AFailedSaveNeverCountsAsSaved)
 TEST_F(KvProjectProcessingTest, FlagsAfterALoadDoNotDependOnWhenTheMessageLoopRuns)
 {
     const juce::File file = makeSavedProject();
-    // Changes announced while the load runs belong to the project being replaced.
-    m_env.presets().setOnApply(
-        []
-        {
-            KV::Messaging::KvMessageHandler::postMessageAsync(new KvProjectState::ProjectMetadataChangedMessage());
-            KV::Messaging::KvMessageHandler::postMessageAsync(new KvProjectState::EffectSettingsChangedMessage());
-        });
 
     for (int round = 0; round < 12; ++round)
     {
-        auto event = std::make_shared<KvEventLoadProject>(file, SynchronizationId::LoadProject);
-        if (round % 2 == 0)
-            m_env.post(event);
-        else
-        {
-            // The loop stays still until the action has set the flags, so
-            // everything queued while the load ran is handled after it.
-            m_env.postSync(event);
-            const int send_id = KV::StateMachine::KvPoster::m_last_sync_event_sent_id.load();
-            ASSERT_TRUE(waitUntil([&] { return m_env.highestProcessed() >= send_id; }, std::chrono::seconds(60))) << round;
-            EXPECT_EQ(flags(), S | Tracks) << round;
-        }
+        const auto event = std::make_shared<KvEventLoadProject>(file, SynchronizationId::LoadProject);
+        // Every other round the message loop stands still from the new
+        // project inside the load until the action has set the flags, so the
+        // changes announced meanwhile are handled only after it. The state
+        // machine needs the loop to reach the action at all, so it is held
+        // from within the load.
+        const bool hold_loop = round % 2 == 1;
+        const auto flags_when_released = std::make_shared<std::atomic<std::uint32_t>>(0);
+        // Changes announced while the load runs belong to the project being replaced.
+        m_env.presets().setOnApply(
+            [event, hold_loop, flags_when_released, &state = m_env.state()]
+            {
+                if (hold_loop)
+                    juce::MessageManager::callAsync(
+                        [event, flags_when_released, &state]
+                        {
+                            if (waitUntil([&event] { return event->getSynchronization().isSignalled(); },
+                                          std::chrono::seconds(60)))
+                                *flags_when_released = state.getFlags();
+                        });
+                KV::Messaging::KvMessageHandler::postMessageAsync(new KvProjectState::ProjectMetadataChangedMessage());
+                KV::Messaging::KvMessageHandler::postMessageAsync(new KvProjectState::EffectSettingsChangedMessage());
+            });
+
+        m_env.post(event);
         ASSERT_TRUE(settle()) << round;
         EXPECT_TRUE(event->getSynchronization().isSignalled()) << round;
+        if (hold_loop)
+        {
+            EXPECT_EQ(flags_when_released->load(), S | Tracks) << round;
+        }
         EXPECT_EQ(flags(), S | Tracks) << round;
     }
 }

@@ -1,5 +1,6 @@
 #include "KvProjectHandlingTestEnvironment.h"
 #include "KvUserInteractionTestDouble.h"
+#include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 
 #include "Components/ProjectHandling/KvIUserInteraction.h"
 #include "Infrastructure/StateMachine/KvEventAddTracks.h"
@@ -79,14 +80,9 @@ protected:
             audio.setSample(0, i, static_cast<float>(0.2 * std::sin(0.01 * i)));
             audio.setSample(1, i, static_cast<float>(0.2 * std::cos(0.013 * i)));
         }
+        // Replaces a file of the same name written by an earlier case.
         juce::WavAudioFormat wav;
-        auto stream = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), rate, 2, 16, metadata, 0));
-        EXPECT_NE(writer, nullptr);
-        if (writer == nullptr)
-            return file;
-        stream.release();
-        EXPECT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, samples));
+        EXPECT_TRUE(writeAudioWithJuce(wav, file, audio, rate, 16, metadata));
         return file;
     }
 
@@ -336,6 +332,44 @@ TEST_F(KvTrackProcessingTest, AMasterFileSharedByTwoSidesSurvivesRemovingOne)
 
     EXPECT_EQ(sides(), (std::vector<SideView>{{"A", {{"Cue 3", 1000}}}}));
     EXPECT_TRUE(m_env.handler().getWorkingDirectory().getChildFile(master).existsAsFile());
+}
+
+TEST_F(KvTrackProcessingTest, AnActionThatFailsStillReturnsTheMachineToDiscLayout)
+{
+    // A master file that vanished from the working directory makes removing
+    // its track fail; the processing state still ends exactly once and the
+    // error reaches the user.
+    struct Case
+    {
+        const char* name;
+        StateMachineClient::EventPtr event;
+        EventId closing;
+    };
+    const std::vector<Case> cases{
+        {"remove tracks",
+         std::make_shared<KV::StateMachine::KvEventRemoveTracks>(
+             KV::StateMachine::KvSideTrackIndexArray{KvSideTrackIndex{0, 0}}),
+         EventId::TracksProcessingDidCancel},
+        // Emptying the only side ends the processing before its tracks go.
+        {"remove the only side", std::make_shared<KV::StateMachine::KvEventRemoveSides>(juce::Array<int>{0}),
+         EventId::TracksProcessingDidFinish},
+    };
+    for (const auto& c : cases)
+    {
+        m_env.post(std::make_shared<KvEvent<EventId::NewProject>>());
+        ASSERT_TRUE(m_env.waitUntilIdle()) << c.name;
+        m_env.addTrack(0, "master0001", "x", 10);
+        ASSERT_TRUE(m_env.handler().getWorkingDirectory().getChildFile("master0001").deleteFile()) << c.name;
+        const std::size_t errors_before = m_errors.seen().size();
+
+        run(c.event);
+
+        EXPECT_EQ(closing(), std::vector<EventId>{c.closing}) << c.name;
+        EXPECT_TRUE(pumpMessageLoopUntil([&] { return m_errors.seen().size() > errors_before; })) << c.name;
+        // The machine takes the next event.
+        run(std::make_shared<KvEvent<EventId::AddSide>>());
+        EXPECT_EQ(closing(), std::vector<EventId>{EventId::TracksProcessingDidFinish}) << c.name;
+    }
 }
 
 TEST_F(KvTrackProcessingTest, GrooveRequestsAlwaysEndGrooveProcessing)

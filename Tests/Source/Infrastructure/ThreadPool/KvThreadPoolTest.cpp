@@ -11,7 +11,9 @@
 
 #include "Support/KvTestSupport.h"
 
+#include <array>
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -23,11 +25,12 @@ using namespace std::chrono_literals;
 using KV::Test::KvGate;
 using KV::Test::KvThreadPoolTestEnvironment;
 
-KvJobId postJob(const juce::String& name, KvJobGroupId group, KvJob::JobFunctor functor, bool start = true)
+KvJobId postJob(const juce::String& name, KvJobGroupId group, KvJob::JobFunctor functor, bool start = true,
+                KvJobControlObject::Callback finished = {})
 {
     const KvJobId id;
-    postThreadPoolMessage(
-        KvTPMessageAddJobNoParam::create(KvMessagePayloadAddThreadPoolJobNoParams(name, id, group, std::move(functor))));
+    postThreadPoolMessage(KvTPMessageAddJobNoParam::create(
+        KvMessagePayloadAddThreadPoolJobNoParams(name, id, group, std::move(functor), std::move(finished))));
     if (start)
         postStartThreadPoolJob(id);
     return id;
@@ -178,6 +181,183 @@ TEST(KvThreadPool, InhibitedGroupDefersStartsUntilTheLastHoldIsLifted)
     ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::MasterThumbnailGeneration));
     EXPECT_EQ(runs.load(), 1);
     EXPECT_FALSE(env.pool().hasDeferredJobs());
+}
+
+// Counts the finished-callback calls per job; the gate opens when the
+// expected number of calls has come. Must outlive the pool environment,
+// whose teardown may still call back.
+class FinishedCalls
+{
+public:
+    static constexpr int max_jobs = 4;
+
+    explicit FinishedCalls(int expected) : m_expected(expected) {}
+
+    KvJobControlObject::Callback callback(int job)
+    {
+        return [this, job](KvJobControlObject& control) {
+            m_cancelled[job] = control.m_cancelled.load();
+            m_finished_flag[job] = control.m_finished.load();
+            ++m_calls[job];
+            if (++m_total == m_expected)
+                m_all_called.open();
+        };
+    }
+    bool waitAllCalled() { return m_all_called.waitOpen(); }
+    int calls(int job) const { return m_calls[job].load(); }
+    bool sawCancelled(int job) const { return m_cancelled[job].load(); }
+    bool sawFinished(int job) const { return m_finished_flag[job].load(); }
+
+private:
+    const int m_expected;
+    std::atomic<int> m_total{0};
+    std::array<std::atomic<int>, max_jobs> m_calls{};
+    std::array<std::atomic<bool>, max_jobs> m_cancelled{};
+    std::array<std::atomic<bool>, max_jobs> m_finished_flag{};
+    KvGate m_all_called;
+};
+
+// Jobs held back by an inhibited group and then stopped are all marked
+// finished at once; the end report of each must still reach its group, and
+// the group must end only after the last of them.
+TEST(KvThreadPool, DeferredJobsStoppedBeforeTheirStartEachEndOnce)
+{
+    FinishedCalls calls(2);
+    std::atomic<int> runs{0};
+    {
+        KvThreadPoolTestEnvironment env;
+        const JobGroupIdVector groups{KvJobGroupId::LoadProject};
+        env.pool().inhibitJobGroupStart(groups, false);
+        for (int job = 0; job < 2; ++job)
+            EXPECT_FALSE(env.pool().launchJob("Deferred" + std::to_string(job), [&] { ++runs; },
+                                              KvJobGroupId::LoadProject, calls.callback(job))
+                         == KvJobId::null());
+        ASSERT_TRUE(env.pool().hasDeferredJobs());
+
+        stopAllJobsOfGroup(KvJobGroupId::LoadProject, KV_SOURCE_LOCATION);
+        ASSERT_TRUE(calls.waitAllCalled());
+        ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::LoadProject));
+        const auto seen = env.messages().seen();
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[0].id, 43);
+        EXPECT_EQ(seen[1].id, 43);
+        EXPECT_EQ(seen[2].id, 44);
+        EXPECT_TRUE(seen[2].was_cancelled);
+        EXPECT_EQ(seen[2].job_count, 2u);
+
+        // Lifting the hold starts nothing of the ended group.
+        env.pool().uninhibitJobGroupStart(groups);
+        EXPECT_FALSE(env.pool().hasDeferredJobs());
+    }
+    EXPECT_EQ(runs.load(), 0);
+    for (int job = 0; job < 2; ++job)
+    {
+        EXPECT_EQ(calls.calls(job), 1) << job;
+        EXPECT_TRUE(calls.sawCancelled(job)) << job;
+        EXPECT_TRUE(calls.sawFinished(job)) << job;
+    }
+}
+
+// Whichever way a job ends, its finished callback is called exactly once;
+// counted after the environment (pool, its thread) is gone, so a late second
+// call would show.
+TEST(KvThreadPool, EveryEndCallsTheFinishedCallbackExactlyOnce)
+{
+    struct EndPath
+    {
+        const char* name;
+        int workers;
+        int jobs;
+        bool cancelled;
+        std::function<void(KvThreadPoolTestEnvironment&, FinishedCalls&)> drive;
+    };
+    // Launches a job that runs until it is told to stop; returns once it runs.
+    const auto launch_until_stopped = [](KvThreadPoolTestEnvironment& env, KvJobGroupId group,
+                                         KvJobControlObject::Callback finished) {
+        auto running = std::make_shared<KvGate>();
+        env.pool().launchJob(
+            "Running",
+            [running] {
+                running->open();
+                auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+                KV::Test::waitUntil([job] { return job->shouldExit(); }, 20s);
+            },
+            group, std::move(finished));
+        return running->waitOpen();
+    };
+    const std::vector<EndPath> paths{
+        {"ran", 2, 1, false,
+         [](KvThreadPoolTestEnvironment& env, FinishedCalls& calls) {
+             env.pool().launchJob("Ran", [] {}, KvJobGroupId::StandAlone, calls.callback(0));
+             ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::StandAlone));
+         }},
+        {"refused", 2, 1, true,
+         [](KvThreadPoolTestEnvironment& env, FinishedCalls& calls) {
+             env.pool().inhibitJobGroupStart({KvJobGroupId::ClearGroove}, true);
+             EXPECT_TRUE(env.pool().launchJob("Refused", [] {}, KvJobGroupId::ClearGroove, calls.callback(0))
+                         == KvJobId::null());
+             env.pool().uninhibitJobGroupStart({KvJobGroupId::ClearGroove}, true);
+             EXPECT_FALSE(env.pool().hasJobGroup(KvJobGroupId::ClearGroove));
+         }},
+        {"added, stopped before its start was asked", 2, 1, true,
+         [](KvThreadPoolTestEnvironment& env, FinishedCalls& calls) {
+             postJob("Unstarted", KvJobGroupId::SaveProjectBundle, [](KvJobControlObject&) {}, false, calls.callback(0));
+             ASSERT_TRUE(KV::Test::waitUntil([&] { return env.pool().hasJobGroup(KvJobGroupId::SaveProjectBundle); }));
+             stopAllJobsOfGroup(KvJobGroupId::SaveProjectBundle, KV_SOURCE_LOCATION);
+             ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::SaveProjectBundle));
+         }},
+        {"group stopped: one running, one queued behind it", 1, 2, true,
+         [launch_until_stopped](KvThreadPoolTestEnvironment& env, FinishedCalls& calls) {
+             ASSERT_TRUE(launch_until_stopped(env, KvJobGroupId::GrooveProcessing, calls.callback(0)));
+             env.pool().launchJob("Queued", [] {}, KvJobGroupId::GrooveProcessing, calls.callback(1));
+             stopAllJobsOfGroup(KvJobGroupId::GrooveProcessing, KV_SOURCE_LOCATION);
+             ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::GrooveProcessing));
+         }},
+        {"pool shutting down: cancel all stops a running job", 2, 1, true,
+         [launch_until_stopped](KvThreadPoolTestEnvironment& env, FinishedCalls& calls) {
+             ASSERT_TRUE(launch_until_stopped(env, KvJobGroupId::StandAlone, calls.callback(0)));
+             env.pool().cancelAllAndWaitForFinishedJobs();
+         }},
+        // The end report comes after the pool's message thread stopped and is
+        // dropped; the pool's teardown calls back instead.
+        {"message thread gone before the job ended", 2, 1, true,
+         [](KvThreadPoolTestEnvironment& env, FinishedCalls& calls) {
+             auto running = std::make_shared<KvGate>();
+             auto release = std::make_shared<KvGate>();
+             auto job = std::make_shared<std::atomic<KvJob*>>(nullptr);
+             env.pool().launchJob(
+                 "Late",
+                 [=] {
+                     *job = dynamic_cast<KvJob*>(juce::ThreadPoolJob::getCurrentThreadPoolJob());
+                     running->open();
+                     release->waitOpen();
+                 },
+                 KvJobGroupId::StandAlone, calls.callback(0));
+             ASSERT_TRUE(running->waitOpen());
+             env.thread().stopThreadAndWait();
+             release->open();
+             // Its report has been offered to (and dropped by) the stopped thread.
+             ASSERT_TRUE(KV::Test::waitUntil([job] { return job->load()->hasFinished(); }));
+             EXPECT_EQ(calls.calls(0), 0);
+         }},
+    };
+
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE(path.name);
+        FinishedCalls calls(path.jobs);
+        {
+            KvThreadPoolTestEnvironment env(path.workers);
+            path.drive(env, calls);
+        }
+        ASSERT_TRUE(calls.waitAllCalled());
+        for (int job = 0; job < path.jobs; ++job)
+        {
+            EXPECT_EQ(calls.calls(job), 1) << job;
+            EXPECT_TRUE(calls.sawFinished(job)) << job;
+            EXPECT_EQ(calls.sawCancelled(job), path.cancelled) << job;
+        }
+    }
 }
 
 TEST(KvThreadPool, StartOfUnknownJobIsReported)

@@ -10,15 +10,12 @@
 
 namespace
 {
+using KV::Data::KvGrooveBuffer;
 using KV::SignalProcessing::KvGrooveLayoutVariant;
 using KV::Test::KvReferenceLayout;
 using KV::Test::rampSum;
 using R = KvReferenceLayout;
 
-constexpr int kLeft = 0;
-constexpr int kRight = 1;
-constexpr int kPitch = 2;
-constexpr int kDepth = 3;
 
 const std::vector<int> kCompleteRun{10, 40, 60, 80, 100};
 
@@ -164,9 +161,9 @@ TEST_F(KvGrooveLayoutStepsTest, RegionLengthsStartRadiusLeadOutAndProgressFollow
 
         // The lock-out groove: one revolution at pitch 0, cut at the second width.
         const int last = m_groove.getNumSamples() - 1;
-        EXPECT_EQ(channel(kPitch)[last - row.radius_revolution + 1], 0.0f);
+        EXPECT_EQ(channel(KvGrooveBuffer::kPitch)[last - row.radius_revolution + 1], 0.0f);
         EXPECT_EQ(m_groove.getRadius(last), m_groove.getRadius(start + lead_out - 1));
-        EXPECT_FLOAT_EQ(channel(kDepth)[last], static_cast<float>(R::second_width * 0.5));
+        EXPECT_FLOAT_EQ(channel(KvGrooveBuffer::kDepth)[last], static_cast<float>(R::second_width * 0.5));
     }
 }
 
@@ -195,7 +192,7 @@ TEST_F(KvGrooveLayoutStepsTest, SilentTenMinuteSideMatchesTheHandWorkedRadiiAndC
     // Safety groove at the second width, program at the basic width.
     EXPECT_FLOAT_EQ(m_groove.getDepth(1000), 0.0375f);
     EXPECT_FLOAT_EQ(m_groove.getDepth(audio_start + 1000000), 0.025f);
-    EXPECT_FLOAT_EQ(channel(kPitch)[audio_start + 1000000], 0.06f);
+    EXPECT_FLOAT_EQ(channel(KvGrooveBuffer::kPitch)[audio_start + 1000000], 0.06f);
     EXPECT_EQ(outcome.progress, kCompleteRun);
 }
 
@@ -251,8 +248,8 @@ TEST_F(KvGrooveLayoutStepsTest, MarkersWidenPitchAndDepthOverTheLastMarkerTimeOf
     ASSERT_FALSE(outcome.error);
     const int start = 503 + 825, marker = 180;
     const float program_pitch = 0.06f;
-    const float* pitch = channel(kPitch);
-    const float* depth = channel(kDepth);
+    const float* pitch = channel(KvGrooveBuffer::kPitch);
+    const float* depth = channel(KvGrooveBuffer::kDepth);
 
     for (const int boundary : {start + 1000, start + 1700})
     {
@@ -384,10 +381,10 @@ TEST_F(KvGrooveLayoutStepsTest, WritesStayInsideTheGrooveWhateverTheLengthsSay)
         {
             const auto& source = i < 600 ? first : second;
             const float expected = i < 1200 ? source.getSample(0, i % 600) * scale : 0.0f;
-            ASSERT_FLOAT_EQ(channel(kLeft)[start + i], expected) << i;
+            ASSERT_FLOAT_EQ(channel(KvGrooveBuffer::kLeft)[start + i], expected) << i;
         }
-        EXPECT_EQ(channel(kLeft)[start - 1], 0.0f);
-        EXPECT_EQ(channel(kLeft)[start + c.audio_sample_count], 0.0f);
+        EXPECT_EQ(channel(KvGrooveBuffer::kLeft)[start - 1], 0.0f);
+        EXPECT_EQ(channel(KvGrooveBuffer::kLeft)[start + c.audio_sample_count], 0.0f);
     }
 
     // No safety groove, a lead-in of 10 samples, a first track shorter than
@@ -400,7 +397,7 @@ TEST_F(KvGrooveLayoutStepsTest, WritesStayInsideTheGrooveWhateverTheLengthsSay)
     ASSERT_FALSE(outcome.error);
     EXPECT_EQ(m_groove.audio_start_sample, 10);
     for (int i = 0; i < m_groove.getNumSamples(); ++i)
-        ASSERT_TRUE(std::isfinite(channel(kPitch)[i]) && std::isfinite(m_groove.getRadius(i))) << i;
+        ASSERT_TRUE(std::isfinite(channel(KvGrooveBuffer::kPitch)[i]) && std::isfinite(m_groove.getRadius(i))) << i;
 }
 
 // ---------------------------------------------------------------------------
@@ -417,7 +414,7 @@ TEST_F(KvGrooveLayoutStepsTest, Pitch18LeadInLastsItsRevolutionsWhateverPitchAnd
         ASSERT_FALSE(outcome.error);
         EXPECT_EQ(m_groove.audio_start_sample, 503 + 900);
         // The lead-in runs at its pitch, wherever it ends.
-        EXPECT_FLOAT_EQ(channel(kPitch)[503 + 800], static_cast<float>(pitch));
+        EXPECT_FLOAT_EQ(channel(KvGrooveBuffer::kPitch)[503 + 800], static_cast<float>(pitch));
     }
 }
 
@@ -430,7 +427,7 @@ TEST_F(KvGrooveLayoutStepsTest, VMS80OffsetsAtZeroDecibelsGiveTheCommonPitchCont
     {
         const auto outcome = runSteps(variant, 200.0, program({&audio}, {4000}, 4000));
         EXPECT_FALSE(outcome.error);
-        return std::vector<float>(channel(kPitch), channel(kPitch) + m_groove.getNumSamples());
+        return std::vector<float>(channel(KvGrooveBuffer::kPitch), channel(KvGrooveBuffer::kPitch) + m_groove.getNumSamples());
     };
     const auto common = pitchOf(KvGrooveLayoutVariant::vantrel());
     EXPECT_EQ(pitchOf(KvGrooveLayoutVariant::vms80()), common);
@@ -448,8 +445,8 @@ TEST_F(KvGrooveLayoutStepsTest, VantrelBypassWritesTheTrackUnprocessedOtherwiseA
     {
         const auto outcome = runSteps(variant, 200.0, program({&audio}, {2000}, 2000));
         EXPECT_FALSE(outcome.error);
-        return std::vector<float>(channel(kRight) + m_groove.audio_start_sample,
-                                  channel(kRight) + m_groove.audio_start_sample + 2000);
+        return std::vector<float>(channel(KvGrooveBuffer::kRight) + m_groove.audio_start_sample,
+                                  channel(KvGrooveBuffer::kRight) + m_groove.audio_start_sample + 2000);
     };
     EXPECT_EQ(wallsOf(KvGrooveLayoutVariant::vantrel()), wallsOf(KvGrooveLayoutVariant::vms80()));
 
@@ -484,10 +481,10 @@ TEST_F(KvGrooveLayoutStepsTest, VantrelFragmentReplacesLeadInProgramPitchAndLead
         EXPECT_EQ(m_groove.start_radius, 50.0f);
         EXPECT_EQ(outcome.used_capacity, 0.0);
         for (int i = 0; i < fragment; ++i)
-            ASSERT_EQ(channel(kPitch)[i], 0.1f) << i;
+            ASSERT_EQ(channel(KvGrooveBuffer::kPitch)[i], 0.1f) << i;
         EXPECT_NEAR(m_groove.getRadius(fragment - 1), 50.0 - (fragment - 1) * stored(0.1) / 360.0, 1e-5);
         // The program's depth where there is program, nothing cut beyond it.
-        EXPECT_FLOAT_EQ(channel(kDepth)[std::min(program_length, fragment) / 2], 0.025f);
+        EXPECT_FLOAT_EQ(channel(KvGrooveBuffer::kDepth)[std::min(program_length, fragment) / 2], 0.025f);
     }
 }
 // ---------------------------------------------------------------------------

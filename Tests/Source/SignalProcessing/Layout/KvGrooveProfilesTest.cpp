@@ -17,10 +17,6 @@ using KV::Data::KvGrooveBuffer;
 using KV::SignalProcessing::KvGrooveProfiles;
 using KV::SignalProcessing::KvLandPredictionWeights;
 
-constexpr int kLeft = 0;
-constexpr int kRight = 1;
-constexpr int kPitch = 2;
-constexpr int kDepth = 3;
 
 std::vector<float> channel(const KvGrooveBuffer& groove, int c)
 {
@@ -41,8 +37,8 @@ void fillWalls(KvGrooveBuffer& groove, double amplitude)
     for (int i = 0; i < groove.getNumSamples(); ++i)
     {
         const double peak = (i % 37 == 0) ? 4.0 : 1.0;
-        groove.getWritePointer(kLeft)[i] = static_cast<float>(amplitude * peak * next());
-        groove.getWritePointer(kRight)[i] = static_cast<float>(amplitude * next());
+        groove.getWritePointer(KvGrooveBuffer::kLeft)[i] = static_cast<float>(amplitude * peak * next());
+        groove.getWritePointer(KvGrooveBuffer::kRight)[i] = static_cast<float>(amplitude * next());
     }
 }
 
@@ -63,30 +59,30 @@ TEST(KvGrooveProfilesTest, RampedWritersGiveTheHandWorkedProfiles)
     const float _ = 0.1f; // prefill, untouched
     const std::vector<RampCase> cases{
         // 6 samples, both fades of 4 overlap and multiply: in [0 .25 .5 .75 1 1], out [.75 .5 .25 0] from the end.
-        {"setDepth both fades", [](auto& p) { p.setDepth(1, 6, true, true, 1.0); }, kDepth, _,
+        {"setDepth both fades", [](auto& p) { p.setDepth(1, 6, true, true, 1.0); }, KvGrooveBuffer::kDepth, _,
          {_, 0.0f, 0.25f, 0.375f, 0.375f, 0.25f, 0.0f, _}},
-        {"setDepth no fades", [](auto& p) { p.setDepth(2, 3, false, false, 0.5); }, kDepth, _,
+        {"setDepth no fades", [](auto& p) { p.setDepth(2, 3, false, false, 0.5); }, KvGrooveBuffer::kDepth, _,
          {_, _, 0.5f, 0.5f, 0.5f, _, _, _}},
         // Shorter than a fade: the ramp spans the range, v[i] = value * i / count.
-        {"addDepth short fade-in", [](auto& p) { p.addDepth(0, 3, true, false, 0.3); }, kDepth, _,
+        {"addDepth short fade-in", [](auto& p) { p.addDepth(0, 3, true, false, 0.3); }, KvGrooveBuffer::kDepth, _,
          {_, 0.2f, 0.3f, _, _, _, _, _}},
-        {"addPitch fade-out", [](auto& p) { p.addPitch(3, 5, false, true, 0.4); }, kPitch, _,
+        {"addPitch fade-out", [](auto& p) { p.addPitch(3, 5, false, true, 0.4); }, KvGrooveBuffer::kPitch, _,
          {_, _, _, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f}},
         // From the previous sample's pitch (0.1) to 1.5 in four steps of 0.35.
-        {"setPitch fade-in from previous", [](auto& p) { p.setPitch(1, 6, true, false, 1.5); }, kPitch, _,
+        {"setPitch fade-in from previous", [](auto& p) { p.setPitch(1, 6, true, false, 1.5); }, KvGrooveBuffer::kPitch, _,
          {_, 0.1f, 0.45f, 0.8f, 1.15f, 1.5f, 1.5f, _}},
-        {"setPitch fade-in at start 0", [](auto& p) { p.setPitch(0, 5, true, false, 0.8); }, kPitch, _,
+        {"setPitch fade-in at start 0", [](auto& p) { p.setPitch(0, 5, true, false, 0.8); }, KvGrooveBuffer::kPitch, _,
          {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, _, _, _}},
         // Lead-out form: from the previous pitch, falling to 0 on the last sample.
-        {"setPitch both fades", [](auto& p) { p.setPitch(2, 6, true, true, 1.5); }, kPitch, _,
+        {"setPitch both fades", [](auto& p) { p.setPitch(2, 6, true, true, 1.5); }, KvGrooveBuffer::kPitch, _,
          {_, _, 0.1f, 0.45f, 0.8f * 0.75f, 1.15f * 0.5f, 1.5f * 0.25f, 0.0f}},
         // Ranges reaching outside the buffer write only their inside part,
         // with the ramp of the whole range ([0 .125 .125 0] starting at -2).
-        {"range before the start", [](auto& p) { p.addDepth(-2, 4, true, true, 1.0); }, kDepth, _,
+        {"range before the start", [](auto& p) { p.addDepth(-2, 4, true, true, 1.0); }, KvGrooveBuffer::kDepth, _,
          {_ + 0.125f, _, _, _, _, _, _, _}},
-        {"range past the end", [](auto& p) { p.setDepth(6, 100, false, false, 2.0); }, kDepth, _,
+        {"range past the end", [](auto& p) { p.setDepth(6, 100, false, false, 2.0); }, KvGrooveBuffer::kDepth, _,
          {_, _, _, _, _, _, 2.0f, 2.0f}},
-        {"empty range", [](auto& p) { p.setPitch(3, 0, true, true, 2.0); }, kPitch, _, {_, _, _, _, _, _, _, _}},
+        {"empty range", [](auto& p) { p.setPitch(3, 0, true, true, 2.0); }, KvGrooveBuffer::kPitch, _, {_, _, _, _, _, _, _, _}},
     };
     for (const auto& c : cases)
     {
@@ -144,12 +140,12 @@ TEST(KvGrooveProfilesTest, DepthLimiterFollowsTheStepByStepReference)
     fillWalls(groove, 0.01);
     KvGrooveProfiles profiles(groove, 20.0, 10);
     profiles.setDepth(0, 200, false, false, 0.025);
-    auto left = channel(groove, kLeft), right = channel(groove, kRight), depth = channel(groove, kDepth);
+    auto left = channel(groove, KvGrooveBuffer::kLeft), right = channel(groove, KvGrooveBuffer::kRight), depth = channel(groove, KvGrooveBuffer::kDepth);
 
     referenceLimitDepth(depth, left, right, 30, 150, 0.02, 5);
     ASSERT_TRUE(profiles.limitDepth(30, 150, 0.02));
-    EXPECT_EQ(channel(groove, kDepth), depth);
-    EXPECT_EQ(channel(groove, kLeft), left);
+    EXPECT_EQ(channel(groove, KvGrooveBuffer::kDepth), depth);
+    EXPECT_EQ(channel(groove, KvGrooveBuffer::kLeft), left);
 }
 
 TEST(KvGrooveProfilesTest, DepthLimiterLeavesAnUndisturbedGrooveAlone)
@@ -159,7 +155,7 @@ TEST(KvGrooveProfilesTest, DepthLimiterLeavesAnUndisturbedGrooveAlone)
     profiles.setDepth(0, 100, false, false, 0.025);
     // A deficit of 0.0001 mm is ignored.
     ASSERT_TRUE(profiles.limitDepth(0, 100, 0.0251));
-    for (const float d : channel(groove, kDepth))
+    for (const float d : channel(groove, KvGrooveBuffer::kDepth))
         EXPECT_FLOAT_EQ(d, 0.025f);
 }
 
@@ -167,9 +163,9 @@ TEST(KvGrooveProfilesTest, DepthLimiterLeavesAnUndisturbedGrooveAlone)
 // measured as half of the buffer's own width, stays at or above the floor.
 TEST(KvGrooveProfilesTest, DepthLimiterKeepsTheCutAtTheFloorByTheBuffersOwnWidth)
 {
-    for (const int wall : {kLeft, kRight})
+    for (const int wall : {KvGrooveBuffer::kLeft, KvGrooveBuffer::kRight})
     {
-        SCOPED_TRACE(wall == kLeft ? "left wall" : "right wall");
+        SCOPED_TRACE(wall == KvGrooveBuffer::kLeft ? "left wall" : "right wall");
         const int revolution = 1800; // 1 kHz at 1.8 s per revolution
         const int size = 20 * revolution;
         KvGrooveBuffer groove(size);
@@ -177,7 +173,7 @@ TEST(KvGrooveProfilesTest, DepthLimiterKeepsTheCutAtTheFloorByTheBuffersOwnWidth
         // Raised-cosine bursts of 40 ms, 0.03 mm, three revolutions apart,
         // each narrowing the groove: the left wall moving rimwards, or the
         // right wall moving hubwards.
-        const double sign = wall == kLeft ? -1.0 : 1.0;
+        const double sign = wall == KvGrooveBuffer::kLeft ? -1.0 : 1.0;
         for (int burst = 1; burst < 18; burst += 3)
             for (int i = 0; i < 40; ++i)
                 excursion[burst * revolution + i] =
@@ -205,7 +201,7 @@ void referenceControlPitch(const KvGrooveBuffer& groove, std::vector<float>& pit
                            int revolution, const KvLandPredictionWeights& weights)
 {
     const int half = revolution / 2;
-    const auto left = channel(groove, kLeft), right = channel(groove, kRight), depth = channel(groove, kDepth);
+    const auto left = channel(groove, KvGrooveBuffer::kLeft), right = channel(groove, KvGrooveBuffer::kRight), depth = channel(groove, KvGrooveBuffer::kDepth);
     const int size = groove.getNumSamples();
     auto at = [size](const std::vector<float>& v, long i) { return i >= 0 && i < size ? v[std::size_t(i)] : 0.0f; };
     const float jf = static_cast<float>(revolution);
@@ -270,11 +266,11 @@ TEST(KvGrooveProfilesTest, PitchControlFollowsTheStepByStepReferenceInBothForms)
         KvGrooveProfiles profiles(groove, 20.0, 10);
         profiles.setDepth(0, 300, false, false, 0.025);
         profiles.setPitch(0, 40, false, false, 1.2);
-        auto expected = channel(groove, kPitch);
+        auto expected = channel(groove, KvGrooveBuffer::kPitch);
 
         referenceControlPitch(groove, expected, 40, 250, 0.01, 10, form.weights);
         ASSERT_TRUE(profiles.controlPitch(40, 250, 0.01, form.weights));
-        EXPECT_EQ(channel(groove, kPitch), expected);
+        EXPECT_EQ(channel(groove, KvGrooveBuffer::kPitch), expected);
     }
 }
 
@@ -297,7 +293,7 @@ TEST(KvGrooveProfilesTest, PitchControlOverSilenceSettlesAtTwiceTheDepthPlusTheL
     profiles.setDepth(0, 400, false, false, 0.025);
     profiles.setPitch(0, 50, false, false, 1.2);
     ASSERT_TRUE(profiles.controlPitch(50, 350, 0.01, {}));
-    const auto pitch = channel(groove, kPitch);
+    const auto pitch = channel(groove, KvGrooveBuffer::kPitch);
     EXPECT_FLOAT_EQ(pitch[50], 1.2f);
     for (std::size_t i = 200; i < 400; ++i)
         EXPECT_NEAR(pitch[i], 0.06f, 1e-6) << i;
@@ -312,9 +308,9 @@ TEST(KvGrooveProfilesTest, PitchControlRaisesByTwiceTheDeficitHoldsAndLowersAgai
     profiles.setPitch(0, 50, false, false, 0.06);
     // One excursion of the turn ahead makes the predicted land fall short by 0.02 mm.
     const int ahead = 100;
-    groove.getWritePointer(kRight)[ahead] = -0.02f;
+    groove.getWritePointer(KvGrooveBuffer::kRight)[ahead] = -0.02f;
     ASSERT_TRUE(profiles.controlPitch(50, 150, 0.01, {}));
-    const auto pitch = channel(groove, kPitch);
+    const auto pitch = channel(groove, KvGrooveBuffer::kPitch);
     const int here = ahead - half;
     EXPECT_NEAR(pitch[std::size_t(here - 1)], 0.06f, 1e-6);
     EXPECT_NEAR(pitch[std::size_t(here)], 0.06f + 2 * 0.02f, 1e-6);
@@ -335,7 +331,7 @@ TEST(KvGrooveProfilesTest, ControllersStayInsideTheBufferForRangesNearItsEnds)
     EXPECT_TRUE(profiles.controlPitch(0, 3, 0.01, {}));
     EXPECT_TRUE(profiles.controlPitch(2, 40, 0.01, {}));
     EXPECT_TRUE(profiles.limitDepth(-3, 40, 0.02));
-    for (const float p : channel(groove, kPitch))
+    for (const float p : channel(groove, KvGrooveBuffer::kPitch))
         EXPECT_TRUE(std::isfinite(p));
 }
 
@@ -349,8 +345,8 @@ TEST(KvGrooveProfilesTest, ControllersStopWithinARevolutionOfACancel)
     EXPECT_FALSE(profiles.controlPitch(0, 1000, 0.01, {}));
     EXPECT_EQ(checks, 3);
     // The pitch was written for three revolutions and no further.
-    EXPECT_NE(groove.getReadPointer(kPitch)[29], 0.0f);
-    EXPECT_EQ(groove.getReadPointer(kPitch)[30], 0.0f);
+    EXPECT_NE(groove.getReadPointer(KvGrooveBuffer::kPitch)[29], 0.0f);
+    EXPECT_EQ(groove.getReadPointer(KvGrooveBuffer::kPitch)[30], 0.0f);
     checks = 0;
     EXPECT_FALSE(profiles.limitDepth(0, 1000, 0.02));
     EXPECT_EQ(checks, 3);

@@ -151,9 +151,9 @@ TEST_F(KvProjectLoadSaveHandlerTest, FailedLoadStepsEndTheLoadWithOneReport)
     }
 }
 
-// Disabled: the load's wait can still miss the end of a cancelled job group
-// and then runs into the suite's time-out.
-TEST_F(KvProjectLoadSaveHandlerTest, DISABLED_LoadEndsWhenItsJobsAreRefusedOrCancelled)
+// The load waits for its steps' finished callbacks; a refused or stopped job
+// must end the wait too, however fast its group came and went.
+TEST_F(KvProjectLoadSaveHandlerTest, LoadEndsWhenItsJobsAreRefusedOrCancelled)
 {
     buildTwoSideProject();
     ASSERT_TRUE(save(m_bundle));

@@ -132,7 +132,7 @@ TEST_F(KvCutSheetWriterTest, Pitch18MetricGolden)
                             row("Safety Groove", "YES")) +
         group("Advanced", row("Marker Pitch", "mm", "1.2") + row("Lead In Pitch", "mm", "0.1") +
                               row("Lead In Time", "revs", "2.5") + row("Minimum Width", micro, "37.5")) +
-        group("Pitch and Depth Control", row("Pitch Control Algorithm", "Fast") + row("Pitch Control Mode", "Eco") +
+        group("Pitch and Depth Control", row("Pitch Algorithm", "Fast") + row("Pitch Mode", "Eco") +
                                              row("Min Depth Reduction", micro, "5")) +
         "<hr>\n";
     EXPECT_EQ(description(true), expected);

@@ -185,7 +185,8 @@ TEST_F(KvIssueCSVWriterTest, ValueAndThresholdTexts)
         const KvCsvTable table(writeAndRead());
         ASSERT_TRUE(table.isParsed());
         bool found_row = false;
-        for (std::size_t i = 0; i + 1 < table.rows().size(); ++i)
+        // The last line of the file is a row too (a land issue is always last).
+        for (std::size_t i = 1; i < table.rows().size(); ++i)
         {
             const auto& row = table.rows()[i];
             if (row.size() != 7)
@@ -197,6 +198,74 @@ TEST_F(KvIssueCSVWriterTest, ValueAndThresholdTexts)
             EXPECT_EQ(table.rows()[i - 1][0], std::string(" Warning Threshold: ") + test_case.threshold_text);
         }
         EXPECT_TRUE(found_row);
+    }
+}
+
+struct ConvertedCase
+{
+    const char* name;
+    bool metric;
+    KvAnalysisParameter parameter;
+    KvIssueLevel level;
+    double peak_mm;
+    double threshold_mm;
+    const char* section;
+    const char* description;
+    const char* threshold_text;
+};
+
+// Every issue kind whose value is a length gets its row in its own section in
+// both unit systems, its value and threshold converted (1 mil = 0.0254 mm).
+// A land row is the last line of the file.
+TEST_F(KvIssueCSVWriterTest, EveryLengthIssueGivesItsRowInBothUnitSystems)
+{
+    const std::vector<ConvertedCase> cases = {
+        {"metric width warning", true, KvAnalysisParameter::Width, KvIssueLevel::Warning, 0.0127, 0.05, "Groove Width",
+         "Groove width reaches a minimum value of 12.7 \xC2\xB5m.", "50 \xC2\xB5m"},
+        {"imperial width warning", false, KvAnalysisParameter::Width, KvIssueLevel::Warning, 0.0127, 0.05,
+         "Groove Width", "Groove width reaches a minimum value of 0.5 mil.", "1.97 mil"},
+        {"metric depth warning", true, KvAnalysisParameter::Depth, KvIssueLevel::Warning, 0.1016, 0.075,
+         "Groove Depth", "Groove depth reaches a peak value of 101.6 \xC2\xB5m.", "75 \xC2\xB5m"},
+        {"imperial depth warning", false, KvAnalysisParameter::Depth, KvIssueLevel::Warning, 0.1016, 0.075,
+         "Groove Depth", "Groove depth reaches a peak value of 4.0 mil.", "2.95 mil"},
+        {"metric depth error", true, KvAnalysisParameter::Depth, KvIssueLevel::Error, 0.127, 0.1, "Groove Depth",
+         "Groove depth reaches a peak value of 127.0 \xC2\xB5m.", "100 \xC2\xB5m"},
+        {"imperial depth error", false, KvAnalysisParameter::Depth, KvIssueLevel::Error, 0.127, 0.1, "Groove Depth",
+         "Groove depth reaches a peak value of 5.0 mil.", "3.94 mil"},
+        {"metric land warning", true, KvAnalysisParameter::Land, KvIssueLevel::Warning, 0.0127, 0.05, "Land",
+         "Land between grooves reaches a minimum value of 12.7 \xC2\xB5m.", "50 \xC2\xB5m"},
+        {"imperial land warning", false, KvAnalysisParameter::Land, KvIssueLevel::Warning, 0.0127, 0.05, "Land",
+         "Land between grooves reaches a minimum value of 0.5 mil.", "1.97 mil"},
+    };
+    for (const auto& test_case : cases)
+    {
+        SCOPED_TRACE(test_case.name);
+        project().getSideRef(0).clearIssues();
+        setMetric(test_case.metric);
+        setThresholds(test_case.threshold_mm, test_case.threshold_mm, test_case.threshold_mm, 25.0);
+        addIssue(project().getSideRef(0),
+                 issue(test_case.parameter, test_case.level, 2 * rate, 2 * rate + rate / 2, test_case.peak_mm));
+
+        const KvCsvTable table(writeAndRead());
+        ASSERT_TRUE(table.isParsed());
+        // The section's title line, its threshold line, then its one row.
+        std::vector<KvCsvTable::Row> section;
+        for (std::size_t i = 0; i < table.rows().size(); ++i)
+            if (table.rows()[i][0] == test_case.section)
+                section.assign(table.rows().begin() + static_cast<std::ptrdiff_t>(i),
+                               table.rows().begin() + static_cast<std::ptrdiff_t>(std::min(i + 3, table.rows().size())));
+        ASSERT_EQ(section.size(), 3u) << "no issue section " << test_case.section;
+        EXPECT_EQ(section[1], (KvCsvTable::Row{std::string(" Warning Threshold: ") + test_case.threshold_text, ""}));
+        const std::string level = test_case.level == KvIssueLevel::Error ? "Error" : "Warning";
+        const std::string remedy = test_case.parameter == KvAnalysisParameter::Land
+                                         ? "Try increasing land or reduce groove width."
+                                         : "Try reducing stereo width for low frequencies.";
+        EXPECT_EQ(section[2],
+                  (KvCsvTable::Row{"1", level, test_case.description, remedy, "00:02.000", "00:00.500", ""}));
+        std::size_t issue_rows = 0;
+        for (const auto& row : table.rows())
+            issue_rows += row.size() == 7 ? 1u : 0u;
+        EXPECT_EQ(issue_rows, 1u);
     }
 }
 
@@ -231,3 +300,4 @@ TEST_F(KvIssueCSVWriterTest, EmptyTitleGivesTheCaptionOnlyAndEmptyMetadataNoLine
     EXPECT_EQ(writer.generateParametersDescription().toStdString(), "");
 }
 } // namespace
+

@@ -128,6 +128,10 @@ TEST_F(KvIssueWriterTest, RowsByQuantityLevelAndUnits)
          "Land between grooves reaches a minimum value of 5.0" + narrow + micro +
              ".<br>Try increasing land or reduce groove width.",
          " Warning Threshold: 10" + narrow + micro},
+        {"imperial land warning", KvAnalysisParameter::Land, KvIssueLevel::Warning, 0.0127, false, yellow,
+         "Land between grooves reaches a minimum value of 0.5" + narrow + "mil.<br>Try increasing land or reduce "
+         "groove width.",
+         " Warning Threshold: 0.39" + narrow + "mil"},
     };
     for (const auto& test_case : cases)
     {

@@ -14,21 +14,14 @@
 
 using namespace KV::Data;
 using KV::Test::KvFailedCheckRecorder;
+using KV::Test::sampleCount;
+using KV::Test::titles;
 
 namespace
 {
 class KvSideTest : public KV::Test::KvProjectDataTestFixture
 {
 };
-
-// Titles of the side's tracks in order, joined: "ABCD".
-std::string titles(const KvSide& side)
-{
-    std::string text;
-    for (const auto& track : side.getTracksRefConst())
-        text += track.getTrackTitle().toStdString();
-    return text;
-}
 
 // A side with tracks titled by the letters, without audio.
 KvSide sideWithTracks(const std::string& letters, int samples_each = 10)
@@ -38,11 +31,6 @@ KvSide sideWithTracks(const std::string& letters, int samples_each = 10)
         side.addTrack(KvTrack("master" + juce::String::charToString(letter), juce::String::charToString(letter), 0,
                               samples_each));
     return side;
-}
-
-int sampleCount(const KvSide& side)
-{
-    return side.getMetadataRefConst().m_audio_sample_count.get();
 }
 
 const std::string move_expression = "from_index >= 0 && from_index < static_cast<int>(m_tracks.size()) && "

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Components/Lifecycle/KvInterfaceComponent.h"
+#include "Components/ProjectHandling/KvProjectHandler.h"
+
+namespace KV::Lifecycle
+{
+// The handler's constructor looks up the state machine and the project state,
+// so both are created before it.
+using KvComponent_ProjectHandler = KvInterfaceComponent<KvComponentId::ProjectHandler, KV::ProjectHandling::KvIProjectHandler,
+                                                        KV::ProjectHandling::KvProjectHandler>;
+} // namespace KV::Lifecycle

@@ -1,0 +1,33 @@
+# Run after a test program is linked: asks it for its tests and writes one
+# CTest test per fixture (GoogleTest test suite). Each fixture runs in one
+# process: a sanitizer program spends one to two seconds starting and checking
+# for leaks at exit, which per test would cost more than most tests themselves.
+# Variables: PROGRAM, OUTPUT, SUITE, TIMEOUT, WORKING_DIRECTORY.
+set(ENV{ASAN_OPTIONS} "detect_leaks=0")
+execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
+  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 120)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${result}):\n${errors}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(script "")
+foreach(line IN LISTS lines)
+  # Fixture lines start in column one and end with "."; a typed or
+  # parameterised fixture carries a "# TypeParam = …" comment after it.
+  if(NOT line MATCHES "^([^ #][^ ]*)\\.")
+    continue()
+  endif()
+  set(fixture "${CMAKE_MATCH_1}")
+  if(fixture MATCHES "^DISABLED_|/DISABLED_")
+    continue()
+  endif()
+  set(name "${SUITE}:${fixture}")
+  string(APPEND script
+    "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${fixture}.*]==])\n"
+    "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${TIMEOUT} LABELS ${SUITE}"
+    " WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==])\n")
+endforeach()
+if(script STREQUAL "")
+  message(FATAL_ERROR "${PROGRAM} lists no tests")
+endif()
+file(WRITE "${OUTPUT}" "${script}")
