@@ -27,13 +27,17 @@
 #include "Source/Components/FileHandlers/ProjectFiles/KvWorkingDirectoryProjectHandler.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <thread>
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
+// Far beyond a save or load of the largest project measured here.
+constexpr std::chrono::minutes WorkLimit{10};
 
 constexpr double sample_rate = 96000.0;
 constexpr int sides = 2;
@@ -104,7 +108,20 @@ public:
     double timed(F work)
     {
         const auto begin = Clock::now();
-        std::thread thread(work);
+        std::promise<void> done;
+        auto finished = done.get_future();
+        std::thread thread([&] {
+            work();
+            done.set_value();
+        });
+        // A save or load that hangs ends the run with a message instead of
+        // holding it for ever.
+        if (finished.wait_for(WorkLimit) != std::future_status::ready)
+        {
+            std::fprintf(stderr, "The project file work did not end within %lld minutes.\n",
+                         static_cast<long long>(WorkLimit.count()));
+            std::abort();
+        }
         thread.join();
         return std::chrono::duration<double>(Clock::now() - begin).count();
     }

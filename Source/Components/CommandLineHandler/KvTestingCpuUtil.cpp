@@ -22,6 +22,7 @@ void KvTestingCpuUtil::startBusyThreads(int count)
 {
     std::lock_guard lock(m_mutex);
     m_stop = true;
+    // Ends at once: a busy thread checks m_stop on every turn and blocks on nothing.
     for (auto& thread : m_threads)
         thread.join();
     m_threads.clear();
@@ -42,7 +43,7 @@ void KvTestingCpuUtil::stopBusyThreads()
 {
     std::lock_guard lock(m_mutex);
     m_stop = true;
-    for (auto& thread : m_threads)
+    for (auto& thread : m_threads) // ends at once, as above
         thread.join();
     m_threads.clear();
 }

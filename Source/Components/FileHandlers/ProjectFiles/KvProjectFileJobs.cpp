@@ -30,9 +30,11 @@ void KvProjectFileJobs::postNoCancel()
 bool KvProjectFileJobs::waitUntil(const std::function<bool()>& ended, const KvSourceLocationInfo& location,
                                   const std::function<void()>& between)
 {
-    // No time limit: a step takes as long as the disk needs. Nothing here
-    // depends on having seen the job's group, which may come and go between
-    // two polls.
+    // No time limit: a step takes as long as the disk needs. The wait still
+    // ends: the pool calls every job's finished callback (which sets `ended`),
+    // and otherwise when the pool's message thread stops or the application
+    // quits. Nothing here depends on having seen the job's group, which may
+    // come and go between two polls.
     Orlisk::Lib::Threading::WaitForAnotherThread waiter(
         [&]
         {

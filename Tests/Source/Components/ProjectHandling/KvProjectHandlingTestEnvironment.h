@@ -23,6 +23,7 @@
 #include "Source/Components/TextTranslationHandler/KvScopedTranslationService.h"
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Source/Infrastructure/StateMachine/KvHighestProcessedEvent.h"
 #include "Support/KvTestSupport.h"
 
 #include <algorithm>
@@ -67,23 +68,6 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<EventId> m_events;
-};
-
-// The highest send id the state machine has processed.
-class KvHighestProcessedEvent : public KV::StateMachine::KvIStateMachineListenerTesting
-{
-public:
-    void eventProcessed(int send_id) override
-    {
-        int current = m_highest.load();
-        while (send_id > current && !m_highest.compare_exchange_weak(current, send_id))
-        {
-        }
-    }
-    int highest() const { return m_highest.load(); }
-
-private:
-    std::atomic<int> m_highest{-1};
 };
 
 // The application as far as project handling reaches, headless: a fresh home
@@ -190,15 +174,7 @@ public:
     // been processed; the machine is back in DiscLayout with nothing pending.
     bool waitUntilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(60))
     {
-        return pumpMessageLoopUntil(
-            [this]
-            {
-                const int last_posted = std::max(KV::StateMachine::KvPoster::m_last_async_event_sent_id.load(),
-                                                 KV::StateMachine::KvPoster::m_last_sync_event_sent_id.load());
-                return m_processed.highest() >= last_posted && !machine().hasPendingEvents(true)
-                       && machine().getCurrentState() == StateMachineClient::StateId::DiscLayout;
-            },
-            timeout);
+        return pumpMessageLoopUntil([this] { return m_processed.isIdle(machine()); }, timeout);
     }
 
     int highestProcessed() const { return m_processed.highest(); }

@@ -9,6 +9,7 @@
 #include "Infrastructure/ThreadPool/KvComponent_ThreadPool.h"
 #include "Infrastructure/ThreadPool/KvIThreadPool.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "KvHighestProcessedEvent.h"
 #include "KvProjectHandlerTestDouble.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Support/KvTestSupport.h"
@@ -78,40 +79,15 @@ public:
     // machine is back in its stable state.
     bool waitUntilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        return pumpMessageLoopUntil(
-            [this]
-            {
-                const int last_posted = std::max(KV::StateMachine::KvPoster::m_last_async_event_sent_id.load(),
-                                                 KV::StateMachine::KvPoster::m_last_sync_event_sent_id.load());
-                return m_processed.highest() >= last_posted && !machine().hasPendingEvents(true)
-                       && machine().getCurrentState() == StateMachineClient::StateId::DiscLayout;
-            },
-            timeout);
+        return pumpMessageLoopUntil([this] { return m_processed.isIdle(machine()); }, timeout);
     }
 
 private:
-    // The highest send id the machine has processed.
-    class HighestProcessed : public KV::StateMachine::KvIStateMachineListenerTesting
-    {
-    public:
-        void eventProcessed(int send_id) override
-        {
-            int current = m_highest.load();
-            while (send_id > current && !m_highest.compare_exchange_weak(current, send_id))
-            {
-            }
-        }
-        int highest() const { return m_highest.load(); }
-
-    private:
-        std::atomic<int> m_highest{-1};
-    };
-
     KvMessagingTestEnvironment m_messaging;
     KV::Lifecycle::KvComponent_ThreadPool m_pool;
     KV::Lifecycle::KvComponent_StateMachine m_component;
     std::unique_ptr<KvProjectHandlerTestDouble> m_handler;
-    HighestProcessed m_processed;
+    KvHighestProcessedEvent m_processed;
 };
 
 // Records every notification with the thread it arrived on.
