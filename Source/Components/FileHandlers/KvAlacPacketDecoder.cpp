@@ -15,7 +15,6 @@ namespace KV::FileHandlers
 {
 namespace
 {
-constexpr int BitsPerSample = 32;
 // FFmpeg wants the configuration inside its atom: size, 'alac', version/flags.
 constexpr int AtomHeadBytes = 12;
 } // namespace
@@ -32,7 +31,7 @@ int KvAlacPacketDecoder::initialize(const std::uint8_t* cookie, int size)
     if (m_context != nullptr || cookie == nullptr || size < KvAlacSpecificConfig::SizeInBytes)
         return StatusParameterError;
     m_config = KvAlacSpecificConfig::fromBytes(cookie);
-    if (m_config.bit_depth != BitsPerSample || m_config.num_channels < 1 || m_config.num_channels > 2 ||
+    if (m_config.bit_depth != KvAlacSpecificConfig::BitsPerSample || m_config.num_channels < 1 || m_config.num_channels > 2 ||
         m_config.frame_length < 1 || m_config.frame_length > KvAlacElement::MaximumFrameLength)
         return StatusParameterError;
 
@@ -86,11 +85,11 @@ int KvAlacPacketDecoder::decode(const std::uint8_t* packet, int size, std::int32
     if (!full_width_verbatim)
         return decodeWithCodec(packet, size, interleaved, max_frames, frames);
 
-    const std::size_t sample_bits = static_cast<std::size_t>(element.frame_count) * 2 * BitsPerSample;
+    const std::size_t sample_bits = static_cast<std::size_t>(element.frame_count) * 2 * KvAlacSpecificConfig::BitsPerSample;
     if (reader.bitsLeft() < sample_bits + KvAlacElement::TagBits)
         return StatusParameterError;
     for (std::uint32_t i = 0; i < element.frame_count * 2; ++i)
-        interleaved[i] = static_cast<std::int32_t>(reader.read(BitsPerSample));
+        interleaved[i] = static_cast<std::int32_t>(reader.read(KvAlacSpecificConfig::BitsPerSample));
     if (reader.read(KvAlacElement::TagBits) != KvAlacElement::TagEnd)
         return StatusParameterError;
     frames = static_cast<int>(element.frame_count);

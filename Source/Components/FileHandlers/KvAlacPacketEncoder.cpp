@@ -11,9 +11,8 @@ namespace KV::FileHandlers
 namespace
 {
 constexpr int Channels = 2;
-constexpr int BitsPerSample = 32;
 constexpr int BytesShifted = 2;                                    // low 16 bits kept as they are
-constexpr int ChannelBits = BitsPerSample - 8 * BytesShifted + 1; // per channel of a pair
+constexpr int ChannelBits = KvAlacSpecificConfig::BitsPerSample - 8 * BytesShifted + 1; // per channel of a pair
 constexpr int FirstOrderPredictor = 31;
 constexpr int PredictorQuantisation = 9;
 constexpr int HistoryFactor = 4; // × pb / 4
@@ -85,7 +84,7 @@ void writeResiduals(KvAlacBitWriter& writer, const std::int32_t* residuals, int 
 int KvAlacPacketEncoder::getMaximumPacketBytes(int frames)
 {
     const long bits = KvAlacElement::HeaderBits + KvAlacElement::FrameCountBits +
-                      static_cast<long>(frames) * Channels * BitsPerSample + KvAlacElement::TagBits;
+                      static_cast<long>(frames) * Channels * KvAlacSpecificConfig::BitsPerSample + KvAlacElement::TagBits;
     return static_cast<int>((bits + 7) / 8);
 }
 
@@ -93,13 +92,13 @@ int KvAlacPacketEncoder::initialize(const KvAlacStreamDescription& output_format
 {
     const bool supported = output_format.format_id == KvAlacStreamDescription::FormatAppleLossless &&
                            output_format.channels_per_frame == Channels &&
-                           output_format.bits_per_channel == BitsPerSample &&
+                           output_format.bits_per_channel == KvAlacSpecificConfig::BitsPerSample &&
                            output_format.frames_per_packet == m_config.frame_length && m_config.frame_length > 0 &&
                            m_config.frame_length <= KvAlacElement::MaximumFrameLength &&
                            output_format.sample_rate > 0.0;
     if (!supported)
         return StatusParameterError;
-    m_config.bit_depth = BitsPerSample;
+    m_config.bit_depth = KvAlacSpecificConfig::BitsPerSample;
     m_config.num_channels = Channels;
     m_config.sample_rate = static_cast<std::uint32_t>(output_format.sample_rate);
     m_residuals.assign(m_config.frame_length, 0);
@@ -121,9 +120,9 @@ void KvAlacPacketEncoder::getMagicCookie(std::vector<std::uint8_t>& cookie) cons
 int KvAlacPacketEncoder::encode(const KvAlacStreamDescription& input_format, const KvAlacStreamDescription&,
                                 const std::int32_t* input, std::uint8_t* packet, std::int32_t& io_num_bytes)
 {
-    constexpr int frame_bytes = Channels * BitsPerSample / 8;
+    constexpr int frame_bytes = Channels * KvAlacSpecificConfig::BitsPerSample / 8;
     if (!m_initialized || input_format.format_id != KvAlacStreamDescription::FormatLinearPcm ||
-        input_format.channels_per_frame != Channels || input_format.bits_per_channel != BitsPerSample ||
+        input_format.channels_per_frame != Channels || input_format.bits_per_channel != KvAlacSpecificConfig::BitsPerSample ||
         io_num_bytes < 0 || io_num_bytes % frame_bytes != 0 ||
         io_num_bytes / frame_bytes > static_cast<std::int32_t>(m_config.frame_length))
         return StatusParameterError;
@@ -180,7 +179,7 @@ int KvAlacPacketEncoder::encodeVerbatim(const std::int32_t* input, int frames, b
     KvAlacBitWriter writer(packet, static_cast<std::size_t>(capacity));
     KvAlacElement::writeHeader(writer, partial, frames, 0, true);
     for (int i = 0; i < frames * Channels; ++i)
-        writer.write(static_cast<std::uint32_t>(input[i]), BitsPerSample);
+        writer.write(static_cast<std::uint32_t>(input[i]), KvAlacSpecificConfig::BitsPerSample);
     writer.write(KvAlacElement::TagEnd, KvAlacElement::TagBits);
     writer.flush();
     return static_cast<int>(writer.byteCount());

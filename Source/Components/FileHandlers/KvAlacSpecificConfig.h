@@ -9,6 +9,8 @@ namespace KV::FileHandlers
 struct KvAlacSpecificConfig
 {
     static constexpr int SizeInBytes = 24;
+    // The only sample size our packet coder writes and reads.
+    static constexpr int BitsPerSample = 32;
     using Bytes = std::array<std::uint8_t, SizeInBytes>;
 
     std::uint32_t frame_length = 4096;

@@ -6,6 +6,9 @@
 
 // Bits of the groove file's format word. All 64 bits are stored; only the
 // low 32 are tested.
+// Frames read or written per block of a groove file.
+inline constexpr int GrooveFileFramesPerBlock = 4096;
+
 enum class KvGrooveDataFormatFlag : std::uint64_t
 {
     SpeedThirtyThree = 0x1,

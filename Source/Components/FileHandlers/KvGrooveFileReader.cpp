@@ -14,7 +14,6 @@ using namespace KV::ErrorHandling;
 
 namespace
 {
-constexpr int FramesPerBlock = 4096;
 constexpr int FrameBytes = 16;
 
 double getLittleEndianDouble(const std::uint8_t* in)
@@ -85,12 +84,12 @@ void KvGrooveFileReader::readPayloadRaw(const KvGrooveHeaderData& header, KV::Da
     kvCheckFileFormat<ErrorCode::File::Corrupt>(header.sample_count == count &&
                                                     header.sample_count <= remainingBytes() / FrameBytes,
                                                 KV_SOURCE_LOCATION, m_filename);
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(FrameBytes) * FramesPerBlock);
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(FrameBytes) * GrooveFileFramesPerBlock);
     double* left = buffer.getWritePointer(0);
     double* right = buffer.getWritePointer(1);
-    for (int start = 0; start < count; start += FramesPerBlock)
+    for (int start = 0; start < count; start += GrooveFileFramesPerBlock)
     {
-        const int frames = std::min(FramesPerBlock, count - start);
+        const int frames = std::min(GrooveFileFramesPerBlock, count - start);
         const int bytes = frames * FrameBytes;
         kvCheckFileFormat<ErrorCode::File::Corrupt>(m_stream->read(block.data(), bytes) == bytes, KV_SOURCE_LOCATION,
                                                     m_filename);

@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr int FramesPerBlock = 4096;
 
 void putLittleEndian(double value, std::uint8_t* out)
 {
@@ -107,11 +106,11 @@ void KvGrooveFileWriter::writeRawFrames(const juce::AudioBuffer<double>& frames,
     const int count = static_cast<int>(std::min<std::int64_t>(header.sample_count, frames.getNumSamples()));
     KV_ASSERT(count == header.sample_count);
     const std::size_t frame_bytes = static_cast<std::size_t>(channels) * 8;
-    std::vector<std::uint8_t> block(frame_bytes * FramesPerBlock);
+    std::vector<std::uint8_t> block(frame_bytes * GrooveFileFramesPerBlock);
     juce::OutputStream& out = stream();
-    for (int start = 0; start < count; start += FramesPerBlock)
+    for (int start = 0; start < count; start += GrooveFileFramesPerBlock)
     {
-        const int block_frames = std::min(FramesPerBlock, count - start);
+        const int block_frames = std::min(GrooveFileFramesPerBlock, count - start);
         std::uint8_t* position = block.data();
         for (int i = start; i < start + block_frames; ++i)
             for (int channel = 0; channel < channels; ++channel, position += 8)

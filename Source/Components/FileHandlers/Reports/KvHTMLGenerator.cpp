@@ -1,6 +1,7 @@
 #include "Components/FileHandlers/Reports/KvHTMLGenerator.h"
 
 #include "Components/FileHandlers/Reports/KvReportDataAccess.h"
+#include "Components/FileHandlers/Reports/KvReportText.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
@@ -86,11 +87,6 @@ constexpr const char* icon_svg =
 constexpr const char* report_version = "2.1.0";
 // Longer comments leave the list row for a block of their own.
 constexpr int max_comment_bytes_in_row = 70;
-
-juce::String fromUtf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
 
 juce::String wrap(const char* opening, const juce::String& text, const char* closing)
 {

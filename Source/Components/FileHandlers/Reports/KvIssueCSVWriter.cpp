@@ -4,6 +4,7 @@
 #include "Components/FileHandlers/Reports/KvReportDataAccess.h"
 #include "Components/FileHandlers/Reports/KvReportFileWriter.h"
 #include "Components/FileHandlers/Reports/KvReportNumberFormat.h"
+#include "Components/FileHandlers/Reports/KvReportText.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectData/ApplicationSettings/KvExportIssueSettings.h"
 #include "Components/ProjectData/KvProjectData.h"
@@ -21,14 +22,6 @@ using namespace KV::Resources;
 using KV::Data::KvAnalysisParameter;
 using KV::ProjectHandling::KvProjectDataAccess;
 using Texts = KvIssueReportTexts;
-
-namespace
-{
-juce::String fromUtf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
-} // namespace
 
 KvIssueCSVWriter::KvIssueCSVWriter(const KV::Data::KvExportIssueSettings& settings) : m_settings(settings) {}
 

@@ -15,7 +15,7 @@ namespace
 using KV::Test::FileWriteError;
 using KvAudioFileWriterTest = KV::Test::KvFileWriterTest;
 
-struct FormatCase
+struct WriteFormatCase
 {
     Format format;
     const char* format_name;
@@ -23,7 +23,7 @@ struct FormatCase
     bool floating_point;
 };
 
-const FormatCase format_cases[] = {
+const WriteFormatCase format_cases[] = {
     {Format::WAV32, "WAV file", 32, true},
     {Format::WAV24, "WAV file", 24, false},
     {Format::FLAC, "FLAC file", 24, false},

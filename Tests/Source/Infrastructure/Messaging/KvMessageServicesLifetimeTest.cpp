@@ -26,11 +26,11 @@ using namespace KV::Messaging;
 using namespace std::chrono_literals;
 using Message = KvMessage<KvMessageId::UnitTestId3, KvMessageEmptyPayload>;
 
-class CountingReceiver : public KvMessageListener<CountingReceiver>
+class LifetimeCountingReceiver : public KvMessageListener<LifetimeCountingReceiver>
 {
 public:
-    CountingReceiver() { KvMessageHandler::registerMessageCallback(this, &CountingReceiver::onMessage); }
-    ~CountingReceiver() override { stopListening(); }
+    LifetimeCountingReceiver() { KvMessageHandler::registerMessageCallback(this, &LifetimeCountingReceiver::onMessage); }
+    ~LifetimeCountingReceiver() override { stopListening(); }
     void onMessage(const Message&) { ++calls; }
     std::atomic<int> calls{0};
 };
@@ -39,7 +39,7 @@ public:
 TEST(KvMessageServicesLifetime, SecondInterfaceDoesNotReplaceTheFirstConnector)
 {
     KV::Test::KvMessagingTestEnvironment environment;
-    CountingReceiver receiver;
+    LifetimeCountingReceiver receiver;
     {
         KvMessageHandlerInterface second;
     }
@@ -55,7 +55,7 @@ TEST(KvMessageServicesLifetime, MessagingServiceOutlivesTheDeliveriesInIt)
     KV::Test::KvMessagingTestEnvironment environment;
     KV::Lifecycle::KvShutdownSynchronizer synchronizer;
     InterfaceManager().setInterface<KV::Lifecycle::KvIShutdownSynchronizer>(&synchronizer);
-    CountingReceiver receiver;
+    LifetimeCountingReceiver receiver;
     KV::Test::KvLogCapture log;
 
     std::promise<void> entered;

@@ -4,7 +4,7 @@
 #include "SignalProcessing/Processors/KvAudioProcessorRIAAFilter.h"
 
 using KV::SignalProcessing::KvAudioProcessorRIAAFilter;
-using Type = KvAudioProcessorRIAAFilter::FilterType;
+using RiaaType = KvAudioProcessorRIAAFilter::FilterType;
 
 namespace
 {
@@ -36,8 +36,8 @@ TEST(KvAudioProcessorRIAAFilterTest, ResponseMatchesTheReferenceTableForBothType
     for (const auto& row : kReference)
     {
         SCOPED_TRACE(row.sample_rate);
-        KvAudioProcessorRIAAFilter post(Type::RIAAPost);
-        KvAudioProcessorRIAAFilter pre(Type::RIAAPre);
+        KvAudioProcessorRIAAFilter post(RiaaType::RIAAPost);
+        KvAudioProcessorRIAAFilter pre(RiaaType::RIAAPre);
         post.prepareToPlay(row.sample_rate, -1);
         pre.prepareToPlay(row.sample_rate, -1);
         for (int i = 0; i < 5; ++i)
@@ -61,8 +61,8 @@ TEST(KvAudioProcessorRIAAFilterTest, PreTimesPostIsOneAndOneKilohertzIsZeroDecib
     for (const double rate : {44100.0, 48000.0, 88200.0, 96000.0, 192000.0})
     {
         SCOPED_TRACE(rate);
-        KvAudioProcessorRIAAFilter post(Type::RIAAPost);
-        KvAudioProcessorRIAAFilter pre(Type::RIAAPre);
+        KvAudioProcessorRIAAFilter post(RiaaType::RIAAPost);
+        KvAudioProcessorRIAAFilter pre(RiaaType::RIAAPre);
         post.prepareToPlay(rate, 512);
         pre.prepareToPlay(rate, 512);
         EXPECT_NEAR(magnitudeAt(post, rate, 1000.0), 1.0, 1e-12);
@@ -86,7 +86,7 @@ TEST(KvAudioProcessorRIAAFilterTest, ProcessedSinesFollowTheResponse)
     for (const auto& [frequency, expected_db] : {std::pair{1000.0, 0.0}, {100.0, 13.24}, {10000.0, -13.90}})
     {
         SCOPED_TRACE(frequency);
-        KvAudioProcessorRIAAFilter post(Type::RIAAPost);
+        KvAudioProcessorRIAAFilter post(RiaaType::RIAAPost);
         post.prepareToPlay(rate, -1);
         const int samples = 96000;
         auto buffer = KV::Test::makeSine(frequency, rate, samples, 0.05f);
@@ -107,7 +107,7 @@ TEST(KvAudioProcessorRIAAFilterTest, ProcessedSinesFollowTheResponse)
 
 TEST(KvAudioProcessorRIAAFilterTest, SilenceStaysSilentAndTwoBlocksEqualOne)
 {
-    KvAudioProcessorRIAAFilter zeros(Type::RIAAPre);
+    KvAudioProcessorRIAAFilter zeros(RiaaType::RIAAPre);
     zeros.prepareToPlay(48000.0, -1);
     juce::AudioBuffer<float> silence(2, 256);
     silence.clear();
@@ -127,8 +127,8 @@ TEST(KvAudioProcessorRIAAFilterTest, SilenceStaysSilentAndTwoBlocksEqualOne)
         first.copyFrom(c, 0, whole, c, 0, 377);
         second.copyFrom(c, 0, whole, c, 377, 623);
     }
-    KvAudioProcessorRIAAFilter one(Type::RIAAPre);
-    KvAudioProcessorRIAAFilter two(Type::RIAAPre);
+    KvAudioProcessorRIAAFilter one(RiaaType::RIAAPre);
+    KvAudioProcessorRIAAFilter two(RiaaType::RIAAPre);
     one.prepareToPlay(48000.0, -1);
     two.prepareToPlay(48000.0, -1);
     one.processBlock(whole, midi);
@@ -142,10 +142,10 @@ TEST(KvAudioProcessorRIAAFilterTest, SilenceStaysSilentAndTwoBlocksEqualOne)
 TEST(KvAudioProcessorRIAAFilterTest, ChecksItsTypeAndSampleRate)
 {
     KV::Test::KvRecordedAssertions assertions;
-    KvAudioProcessorRIAAFilter unknown(static_cast<Type>(7));
+    KvAudioProcessorRIAAFilter unknown(static_cast<RiaaType>(7));
     EXPECT_TRUE(assertions.contains("type == FilterType::RIAAPre || type == FilterType::RIAAPost"));
 
-    KvAudioProcessorRIAAFilter post(Type::RIAAPost);
+    KvAudioProcessorRIAAFilter post(RiaaType::RIAAPost);
     post.prepareToPlay(48000.0, -1);
     juce::Array<double> magnitudes{1.0};
     post.processMagnitudes(0.0, {1000.0}, magnitudes);
@@ -159,11 +159,11 @@ TEST(KvAudioProcessorRIAAFilterTest, ChecksItsTypeAndSampleRate)
 TEST(KvAudioProcessorRIAAFilterTest, ReleasingTwiceOrDestroyingPreparedIsHarmless)
 {
     {
-        KvAudioProcessorRIAAFilter never_prepared(Type::RIAAPre);
+        KvAudioProcessorRIAAFilter never_prepared(RiaaType::RIAAPre);
         never_prepared.releaseResources();
         never_prepared.releaseResources();
     }
-    KvAudioProcessorRIAAFilter prepared(Type::RIAAPre);
+    KvAudioProcessorRIAAFilter prepared(RiaaType::RIAAPre);
     prepared.prepareToPlay(44100.0, -1);
     prepared.prepareToPlay(44100.0, -1); // a second set-up replaces the first
     prepared.releaseResources();

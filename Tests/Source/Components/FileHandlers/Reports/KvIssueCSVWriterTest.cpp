@@ -88,7 +88,7 @@ TEST_F(KvIssueCSVWriterTest, UserTextStaysOneHarmlessFieldForACsvReader)
     EXPECT_EQ(table.rows().size(), expected_head.size() + 8);
 }
 
-struct LevelCase
+struct CsvLevelCase
 {
     const char* name;
     KvIssueFilter filter;
@@ -102,7 +102,7 @@ struct LevelCase
 // shows no rows even with issues.
 TEST_F(KvIssueCSVWriterTest, LevelFilterSelectionAndNumbering)
 {
-    const std::vector<LevelCase> cases = {
+    const std::vector<CsvLevelCase> cases = {
         {"warnings and errors", KvIssueFilter::WarningsAndErrors,
          {"V1 Warning", "V2 Error", "W1 Warning", "W2 Error"}},
         {"warnings only", KvIssueFilter::WarningsOnly, {"V1 Warning", "W1 Warning"}},

@@ -20,8 +20,8 @@ using KV::Util::KvFile;
 using Orlisk::Typewrapper::ChangeOptions;
 using Orlisk::Typewrapper::ChangeSource;
 
-constexpr auto silent = ChangeOptions::None;
-constexpr auto setter = ChangeSource::Setter;
+using KV::Test::silent;
+using KV::Test::setter;
 
 // The default application settings written out by hand; <...> stand for
 // the values of this machine and this record.

@@ -13,8 +13,8 @@ using KV::Test::KvRecordingClient;
 using Orlisk::Typewrapper::ChangeOptions;
 using Orlisk::Typewrapper::ChangeSource;
 
-constexpr auto silent = ChangeOptions::None;
-constexpr auto setter = ChangeSource::Setter;
+using KV::Test::silent;
+using KV::Test::setter;
 
 class KvExportSettingsTest : public KV::Test::KvSettingsTestEnvironment
 {

@@ -18,8 +18,8 @@ using Orlisk::Typewrapper::ChangeSource;
 using units::length::millimeter_t;
 using units::velocity::centimeters_per_second_t;
 
-constexpr auto report = ChangeOptions::SendNotification;
-constexpr auto setter = ChangeSource::Setter;
+using KV::Test::report;
+using KV::Test::setter;
 
 class KvAnalysisSettingsTest : public KV::Test::KvSettingsTestEnvironment
 {

@@ -15,8 +15,8 @@ using Orlisk::Typewrapper::ChangeOptions;
 using Orlisk::Typewrapper::ChangeSource;
 using units::length::millimeter_t;
 
-constexpr auto report = ChangeOptions::SendNotification;
-constexpr auto setter = ChangeSource::Setter;
+using KV::Test::report;
+using KV::Test::setter;
 
 // Basic, second and minimum width, lead-in, marker and lead-out pitch.
 using Values = std::array<double, 6>;

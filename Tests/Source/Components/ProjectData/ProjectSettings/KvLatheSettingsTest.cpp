@@ -18,8 +18,8 @@ using Orlisk::Typewrapper::ChangeSource;
 using units::KV::level::pseudo_dB_t;
 using units::velocity::centimeters_per_second_t;
 
-constexpr auto report = ChangeOptions::SendNotification;
-constexpr auto setter = ChangeSource::Setter;
+using KV::Test::report;
+using KV::Test::setter;
 
 // The hash rule written out independently: seed ^= h + 0x9e3779b9 + (seed << 6) + (seed >> 2).
 std::uint64_t referenceHash(std::initializer_list<std::uint64_t> values)

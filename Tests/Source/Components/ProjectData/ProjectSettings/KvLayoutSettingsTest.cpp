@@ -19,8 +19,8 @@ using Orlisk::Typewrapper::ChangeOptions;
 using Orlisk::Typewrapper::ChangeSource;
 using units::length::millimeter_t;
 
-constexpr auto silent = ChangeOptions::None;
-constexpr auto setter = ChangeSource::Setter;
+using KV::Test::silent;
+using KV::Test::setter;
 
 class KvLayoutSettingsTest : public KV::Test::KvSettingsTestEnvironment
 {

@@ -14,8 +14,8 @@ using Orlisk::Typewrapper::ChangeSource;
 using units::KV::level::pseudo_dB_t;
 using units::length::millimeter_t;
 
-constexpr auto report = ChangeOptions::SendNotification;
-constexpr auto setter = ChangeSource::Setter;
+using KV::Test::report;
+using KV::Test::setter;
 
 class KvPitchControlSettingsTest : public KV::Test::KvSettingsTestEnvironment
 {

@@ -15,8 +15,8 @@ using KV::Test::KvSettingsMessageRecorder;
 using Orlisk::Typewrapper::ChangeOptions;
 using Orlisk::Typewrapper::ChangeSource;
 
-constexpr auto silent = ChangeOptions::None;
-constexpr auto setter = ChangeSource::Setter;
+using KV::Test::silent;
+using KV::Test::setter;
 
 class KvPreviewSettingsTest : public KV::Test::KvSettingsTestEnvironment
 {

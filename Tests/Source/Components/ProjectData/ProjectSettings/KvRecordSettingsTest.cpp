@@ -14,8 +14,8 @@ using Orlisk::Typewrapper::ChangeOptions;
 using Orlisk::Typewrapper::ChangeSource;
 using units::length::millimeter_t;
 
-constexpr auto report = ChangeOptions::SendNotification;
-constexpr auto setter = ChangeSource::Setter;
+using KV::Test::report;
+using KV::Test::setter;
 
 using Diameters = std::array<double, 4>;
 

@@ -24,6 +24,11 @@
 
 namespace KV::Test
 {
+// Shorthands of the settings tests for how a value is set.
+inline constexpr auto report = Orlisk::Typewrapper::ChangeOptions::SendNotification;
+inline constexpr auto silent = Orlisk::Typewrapper::ChangeOptions::None;
+inline constexpr auto setter = Orlisk::Typewrapper::ChangeSource::Setter;
+
 // A dispatcher, an empty item-group tree, and the application's display
 // units held by a general settings record of the test: changing its
 // DisplayUnits reports the change as the application does.
