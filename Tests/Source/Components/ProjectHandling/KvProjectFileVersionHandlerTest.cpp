@@ -7,6 +7,7 @@
 
 #include "Components/ProjectHandling/KvProjectFileVersionHandler.h"
 #include "Source/Components/FileHandlers/KvFileHandlersTestSupport.h"
+#include "Source/Components/ProjectHandling/KvProjectHandlingTestCodes.h"
 #include "Source/Components/TextTranslationHandler/KvScopedTranslationService.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
@@ -15,8 +16,8 @@ namespace
 using KV::ProjectHandling::KvProjectFileVersionHandler;
 using Version = KvProjectFileVersionHandler::Version;
 
-constexpr int ParsingFailed = 150;
-constexpr int VersionNotSupported = 151;
+using KV::Test::ParsingFailed;
+using KV::Test::VersionNotSupported;
 
 class KvProjectFileVersionHandlerTest : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 #include "Components/ProjectHandling/KvProjectProcessing.h"
 #include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
 #include "Infrastructure/Threading/KvSynchronizationId.h"
+#include "Source/Components/ProjectHandling/KvProjectHandlingTestCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,7 @@ using KV::ProjectHandling::KvEventSaveProject;
 using KV::ProjectHandling::KvProjectState;
 using KV::Threading::SynchronizationId;
 
-constexpr std::uint32_t T = ProjectStateFlags::IsTemporary, S = ProjectStateFlags::IsSaved,
-                        Tracks = ProjectStateFlags::HasTrackData;
+using namespace KV::Test::StateFlags;
 
 // New, load and save as the state machine runs them, on the real stack.
 class KvProjectProcessingTest : public ::testing::Test

@@ -5,6 +5,7 @@
 #include "Components/ProjectHandling/KvProjectState.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Source/Components/ProjectHandling/KvProjectHandlingTestCodes.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Support/KvBoundedThread.h"
 #include "Support/KvTestSupport.h"
@@ -26,10 +27,7 @@ using KV::Messaging::KvMessageHandler;
 using KV::ProjectHandling::KvProjectState;
 using KV::ProjectHandling::ProjectStateFlags;
 
-constexpr std::uint32_t T = ProjectStateFlags::IsTemporary, S = ProjectStateFlags::IsSaved,
-                        G = ProjectStateFlags::HasGrooveData, A = ProjectStateFlags::HasAnalysisData,
-                        P = ProjectStateFlags::HasPreviewData, GU = ProjectStateFlags::GrooveNeedsUpdate,
-                        AU = ProjectStateFlags::AnalysisNeedsUpdate, PU = ProjectStateFlags::PreviewNeedsUpdate;
+using namespace KV::Test::StateFlags;
 
 // Counts ProjectStateFlagsChanged; a marker message (ApplicationSettingsChanged,
 // which the project state ignores) posted behind a change tells when every

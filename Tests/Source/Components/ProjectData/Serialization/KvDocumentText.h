@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,6 +13,9 @@
 
 namespace KV::Test
 {
+// The class version every caller of the serializer gives.
+inline constexpr std::int32_t DocumentClassVersion = 200;
+
 inline std::string readDocumentText(const std::string& file_path)
 {
     juce::MemoryBlock content;

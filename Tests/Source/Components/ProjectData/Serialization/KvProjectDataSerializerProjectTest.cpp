@@ -17,11 +17,11 @@ namespace
 using KV::Data::KvEffectId;
 using KV::Data::KvProjectDataSerializer;
 using KV::Data::KvProjectMetadata;
+using KV::Test::DocumentClassVersion;
 using KV::Test::metadata_document;
 using KV::Test::setStored;
 using KV::Test::sides_document;
 
-constexpr std::int32_t ClassVersion = 200;
 constexpr int ProjectParsingFailed = 150;
 constexpr int FileCorrupt = 51;
 
@@ -79,14 +79,14 @@ protected:
     std::string sidesText(std::vector<KV::Data::KvSide>& sides)
     {
         const std::string file = path("check.json");
-        KvProjectDataSerializer(file, ClassVersion).saveSides(sides);
+        KvProjectDataSerializer(file, DocumentClassVersion).saveSides(sides);
         return readText(file);
     }
 
     std::string metadataText(KvProjectMetadata& metadata)
     {
         const std::string file = path("check.json");
-        KvProjectDataSerializer(file, ClassVersion).saveMetadata(metadata);
+        KvProjectDataSerializer(file, DocumentClassVersion).saveMetadata(metadata);
         return readText(file);
     }
 };
@@ -95,12 +95,12 @@ TEST_F(KvProjectDataSerializerProjectTest, SidesDocumentIsWrittenByteForByteAndR
 {
     auto& project = buildDocumentProject();
     const std::string file = path("data.json");
-    KvProjectDataSerializer(file, ClassVersion).saveSides(project.getSidesRef());
+    KvProjectDataSerializer(file, DocumentClassVersion).saveSides(project.getSidesRef());
     EXPECT_EQ(readText(file), sides_document);
 
     // Read into a project that holds one default side.
     project.reset();
-    KvProjectDataSerializer(file, ClassVersion).loadSides(project.getSidesRef());
+    KvProjectDataSerializer(file, DocumentClassVersion).loadSides(project.getSidesRef());
 
     ASSERT_EQ(project.getNumSides(), 2);
     EXPECT_EQ(sidesText(project.getSidesRef()), sides_document);
@@ -130,12 +130,12 @@ TEST_F(KvProjectDataSerializerProjectTest, MetadataDocumentIsWrittenByteForByteA
     auto& metadata = m_handler.getProjectData().getMetadataRef();
     fillMetadata(metadata);
     const std::string file = path("metadata.json");
-    KvProjectDataSerializer(file, ClassVersion).saveMetadata(metadata);
+    KvProjectDataSerializer(file, DocumentClassVersion).saveMetadata(metadata);
     EXPECT_EQ(readText(file), metadata_document);
 
     ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(44100.0));
     KvProjectMetadata read;
-    KvProjectDataSerializer(file, ClassVersion).loadMetadata(read);
+    KvProjectDataSerializer(file, DocumentClassVersion).loadMetadata(read);
     EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 48000.0);
     EXPECT_EQ(metadataText(read), metadata_document);
 }
@@ -218,7 +218,7 @@ TEST_F(KvProjectDataSerializerProjectTest, RefusedSidesDocumentsLeaveTheProjectA
         writeText(file, row.document);
 
         expectRefused(
-            KV::Test::runLoad([&] { KvProjectDataSerializer(file, ClassVersion).loadSides(project.getSidesRef()); }),
+            KV::Test::runLoad([&] { KvProjectDataSerializer(file, DocumentClassVersion).loadSides(project.getSidesRef()); }),
             row, file);
         EXPECT_EQ(sidesText(project.getSidesRef()), before);
         EXPECT_EQ(project.getSideRef(0).getTrackRef(0).getAudioBufferRefConst().getNumSamples(), 300);
@@ -247,7 +247,7 @@ TEST_F(KvProjectDataSerializerProjectTest, SidesDocumentsThatLoad)
         auto& project = buildDocumentProject();
         const std::string file = path("data.json");
         writeText(file, row.document);
-        KvProjectDataSerializer(file, ClassVersion).loadSides(project.getSidesRef());
+        KvProjectDataSerializer(file, DocumentClassVersion).loadSides(project.getSidesRef());
         EXPECT_EQ(sidesText(project.getSidesRef()), row.saved_as);
     }
     // An empty effect entry leaves the fresh side's record in place; an
@@ -260,7 +260,7 @@ TEST_F(KvProjectDataSerializerProjectTest, SidesDocumentsThatLoad)
                  "\"Gain\": {\n                    \"polymorphic_id\": 1,\n                    "
                  "\"ptr_wrapper\": {\n                        \"id\": 1\n                    }\n                }",
                  "\"Gain\": {\"polymorphic_id\": 0}"));
-    KvProjectDataSerializer(file, ClassVersion).loadSides(project.getSidesRef());
+    KvProjectDataSerializer(file, DocumentClassVersion).loadSides(project.getSidesRef());
     const auto side_b_gain = project.getSideRef(1).getEffectsContainerRefConst().getEffectBase(KvEffectId::Gain);
     ASSERT_NE(side_b_gain, nullptr);
     EXPECT_NE(side_b_gain, project.getSideRef(0).getEffectsContainerRefConst().getEffectBase(KvEffectId::Gain));
@@ -289,7 +289,7 @@ TEST_F(KvProjectDataSerializerProjectTest, RefusedMetadataDocumentsLeaveMetadata
         const std::string file = path("metadata.json");
         writeText(file, row.document);
 
-        expectRefused(KV::Test::runLoad([&] { KvProjectDataSerializer(file, ClassVersion).loadMetadata(metadata); }),
+        expectRefused(KV::Test::runLoad([&] { KvProjectDataSerializer(file, DocumentClassVersion).loadMetadata(metadata); }),
                       row, file);
         EXPECT_EQ(metadataText(metadata), before);
         EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 44100.0);
@@ -299,7 +299,7 @@ TEST_F(KvProjectDataSerializerProjectTest, RefusedMetadataDocumentsLeaveMetadata
     KvProjectMetadata metadata;
     const std::string file = path("metadata.json");
     writeText(file, replaced(metadata_document, "48000.0", "-1.0"));
-    KvProjectDataSerializer(file, ClassVersion).loadMetadata(metadata);
+    KvProjectDataSerializer(file, DocumentClassVersion).loadMetadata(metadata);
     EXPECT_EQ(metadata.m_project_title.get(), "Night Sessions");
     EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 44100.0);
 }
@@ -308,12 +308,12 @@ TEST_F(KvProjectDataSerializerProjectTest, WriteFailingHalfWayKeepsTheOldDocumen
 {
     auto& project = buildDocumentProject();
     const std::string file = path("data.json");
-    KvProjectDataSerializer(file, ClassVersion).saveSides(project.getSidesRef());
+    KvProjectDataSerializer(file, DocumentClassVersion).saveSides(project.getSidesRef());
 
     project.reset();
     KvSafeFileWriter::setWriteLimitForTesting(1000);
     const auto raised =
-        KV::Test::captureError([&] { KvProjectDataSerializer(file, ClassVersion).saveSides(project.getSidesRef()); });
+        KV::Test::captureError([&] { KvProjectDataSerializer(file, DocumentClassVersion).saveSides(project.getSidesRef()); });
     KvSafeFileWriter::setWriteLimitForTesting(-1);
 
     EXPECT_EQ(raised.code, KV::Test::FileWriteError);

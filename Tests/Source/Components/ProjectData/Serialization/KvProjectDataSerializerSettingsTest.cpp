@@ -13,6 +13,7 @@
 #include "Source/Components/Presets/KvProjectSettingsDocumentFixture.h"
 #include "Source/Components/ProjectData/Serialization/KvApplicationSettingsDocumentFixture.h"
 #include "Source/Components/ProjectData/Serialization/KvDocumentTestEnvironment.h"
+#include "Source/Components/ProjectData/Serialization/KvDocumentText.h"
 #include "Source/Components/ProjectData/Typewrapper/KvRecordingClient.h"
 
 namespace
@@ -21,8 +22,8 @@ using KV::Data::KvApplicationSettings;
 using KV::Data::KvProjectDataSerializer;
 using KV::Data::KvProjectSettings;
 using KV::Test::application_settings_document;
+using KV::Test::DocumentClassVersion;
 
-constexpr std::int32_t ClassVersion = 200;
 
 // One of the two settings documents, driven through the serializer.
 struct SettingsDocument
@@ -56,7 +57,7 @@ protected:
     std::string textOf(const std::function<void(KvProjectDataSerializer&)>& save_operation)
     {
         const std::string scratch = path("record.json");
-        KvProjectDataSerializer serializer(scratch, ClassVersion);
+        KvProjectDataSerializer serializer(scratch, DocumentClassVersion);
         save_operation(serializer);
         return readText(scratch);
     }
@@ -69,10 +70,10 @@ protected:
                     KvApplicationSettings settings;
                     if (filled)
                         KV::Test::fillApplicationSettings(settings);
-                    KvProjectDataSerializer(file, ClassVersion).saveApplicationSettings(settings);
+                    KvProjectDataSerializer(file, DocumentClassVersion).saveApplicationSettings(settings);
                 },
                 [this](const std::string& file)
-                { KvProjectDataSerializer(file, ClassVersion).loadApplicationSettings(*m_application); },
+                { KvProjectDataSerializer(file, DocumentClassVersion).loadApplicationSettings(*m_application); },
                 [this]
                 { return textOf([this](KvProjectDataSerializer& s) { s.saveApplicationSettings(*m_application); }); }};
     }
@@ -85,10 +86,10 @@ protected:
                     KvProjectSettings settings;
                     if (filled)
                         KV::Test::fillProjectSettings(settings);
-                    KvProjectDataSerializer(file, ClassVersion).saveProjectSettings(settings);
+                    KvProjectDataSerializer(file, DocumentClassVersion).saveProjectSettings(settings);
                 },
                 [this](const std::string& file)
-                { KvProjectDataSerializer(file, ClassVersion).loadProjectSettings(*m_project); },
+                { KvProjectDataSerializer(file, DocumentClassVersion).loadProjectSettings(*m_project); },
                 [this] { return textOf([this](KvProjectDataSerializer& s) { s.saveProjectSettings(*m_project); }); }};
     }
 
@@ -120,7 +121,7 @@ TEST_F(KvProjectDataSerializerSettingsTest, LoadingReportsEnumerationsAndThePres
     writeText(file, application_settings_document);
     KV::Test::KvRecordingClient client;
 
-    KvProjectDataSerializer(file, ClassVersion).loadApplicationSettings(*m_application);
+    KvProjectDataSerializer(file, DocumentClassVersion).loadApplicationSettings(*m_application);
 
     int preset_id_reports = 0;
     int display_units_reports = 0;
@@ -283,9 +284,9 @@ TEST_F(KvProjectDataSerializerSettingsTest, NumbersReadBackToTheSameDouble)
         SCOPED_TRACE(value);
         KvProjectSettings written;
         KV::Test::setStored(written.m_layout_settings.m_lathe_settings.m_peak_velocity, value);
-        KvProjectDataSerializer(file, ClassVersion).saveProjectSettings(written);
+        KvProjectDataSerializer(file, DocumentClassVersion).saveProjectSettings(written);
 
-        KvProjectDataSerializer(file, ClassVersion).loadProjectSettings(*m_project);
+        KvProjectDataSerializer(file, DocumentClassVersion).loadProjectSettings(*m_project);
         EXPECT_EQ(m_project->m_layout_settings.m_lathe_settings.m_peak_velocity.getValueRef().value(), value);
     }
 }

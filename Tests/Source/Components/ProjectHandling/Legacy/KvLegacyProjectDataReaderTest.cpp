@@ -20,6 +20,7 @@
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolJob.h"
 #include "Source/Components/ProjectData/KvProjectDataTestSupport.h"
+#include "Source/Components/ProjectHandling/KvProjectHandlingTestCodes.h"
 #include "Source/Components/ProjectHandling/Legacy/KvLegacyDocumentFixture.h"
 #include "Source/Components/ProjectHandling/Legacy/KvLegacyFixtureProject.h"
 
@@ -35,8 +36,8 @@ using KV::Test::KvLegacyTrackEntry;
 using Orlisk::Typewrapper::ChangeOptions;
 using Orlisk::Typewrapper::ChangeSource;
 
-constexpr int ParsingFailed = 150;
-constexpr int VersionNotSupported = 151;
+using KV::Test::ParsingFailed;
+using KV::Test::VersionNotSupported;
 
 // The records a load fills, fresh for each read.
 struct Records
