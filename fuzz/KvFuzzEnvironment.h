@@ -11,7 +11,8 @@ namespace KV::Fuzz
 // change dispatcher, configuration items, texts), started once per process on
 // the first input and withdrawn at exit (a fuzzing process ends by exit).
 // Inputs are written into a private working folder, which is also the current
-// working directory and is removed at exit.
+// working directory and is removed at exit; the user's data and temporary
+// project folders (XDG_DATA_HOME, XDG_CACHE_HOME) are set inside it.
 class KvFuzzEnvironment
 {
 public:

@@ -48,24 +48,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s CORPUS_FOLDER_OR_FILE...\n", argv[0]);
         return 2;
     }
-    int replayed = 0;
+    // Every input is listed before the first runs: a target changes the
+    // working directory on its first input.
+    std::vector<std::filesystem::path> inputs;
     for (int i = 1; i < argc; ++i)
     {
-        const auto inputs = inputsOf(argv[i]);
-        if (inputs.empty())
+        const auto given = inputsOf(std::filesystem::absolute(argv[i]));
+        if (given.empty())
         {
             std::fprintf(stderr, "%s: no input in %s\n", argv[0], argv[i]);
             return 1;
         }
-        for (const auto& input : inputs)
+        inputs.insert(inputs.end(), given.begin(), given.end());
+    }
+    int replayed = 0;
+    for (const auto& input : inputs)
+    {
+        if (!replay(input))
         {
-            if (!replay(input))
-            {
-                std::fprintf(stderr, "%s: cannot read %s\n", argv[0], input.c_str());
-                return 1;
-            }
-            ++replayed;
+            std::fprintf(stderr, "%s: cannot read %s\n", argv[0], input.c_str());
+            return 1;
         }
+        ++replayed;
     }
     std::printf("%s: replayed %d inputs\n", argv[0], replayed);
     return 0;

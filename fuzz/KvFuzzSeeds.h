@@ -18,4 +18,14 @@ enum class ProjectDocument : std::uint8_t
     Sides = 2
 };
 inline constexpr int ProjectDocumentCount = 3;
+
+// The master files beside an older project document ("config.json"), written
+// by the older project file target into its working directory, and named by
+// its seeds.
+struct MasterFileSeed
+{
+    const char* name;
+    int length;
+};
+inline constexpr MasterFileSeed LegacyMasterFiles[] = {{"master_a", 300}, {"master_b", 150}};
 } // namespace KV::Fuzz

@@ -22,6 +22,15 @@
 #include "Threading/ThreadName.h"
 #include "Utilities/Singleton.h"
 
+namespace juce
+{
+// The arguments as main() received them, kept by JUCE (juce_core). Read here
+// rather than through getCommandLineParameterArray(), whose conversion
+// overruns its buffer on malformed UTF-8.
+extern const char* const* juce_argv;
+extern int juce_argc;
+} // namespace juce
+
 namespace KV::Main
 {
 namespace
@@ -112,7 +121,8 @@ private:
         });
         startup.executeStartupStep([](KvStartupHandlerProxy& proxy) {
             proxy.setStartupState(StartupState::CommandLineFirstPhase);
-            KV::Lifecycle::KvCommandLineHandler::setCommandLineParameters(getCommandLineParameterArray());
+            KV::Lifecycle::KvCommandLineHandler::setCommandLineParameters(
+                KV::Lifecycle::KvCommandLineHandler::parametersFromArguments(juce::juce_argc, juce::juce_argv));
             KV::Lifecycle::KvCommandLineHandler().executeActions();
         });
         startup.executeStartupStep([](KvStartupHandlerProxy& proxy) {

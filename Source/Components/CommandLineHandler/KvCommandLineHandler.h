@@ -36,6 +36,11 @@ public:
     // working folder, which is the one the program was started from: it is
     // called before start-up changes the working folder.
     static void setCommandLineParameters(const juce::StringArray& parameters);
+    // The program's arguments (without the program name) as text. An argument
+    // is UTF-8 but may hold any bytes (a file name in another encoding): each
+    // is decoded up to its end and written anew, never copied as it is, so a
+    // malformed sequence cannot make the text longer than its buffer.
+    static juce::StringArray parametersFromArguments(int argc, const char* const* argv);
     // A path from the command line: a relative one is taken from the folder
     // the program was started from, whatever the working folder is now.
     static juce::File resolvePath(const std::string& value);

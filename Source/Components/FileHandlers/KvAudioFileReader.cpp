@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Components/FileHandlers/KvFFmpegAudioFormat.h"
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
@@ -17,6 +18,12 @@ std::uint32_t readLittleEndian32(const unsigned char* bytes)
 {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+std::uint32_t readBigEndian32(const unsigned char* bytes)
+{
+    return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+           static_cast<std::uint32_t>(bytes[2]) << 8 | static_cast<std::uint32_t>(bytes[3]);
 }
 
 bool readAt(juce::InputStream& stream, juce::int64 position, unsigned char* bytes, int count)
@@ -70,6 +77,94 @@ bool riffChunksFitFile(juce::InputStream& stream)
     return true;
 }
 
+// Whether JUCE's reader of an Apple Loops category chunk ("cate") stays
+// inside the tags (the chunk body after its first 4 bytes). It walks them in
+// steps of 50 or 118 bytes (and, after a zero byte, 0, 50, 118 or 168 more)
+// and looks at three bytes at every step it reaches without checking that
+// they are there. Every step it could take is followed, whatever the tags
+// hold: false when one of them could end within the last two bytes.
+bool cateTagWalkStaysInside(const std::vector<unsigned char>& tags)
+{
+    const auto n = static_cast<std::int64_t>(tags.size());
+    std::vector<bool> reached(tags.size() + 1, false);
+    std::vector<std::int64_t> pending{0};
+    while (!pending.empty())
+    {
+        const std::int64_t position = pending.back();
+        pending.pop_back();
+        if (position >= n || reached[static_cast<std::size_t>(position)])
+            continue;
+        reached[static_cast<std::size_t>(position)] = true;
+        if (position + 3 > n)
+            return false;
+        for (const std::int64_t step : {50, 118})
+        {
+            const std::int64_t next = position + step;
+            pending.push_back(next);
+            if (next < n && tags[static_cast<std::size_t>(next)] == 0)
+                for (const std::int64_t extra : {50, 118, 168})
+                    pending.push_back(next + extra);
+        }
+    }
+    return true;
+}
+
+// Whether every chunk of a FORM/AIFF or AIFC file that JUCE's AIFF parser
+// reads ends inside the file, and its marker ("MARK") and comment ("COMT")
+// chunks have room for the entries they count (at least 8 bytes each). The
+// parser trusts these: it allocates what an instrument chunk's size claims,
+// and reads as many markers and comments as counted, past the chunk and the
+// file, making metadata of each (a 40-byte file could make a quarter of a
+// million entries). Other chunks, the sample data among them, may be cut off;
+// the parser reads nothing after them. Other files pass.
+bool aiffChunksFitFile(juce::InputStream& stream)
+{
+    const juce::int64 file_size = stream.getTotalLength();
+    unsigned char header[12];
+    if (file_size < 12 || !readAt(stream, 0, header, 12))
+        return true;
+    if (std::memcmp(header, "FORM", 4) != 0 ||
+        (std::memcmp(header + 8, "AIFF", 4) != 0 && std::memcmp(header + 8, "AIFC", 4) != 0))
+        return true;
+
+    // The parser stops at the end the FORM chunk states.
+    const juce::int64 form_end = std::min<juce::int64>(file_size, 8 + static_cast<juce::int64>(readBigEndian32(header + 4)));
+    constexpr juce::int64 entry_bytes = 8;
+    constexpr const char* parsed_chunks[] = {"FVER", "COMM", "MARK", "COMT", "INST", "basc", "cate"};
+    juce::int64 position = 12;
+    unsigned char chunk[8];
+    while (position + 8 <= form_end)
+    {
+        if (!readAt(stream, position, chunk, 8))
+            return false;
+        const juce::int64 size = readBigEndian32(chunk + 4);
+        const juce::int64 body = position + 8;
+        const juce::int64 end = body + size;
+        const bool parsed = std::any_of(std::begin(parsed_chunks), std::end(parsed_chunks),
+                                        [&](const char* id) { return std::memcmp(chunk, id, 4) == 0; });
+        if (end > file_size)
+            return !parsed;
+        if (std::memcmp(chunk, "MARK", 4) == 0 || std::memcmp(chunk, "COMT", 4) == 0)
+        {
+            if (size < 2 || !readAt(stream, body, chunk, 2))
+                return false;
+            const juce::int64 entries = static_cast<juce::int64>(chunk[0]) << 8 | chunk[1];
+            if (entries * entry_bytes > size - 2)
+                return false;
+        }
+        if (std::memcmp(chunk, "cate", 4) == 0)
+        {
+            std::vector<unsigned char> tags(static_cast<std::size_t>(std::max<juce::int64>(0, size - 4)));
+            if (size < 4 ||
+                (!tags.empty() && !readAt(stream, body + 4, tags.data(), static_cast<int>(tags.size()))) ||
+                !cateTagWalkStaysInside(tags))
+                return false;
+        }
+        position = end + (end & 1);
+    }
+    return true;
+}
+
 // Raises the error of the code when the condition is false. Returns the
 // condition, for the case that no error handler runs and nothing is thrown.
 template <KvErrorCode_t code, class... Values>
@@ -90,7 +185,7 @@ KvAudioFileReader::KvAudioFileReader(const juce::File& file) : m_file_name(file.
     if (file.existsAsFile())
     {
         std::unique_ptr<juce::InputStream> stream = file.createInputStream();
-        if (stream != nullptr && riffChunksFitFile(*stream) && stream->setPosition(0))
+        if (stream != nullptr && riffChunksFitFile(*stream) && aiffChunksFitFile(*stream) && stream->setPosition(0))
             m_reader.reset(m_format_manager.createReaderFor(std::move(stream)));
     }
     if (m_reader != nullptr && !hasPlausibleFormat(*m_reader))
@@ -123,6 +218,13 @@ bool KvAudioFileReader::hasPlausibleFormat(const juce::AudioFormatReader& reader
 
 void KvAudioFileReader::limitToDataPresent(const juce::File& file)
 {
+    // FLAC and Ogg Vorbis readers take the length from the stream header,
+    // which a damaged file can set to anything up to 2^36 frames; reading
+    // such a file whole would size a buffer for all of them. No coding packs
+    // more frames into a byte than this, so a longer claim is cut to what the
+    // file could hold (frames past the real end still read as silence).
+    m_reader->lengthInSamples = std::min(m_reader->lengthInSamples, file.getSize() * max_frames_per_byte);
+
     // WAV and AIFF readers take the length from the data chunk's header; a
     // cut-off file would read as silence past its end. The frames really
     // present end with the file.

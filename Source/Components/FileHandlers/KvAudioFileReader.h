@@ -21,6 +21,11 @@ public:
 
     // Frames a file may hold: 2^31 - 1.
     static constexpr juce::int64 max_sample_count = 2147483647;
+    // Frames a byte of a file can code at most: a FLAC frame of 65535
+    // constant samples takes at least 12 bytes, an Ogg page of 255 Vorbis
+    // packets of 4096 frames at least 537 bytes. A longer stated length is cut
+    // to this many frames per byte of the file.
+    static constexpr juce::int64 max_frames_per_byte = 8192;
 
     explicit KvAudioFileReader(const juce::File& file);
     ~KvAudioFileReader();

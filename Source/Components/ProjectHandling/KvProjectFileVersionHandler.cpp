@@ -1,6 +1,10 @@
 #include "Components/ProjectHandling/KvProjectFileVersionHandler.h"
 
+#include <cctype>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "Infrastructure/Common/KvApplicationVersionInfo.h"
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
@@ -30,7 +34,61 @@ int classVersionOfFirstMember(const juce::var& root)
         return 0;
     return static_cast<int>(first[class_version_key]);
 }
+// Whether the whole part of every number outside the texts fits a signed
+// 64-bit integer, gathered digit by digit as JUCE's parser does. Digits
+// right after "." or an exponent mark belong to a fraction or an exponent,
+// which the parser reads as a floating-point number.
+bool wholeNumbersFit(const std::string& text)
+{
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+    char quote = 0;
+    for (std::size_t index = 0; index < text.size(); ++index)
+    {
+        const char c = text[index];
+        if (quote != 0)
+        {
+            if (c == '\\')
+                ++index;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'')
+        {
+            quote = c;
+            continue;
+        }
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            continue;
+        std::size_t before = index;
+        if (before > 0 && (text[before - 1] == '+' || text[before - 1] == '-'))
+            --before;
+        const char previous = before > 0 ? text[before - 1] : ' ';
+        const bool whole_part = previous != '.' && previous != 'e' && previous != 'E';
+        std::int64_t value = 0;
+        bool fits = true;
+        for (; index < text.size() && std::isdigit(static_cast<unsigned char>(text[index])); ++index)
+        {
+            const int digit = text[index] - '0';
+            fits = fits && value <= (limit - digit) / 10;
+            if (fits)
+                value = value * 10 + digit;
+        }
+        if (whole_part && !fits)
+            return false;
+        --index;
+    }
+    return true;
+}
 } // namespace
+
+juce::var KvProjectFileVersionHandler::parseProjectJson(const juce::File& file)
+{
+    const juce::String text = file.loadFileAsString();
+    if (!wholeNumbersFit(text.toStdString()))
+        return {};
+    return juce::JSON::parse(text);
+}
 
 const std::map<Version, KvProjectFileVersionHandler::VersionEntry>& KvProjectFileVersionHandler::versionData()
 {
@@ -47,7 +105,7 @@ Version KvProjectFileVersionHandler::getProjectFileVersion(const juce::File& fil
     if (!file.existsAsFile())
         return Version::Undefined;
 
-    const juce::var root = juce::JSON::parse(file);
+    const juce::var root = parseProjectJson(file);
     const std::string path = file.getFullPathName().toStdString();
     KvConditionVerifier<ErrorCode::Project::ParsingFailed>(CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION,
                                                            !root.isVoid(), path);

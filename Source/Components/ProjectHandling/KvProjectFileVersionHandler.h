@@ -40,6 +40,11 @@ public:
     // Project::FileVersionNotSupported (no known version) as KvError.
     static Version getProjectFileVersion(const juce::File& file);
 
+    // The JSON of a project file of any format; void when it is none. A
+    // number whose whole part exceeds 64 bits makes it none as well: JUCE's
+    // parser would gather those digits in a 64-bit integer that overflows.
+    static juce::var parseProjectJson(const juce::File& file);
+
     static bool isVersion(int number);
     // Asserts that the table holds the version this build writes and all rows.
     static void checkVersionConsistency();

@@ -242,7 +242,7 @@ KvLegacyProjectDataReader::KvLegacyProjectDataReader(const juce::File& file) : m
     if (!KvProjectFileVersionHandler::isLegacyVersion(version))
         throw KvError("File version not supported", nullptr); // the error handler is not running
     if (m_file.existsAsFile())
-        m_json = juce::JSON::parse(m_file);
+        m_json = KvProjectFileVersionHandler::parseProjectJson(m_file);
     m_version = version;
 }
 

@@ -98,6 +98,49 @@ TEST(KvCommandLineHandlerTest, ParametersAreLoggedConcatenated)
     EXPECT_EQ(log.count("Commandline parameters:"), 2);
 }
 
+// Arguments are bytes: a file name in another encoding or a broken sequence
+// must become text inside its own length (JUCE's conversion from a start
+// pointer alone overran its buffer on an overlong sequence).
+TEST(KvCommandLineHandlerTest, ArgumentsOfAnyBytesBecomeText)
+{
+    struct Case
+    {
+        std::string bytes;
+        bool valid; // well-formed UTF-8: the text is the argument itself
+    };
+    const std::vector<Case> cases{
+        {"song.groove", true},
+        {"B side \xc3\xa4.groove", true},
+        {"\xf0\x9f\x8e\xb5 master", true},
+        {"", true},
+        {"\xc0\x80tail", false},
+        {"\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80\xc0\x80", false},
+        {"-C2\xff" "2\xff\x01", false},
+        {"caf\xe9.groove", false},
+        {"cut \xe2\x82", false},
+        {"\xf8\x88\x80\x80\x80 five", false},
+        {"~\xff\xff\xff\xff\xff\xff\xff.cnamiiiii\xfaiiiiiiiI\xf5./c\xff" "d\xfa--\xfb", false},
+    };
+    std::vector<const char*> argv{"kelvane"};
+    for (const auto& c : cases)
+        argv.push_back(c.bytes.c_str());
+    const auto parameters = KvCommandLineHandler::parametersFromArguments(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(parameters.size(), static_cast<int>(cases.size()));
+    for (std::size_t index = 0; index < cases.size(); ++index)
+    {
+        const auto& c = cases[index];
+        const juce::String& text = parameters[static_cast<int>(index)];
+        if (c.valid)
+            EXPECT_EQ(text.toStdString(), c.bytes) << index;
+        else
+            EXPECT_LE(text.length(), static_cast<int>(c.bytes.size())) << index;
+        // A value taken from such text is read as a path the same way.
+        EXPECT_TRUE(KvCommandLineHandler::resolvePath("/music/" + text.toStdString()).isAChildOf(juce::File("/music")) ||
+                    text.isEmpty())
+            << index;
+    }
+}
+
 TEST(KvCommandLineHandlerTest, AssertModeNamesMatchByCaseAndBeginning)
 {
     struct Case

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -101,6 +102,16 @@ protected:
         KvAudioFileReader reader(file);
         reader.read(buffer, 0, 0, 0);
         return buffer;
+    }
+
+    // The bytes as the master file: no format takes them, reading raises InvalidFormat.
+    void expectRefused(const juce::MemoryBlock& bytes)
+    {
+        ASSERT_TRUE(master().replaceWithData(bytes.getData(), bytes.getSize()));
+        KvAudioFileReader reader(master());
+        EXPECT_EQ(reader.getSampleCount(), 0);
+        KvStereoBuffer buffer;
+        EXPECT_EQ(captureError([&] { reader.read(buffer, 0, 0, 0); }).code, InvalidFormat);
     }
 
     KV::Test::KvMessagingTestEnvironment m_environment;
@@ -336,6 +347,36 @@ TEST_F(KvAudioFileReaderTest, TruncatedFilesReportTheFramesPresent)
     }
 }
 
+// A FLAC stream header may state any length up to 2^36 frames. A file of a
+// few hundred bytes that claims 2^31 - 1 frames must not make reading it
+// whole size a buffer of 16 GiB: its real frames read back, silence follows.
+TEST_F(KvAudioFileReaderTest, FlacHeaderLengthIsLimitedToWhatTheFileCanHold)
+{
+    const auto source = makeSignal(300);
+    juce::FlacAudioFormat flac;
+    ASSERT_TRUE(KV::Test::writeAudioWithJuce(flac, master(), source, sample_rate, 24));
+    juce::MemoryBlock content;
+    ASSERT_TRUE(master().loadFileAsData(content));
+    auto* bytes = static_cast<unsigned char*>(content.getData());
+    // "fLaC", then the STREAMINFO block; its 36-bit frame count ends at byte 25.
+    ASSERT_EQ(std::memcmp(bytes, "fLaC", 4), 0);
+    ASSERT_EQ(bytes[4] & 0x7F, 0);
+    bytes[21] &= 0xF0;
+    for (const int i : {22, 23, 24, 25})
+        bytes[i] = i == 22 ? 0x7F : 0xFF;
+    ASSERT_TRUE(master().replaceWithData(content.getData(), content.getSize()));
+
+    KvAudioFileReader reader(master());
+    const int count = reader.getSampleCount();
+    ASSERT_GE(count, 300);
+    ASSERT_LT(count, 1 << 24) << "a " << content.getSize() << "-byte file";
+    KvStereoBuffer buffer;
+    reader.read(buffer, 0, 0, 0);
+    ASSERT_EQ(buffer.getNumSamples(), count);
+    EXPECT_LE(difference(buffer, 0, source, 0, 300).first, lsb24);
+    EXPECT_EQ(buffer.getMagnitude(300, count - 300), 0.0f);
+}
+
 // Damaged content anywhere must neither crash nor read outside the file.
 TEST_F(KvAudioFileReaderTest, DamagedFilesAreReadSafely)
 {
@@ -447,12 +488,7 @@ TEST_F(KvAudioFileReaderTest, HostileWaveChunksAreRefused)
         SCOPED_TRACE(label);
         RiffBuilder riff;
         build(riff);
-        const auto bytes = riff.bytes();
-        ASSERT_TRUE(master().replaceWithData(bytes.getData(), bytes.getSize()));
-        KvAudioFileReader reader(master());
-        EXPECT_EQ(reader.getSampleCount(), 0);
-        KvStereoBuffer buffer;
-        EXPECT_EQ(captureError([&] { reader.read(buffer, 0, 0, 0); }).code, InvalidFormat);
+        expectRefused(riff.bytes());
     }
 
     // Sample data that is cut off is read up to the end of the file.
@@ -464,4 +500,112 @@ TEST_F(KvAudioFileReaderTest, HostileWaveChunksAreRefused)
     ASSERT_TRUE(master().replaceWithData(bytes.getData(), bytes.getSize()));
     KvAudioFileReader reader(master());
     EXPECT_EQ(reader.getSampleCount(), 25);
+}
+
+namespace
+{
+// A FORM/AIFF file built chunk by chunk, sizes as given (not as the content is).
+struct AiffBuilder
+{
+    juce::MemoryOutputStream out;
+
+    AiffBuilder()
+    {
+        out.write("FORM", 4);
+        out.writeIntBigEndian(0); // patched by bytes()
+        out.write("AIFF", 4);
+        // 16-bit stereo at 44.1 kHz (80-bit extended rate), 10 frames.
+        chunk("COMM", 18);
+        out.writeShortBigEndian(2);
+        out.writeIntBigEndian(10);
+        out.writeShortBigEndian(16);
+        const unsigned char rate[10] = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
+        out.write(rate, sizeof(rate));
+        chunk("SSND", 8 + 10 * 4);
+        out.writeIntBigEndian(0);
+        out.writeIntBigEndian(0);
+        for (int i = 0; i < 10 * 2; ++i)
+            out.writeShortBigEndian(static_cast<short>(i * 100));
+    }
+
+    void chunk(const char* id, std::uint32_t claimed_size)
+    {
+        out.write(id, 4);
+        out.writeIntBigEndian(static_cast<int>(claimed_size));
+    }
+
+    juce::MemoryBlock bytes()
+    {
+        juce::MemoryBlock block = out.getMemoryBlock();
+        const auto form_size = juce::ByteOrder::swapIfLittleEndian(static_cast<std::uint32_t>(block.getSize() - 8));
+        block.copyFrom(&form_size, 4, 4);
+        return block;
+    }
+};
+} // namespace
+
+// Counts and sizes that JUCE's AIFF parser trusts: markers and comments it
+// would read by the ten thousand past the end of a tiny file, an instrument
+// chunk it would allocate gigabytes for, category tags it would read past.
+// Such files are refused; the same chunks with their real contents are read.
+TEST_F(KvAudioFileReaderTest, HostileAiffChunksAreRefused)
+{
+    const std::vector<std::pair<const char*, std::function<void(AiffBuilder&)>>> refused = {
+        {"comment chunk counting 58310 notes in 6 bytes",
+         [](AiffBuilder& a) {
+             a.chunk("COMT", 6);
+             a.out.writeShortBigEndian(static_cast<short>(58310));
+             a.out.writeIntBigEndian(0);
+         }},
+        {"marker chunk counting 65535 markers in 2 bytes",
+         [](AiffBuilder& a) {
+             a.chunk("MARK", 2);
+             a.out.writeShortBigEndian(static_cast<short>(65535));
+         }},
+        {"instrument chunk claiming 4 GiB",
+         [](AiffBuilder& a) {
+             a.chunk("INST", 0xFFFFFFF0u);
+             a.out.writeIntBigEndian(0);
+         }},
+        // The category reader steps 50 bytes from the first tag and looks at
+        // three bytes there, where only two are left.
+        {"category tags ending 2 bytes after a step",
+         [](AiffBuilder& a) {
+             a.chunk("cate", 4 + 52);
+             a.out.writeRepeatedByte(0, 4 + 52);
+         }},
+    };
+    for (const auto& [label, build] : refused)
+    {
+        SCOPED_TRACE(label);
+        AiffBuilder aiff;
+        build(aiff);
+        expectRefused(aiff.bytes());
+    }
+
+    // One marker of 8 bytes and one comment of 10 fit their chunks.
+    AiffBuilder aiff;
+    aiff.chunk("MARK", 2 + 8);
+    aiff.out.writeShortBigEndian(1);
+    aiff.out.writeShortBigEndian(1); // identifier
+    aiff.out.writeIntBigEndian(4);   // position
+    aiff.out.writeShortBigEndian(0); // empty name, padded
+    aiff.chunk("COMT", 2 + 10);
+    aiff.out.writeShortBigEndian(1);
+    aiff.out.writeIntBigEndian(0);
+    aiff.out.writeShortBigEndian(1);
+    aiff.out.writeShortBigEndian(2);
+    aiff.out.write("ok", 2);
+    // One category tag in its 50-byte field.
+    aiff.chunk("cate", 4 + 50);
+    aiff.out.writeIntBigEndian(0);
+    aiff.out.write("Bass", 4);
+    aiff.out.writeRepeatedByte(0, 46);
+    const auto bytes = aiff.bytes();
+    ASSERT_TRUE(master().replaceWithData(bytes.getData(), bytes.getSize()));
+    KvAudioFileReader reader(master());
+    EXPECT_EQ(reader.getSampleCount(), 10);
+    EXPECT_EQ(reader.getMetadata()["Cue0Offset"], "4");
+    EXPECT_EQ(reader.getMetadata()["CueNote0Text"], "ok");
+    EXPECT_EQ(reader.getMetadata()[juce::AiffAudioFormat::appleTag], "Bass");
 }

@@ -71,6 +71,18 @@ const DetectionCase detection_cases[] = {
     {"not JSON", R"({"ProjectVersion": )", 0, ParsingFailed, nullptr},
     {"empty file", "", 0, ParsingFailed, nullptr},
     {"JSON null", "null", 0, ParsingFailed, nullptr},
+    // A whole number beyond 64 bits overflowed the parser's integer: no JSON.
+    {"largest 64-bit whole number", R"({"ProjectVersion": "1.1.0", "x": 9223372036854775807})", 110, -1, ""},
+    {"whole number beyond 64 bits", R"({"ProjectVersion": "1.1.0", "x": 9223372036854775808})", 0, ParsingFailed,
+     nullptr},
+    {"negative whole number beyond 64 bits", R"({"x": -66666666666666666666, "ProjectVersion": 110})", 0,
+     ParsingFailed, nullptr},
+    {"whole part beyond 64 bits before a fraction", R"({"ProjectVersion": 110, "x": 12345678901234567890.5})", 0,
+     ParsingFailed, nullptr},
+    {"long digit runs in texts and fractions are read",
+     R"({"ProjectVersion": "1.1.0", "t": "12345678901234567890123", "u": '99999999999999999999\'9',)"
+     R"( "f": 0.12345678901234567890123})",
+     110, -1, ""},
 };
 
 TEST_F(KvProjectFileVersionHandlerTest, DetectsTheVersionOfAFile)
