@@ -2,6 +2,7 @@
 
 #include "Platform/ExecutablePath.h"
 #include "Utilities/KvAssertUtils.h"
+#include "Utilities/KvUtf8Text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,7 +18,7 @@ namespace
 juce::File xdgFolder(const char* variable, const char* default_below_home)
 {
     if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/')
-        return juce::File(juce::String(juce::CharPointer_UTF8(value)));
+        return juce::File(KvUtf8Text::toText(value));
     return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(default_below_home);
 }
 
@@ -97,7 +98,7 @@ juce::File KvFile::getExecutableFile()
     const std::string path = Orlisk::Lib::Platform::getExecutablePath();
     if (path.empty())
         return {};
-    return juce::File(juce::String(juce::CharPointer_UTF8(path.c_str())));
+    return juce::File(KvUtf8Text::toText(path));
 }
 
 juce::File KvFile::getUserDataDirectory()

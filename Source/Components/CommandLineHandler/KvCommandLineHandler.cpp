@@ -1,6 +1,5 @@
 #include "Components/CommandLineHandler/KvCommandLineHandler.h"
 
-#include <cstring>
 #include <vector>
 
 #include "Components/CommandLineHandler/KvCommandLineAction_AssertMode.h"
@@ -13,6 +12,7 @@
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Logging/KvLog.h"
 #include "Utilities/KvAssertUtils.h"
+#include "Utilities/KvUtf8Text.h"
 #include "Utilities/Singleton.h"
 
 namespace KV::Lifecycle
@@ -81,30 +81,11 @@ void KvCommandLineHandler::setCommandLineParameters(const juce::StringArray& par
     KV_LOG(Info, General, "Commandline parameters:" << joinParameters());
 }
 
-namespace
-{
-// Bytes that should be UTF-8 as text. With its end given, the text is
-// measured and written character by character; from a start alone JUCE copies
-// the bytes into a buffer measured by characters, which an overlong sequence
-// overruns. Bytes that are no UTF-8 at all are taken as Latin-1 (one
-// character each): JUCE would turn them into characters beyond Unicode whose
-// own encoding later reads past the end of the text.
-juce::String textOf(const char* bytes, std::size_t size)
-{
-    if (juce::CharPointer_UTF8::isValidString(bytes, static_cast<int>(size)))
-        return juce::String(juce::CharPointer_UTF8(bytes), juce::CharPointer_UTF8(bytes + size));
-    juce::String text;
-    for (std::size_t index = 0; index < size && bytes[index] != 0; ++index)
-        text += juce::String::charToString(static_cast<juce::juce_wchar>(static_cast<unsigned char>(bytes[index])));
-    return text;
-}
-} // namespace
-
 juce::StringArray KvCommandLineHandler::parametersFromArguments(int argc, const char* const* argv)
 {
     juce::StringArray parameters;
     for (int index = 1; index < argc; ++index)
-        parameters.add(textOf(argv[index], std::strlen(argv[index])));
+        parameters.add(KV::Util::KvUtf8Text::toText(argv[index]));
     return parameters;
 }
 
@@ -113,7 +94,7 @@ juce::File KvCommandLineHandler::resolvePath(const std::string& value)
     if (value.empty())
         return {};
     // The value went through text once; that need not have left it valid UTF-8.
-    const juce::String path = textOf(value.data(), value.size());
+    const juce::String path = KV::Util::KvUtf8Text::toText(value);
     if (juce::File::isAbsolutePath(path))
         return juce::File(path);
     const juce::File base = m_start_folder == juce::File() ? juce::File::getCurrentWorkingDirectory() : m_start_folder;

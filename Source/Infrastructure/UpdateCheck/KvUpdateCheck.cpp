@@ -4,6 +4,7 @@
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Logging/KvLog.h"
 #include "Utilities/FinalAction.h"
+#include "Utilities/KvUtf8Text.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -110,7 +111,7 @@ bool checkForUpdate(const juce::String& address, const KvUpdateCheckParameters& 
             reply_refused = reply_refused || stream.isError() || !stream.isExhausted();
         }
     }
-    const juce::String reply = juce::String::fromUTF8(body.data(), static_cast<int>(body.size()));
+    const juce::String reply = KV::Util::KvUtf8Text::toText(std::string_view(body.data(), body.size()));
 
     if (status != 200 || reply.isEmpty() || reply_refused)
     {

@@ -1,7 +1,7 @@
 #include "Components/FileHandlers/Reports/KvHTMLGenerator.h"
 
 #include "Components/FileHandlers/Reports/KvReportDataAccess.h"
-#include "Components/FileHandlers/Reports/KvReportText.h"
+#include "Utilities/KvUtf8Text.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
@@ -212,7 +212,7 @@ juce::String KvHTMLGenerator::projectInformationList(const KV::ProjectHandling::
     // Decided on the text as typed: several lines, or one line that looks
     // like mark-up, keep their layout. Shown escaped in either case.
     const juce::String studio =
-        fromUtf8(access.getApplicationSettingsConst().m_general_settings.m_studio_info.get());
+        KV::Util::KvUtf8Text::toText(access.getApplicationSettingsConst().m_general_settings.m_studio_info.get());
     if (studio.isNotEmpty())
     {
         const juce::String caption = translateEnum(KV::Data::ItemId::StudioInfo);
@@ -229,7 +229,7 @@ juce::String KvHTMLGenerator::projectInformationList(const KV::ProjectHandling::
     };
     for (const auto& [value, caption] : rows)
     {
-        const juce::String text = fromUtf8(value->get());
+        const juce::String text = KV::Util::KvUtf8Text::toText(value->get());
         if (text.isNotEmpty())
             list << list_item(span_key(translate(*caption)) + span_value(escape(text)));
     }
@@ -240,15 +240,15 @@ juce::String KvHTMLGenerator::projectInformationList(const KV::ProjectHandling::
     if (!comments.empty())
     {
         if (!long_comments)
-            list << list_item(comments_caption + span_value(escape(fromUtf8(comments))));
+            list << list_item(comments_caption + span_value(escape(KV::Util::KvUtf8Text::toText(comments))));
         else if (long_comment == LongComment::InItem)
-            list << list_item(comments_caption + span_comment_block(escape(fromUtf8(comments))));
+            list << list_item(comments_caption + span_comment_block(escape(KV::Util::KvUtf8Text::toText(comments))));
         else
             list << list_item(comments_caption);
     }
     list << end_list();
     if (long_comments && long_comment == LongComment::AfterList)
-        list << span_comment_block(escape(fromUtf8(comments)));
+        list << span_comment_block(escape(KV::Util::KvUtf8Text::toText(comments)));
     return list + end_page();
 }
 } // namespace KV::FileHandling

@@ -4,7 +4,7 @@
 #include "Components/FileHandlers/Reports/KvReportDataAccess.h"
 #include "Components/FileHandlers/Reports/KvReportFileWriter.h"
 #include "Components/FileHandlers/Reports/KvReportNumberFormat.h"
-#include "Components/FileHandlers/Reports/KvReportText.h"
+#include "Utilities/KvUtf8Text.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectData/ApplicationSettings/KvExportIssueSettings.h"
 #include "Components/ProjectData/KvProjectData.h"
@@ -56,7 +56,7 @@ juce::String KvIssueCSVWriter::generateParametersDescription() const
             juce::String lines;
             for (const auto& [value, caption] : rows)
             {
-                const juce::String text = fromUtf8(value->get());
+                const juce::String text = KV::Util::KvUtf8Text::toText(value->get());
                 if (text.isNotEmpty())
                     lines << generateLine(translate(*caption), neutralise(text));
             }

@@ -1,6 +1,7 @@
 #include "Components/FileHandlers/Reports/KvReportNumberFormat.h"
 
 #include "Utilities/KvStringConverter.h"
+#include "Utilities/KvUtf8Text.h"
 
 #include <fmt/format.h>
 
@@ -10,28 +11,20 @@
 
 namespace KV::FileHandling
 {
-namespace
-{
-juce::String fromStd(const std::string& text)
-{
-    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-}
-} // namespace
-
 juce::String KvReportNumberFormat::fixed(double value, int decimals)
 {
-    return fromStd(fmt::format("{:.{}f}", value, decimals));
+    return KV::Util::KvUtf8Text::toText(fmt::format("{:.{}f}", value, decimals));
 }
 
 juce::String KvReportNumberFormat::general(double value)
 {
-    return fromStd(fmt::format("{:g}", value));
+    return KV::Util::KvUtf8Text::toText(fmt::format("{:g}", value));
 }
 
 juce::String KvReportNumberFormat::nearestWhole(double value)
 {
     // nearbyint rounds to even in the default rounding mode; + 0.0 turns -0 into 0.
-    return fromStd(fmt::format("{:.0f}", std::nearbyint(value) + 0.0));
+    return KV::Util::KvUtf8Text::toText(fmt::format("{:.0f}", std::nearbyint(value) + 0.0));
 }
 
 juce::String KvReportNumberFormat::signedLevel(double value)

@@ -6,6 +6,7 @@
 #include "Logging/KvLog.h"
 #include "Utilities/KvAssertUtils.h"
 #include "Utilities/KvFile.h"
+#include "Utilities/KvUtf8Text.h"
 
 namespace KV::Preset
 {
@@ -156,7 +157,7 @@ FileStatus KvPresetFileHandler::deletePreset(KvPresetItem::Ptr preset_item_ptr)
     const FileStatus status = KvPresetSerializer::getFilename(preset_item_ptr, path);
     if (status != FileStatus::Ok)
         return status;
-    const juce::File file(juce::String::fromUTF8(path.c_str()));
+    const juce::File file(KV::Util::KvUtf8Text::toText(path));
     if (!file.existsAsFile())
         return FileStatus::Ok;
     return file.deleteFile() ? FileStatus::Ok : FileStatus::Failed;
@@ -168,7 +169,7 @@ FileStatus KvPresetFileHandler::existsPresetFile(KvPresetItem::Ptr preset_item_p
     std::string path;
     const FileStatus status = KvPresetSerializer::getFilename(preset_item_ptr, path);
     if (status == FileStatus::Ok)
-        exists = juce::File(juce::String::fromUTF8(path.c_str())).existsAsFile();
+        exists = juce::File(KV::Util::KvUtf8Text::toText(path)).existsAsFile();
     return status;
 }
 } // namespace KV::Preset

@@ -15,6 +15,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
 #include "Utilities/KvAssertUtils.h"
+#include "Utilities/KvUtf8Text.h"
 
 namespace KV::Preset
 {
@@ -122,7 +123,7 @@ void KvPresetHandler::persistLoadRepairs(const KvPresetItem::Ptr& item, const Pr
     const auto preset = item->getPresetPtr();
     if (preset->getId() == loaded_id && preset->getPositionIndex() == loaded_position)
         return;
-    const juce::File old_file(juce::String::fromUTF8(item->getFilename().c_str()));
+    const juce::File old_file(KV::Util::KvUtf8Text::toText(item->getFilename()));
     if (preset->getId() != loaded_id)
         item->setFilename({});
     if (m_preset_file_handler.savePreset(item) != FileStatus::Ok)

@@ -3,14 +3,17 @@
 #include "Components/Presets/detail/KvPresetSerializer.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
 #include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Components/ProjectData/Serialization/KvJsonNumberGuard.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Utilities/KvAssertUtils.h"
 #include "Utilities/KvFile.h"
+#include "Utilities/KvUtf8Text.h"
 
 namespace KV::Preset
 {
@@ -66,8 +69,9 @@ void checkDescriptor(const KvPresetItem& item)
         throw std::runtime_error("The preset description is too long.");
 }
 
-void readDocument(std::istream& stream, KvPresetItem& item)
+void readDocument(const std::string& text, KvPresetItem& item)
 {
+    std::istringstream stream(KV::Data::KvJsonNumberGuard::rewrite(text));
     cereal::JSONInputArchive archive(stream);
     archive(cereal::make_nvp("preset", item));
     checkDescriptor(item);
@@ -107,7 +111,7 @@ FileStatus KvPresetSerializer::saveUserPreset(const KvPresetItem::Ptr item) cons
                         [&item, &file_name]()
                         {
                             const std::string document = toDocument(*item);
-                            KvSafeFileWriter::writeFile(juce::File(juce::String::fromUTF8(file_name.c_str())), document);
+                            KvSafeFileWriter::writeFile(juce::File(KV::Util::KvUtf8Text::toText(file_name)), document);
                         });
     return status;
 }
@@ -128,7 +132,9 @@ FileStatus KvPresetSerializer::loadUserPreset(juce::File file, KvPresetItem::Ptr
                           std::ifstream stream(path, std::ios::binary);
                           if (!stream.is_open())
                               throw std::runtime_error("The preset file cannot be opened.");
-                          readDocument(stream, local);
+                          const std::string text{std::istreambuf_iterator<char>(stream),
+                                                 std::istreambuf_iterator<char>()};
+                          readDocument(text, local);
                           if (local.getPresetPtr()->getId().toString() != file.getFileNameWithoutExtension())
                               throw std::runtime_error("The preset id does not match the file name.");
 
@@ -152,8 +158,7 @@ FileStatus KvPresetSerializer::loadFactoryPresetFromBinaryData(juce::String text
                       [&text, &item]()
                       {
                           KvPresetItem local;
-                          std::istringstream stream(text.toStdString());
-                          readDocument(stream, local);
+                          readDocument(text.toStdString(), local);
 
                           auto loaded = std::make_shared<KvPresetItem>(local);
                           loaded->getPresetPtr()->setFactoryPreset(true);
@@ -186,7 +191,8 @@ FileStatus KvPresetSerializer::getFilename(KvPresetItem::Ptr item, std::string& 
             }
             else
             {
-                const juce::String name = juce::File::createLegalFileName(juce::String::fromUTF8(preset->getName().c_str()));
+                const juce::String name =
+                    juce::File::createLegalFileName(KV::Util::KvUtf8Text::toText(preset->getName()));
                 file = KV::Util::KvFile::getApplicationPath(KV::Util::KvFile::ApplicationPathType::FactoryPresets)
                            .getChildFile(name);
             }

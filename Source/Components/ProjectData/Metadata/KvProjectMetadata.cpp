@@ -7,6 +7,7 @@
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessageId.h"
+#include "Utilities/KvUtf8Text.h"
 
 namespace KV::Data
 {
@@ -18,8 +19,7 @@ KvProjectMetadata::KvProjectMetadata()
 
 juce::String KvProjectMetadata::getTitle() const
 {
-    const std::string title = m_project_title.get();
-    return juce::String::fromUTF8(title.data(), static_cast<int>(title.size()));
+    return KV::Util::KvUtf8Text::toText(m_project_title.get());
 }
 
 void KvProjectMetadata::assignFrom(const KvProjectMetadata& other, bool silent)

@@ -16,6 +16,7 @@
 #include "Components/ProjectData/Metadata/KvProjectMetadata.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectData/Serialization/KvJsonList.h"
+#include "Components/ProjectData/Serialization/KvJsonNumberGuard.h"
 #include "Components/ProjectData/Serialization/KvProjectDocumentForms.h"
 #include "Components/ProjectData/Sides/KvSide.h"
 #include "Components/ProjectData/Tracks/KvTrack.h"
@@ -25,6 +26,7 @@
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "Infrastructure/ErrorHandler/KvError.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "Utilities/KvUtf8Text.h"
 
 namespace KV::Data
 {
@@ -66,7 +68,7 @@ constexpr unsigned int IndentLength = 4;
 
 juce::File documentFile(const std::string& file_name)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(file_name.c_str()));
+    return juce::File::getCurrentWorkingDirectory().getChildFile(KV::Util::KvUtf8Text::toText(file_name));
 }
 
 std::string writeDocument(const DocumentWriter& body)
@@ -98,7 +100,7 @@ std::string readDocumentText(const juce::File& file)
 
 void parseDocument(const std::string& text, const DocumentReader& body)
 {
-    std::istringstream stream(text);
+    std::istringstream stream(KvJsonNumberGuard::rewrite(text));
     cereal::JSONInputArchive archive(stream);
     body(archive);
 }
@@ -169,7 +171,7 @@ void checkTracks(const juce::File& file, const std::vector<KvSide>& sides)
             const std::string where =
                 "Side " + std::to_string(side_index + 1) + ", track " + std::to_string(track_index + 1) + ": ";
             const std::string master_name = track.MasterFile.get();
-            if (!KvTrack::isPlainFileName(juce::String::fromUTF8(master_name.c_str())))
+            if (!KvTrack::isPlainFileName(KV::Util::KvUtf8Text::toText(master_name)))
                 refuseDocument(file, where + "master file name is not a file of the working directory: " + master_name,
                                KV_SOURCE_LOCATION);
             const std::int64_t start = track.StartSample.get();

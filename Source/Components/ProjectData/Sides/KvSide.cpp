@@ -10,6 +10,7 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Utilities/KvAssertUtils.h"
+#include "Utilities/KvUtf8Text.h"
 
 namespace KV::Data
 {
@@ -29,8 +30,7 @@ void throwOutOfRange(const char* what, int index)
 
 juce::String KvSide::getLabel() const
 {
-    const std::string label = m_metadata.m_side_label.get();
-    return juce::String::fromUTF8(label.data(), static_cast<int>(label.size()));
+    return KV::Util::KvUtf8Text::toText(m_metadata.m_side_label.get());
 }
 
 void KvSide::setLabel(const juce::String& label)

@@ -9,6 +9,7 @@
 #include "Components/ProjectData/Typewrapper/KvProjectDataType.h"
 #include "Utilities/KvEnumNames.h"
 #include "Utilities/KvUuid.h"
+#include "Utilities/KvUtf8Text.h"
 
 // The JSON form of a project-data value: one member of the current object,
 // named by the value's ItemId. A document hands the value to the archive
@@ -74,13 +75,13 @@ void load(cereal::JSONInputArchive& archive, KvProjectDataType<T, Policies...>& 
     {
         std::string path;
         archive(cereal::make_nvp(name, path));
-        item.getValueRef() = path.empty() ? juce::File() : juce::File(juce::String::fromUTF8(path.c_str()));
+        item.getValueRef() = path.empty() ? juce::File() : juce::File(KV::Util::KvUtf8Text::toText(path));
     }
     else if constexpr (std::is_same_v<T, KV::Util::KvUuid>)
     {
         std::string text;
         archive(cereal::make_nvp(name, text));
-        item.getValueRef() = KV::Util::KvUuid(juce::String::fromUTF8(text.c_str()));
+        item.getValueRef() = KV::Util::KvUuid(KV::Util::KvUtf8Text::toText(text));
     }
     else
     {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "Components/FileHandlers/KvSafeFileWriter.h"
@@ -67,6 +68,54 @@ TEST_F(KvPresetSerializerTest, ReadsMembersInAnyOrderAndTheDashedIdForm)
     ASSERT_EQ(KvPresetSerializer().loadUserPreset(file, loaded), FileStatus::Ok);
     EXPECT_EQ(loaded->getPresetPtr()->getName(), "A");
     EXPECT_EQ(loaded->getPresetPtr()->getId().toStdString(), KV::Test::GoldenPresetId);
+}
+
+// Numbers outside the range of a double read as the double they are or are
+// refused; the number parser alone read zero as 1e216 or crashed on them.
+TEST_F(KvPresetSerializerTest, NumbersOutsideTheRangeOfADoubleReadAsZeroOrAreRefused)
+{
+    struct Case
+    {
+        std::string number;
+        bool loads;
+        bool negative;
+    };
+    const std::string hundred_zeros(100, '0');
+    const Case cases[] = {
+        {"0e51", true, false},
+        {"0E+51", true, false},
+        {"-0e-60", true, true},
+        {"0.0e400", true, false},
+        {"0." + hundred_zeros, true, false},
+        {"-0.00000000000000000000000000000e-300", true, true},
+        {"9339999.33333333333E-339", true, false},
+        {"-0." + hundred_zeros + "1e-300", true, true},
+        {"0e30", true, false},
+        {"0", true, false},
+        {"1" + hundred_zeros + hundred_zeros + hundred_zeros + "e308", false, false},
+        {"-1" + hundred_zeros + hundred_zeros + hundred_zeros + ".5e9", false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.number.substr(0, 60));
+        const std::string text = KV::Test::replacedFirst(KV::Test::goldenPresetDocument(), "\"VerticalOffset\": -3.5",
+                                                         "\"VerticalOffset\": " + c.number);
+        const juce::File file = presetFile(KV::Test::GoldenPresetId);
+        KV::Test::writeTextFile(file, text);
+        KvPresetItem::Ptr loaded;
+        std::string reason;
+        const FileStatus status = KvPresetSerializer().loadUserPreset(file, loaded, reason);
+        if (!c.loads)
+        {
+            EXPECT_EQ(status, FileStatus::Failed);
+            EXPECT_EQ(loaded, nullptr);
+            continue;
+        }
+        ASSERT_EQ(status, FileStatus::Ok) << reason;
+        const double value = loaded->getSettings().m_layout_settings.m_pitch_control_settings.m_vertical_offset.get();
+        EXPECT_EQ(value, 0.0);
+        EXPECT_EQ(std::signbit(value), c.negative);
+    }
 }
 
 // Each malformed document fails to load with its reason, and the caller's

@@ -140,6 +140,39 @@ TEST_F(KvProjectDataSerializerProjectTest, MetadataDocumentIsWrittenByteForByteA
     EXPECT_EQ(metadataText(read), metadata_document);
 }
 
+// Texts are read as bytes: a document may hold bytes that are not UTF-8
+// (an overlong form, lead bytes without their continuation, bytes no UTF-8
+// has). They read as Latin-1, one character per byte, without reading past
+// the text; an id keeps its hexadecimal digits.
+TEST_F(KvProjectDataSerializerProjectTest, TextsThatAreNotUtf8ReadAsOneCharacterPerByte)
+{
+    struct Case
+    {
+        const char* description;
+        std::string title;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        {"UTF-8", "Gr\xc3\xbc\xc3\x9f" "e", juce::String(L"Gr\u00fc\u00dfe")},
+        {"Latin-1", "Caf\xe9", juce::String(L"Caf\u00e9")},
+        {"leads without continuation", "\xc1\xc1\xc1", juce::String(L"\u00c1\u00c1\u00c1")},
+        {"no UTF-8 byte", "x\xf8\x88\xff", juce::String(L"x\u00f8\u0088\u00ff")},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.description);
+        std::string document = replaced(metadata_document, "Night Sessions", row.title);
+        document = replaced(document, "0123456789abcdef0123456789abcdef",
+                            "01234567\xc1\xc1\xc0\x80\xff" "89abcdef0123456789abcdef");
+        const std::string file = path("metadata.json");
+        writeText(file, document);
+        KvProjectMetadata metadata;
+        KvProjectDataSerializer(file, DocumentClassVersion).loadMetadata(metadata);
+        EXPECT_EQ(metadata.getTitle(), row.expected);
+        EXPECT_EQ(metadata.m_project_id.get().toString(), "0123456789abcdef0123456789abcdef");
+    }
+}
+
 struct RefusedCase
 {
     const char* description;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <cstddef>
+#include <string_view>
+
+namespace KV::Util
+{
+// Bytes from outside (files, arguments, the environment, the network) that
+// should be UTF-8, as text. JUCE's own conversions are not safe for bytes
+// that are not valid UTF-8: from a start alone it copies the bytes into a
+// buffer measured by decoded characters, which an overlong sequence overruns,
+// and lead bytes 0xF8–0xFF become characters beyond Unicode whose own
+// encoding later reads past the end of the text. Valid UTF-8 is taken as it
+// is, measured and written character by character; anything else is taken
+// as Latin-1, one character per byte, up to the first zero byte.
+class KvUtf8Text
+{
+public:
+    static juce::String toText(std::string_view bytes);
+};
+} // namespace KV::Util
