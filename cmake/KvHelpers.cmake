@@ -1,6 +1,12 @@
 # Warnings every Kelvane target compiles with.
 add_library(kv_warnings INTERFACE)
 target_compile_options(kv_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# g++ takes every source of a unity batch for a header and then reports each
+# class derived from a type in that source's anonymous namespace; the types
+# stay local to the batch all the same. Built one by one, the check still runs.
+if(KV_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(kv_warnings INTERFACE -Wno-subobject-linkage)
+endif()
 
 # _kv_includes_juce(<out> <file>)
 # Whether <file> includes JUCE's module headers, directly or through the

@@ -4,11 +4,11 @@
 #include "KvFuzzCorpusParts.h"
 
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../Tests/Source/Components/FileHandlers/KvAnalysisRecordsFixture.h"
 #include "../Tests/Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 #include "Components/FileHandlers/KvAnalysisFileWriter.h"
 #include "Components/FileHandlers/KvAudioFileWriter.h"
@@ -172,23 +172,7 @@ void writeAnalysisFiles(const juce::File& folder)
 {
     for (const int count : {0, 3, 40})
     {
-        KV::Data::KvAnalysisBuffer records;
-        for (int g = 0; g < count; ++g)
-        {
-            KV::Data::KvAnalysisBlock block;
-            block.block_start = 48 * g;
-            block.outside_audio = g == 0 ? 1 : 0;
-            block.average_radius = 146.5f - 0.001f * static_cast<float>(g);
-            block.min_width_index = 48 * g + 3;
-            block.min_width = 0.05f;
-            block.max_half_width_index = 48 * g + 7;
-            block.max_half_width = 0.04f;
-            block.max_velocity_index = 48 * g + 11;
-            block.max_velocity = 12.5f;
-            block.min_land_index = 48 * g;
-            block.min_land = g == 2 ? std::numeric_limits<float>::infinity() : 0.02f;
-            records.add(block);
-        }
+        const KV::Data::KvAnalysisBuffer records = KV::Test::analysisRecords(count);
         const juce::String name = "records_" + juce::String(count) + ".blk";
         const juce::File file = scratchFile(name);
         KvAnalysisFileWriter(file).write(records, 96000.0);

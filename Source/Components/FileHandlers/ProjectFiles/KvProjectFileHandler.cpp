@@ -86,6 +86,9 @@ juce::Array<juce::File> regularFilesBelow(const juce::File& folder)
         else if (!entry.isDirectory() || entry.isSymbolicLink())
             KV_LOG(Warning, FileHandling, "Not a regular file, left out: " << pathOf(entry));
     }
+    // In path order, not the order the file system lists them in: the same
+    // folder always gives the same bundle.
+    files.sort();
     return files;
 }
 

@@ -2,6 +2,7 @@
 #include "Components/FileHandlers/KvAnalysisFileWriter.h"
 #include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
+#include "Source/Components/FileHandlers/KvAnalysisRecordsFixture.h"
 #include "Source/Components/FileHandlers/KvGrooveFileTestFixture.h"
 
 #include <climits>
@@ -18,31 +19,6 @@ namespace Code = KV::ErrorHandling::ErrorCode::File;
 class KvAnalysisFileTest : public KV::Test::KvGrooveFileTestFixture
 {
 protected:
-    static KvAnalysisBlock record(int g)
-    {
-        KvAnalysisBlock block;
-        block.block_start = 48 * g;
-        block.outside_audio = g == 0 ? 1 : 0;
-        block.average_radius = 146.5f - 0.001f * static_cast<float>(g);
-        block.min_width_index = 48 * g + 3;
-        block.min_width = 0.05f;
-        block.max_half_width_index = 48 * g + 7;
-        block.max_half_width = 0.04f;
-        block.max_velocity_index = 48 * g + 11;
-        block.max_velocity = 12.5f;
-        block.min_land_index = 48 * g;
-        block.min_land = g == 2 ? std::numeric_limits<float>::infinity() : 0.02f;
-        return block;
-    }
-
-    static KvAnalysisBuffer records(int count)
-    {
-        KvAnalysisBuffer buffer;
-        for (int g = 0; g < count; ++g)
-            buffer.add(record(g));
-        return buffer;
-    }
-
     int readInto(const juce::File& source, KvAnalysisBuffer& buffer)
     {
         return errorCodeOf([&] { KvAnalysisFileReader(source).read(buffer); });
@@ -87,19 +63,19 @@ TEST_F(KvAnalysisFileTest, RecordsReadBackAndReplaceTheBuffer)
     const juce::File empty = file("empty.blk");
     KvAnalysisFileWriter(empty).write(KvAnalysisBuffer(), 0.0);
     EXPECT_EQ(empty.getSize(), 24);
-    KvAnalysisBuffer buffer = records(5);
+    KvAnalysisBuffer buffer = KV::Test::analysisRecords(5);
     ASSERT_EQ(readInto(empty, buffer), 0);
     EXPECT_TRUE(buffer.isEmpty());
 
     const juce::File three = file("three.blk");
-    KvAnalysisFileWriter(three).write(records(3), 1.0);
+    KvAnalysisFileWriter(three).write(KV::Test::analysisRecords(3), 1.0);
     EXPECT_EQ(three.getSize(), 24 + 44 * 3);
-    buffer = records(5);
+    buffer = KV::Test::analysisRecords(5);
     ASSERT_EQ(readInto(three, buffer), 0);
     ASSERT_EQ(buffer.size(), 3);
     for (int g = 0; g < 3; ++g)
     {
-        const KvAnalysisBlock expected = record(g);
+        const KvAnalysisBlock expected = KV::Test::analysisRecord(g);
         const KvAnalysisBlock& got = buffer.getReference(g);
         EXPECT_EQ(got.block_start, expected.block_start);
         EXPECT_EQ(got.outside_audio, expected.outside_audio);
@@ -110,15 +86,15 @@ TEST_F(KvAnalysisFileTest, RecordsReadBackAndReplaceTheBuffer)
     }
 
     // An existing file is replaced.
-    KvAnalysisFileWriter(three).write(records(1), 1.0);
+    KvAnalysisFileWriter(three).write(KV::Test::analysisRecords(1), 1.0);
     EXPECT_EQ(three.getSize(), 24 + 44);
 }
 
 TEST_F(KvAnalysisFileTest, WrongMagicVersionAndCountsAreRefusedAndTheBufferKept)
 {
     const juce::File good = file("good.blk");
-    KvAnalysisFileWriter(good).write(records(4), 0.0);
-    KvAnalysisBuffer buffer = records(2);
+    KvAnalysisFileWriter(good).write(KV::Test::analysisRecords(4), 0.0);
+    KvAnalysisBuffer buffer = KV::Test::analysisRecords(2);
 
     EXPECT_EQ(readInto(patchedCopy(good, 0, "!BLX", 4), buffer), Code::InvalidFormat);
     const std::uint32_t version = 2;
@@ -138,7 +114,7 @@ TEST_F(KvAnalysisFileTest, FailedStreamWriteRaisesTheFileWriteError)
     ASSERT_TRUE(target.replaceWithText("earlier"));
     KvSafeFileWriter::setWriteLimitForTesting(100);
     KvAnalysisFileWriter writer(target);
-    EXPECT_EQ(errorCodeOf([&] { writer.write(records(50), 0.0); }), Code::Write);
+    EXPECT_EQ(errorCodeOf([&] { writer.write(KV::Test::analysisRecords(50), 0.0); }), Code::Write);
     EXPECT_EQ(target.loadFileAsString(), "earlier");
 }
 } // namespace

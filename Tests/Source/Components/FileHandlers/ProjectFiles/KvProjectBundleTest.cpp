@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Components/FileHandlers/ProjectFiles/KvProjectBundleArchive.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
@@ -153,8 +156,15 @@ TEST_F(KvProjectBundleTest, BundleHoldsEveryRegularFileUnderItsRelativePath)
     m_files.saveProjectBundle(juce::File(), progress);
     EXPECT_EQ(memberNames(bundle), (std::set<std::string>{"settings.json", "metadata.json", "data.json", ".hidden",
                                                           "sub/deeper/b"}));
+    std::vector<std::string> names;
     for (const auto& entry : KV::Test::readZipCentralDirectory(bundle))
+    {
         EXPECT_EQ(entry.external_attributes, 0u) << entry.name << " is a plain file entry";
+        names.push_back(entry.name);
+    }
+    // In path order whatever order the folder lists them in: a project saved
+    // twice gives the same bytes.
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << ::testing::PrintToString(names);
 
     // Extracted again, the files come back with their contents.
     m_files.resetForNewProject();
