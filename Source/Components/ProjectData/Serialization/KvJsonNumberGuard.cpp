@@ -141,6 +141,13 @@ std::string KvJsonNumberGuard::rewrite(std::string_view text)
                 result.append(text.substr(position, number.end - position));
                 break;
             }
+            // A number the parser ends there is followed by anything but a
+            // point, an "e" or a digit, or the document is malformed there;
+            // a space keeps the written number from running into them.
+            if (number.range != Range::Kept && number.end < text.size() &&
+                (isDigit(text[number.end]) || text[number.end] == '.' || text[number.end] == 'e' ||
+                 text[number.end] == 'E'))
+                result.push_back(' ');
             position = number.end;
             continue;
         }

@@ -57,7 +57,12 @@ TEST(KvJsonNumberGuardTest, RewritesOnlyNumbersOutsideTheRangeOfADouble)
         {"-", "-"},
         {"-Infinity", "-Infinity"},
         {"NaN", "NaN"},
-        {"0e51e", "0.0e"},
+        {"0e51e", "0.0 e"},
+        // a written number never runs into what follows it
+        {"99E-00000000000000000028000000E-000000280", "0.0 E-000000280"},
+        {"0e51.5", "0.0 .5"},
+        {"1e999e5", "1e400 e5"},
+        {"0e5,0e5]", "0.0,0.0]"},
         {"00e5", "00.0"},
         {"\"unterminated 0e5", "\"unterminated 0e5"},
         {"", ""},
