@@ -95,12 +95,13 @@ std::string readDocumentText(const juce::File& file)
     juce::MemoryBlock content;
     if (file.existsAsFile())
         file.loadFileAsData(content);
-    return content.toString().toStdString();
+    // Numbers outside the range of a double are rewritten here, once per read.
+    return KvJsonNumberGuard::rewrite(content.toString().toStdString());
 }
 
 void parseDocument(const std::string& text, const DocumentReader& body)
 {
-    std::istringstream stream(KvJsonNumberGuard::rewrite(text));
+    std::istringstream stream(text);
     cereal::JSONInputArchive archive(stream);
     body(archive);
 }
