@@ -24,3 +24,10 @@ target_include_directories(kv_thirdparty SYSTEM INTERFACE ${CEREAL_INCLUDE_DIR} 
 target_link_libraries(kv_thirdparty INTERFACE
   kv_easylogging Boost::program_options Boost::thread Boost::system fmt::fmt
   PkgConfig::FFMPEG Threads::Threads)
+# The units library defines some forty categories of units; every source that
+# includes it paid for all of them. Only the categories the code uses are
+# defined, the same in every target.
+target_compile_definitions(kv_thirdparty INTERFACE
+  DISABLE_PREDEFINED_UNITS
+  ENABLE_PREDEFINED_LENGTH_UNITS ENABLE_PREDEFINED_TIME_UNITS ENABLE_PREDEFINED_ANGLE_UNITS
+  ENABLE_PREDEFINED_FREQUENCY_UNITS ENABLE_PREDEFINED_VELOCITY_UNITS)

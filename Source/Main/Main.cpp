@@ -1,4 +1,5 @@
 #include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
 #include <exception>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "KvBinaryData.h"
 

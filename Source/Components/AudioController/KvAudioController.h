@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,5 @@
 #include "Components/AudioDevice/KvNullAudioIODevice.h"
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <thread>
 

@@ -1,4 +1,5 @@
 #include "Components/AudioThumbnail/KvAudioThumbnail.h"
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include "Components/AudioThumbnail/KvAudioThumbnailBlockAligner.h"
 #include "Components/ProjectData/Sides/KvSide.h"

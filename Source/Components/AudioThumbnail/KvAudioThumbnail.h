@@ -10,6 +10,7 @@
 #include "Threading/MutexWrapper.h"
 
 #include <JuceHeader.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <atomic>
 #include <chrono>

@@ -4,6 +4,7 @@
 #include "Infrastructure/ThreadPool/KvThreadPoolDefinitions.h"
 
 #include <JuceHeader.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,7 @@
 #include "Components/AudioThumbnail/KvAudioThumbnailType.h"
 
 #include <JuceHeader.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,5 @@
 #include "Components/CommandLineHandler/KvCommandLineAction_Config.h"
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Components/CommandLineHandler/KvCommandLineHandler.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"

@@ -1,4 +1,5 @@
 #include "Components/FileHandlers/KvAudioFileWriter.h"
+#include <juce_dsp/juce_dsp.h>
 
 #include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Logging/KvLog.h"

@@ -1,4 +1,5 @@
 #include "Components/Lifecycle/KvExceptionHandler.h"
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
 #include <ctime>

@@ -4,6 +4,11 @@
 
 #include <memory>
 
+namespace juce
+{
+class Component;
+}
+
 namespace KV::UI
 {
 // Answers of the three-button questions; the values are the framework's

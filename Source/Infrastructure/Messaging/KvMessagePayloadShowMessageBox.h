@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,5 @@
 #include "SignalProcessing/Common/KvGrooveBuffer.h"
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,5 @@
 #include "SignalProcessing/Processors/KvAudioProcessor.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "Utilities/KvAssertUtils.h"
 

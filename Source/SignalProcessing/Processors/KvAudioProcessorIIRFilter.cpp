@@ -1,4 +1,5 @@
 #include "SignalProcessing/Processors/KvAudioProcessorIIRFilter.h"
+#include <juce_dsp/juce_dsp.h>
 
 #include "SignalProcessing/Common/KvFilterResponse.h"
 #include "Utilities/KvAssertUtils.h"

@@ -5,6 +5,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 
 #include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <limits>

@@ -1,4 +1,5 @@
 #include "Components/AudioController/KvAudioController.h"
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include "Source/Components/AudioController/KvAudioTestEnvironment.h"
 #include "Support/KvBoundedThread.h"

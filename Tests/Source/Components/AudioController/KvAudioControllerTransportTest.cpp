@@ -1,4 +1,5 @@
 #include "Components/AudioController/KvAudioController.h"
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Source/Components/AudioController/KvAudioTestEnvironment.h"
 #include "Support/KvTestSupport.h"

@@ -1,4 +1,5 @@
 #include "Components/AudioThumbnail/KvAudioThumbnailPool.h"
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <gtest/gtest.h>
 

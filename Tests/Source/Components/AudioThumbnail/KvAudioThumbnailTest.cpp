@@ -1,4 +1,5 @@
 #include "Components/AudioThumbnail/KvAudioThumbnail.h"
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include "Components/ProjectData/Effects/KvAudioEffectGain.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"

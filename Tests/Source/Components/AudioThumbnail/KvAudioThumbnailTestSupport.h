@@ -3,6 +3,7 @@
 #include "Infrastructure/ThreadPool/KvThreadPoolJob.h"
 
 #include <JuceHeader.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <atomic>
 #include <chrono>

@@ -1,5 +1,6 @@
 #include "KvProjectHandlingTestEnvironment.h"
 #include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
+#include <juce_cryptography/juce_cryptography.h>
 
 #include "Components/ProjectHandling/KvProjectProcessing.h"
 #include "Infrastructure/StateMachine/KvEventAddTracks.h"

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <set>
 #include <string>
