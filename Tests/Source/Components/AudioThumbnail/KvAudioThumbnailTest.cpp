@@ -30,7 +30,7 @@ using KV::ThreadPool::KvJobGroupId;
 
 namespace
 {
-constexpr auto wait_limit = std::chrono::seconds(30);
+constexpr auto thumbnail_wait_limit = std::chrono::seconds(30);
 
 // The pool as the components set it up, on the messaging of the fixture.
 class PoolEnvironment
@@ -92,7 +92,7 @@ protected:
         KV::Test::KvProjectDataTestFixture::SetUp();
         SampleRateListener listener;
         ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate));
-        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return listener.m_received.load(); }, wait_limit));
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return listener.m_received.load(); }, thumbnail_wait_limit));
     }
 
     // Read access as the waveform section has it: under the read lock, held
@@ -235,7 +235,7 @@ TEST_F(KvAudioThumbnailTest, GeneratedMasterOverviewMatchesTheAudio)
         ++finished;
         thumbnails.generateAsync(access(), KvAudioThumbnailType::DetailedMaster, [&] { ++finished; });
     });
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return finished.load() == 2; }, wait_limit));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return finished.load() == 2; }, thumbnail_wait_limit));
     EXPECT_EQ(thumbnails.getPendingJobCount(), 0u);
 
     const int step = 44;
@@ -305,7 +305,7 @@ TEST_F(KvAudioThumbnailTest, RunningJobKeepsItsThumbnail)
     EXPECT_EQ(fresh->getNumSamplesFinished(), 0);
 
     running.open();
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return finished.load() == 1; }, wait_limit));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return finished.load() == 1; }, thumbnail_wait_limit));
     EXPECT_FALSE(running.gateTimedOut());
     EXPECT_EQ(running.getNumSamplesFinished(), 8000);
     EXPECT_EQ(fresh->getNumSamplesFinished(), 0);
@@ -326,7 +326,7 @@ TEST_F(KvAudioThumbnailTest, StoppingTheGroupEndsARunningJob)
     ASSERT_TRUE(m_made[0]->waitEntered());
 
     KV::ThreadPool::stopAllJobsOfGroup(KvJobGroupId::MasterThumbnailGeneration, KV_SOURCE_LOCATION);
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return finished.load() == 1; }, wait_limit));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return finished.load() == 1; }, thumbnail_wait_limit));
     EXPECT_FALSE(m_made[0]->gateTimedOut());
     EXPECT_EQ(m_made[0]->blocks(), (std::vector<KvThumbnailBlock>{{0, 2048}}));
     EXPECT_EQ(thumbnails.getPendingJobCount(), 0u);
@@ -348,7 +348,7 @@ TEST_F(KvAudioThumbnailTest, DestroyWhileAJobRuns)
     thumbnails.reset();
     EXPECT_FALSE(m_made[0]->gateTimedOut());
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !pool.pool().hasJobGroup(KvJobGroupId::MasterThumbnailGeneration); },
-                                               wait_limit));
+                                               thumbnail_wait_limit));
     EXPECT_EQ(finished.load(), 0);
     EXPECT_EQ(m_made[0]->blocks(), (std::vector<KvThumbnailBlock>{{0, 2048}}));
 }
@@ -364,7 +364,7 @@ TEST_F(KvAudioThumbnailTest, RefusedJobStillCallsItsFunctor)
     pool.pool().inhibitJobGroupStart({KvJobGroupId::MasterThumbnailGeneration}, true);
     std::atomic<int> finished{0};
     thumbnails.generateAsync(access(), KvAudioThumbnailType::Master, [&] { ++finished; });
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return finished.load() == 1; }, wait_limit));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return finished.load() == 1; }, thumbnail_wait_limit));
     EXPECT_EQ(thumbnails.getPendingJobCount(), 0u);
     pool.pool().uninhibitJobGroupStart({KvJobGroupId::MasterThumbnailGeneration}, true);
 }
