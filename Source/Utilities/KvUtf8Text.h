@@ -12,9 +12,11 @@ namespace KV::Util
 // that are not valid UTF-8: from a start alone it copies the bytes into a
 // buffer measured by decoded characters, which an overlong sequence overruns,
 // and lead bytes 0xF8–0xFF become characters beyond Unicode whose own
-// encoding later reads past the end of the text. Valid UTF-8 is taken as it
-// is, measured and written character by character; anything else is taken
-// as Latin-1, one character per byte, up to the first zero byte.
+// encoding later reads past the end of the text; an overlong form (a zero
+// written as C0 80) is kept as bytes that later JUCE calls measure and copy
+// differently. Valid UTF-8 in the strict sense is taken as it is; anything
+// else is taken as Latin-1, one character per byte; both up to the first
+// zero byte.
 class KvUtf8Text
 {
 public:
