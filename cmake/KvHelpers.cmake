@@ -51,10 +51,11 @@ function(_kv_includes_juce out file)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# kv_use_precompiled_headers(<target> layers|tests)
+# kv_use_precompiled_headers(<target> layers|tests|programs)
 # Compiles the target's sources that include JUCE with the shared precompiled
 # header of JUCE's module headers and the standard library (GoogleTest too for
-# tests). With GCC a precompiled header this size costs a source that does not
+# tests; "programs" are the other executables: benchmarks, fuzz targets).
+# With GCC a precompiled header this size costs a source that does not
 # use JUCE several times its own compile time, so those compile without it.
 # The header is compiled once per build tree by a host target for each kind:
 # GCC takes a precompiled header only with the same code-generation flags,
@@ -90,10 +91,12 @@ function(kv_use_precompiled_headers target kind)
   if(NOT TARGET ${host})
     add_library(${host} OBJECT "${CMAKE_SOURCE_DIR}/cmake/pch/KvPrecompiledHost.cpp")
     target_link_libraries(${host} PRIVATE kv_juce kv_thirdparty kv_warnings)
-    if(kind STREQUAL "tests")
-      target_link_libraries(${host} PRIVATE GTest::gtest GTest::gmock)
+    if(kind STREQUAL "tests" OR kind STREQUAL "programs")
       set_target_properties(${host} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
       target_compile_options(${host} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    endif()
+    if(kind STREQUAL "tests")
+      target_link_libraries(${host} PRIVATE GTest::gtest GTest::gmock)
       target_precompile_headers(${host} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/pch/KvPrecompiledTests.h")
     else()
       target_precompile_headers(${host} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/pch/KvPrecompiledLayers.h")

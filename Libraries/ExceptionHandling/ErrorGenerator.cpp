@@ -56,8 +56,9 @@ void invalidParameter()
 {
     const char* volatile format = nullptr;
     // glibc refuses a null format (EINVAL) instead of failing; end the
-    // process then, as an invalid-parameter handler would.
-    std::printf(format);
+    // process then, as an invalid-parameter handler would. (The argument only
+    // keeps the compiler from taking the call for a format-string mistake.)
+    std::printf(format, 0);
     std::abort();
 }
 

@@ -2,6 +2,8 @@
 
 #include "Utilities/StringConcat.h"
 
+#include <string_view>
+
 SourceLocationInfo::SourceLocationInfo(std::string file, int line, std::string function)
     : m_file(std::move(file)), m_line(line), m_function(trimFunctionName(std::move(function)))
 {
@@ -9,6 +11,13 @@ SourceLocationInfo::SourceLocationInfo(std::string file, int line, std::string f
 
 std::string SourceLocationInfo::trimFunctionName(std::string function)
 {
+    // clang writes an anonymous namespace as "(anonymous namespace)", whose
+    // "(" would end the name before it starts; g++ writes "{anonymous}".
+    static constexpr std::string_view clang_form = "(anonymous namespace)";
+    static constexpr std::string_view gcc_form = "{anonymous}";
+    for (auto at = function.find(clang_form); at != std::string::npos; at = function.find(clang_form, at))
+        function.replace(at, clang_form.size(), gcc_form);
+
     if (const auto paren = function.find('('); paren != std::string::npos)
         function.erase(paren);
     if (const auto blank = function.rfind(' '); blank != std::string::npos)

@@ -23,7 +23,8 @@ public:
     bool isEmpty() const;
 
     // Cuts a full signature down to the qualified name: drop everything from
-    // the first "(" and keep what follows the last blank before it.
+    // the first "(" and keep what follows the last blank before it. An
+    // anonymous namespace reads "{anonymous}" whichever compiler wrote it.
     static std::string trimFunctionName(std::string function);
 
     std::string m_file;

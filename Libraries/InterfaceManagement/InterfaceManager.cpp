@@ -22,8 +22,11 @@ Interfaceable* InterfaceManager::getInterface(const std::string& name)
         if (const auto it = map.find(name); it != map.end())
             return it->second;
     }
-    throw Orlisk::Lib::Exception::OrliskException("Interface not found: " + name,
-                                                  SourceLocationInfo(__FILE__, __LINE__, __PRETTY_FUNCTION__));
+    // A fixed function text: error reports show the same location whichever
+    // compiler built the program.
+    throw Orlisk::Lib::Exception::OrliskException(
+        "Interface not found: " + name,
+        SourceLocationInfo(__FILE__, __LINE__, "Interfaceable *InterfaceManager::getInterface(const std::string &)"));
 }
 
 bool InterfaceManager::hasInterface(const std::string& name)

@@ -21,7 +21,15 @@ struct SignalCase
     bool sanitizers_keep_it; // false where a sanitizer turns the signal into its own error exit
 };
 
+// g++ defines the __SANITIZE_* macros, clang answers __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KV_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KV_TEST_SANITIZED 1
+#endif
+#endif
+#ifdef KV_TEST_SANITIZED
 constexpr bool sanitized = true;
 #else
 constexpr bool sanitized = false;

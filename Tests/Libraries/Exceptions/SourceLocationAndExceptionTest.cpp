@@ -26,6 +26,12 @@ TEST(SourceLocationInfo, TrimsTheSignatureToTheQualifiedName)
          "InterfaceManager::setInterface"},
         {"void KV::Test::Util::KvTestingCpuUtil::setAllAvailableCpuCores()",
          "KV::Test::Util::KvTestingCpuUtil::setAllAvailableCpuCores"},
+        // An anonymous namespace as clang and g++ write it, also around a lambda.
+        {"static int (anonymous namespace)::Fixture::failOneCheck(bool &)", "{anonymous}::Fixture::failOneCheck"},
+        {"static int {anonymous}::Fixture::failOneCheck(bool&)", "{anonymous}::Fixture::failOneCheck"},
+        {"auto (anonymous namespace)::A::f()::(anonymous class)::operator()() const", "{anonymous}::A::f"},
+        {"{anonymous}::A::f()::<lambda()>", "{anonymous}::A::f"},
+        {"void (anonymous namespace)::B::(anonymous namespace)::g()", "{anonymous}::B::{anonymous}::g"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SourceLocationInfo("f.cpp", 1, c.signature).m_function, c.trimmed) << c.signature;

@@ -112,7 +112,7 @@ TEST_F(InterfaceManagerTest, MissingInterfaceThrowsWithItsName)
                              0),
                   0u)
             << text;
-        EXPECT_NE(text.find(" --- InterfaceManager::getInterface()"), std::string::npos) << text;
+        EXPECT_NE(text.find(" --- *InterfaceManager::getInterface()"), std::string::npos) << text;
     }
 }
 

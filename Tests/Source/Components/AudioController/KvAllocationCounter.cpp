@@ -7,7 +7,33 @@ namespace
 {
 thread_local bool t_counting = false;
 thread_local std::size_t t_allocations = 0;
+} // namespace
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KV_COUNT_THROUGH_SANITIZER_HOOK 1
+#endif
+#endif
+
+#ifdef KV_COUNT_THROUGH_SANITIZER_HOOK
+// clang's ThreadSanitizer run-time is linked statically with its own operator
+// new, which a program cannot replace; its allocator reports every allocation
+// (operator new and malloc alike) to a hook instead.
+#include <sanitizer/allocator_interface.h>
+
+namespace
+{
+void countAllocation(const volatile void*, std::size_t)
+{
+    if (t_counting)
+        ++t_allocations;
+}
+
+[[maybe_unused]] const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(countAllocation, nullptr);
+} // namespace
+#else
+namespace
+{
 void* allocate(std::size_t size)
 {
     if (t_counting)
@@ -57,6 +83,7 @@ void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory
 void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
+#endif
 
 namespace KV::Test
 {

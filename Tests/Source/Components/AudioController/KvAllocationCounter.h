@@ -5,7 +5,9 @@
 namespace KV::Test
 {
 // Counts the allocations made through operator new on the constructing thread
-// while the object lives (the test program replaces the global operator new).
+// while the object lives (the test program replaces the global operator new;
+// under clang's ThreadSanitizer, whose operator new stays, the run-time's
+// allocation hook counts malloc as well).
 //
 //   KvAllocationCounter counter;
 //   controller.getNextAudioBlock(info);

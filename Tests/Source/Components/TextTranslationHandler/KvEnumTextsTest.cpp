@@ -59,7 +59,7 @@ TEST_F(KvEnumTextsTest, EveryEnumeratorHasAnEntryUnlessListedOtherwise)
 {
     // Each enumeration's values against the table: an entry for every value
     // except the listed ones. Catches misspelled enumerators and missing entries.
-    const auto check = [this](auto values, const std::set<std::string>& without_entry) {
+    const auto check = [](auto values, const std::set<std::string>& without_entry) {
         for (const auto value : values)
         {
             const auto name = std::string(KV::Enum::name(value));

@@ -33,11 +33,11 @@ std::string appended(const T& value)
 
 TEST(KvSharedRecordTextForms, JobGroupsAndControlObjects)
 {
-    EXPECT_EQ(streamed(ThreadPool::KvJobGroupId::GrooveProcessing), "KvJobGroupId:GrooveProcessing");
-    EXPECT_EQ(streamed(static_cast<ThreadPool::KvJobGroupId>(7)), "KvJobGroupId:");
+    EXPECT_EQ(streamed(KV::ThreadPool::KvJobGroupId::GrooveProcessing), "KvJobGroupId:GrooveProcessing");
+    EXPECT_EQ(streamed(static_cast<KV::ThreadPool::KvJobGroupId>(7)), "KvJobGroupId:");
 
     const Util::KvUuid id(juce::String("0123456789abcdef0011223344556677"));
-    ThreadPool::KvJobControlObject control(nullptr, id, ThreadPool::KvJobGroupId::GrooveProcessing);
+    KV::ThreadPool::KvJobControlObject control(nullptr, id, KV::ThreadPool::KvJobGroupId::GrooveProcessing);
     EXPECT_EQ(streamed(control), "KvJobControlObject(JobId:0123...6677, GroupId:KvJobGroupId:GrooveProcessing, R/F/C0/0/0");
     control.m_cancelled = true;
     EXPECT_EQ(appended(control).substr(appended(control).size() - 12), ", R/F/C0/0/1");
