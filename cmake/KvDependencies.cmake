@@ -23,7 +23,7 @@ add_library(kv_thirdparty INTERFACE)
 target_include_directories(kv_thirdparty SYSTEM INTERFACE ${CEREAL_INCLUDE_DIR} ${UNITS_INCLUDE_DIR})
 target_link_libraries(kv_thirdparty INTERFACE
   kv_easylogging Boost::program_options Boost::thread Boost::system fmt::fmt
-  PkgConfig::FFMPEG Threads::Threads)
+  Threads::Threads)
 # The units library defines some forty categories of units; every source that
 # includes it paid for all of them. Only the categories the code uses are
 # defined, the same in every target.

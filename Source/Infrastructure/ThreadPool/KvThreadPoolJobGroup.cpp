@@ -210,12 +210,15 @@ void KvJobGroup::jobFinished(KvJobControlObject& report, bool& all_finished, KvD
 
     // The group ends with the last handled report, not with the last job
     // marked finished: a stop marks all its waiting jobs at once, and their
-    // reports must still find the group.
+    // reports must still find the group. Its end is announced after the
+    // job's finished callback has run: whoever waits for the end may free
+    // what the callback uses.
     all_finished = false;
+    KvDeferredActions group_end;
     if (areAllEndsReported())
     {
         all_finished = true;
-        handleAllJobsFinished(after_unlock);
+        handleAllJobsFinished(group_end);
     }
 
     if (already_finished)
@@ -232,6 +235,8 @@ void KvJobGroup::jobFinished(KvJobControlObject& report, bool& all_finished, KvD
         }
         KvThreadPoolLogging::logJob("jobFinished", report, "Job finished");
     }
+    for (auto& action : group_end)
+        after_unlock.push_back(std::move(action));
 }
 
 void KvJobGroup::handleAllJobsFinished(KvDeferredActions& after_unlock)

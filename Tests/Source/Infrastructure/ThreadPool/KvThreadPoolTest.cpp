@@ -64,6 +64,42 @@ TEST(KvThreadPool, LaunchedJobRunsAndItsEndIsAnnouncedOnce)
     EXPECT_EQ(seen[1].job_count, 1u);
 }
 
+// The group's end must not be announced while the job's finished callback
+// still runs: whoever waits for the end may free what the callback uses.
+// The callback holds at a gate; a marker posted once it runs is delivered
+// after everything posted before it, message 44 of a wrong order included.
+TEST(KvThreadPool, GroupEndIsAnnouncedOnlyAfterTheFinishedCallbackReturned)
+{
+    KvThreadPoolTestEnvironment env;
+    struct Shared
+    {
+        std::atomic<bool> callback_running{false};
+        std::atomic<int> finished_calls{0};
+        std::atomic<bool> marker_delivered{false};
+        KvGate release;
+    };
+    const auto shared = std::make_shared<Shared>();
+
+    env.pool().launchJob(
+        "Last", [] {}, KvJobGroupId::StandAlone,
+        [shared](KvJobControlObject&) {
+            shared->callback_running = true;
+            shared->release.waitOpen();
+            ++shared->finished_calls;
+        });
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return shared->callback_running.load(); }));
+
+    juce::MessageManager::callAsync([shared] { shared->marker_delivered = true; });
+    const bool delivered = KV::Test::pumpMessageLoopUntil([&] { return shared->marker_delivered.load(); });
+    const int group_ends_while_running = env.messages().count(44);
+    shared->release.open();
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(group_ends_while_running, 0);
+
+    ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::StandAlone));
+    EXPECT_EQ(shared->finished_calls.load(), 1);
+}
+
 TEST(KvThreadPool, ThrowingJobBecomesOneErrorAndStillEnds)
 {
     KvThreadPoolTestEnvironment env;
