@@ -58,6 +58,12 @@ std::optional<std::size_t> strictUtf8Length(std::string_view bytes)
 }
 } // namespace
 
+bool KvUtf8Text::isValid(std::string_view bytes)
+{
+    const auto length = strictUtf8Length(bytes);
+    return length.has_value() && *length == bytes.size();
+}
+
 juce::String KvUtf8Text::toText(std::string_view bytes)
 {
     if (bytes.empty())

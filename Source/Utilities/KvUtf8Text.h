@@ -21,5 +21,8 @@ class KvUtf8Text
 {
 public:
     static juce::String toText(std::string_view bytes);
+    // Whether every byte belongs to well-formed UTF-8 in the strict sense,
+    // with no zero byte: the check to make before JUCE sees bytes that must be text.
+    static bool isValid(std::string_view bytes);
 };
 } // namespace KV::Util

@@ -1,11 +1,13 @@
 #include "Components/ProjectHandling/KvProjectFileVersionHandler.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
+#include "Components/ProjectData/Serialization/KvJsonDocumentText.h"
 #include "Infrastructure/Common/KvApplicationVersionInfo.h"
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
@@ -80,14 +82,44 @@ bool wholeNumbersFit(const std::string& text)
     }
     return true;
 }
+
+// Whether no number of the parsed document is infinite: JUCE's parser reads
+// a number beyond the range of a double as infinity. The nesting is already
+// limited, so the walk is shallow.
+bool allNumbersFinite(const juce::var& value)
+{
+    if (value.isDouble())
+        return std::isfinite(static_cast<double>(value));
+    if (const auto* array = value.getArray())
+    {
+        for (const auto& element : *array)
+            if (!allNumbersFinite(element))
+                return false;
+        return true;
+    }
+    if (const auto* object = value.getDynamicObject())
+    {
+        for (const auto& property : object->getProperties())
+            if (!allNumbersFinite(property.value))
+                return false;
+    }
+    return true;
+}
 } // namespace
 
 juce::var KvProjectFileVersionHandler::parseProjectJson(const juce::File& file)
 {
-    const juce::String text = file.loadFileAsString();
-    if (!wholeNumbersFit(text.toStdString()))
+    if (file.getSize() > KV::Data::KvJsonDocumentText::MaximumSize)
         return {};
-    return juce::JSON::parse(text);
+    const juce::String text = file.loadFileAsString();
+    const std::string bytes = text.toStdString();
+    // JUCE's parser also opens strings with single quotes.
+    if (!wholeNumbersFit(bytes) || !KV::Data::KvJsonDocumentText::checkNesting(bytes, "\"'").empty())
+        return {};
+    juce::var root = juce::JSON::parse(text);
+    if (!allNumbersFinite(root))
+        return {};
+    return root;
 }
 
 const std::map<Version, KvProjectFileVersionHandler::VersionEntry>& KvProjectFileVersionHandler::versionData()

@@ -42,7 +42,9 @@ public:
 
     // The JSON of a project file of any format; void when it is none. A
     // number whose whole part exceeds 64 bits makes it none as well: JUCE's
-    // parser would gather those digits in a 64-bit integer that overflows.
+    // parser would gather those digits in a 64-bit integer that overflows;
+    // so do a file too large to be a document, nesting too deep for the
+    // parser's recursion, and a number beyond the range of a double.
     static juce::var parseProjectJson(const juce::File& file);
 
     static bool isVersion(int number);

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
+
+#include "Utilities/KvUtf8Text.h"
 
 namespace KV::FileHandling
 {
@@ -45,9 +48,154 @@ std::string quoted(const juce::String& name)
     return "\"" + name.toStdString() + "\"";
 }
 
+// An entry of the central directory as its bytes stand.
+struct RawEntry
+{
+    std::string name;
+    std::int64_t header_offset;
+    std::int64_t compressed_size;
+    std::int64_t uncompressed_size;
+};
+
+std::uint32_t readU16(const unsigned char* bytes)
+{
+    return static_cast<std::uint32_t>(bytes[0] | (bytes[1] << 8));
+}
+
+std::uint32_t readU32(const unsigned char* bytes)
+{
+    return readU16(bytes) | (readU16(bytes + 2) << 16);
+}
+
+bool readAt(juce::InputStream& in, std::int64_t position, unsigned char* buffer, int size)
+{
+    return position >= 0 && in.setPosition(position) && in.read(buffer, size) == size;
+}
+
+// The central directory found and walked exactly as juce::ZipFile does it
+// (the end record searched backwards in 22-byte steps through the last MiB,
+// the same workaround for an offset 4 bytes off, the same stops), but with
+// each name kept as bytes: JUCE turns the names into text while it opens the
+// archive, which is safe only for valid UTF-8.
+std::vector<RawEntry> readRawDirectory(juce::InputStream& input)
+{
+    juce::BufferedInputStream in(input, 8192);
+    const std::int64_t total = in.getTotalLength();
+    std::int64_t position = total;
+    const std::int64_t lowest = std::max<std::int64_t>(0, position - 1048576);
+    unsigned char buffer[32] = {};
+    std::int64_t directory = 0;
+    int count = 0;
+    bool found = false;
+    while (position > lowest && !found)
+    {
+        in.setPosition(position - 22);
+        position = in.getPosition();
+        std::copy(buffer, buffer + 4, buffer + 22);
+        if (in.read(buffer, 22) != 22)
+            return {};
+        for (int i = 0; i < 22 && !found; ++i)
+        {
+            if (readU32(buffer + i) != 0x06054b50)
+                continue;
+            found = true;
+            unsigned char record[22] = {};
+            in.setPosition(position + i);
+            in.read(record, 22);
+            count = static_cast<int>(readU16(record + 10));
+            directory = readU32(record + 16);
+            unsigned char signature[4] = {};
+            if (directory >= 4 && !(readAt(in, directory, signature, 4) && readU32(signature) == 0x02014b50) &&
+                readAt(in, directory - 4, signature, 4) && readU32(signature) == 0x02014b50)
+                directory -= 4;
+        }
+    }
+    std::vector<RawEntry> entries;
+    if (directory < 0 || directory >= total)
+        return entries;
+    const std::int64_t size = total - directory;
+    std::int64_t at = 0;
+    for (int index = 0; index < count; ++index)
+    {
+        unsigned char header[46];
+        if (at + 46 > size || !readAt(in, directory + at, header, 46))
+            break;
+        const std::uint32_t name_length = readU16(header + 28);
+        if (at + 46 + name_length > size)
+            break;
+        std::string name(name_length, '\0');
+        if (name_length > 0 && in.read(name.data(), static_cast<int>(name_length)) != static_cast<int>(name_length))
+            break;
+        entries.push_back({std::move(name), readU32(header + 42), readU32(header + 20), readU32(header + 24)});
+        at += 46 + name_length + readU16(header + 30) + readU16(header + 32);
+    }
+    return entries;
+}
+
+// Why the directory is refused before anything is extracted: a name that is
+// not UTF-8, entries whose data overlap or lie beyond the end of the file
+// (one stretch of compressed data named many times is a zip bomb), or more
+// data in total than a bundle holds or the target folder has room for.
+std::string checkDirectory(juce::InputStream& in, const std::vector<RawEntry>& entries, std::int64_t free_space)
+{
+    struct Span
+    {
+        std::int64_t begin;
+        std::int64_t end;
+        std::size_t index;
+    };
+    std::vector<Span> spans;
+    std::int64_t total = 0;
+    for (std::size_t index = 0; index < entries.size(); ++index)
+    {
+        const RawEntry& entry = entries[index];
+        const std::string which = "Entry " + std::to_string(index + 1);
+        if (!KV::Util::KvUtf8Text::isValid(entry.name))
+            return which + " has a name that is not UTF-8 text.";
+        unsigned char header[30];
+        if (!readAt(in, entry.header_offset, header, 30) || readU32(header) != 0x04034b50)
+            return which + " has no local header: " + quoted(KV::Util::KvUtf8Text::toText(entry.name));
+        const std::int64_t end =
+            entry.header_offset + 30 + readU16(header + 26) + readU16(header + 28) + entry.compressed_size;
+        if (end > in.getTotalLength())
+            return which + " has data beyond the end of the bundle: " + quoted(KV::Util::KvUtf8Text::toText(entry.name));
+        spans.push_back({entry.header_offset, end, index});
+        total += entry.uncompressed_size;
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b)
+              { return a.begin != b.begin ? a.begin < b.begin : a.index < b.index; });
+    for (std::size_t k = 1; k < spans.size(); ++k)
+        if (spans[k].begin < spans[k - 1].end)
+            return "Entries " + std::to_string(spans[k - 1].index + 1) + " and " + std::to_string(spans[k].index + 1) +
+                   " share their data.";
+    if (total >= KvProjectBundleArchive::SizeLimit)
+        return "The bundle's files would take " + std::to_string(total) + " bytes; a bundle holds less than 4 GiB.";
+    if (total > free_space)
+        return "The bundle's files would take " + std::to_string(total) + " bytes; the disk of the working folder has " +
+               std::to_string(free_space) + " bytes free.";
+    return {};
+}
+
+// What an extraction created, removed again when it fails, newest first.
+class CreatedPaths
+{
+public:
+    void add(const juce::File& path) { m_paths.push_back(path); }
+    void removeAll()
+    {
+        for (auto path = m_paths.rbegin(); path != m_paths.rend(); ++path)
+            ::remove(path->getFullPathName().toRawUTF8());
+        m_paths.clear();
+    }
+
+private:
+    std::vector<juce::File> m_paths;
+};
+
 // Walks the folder segments below `folder`, creating what is missing; every
 // step must be a real folder (no link), so nothing lands outside.
-std::string makeFolders(const juce::File& folder, const juce::StringArray& segments, int count, juce::File& result)
+std::string makeFolders(const juce::File& folder, const juce::StringArray& segments, int count, juce::File& result,
+                        CreatedPaths& created)
 {
     juce::File current = folder;
     for (int index = 0; index < count; ++index)
@@ -58,6 +206,7 @@ std::string makeFolders(const juce::File& folder, const juce::StringArray& segme
         {
             if (::mkdir(current.getFullPathName().toRawUTF8(), 0700) != 0 || kindOf(current) != EntryKind::Folder)
                 return "Folder could not be created: " + quoted(current.getFullPathName());
+            created.add(current);
         }
         else if (kind != EntryKind::Folder)
             return "Path passes through something that is not a folder: " + quoted(current.getFullPathName());
@@ -66,13 +215,17 @@ std::string makeFolders(const juce::File& folder, const juce::StringArray& segme
     return {};
 }
 
-std::string copyEntry(juce::InputStream& in, const juce::File& target, std::int64_t size)
+// Copies the entry's data; `budget` is what the whole extraction may still
+// write, counted by the bytes really written.
+std::string copyEntry(juce::InputStream& in, const juce::File& target, std::int64_t size, std::int64_t& budget,
+                      CreatedPaths& created)
 {
     if (target.existsAsFile() && !target.deleteFile())
         return "File could not be replaced: " + quoted(target.getFullPathName());
     juce::FileOutputStream out(target, 16384);
     if (!out.openedOk())
         return "File could not be created: " + quoted(target.getFullPathName());
+    created.add(target);
     juce::HeapBlock<char> buffer(65536);
     std::int64_t copied = 0;
     while (copied < size)
@@ -81,6 +234,9 @@ std::string copyEntry(juce::InputStream& in, const juce::File& target, std::int6
         const int got = in.read(buffer.get(), wanted);
         if (got <= 0)
             return "Entry data ends early: " + quoted(target.getFileName());
+        if (got > budget)
+            return "The bundle's files take more room than it has said or the disk has free.";
+        budget -= got;
         if (!out.write(buffer.get(), static_cast<size_t>(got)))
             return "File could not be written: " + quoted(target.getFullPathName());
         copied += got;
@@ -94,7 +250,8 @@ std::string copyEntry(juce::InputStream& in, const juce::File& target, std::int6
     return {};
 }
 
-std::string extractEntry(juce::ZipFile& zip, int index, const juce::File& folder)
+std::string extractEntry(juce::ZipFile& zip, int index, const juce::File& folder, std::int64_t& budget,
+                         CreatedPaths& created)
 {
     const juce::ZipFile::ZipEntry* entry = zip.getEntry(index);
     if (entry == nullptr)
@@ -112,7 +269,8 @@ std::string extractEntry(juce::ZipFile& zip, int index, const juce::File& folder
     juce::StringArray segments;
     segments.addTokens(is_folder ? name.dropLastCharacters(1) : name, "/", "");
     juce::File target;
-    if (const std::string failed = makeFolders(folder, segments, segments.size() - (is_folder ? 0 : 1), target);
+    if (const std::string failed =
+            makeFolders(folder, segments, segments.size() - (is_folder ? 0 : 1), target, created);
         !failed.empty())
         return failed;
     if (is_folder)
@@ -128,7 +286,7 @@ std::string extractEntry(juce::ZipFile& zip, int index, const juce::File& folder
     std::unique_ptr<juce::InputStream> in(zip.createStreamForEntry(index));
     if (in == nullptr)
         return "Entry cannot be read: " + quoted(name);
-    return copyEntry(*in, target, entry->uncompressedSize);
+    return copyEntry(*in, target, entry->uncompressedSize, budget, created);
 }
 } // namespace
 
@@ -177,10 +335,30 @@ std::string KvProjectBundleArchive::extract(const juce::File& archive, const juc
         return "The bundle is 4 GiB or larger.";
     if (kindOf(folder) != EntryKind::Folder)
         return "No folder to extract into.";
+    juce::FileInputStream in(archive);
+    if (!in.openedOk())
+        return "The bundle cannot be read.";
+    const std::vector<RawEntry> entries = readRawDirectory(in);
+    const std::int64_t free_space = folder.getBytesFreeOnVolume();
+    if (const std::string refused = checkDirectory(in, entries, free_space); !refused.empty())
+        return refused;
+    // JUCE finds the same directory; anything else is no bundle of ours.
     juce::ZipFile zip(archive);
+    if (static_cast<std::size_t>(zip.getNumEntries()) != entries.size())
+        return "The bundle's directory cannot be read.";
     for (int index = 0; index < zip.getNumEntries(); ++index)
-        if (const std::string failed = extractEntry(zip, index, folder); !failed.empty())
+        if (zip.getEntry(index)->uncompressedSize != entries[static_cast<std::size_t>(index)].uncompressed_size)
+            return "The bundle's directory cannot be read.";
+    std::int64_t budget = std::min(SizeLimit, free_space);
+    CreatedPaths created;
+    for (int index = 0; index < zip.getNumEntries(); ++index)
+    {
+        if (const std::string failed = extractEntry(zip, index, folder, budget, created); !failed.empty())
+        {
+            created.removeAll();
             return failed;
+        }
+    }
     return {};
 }
 } // namespace KV::FileHandling

@@ -33,11 +33,16 @@ public:
     // when it is a plain relative path (a trailing "/" marks a folder entry).
     static std::string checkEntryName(const juce::String& name);
 
-    // Extracts every entry of the archive into `folder` in entry order and
-    // stops at the first that fails: a refused name, a link or other special
-    // entry, 4 GiB or more, a path through anything but a real folder inside
-    // `folder`, or data that cannot be read or written in full. Answers why it
-    // failed, empty on success. A file that is no archive has no entries.
+    // Extracts every entry of the archive into `folder` in entry order.
+    // Refused before anything is written: a name that is not UTF-8, entries
+    // sharing data, data beyond the end of the file, files of 4 GiB or more
+    // in total or more than the folder's disk has free. Then it stops at the
+    // first entry that fails: a refused name, a link or other special entry,
+    // 4 GiB or more, a path through anything but a real folder inside
+    // `folder`, data that cannot be read or written in full, or more bytes
+    // written than the total allowed; what it created is removed again.
+    // Answers why it failed, empty on success. A file that is no archive has
+    // no entries.
     static std::string extract(const juce::File& archive, const juce::File& folder);
 };
 } // namespace KV::FileHandling

@@ -22,6 +22,18 @@ std::string logTextOf(const KvPresetItem::Ptr& item)
     return item && item->getPresetPtr() ? item->getPresetPtr()->getLogText() : std::string();
 }
 
+// Sets aside a user preset that failed to load under its name with
+// ".inactive" appended. One set aside earlier under that name is kept: the
+// new one takes the next free name ("<name> (2).inactive", ...).
+void setAside(const juce::File& file)
+{
+    juce::File target(file.getFullPathName() + ".inactive");
+    if (target.exists() || target.isSymbolicLink())
+        target = target.getNonexistentSibling();
+    if (!file.moveFileTo(target))
+        KV_LOG(Warning, Preset, "Preset file could not be set aside: " << file.getFullPathName().toStdString());
+}
+
 FileStatus summaryOf(int loaded, int failed)
 {
     if (failed == 0)
@@ -116,7 +128,7 @@ FileStatus KvPresetFileHandler::loadUserPresets(PresetType preset_type, std::vec
             KV_LOG(Warning, Preset, "Preset file set aside: " << path << ": " << failure_text);
             ++failed;
             if (preset_type == PresetType::User)
-                file.moveFileTo(juce::File(file.getFullPathName() + ".inactive"));
+                setAside(file);
             continue;
         }
         items.push_back(item);

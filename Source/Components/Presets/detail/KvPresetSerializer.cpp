@@ -2,12 +2,11 @@
 
 #include "Components/Presets/detail/KvPresetSerializer.h"
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
 #include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Components/ProjectData/Serialization/KvJsonDocumentText.h"
 #include "Components/ProjectData/Serialization/KvJsonNumberGuard.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
@@ -71,6 +70,8 @@ void checkDescriptor(const KvPresetItem& item)
 
 void readDocument(const std::string& text, KvPresetItem& item)
 {
+    if (const std::string refusal = KV::Data::KvJsonDocumentText::checkNesting(text); !refusal.empty())
+        throw std::runtime_error(refusal);
     std::istringstream stream(KV::Data::KvJsonNumberGuard::rewrite(text));
     cereal::JSONInputArchive archive(stream);
     archive(cereal::make_nvp("preset", item));
@@ -129,11 +130,10 @@ FileStatus KvPresetSerializer::loadUserPreset(juce::File file, KvPresetItem::Ptr
                       {
                           KvPresetItem local;
                           const std::string path = file.getFullPathName().toStdString();
-                          std::ifstream stream(path, std::ios::binary);
-                          if (!stream.is_open())
-                              throw std::runtime_error("The preset file cannot be opened.");
-                          const std::string text{std::istreambuf_iterator<char>(stream),
-                                                 std::istreambuf_iterator<char>()};
+                          std::string text;
+                          if (const std::string refusal = KV::Data::KvJsonDocumentText::read(path, text);
+                              !refusal.empty())
+                              throw std::runtime_error("The preset file: " + refusal);
                           readDocument(text, local);
                           if (local.getPresetPtr()->getId().toString() != file.getFileNameWithoutExtension())
                               throw std::runtime_error("The preset id does not match the file name.");

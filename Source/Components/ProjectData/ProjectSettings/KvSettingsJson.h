@@ -12,8 +12,9 @@
 namespace KV::Data::SettingsJson
 {
 // An enumeration item written as its number rather than its name (stored
-// files rely on it). Reading takes the number, stored as it stands like every
-// number read from a file, or a name, which goes through the checked setter.
+// files rely on it). Reading takes the number of an enumerator, stored as it
+// stands (any other number is a parse failure), or a name, which goes through
+// the checked setter.
 // Every other item has the common form of KvProjectDataTypeJson.h.
 
 template <class Item>
@@ -43,6 +44,11 @@ void loadNumberOrName(cereal::JSONInputArchive& archive, Item& item)
                      Orlisk::Typewrapper::ChangeSource::Assignment);
         return;
     }
-    item.getValueRef() = static_cast<T>(number);
+    // A number that names no enumerator is malformed like any wrong value.
+    const auto value = KV::Enum::fromInteger<T>(number);
+    if (!value)
+        throw cereal::Exception(std::string("JSON member ") + name + ": " + std::to_string(number) +
+                                " is no value of " + std::string(KV::Enum::typeName<T>()));
+    item.getValueRef() = *value;
 }
 } // namespace KV::Data::SettingsJson

@@ -151,6 +151,17 @@ std::string KvJsonNumberGuard::rewrite(std::string_view text)
             position = number.end;
             continue;
         }
+        // The archive's parser reads "NaN", "Inf" and "Infinity" as numbers;
+        // a document never holds them, so they become a number it refuses.
+        // Outside strings no other JSON value starts with these letters.
+        if (character == 'N' || character == 'I')
+        {
+            result.append("1e400");
+            while (position < text.size() &&
+                   ((text[position] >= 'A' && text[position] <= 'Z') || (text[position] >= 'a' && text[position] <= 'z')))
+                ++position;
+            continue;
+        }
         in_string = character == '"';
         result.push_back(character);
         ++position;

@@ -17,7 +17,9 @@ namespace KV::Data
 // So before the archive parses the text, each such number is written as what
 // it is: zero or a number below 1e-324 as "0.0" (its exact value as a
 // double, with its sign), a number of 1e309 or more as "1e400", which the
-// parser refuses as too big. Nothing else in the text changes: text inside
+// parser refuses as too big. "NaN", "Inf" and "Infinity" outside strings,
+// which that parser would read as numbers that are not finite, are written
+// as "1e400" too: a document never holds them. Nothing else in the text changes: text inside
 // strings, every number within range, and anything that is not a number
 // stays byte for byte.
 class KvJsonNumberGuard

@@ -15,6 +15,7 @@
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectData/Metadata/KvProjectMetadata.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
+#include "Components/ProjectData/Serialization/KvJsonDocumentText.h"
 #include "Components/ProjectData/Serialization/KvJsonList.h"
 #include "Components/ProjectData/Serialization/KvJsonNumberGuard.h"
 #include "Components/ProjectData/Serialization/KvProjectDocumentForms.h"
@@ -88,17 +89,6 @@ void saveDocument(const std::string& file_name, const DocumentWriter& body)
     KvSafeFileWriter::writeFile(documentFile(file_name), writeDocument(body));
 }
 
-// The whole file; a missing or unreadable file gives no text, which the
-// archive refuses like any other text that is not a JSON object.
-std::string readDocumentText(const juce::File& file)
-{
-    juce::MemoryBlock content;
-    if (file.existsAsFile())
-        file.loadFileAsData(content);
-    // Numbers outside the range of a double are rewritten here, once per read.
-    return KvJsonNumberGuard::rewrite(content.toString().toStdString());
-}
-
 void parseDocument(const std::string& text, const DocumentReader& body)
 {
     std::istringstream stream(text);
@@ -139,6 +129,23 @@ void loadThroughFreshRecord(const std::string& text, TRecord& record,
     verifier.throwError();
     // The error handler is not running: the load still ends with the record.
     throw ErrorHandling::KvError(std::string(), verifier.getErrorData());
+}
+
+// The whole file; a missing file gives no text, which the archive refuses
+// like any other text that is not a JSON object. A file too large to be a
+// document, with a zero byte or nested too deep is refused before parsing.
+std::string readDocumentText(const juce::File& file)
+{
+    std::string text;
+    if (!file.existsAsFile())
+        return text;
+    std::string refusal = KvJsonDocumentText::read(file.getFullPathName().toStdString(), text);
+    if (refusal.empty())
+        refusal = KvJsonDocumentText::checkNesting(text);
+    if (!refusal.empty())
+        refuseDocument(file, refusal, KV_SOURCE_LOCATION);
+    // Numbers outside the range of a double are rewritten here, once per read.
+    return KvJsonNumberGuard::rewrite(text);
 }
 
 int getMaximumSideCount()

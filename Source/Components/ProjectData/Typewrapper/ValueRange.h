@@ -34,6 +34,8 @@ constexpr T unsetRangeMaximum()
 } // namespace Detail
 
 // Restricts a value to [minimum, maximum]; nothing is valid before a range is set.
+// Written as two comparisons that must hold, so NaN (for which every
+// comparison is false) is refused.
 template <typename T>
 class ValueRange : public Mixin<T>
 {
@@ -43,7 +45,7 @@ public:
     bool isValid(T value) const override
     {
         return m_range_set && !valuesEqual(m_min, Detail::unsetRangeMinimum<T>())
-               && !valuesEqual(m_max, Detail::unsetRangeMaximum<T>()) && !(value < m_min) && !(m_max < value);
+               && !valuesEqual(m_max, Detail::unsetRangeMaximum<T>()) && m_min <= value && value <= m_max;
     }
 
     // Sets both bounds; a value never given a default takes this one, unreported.

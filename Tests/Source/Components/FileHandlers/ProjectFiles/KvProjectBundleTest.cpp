@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <cereal/details/helpers.hpp>
+
 #include "Components/FileHandlers/ProjectFiles/KvProjectBundleArchive.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
@@ -23,6 +25,19 @@ using KV::Test::captureError;
 using KV::Test::KvZipFixtureEntry;
 
 constexpr std::int64_t GiB4 = std::int64_t{1} << 32;
+constexpr int ParsingFailed = 150;
+constexpr int ArchiveError = 0;
+
+// The text with the number after `key` replaced by `number`.
+std::string withNumber(std::string text, const std::string& key, const std::string& number)
+{
+    const auto start = text.find(key);
+    EXPECT_NE(start, std::string::npos) << key;
+    if (start == std::string::npos)
+        return text;
+    const auto value = start + key.size();
+    return text.replace(value, text.find_first_of(",\n}", value) - value, number);
+}
 
 class KvProjectBundleTest : public KV::Test::KvProjectFilesTest
 {
@@ -38,6 +53,19 @@ protected:
             return raised;
         const KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
         return captureError([&] { m_files.readProjectFile(m_job); });
+    }
+
+    // As loadSide; an exception of the JSON archive gives ArchiveError.
+    KV::Test::KvRaisedError loadSideOrArchiveError(const juce::File& bundle)
+    {
+        try
+        {
+            return loadSide(bundle);
+        }
+        catch (const cereal::Exception&)
+        {
+            return {ArchiveError, {}};
+        }
     }
 
     void writeMembers()
@@ -80,6 +108,13 @@ TEST_F(KvProjectBundleTest, HostileBundlesAreRefusedAndNothingOutsideIsTouched)
     KV::Test::writeBytes(outside().getChildFile("victim.txt"), "keep");
     const std::string victim = outside().getChildFile("victim.txt").getFullPathName().toStdString();
     const std::string absolute = outside().getChildFile("abs.txt").getFullPathName().toStdString();
+    const auto texts = documentTexts();
+    // 1 MiB of zeros deflate to about 1 KiB; named 200 times they would unpack to 200 MiB.
+    std::vector<KvZipFixtureEntry> bomb_entries{{"zeros", std::string(1 << 20, '\0'), 0100644, std::nullopt,
+                                                 std::nullopt, true}};
+    for (int copy = 1; copy < 200; ++copy)
+        bomb_entries.push_back({"zeros" + std::to_string(copy), "", 0100644, std::nullopt, std::size_t{0}, true});
+    const std::string bomb = KV::Test::writeZipFixture(bomb_entries);
 
     struct Case
     {
@@ -104,6 +139,35 @@ TEST_F(KvProjectBundleTest, HostileBundlesAreRefusedAndNothingOutsideIsTouched)
         {"not a zip", "this is plain text, no archive", FileNotFound, true},
         {"truncated zip", valid_bytes.substr(0, valid_bytes.size() / 2), FileNotFound, true},
         {"older format without reader", KV::Test::writeZipFixture({{"config.json", "{}"}}), VersionNotSupported, false},
+        {"name ending inside a character", KV::Test::writeZipFixture({{"settings.json\xE2\x82", "{}"}}), FileCorrupt,
+         false},
+        {"name not UTF-8", KV::Test::writeZipFixture({{"a\xC0\x80", "x"}, {"metadata.json", "{}"}}), FileCorrupt, false},
+        {"one stretch of data named many times", bomb, FileCorrupt, false},
+        {"more than a bundle holds",
+         KV::Test::writeZipFixture({{"a", "x", 0100644, 0xF0000000u, std::nullopt, true},
+                                    {"b", "x", 0100644, 0xF0000000u, std::nullopt, true}}),
+         FileCorrupt, false},
+        {"metadata nested a million levels deep",
+         KV::Test::writeZipFixture({{"settings.json", texts[0]},
+                                    {"metadata.json", "{\"metadata\":" + std::string(1000000, '['), 0100644,
+                                     std::nullopt, std::nullopt, true},
+                                    {"data.json", texts[2]}}),
+         ParsingFailed, false},
+        {"settings larger than a document",
+         KV::Test::writeZipFixture({{"settings.json", texts[0] + std::string(16 << 20, ' '), 0100644, std::nullopt,
+                                     std::nullopt, true},
+                                    {"metadata.json", texts[1]},
+                                    {"data.json", texts[2]}}),
+         ParsingFailed, true},
+        {"zero byte in the settings",
+         KV::Test::writeZipFixture(
+             {{"settings.json", texts[0] + std::string(1, '\0')}, {"metadata.json", texts[1]}, {"data.json", texts[2]}}),
+         ParsingFailed, true},
+        {"settings holding NaN",
+         KV::Test::writeZipFixture({{"settings.json", withNumber(texts[0], "\"MinLand\": ", "NaN")},
+                                    {"metadata.json", texts[1]},
+                                    {"data.json", texts[2]}}),
+         ArchiveError, false},
     };
 
     for (const auto& c : cases)
@@ -116,8 +180,15 @@ TEST_F(KvProjectBundleTest, HostileBundlesAreRefusedAndNothingOutsideIsTouched)
         const juce::File bundle = m_scratch.file("hostile.groove");
         KV::Test::writeBytes(bundle, c.bytes);
 
-        const auto raised = loadSide(bundle);
+        const auto raised = loadSideOrArchiveError(bundle);
         EXPECT_EQ(raised.code, c.code);
+        if (c.code == ParsingFailed)
+        {
+            EXPECT_EQ(raised.filename.substr(0, directory.getFullPathName().length()),
+                      directory.getFullPathName().toStdString());
+        }
+        // Nothing reached the open project's records.
+        EXPECT_EQ(documentTexts(), texts);
         if (c.names_settings)
         {
             EXPECT_EQ(raised.filename, directory.getChildFile("settings.json").getFullPathName().toStdString());
@@ -134,6 +205,54 @@ TEST_F(KvProjectBundleTest, HostileBundlesAreRefusedAndNothingOutsideIsTouched)
         EXPECT_EQ(othersInTemporaryFolder(), others_before);
         EXPECT_EQ(outside().getChildFile("victim.txt").loadFileAsString(), "keep");
         EXPECT_FALSE(m_scratch.file("escape.txt").exists());
+    }
+}
+
+// The archive's checks on their own: each hostile archive is refused with its
+// reason, and whatever the extraction created is gone again; what was in
+// the folder before stays.
+TEST_F(KvProjectBundleTest, ExtractionRefusesHostileArchivesAndRemovesWhatItCreated)
+{
+    using Entry = KvZipFixtureEntry;
+    const std::string zeros(1 << 20, '\0');
+    struct Case
+    {
+        const char* what;
+        std::vector<Entry> entries;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"name ending inside a character", {{"a.txt", "x"}, {"b\xE2\x82", "y"}}, "Entry 2 has a name that is not UTF-8"},
+        {"overlong zero in a name", {{"a\xC0\x80.txt", "x"}}, "Entry 1 has a name that is not UTF-8"},
+        {"surrogate in a name", {{"a\xED\xA0\x80", "x"}}, "Entry 1 has a name that is not UTF-8"},
+        {"two names for one stretch of data",
+         {{"a", zeros, 0100644, std::nullopt, std::nullopt, true}, {"b", "", 0100644, std::nullopt, std::size_t{0}, true}},
+         "Entries 1 and 2 share their data."},
+        {"files of 4 GiB in total",
+         {{"a", "x", 0100644, 0x80000000u, std::nullopt, true}, {"b", "x", 0100644, 0x80000000u, std::nullopt, true}},
+         "a bundle holds less than 4 GiB"},
+        {"data beyond the end", {{"a", "0123", 0100644, 5000u}}, "Entry 1 has data beyond the end of the bundle"},
+        {"refused after two were written", {{"sub/a.txt", "x"}, {"b.txt", "y"}, {"../c", "z"}}, "\"..\""},
+        {"entry claiming more than it holds after one was written",
+         {{"sub/deeper/a.txt", "x"}, {"b", "0123456789", 0100644, std::nullopt, std::nullopt, true},
+          {"c", "0123456789", 0100644, 20u, std::nullopt, true}},
+         "Entry data ends early"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const juce::File folder = m_scratch.file("extract");
+        folder.deleteRecursively();
+        folder.createDirectory();
+        KV::Test::writeBytes(folder.getChildFile("keep.txt"), "kept");
+        const juce::File archive = m_scratch.file("hostile.zip");
+        KV::Test::writeBytes(archive, KV::Test::writeZipFixture(c.entries));
+
+        const std::string reason = KvProjectBundleArchive::extract(archive, folder);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(KV::Test::filesBelow(folder), juce::StringArray("keep.txt"));
+        EXPECT_EQ(folder.getChildFile("keep.txt").loadFileAsString(), "kept");
+        EXPECT_FALSE(m_scratch.file("c").exists());
     }
 }
 

@@ -55,8 +55,11 @@ TEST(KvJsonNumberGuardTest, RewritesOnlyNumbersOutsideTheRangeOfADouble)
         {"0e+", "0e+"},
         {"0.e5", "0.e5"},
         {"-", "-"},
-        {"-Infinity", "-Infinity"},
-        {"NaN", "NaN"},
+        // not finite: written as a number the parser refuses
+        {"-Infinity", "-1e400"},
+        {"NaN", "1e400"},
+        {"[Inf,-Inf, NaN]", "[1e400,-1e400, 1e400]"},
+        {"{\"NaN\": \"Infinity\"}", "{\"NaN\": \"Infinity\"}"},
         {"0e51e", "0.0 e"},
         // a written number never runs into what follows it
         {"99E-00000000000000000028000000E-000000280", "0.0 E-000000280"},

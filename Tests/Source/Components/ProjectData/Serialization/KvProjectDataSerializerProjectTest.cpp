@@ -240,6 +240,10 @@ TEST_F(KvProjectDataSerializerProjectTest, RefusedSidesDocumentsLeaveTheProjectA
         {"effect that cannot be made",
          replaced(sides_document, "\"polymorphic_id\": 1,", "\"polymorphic_id\": 1073741825,"), 0},
         {"unknown effect object", replaced(sides_document, "\"id\": 7", "\"id\": 99"), 0},
+        {"nested a million levels deep", "{\"sides\":" + std::string(1000000, '['), ProjectParsingFailed},
+        {"not a number", replaced(sides_document, "\"AudioGain\": -1.5", "\"AudioGain\": NaN"), 0},
+        {"infinity", replaced(sides_document, "\"UsedCapacity\": 12.5", "\"UsedCapacity\": -Infinity"), 0},
+        {"zero byte", replaced(sides_document, "\"Intro\"", std::string("\"In\0tro\"", 8)), ProjectParsingFailed},
     };
 
     for (const auto& row : cases)
@@ -312,6 +316,10 @@ TEST_F(KvProjectDataSerializerProjectTest, RefusedMetadataDocumentsLeaveMetadata
         {"missing member", replaced(metadata_document, "\"ProjectArtist\": \"The Grooves\",", ""), 0,
          "JSON Parsing failed - provided NVP (ProjectArtist) not found"},
         {"missing class version", replaced(metadata_document, "\"cereal_class_version\": 200,", ""), 0},
+        {"nested a million levels deep", "{\"metadata\":" + std::string(1000000, '['), ProjectParsingFailed},
+        {"zero byte after the document", metadata_document + std::string(1, '\0') + "{", ProjectParsingFailed},
+        {"larger than a document", metadata_document + std::string(16 << 20, ' '), ProjectParsingFailed},
+        {"infinite rate", replaced(metadata_document, "48000.0", "Infinity"), 0},
     };
     ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(44100.0));
     for (const auto& row : cases)

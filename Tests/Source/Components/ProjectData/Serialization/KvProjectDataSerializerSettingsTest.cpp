@@ -192,6 +192,18 @@ const std::vector<MalformedCase> malformed_cases = {
     {"settings.json", "integer for a number", "\"LeadInStartDiameter\": 174.5", "\"LeadInStartDiameter\": 174", "",
      "\"LeadInStartDiameter\": 174.5", "\"LeadInStartDiameter\": 174.0"},
     {"settings.json", "extra members", "\"LatheModel\"", "\"MinimumWidth\": 9.0, \"LatheModel\"", ""},
+    {"settings.json", "not a number", "\"MinLand\": 0.005", "\"MinLand\": NaN",
+     "rapidjson internal assertion failure: IsObject()"},
+    {"settings.json", "infinity", "\"PeakVelocity\": 0.35", "\"PeakVelocity\": -Infinity",
+     "rapidjson internal assertion failure: IsObject()"},
+    {"app_settings.json", "number of no enumerator", "\"DisplayUnitsExportLatheMaster\": 1",
+     "\"DisplayUnitsExportLatheMaster\": 7", "JSON member DisplayUnitsExportLatheMaster: 7 is no value of KvDisplayUnits"},
+    {"app_settings.json", "negative number of no enumerator", "\"DisplayUnitsExportLatheMaster\": 1",
+     "\"DisplayUnitsExportLatheMaster\": -1",
+     "JSON member DisplayUnitsExportLatheMaster: -1 is no value of KvDisplayUnits"},
+    {"app_settings.json", "number of an enumerator", "\"DisplayUnitsExportLatheMaster\": 1",
+     "\"DisplayUnitsExportLatheMaster\": 0", "", "\"DisplayUnitsExportLatheMaster\": 1",
+     "\"DisplayUnitsExportLatheMaster\": 0"},
 };
 
 TEST_F(KvProjectDataSerializerSettingsTest, MalformedDocumentsAreRefusedWithNothingChanged)
@@ -244,6 +256,40 @@ TEST_F(KvProjectDataSerializerSettingsTest, FilesThatAreNoJsonObjectAreRefused)
     const std::string before = applicationDocument().recordText();
     EXPECT_THROW(applicationDocument().load(path("missing.json")), cereal::Exception);
     EXPECT_EQ(applicationDocument().recordText(), before);
+}
+
+// Texts no parser is given: nested deeper than any document (the parsers
+// descend one call per level), a zero byte, more than a document can be.
+TEST_F(KvProjectDataSerializerSettingsTest, HostileTextsAreRefusedBeforeParsing)
+{
+    constexpr int ProjectParsingFailed = 150;
+    for (const auto& document : documents())
+    {
+        const std::string root = std::string(document.name) == "settings.json" ? "project_settings" : "application_settings";
+        const std::pair<const char*, std::string> cases[] = {
+            {"nested a million levels deep", "{\"" + root + "\":" + std::string(1000000, '[')},
+            {"nested in a member", replaced(document.golden, "{", "{\"Later\": " + std::string(65, '[') +
+                                                                   std::string(65, ']') + ",")},
+            {"zero byte", document.golden + std::string(1, '\0')},
+            {"larger than a document", document.golden + std::string(16 << 20, '\n')},
+        };
+        for (const auto& [what, text] : cases)
+        {
+            SCOPED_TRACE(std::string(document.name) + ": " + what);
+            const std::string file = path(document.name);
+            writeText(file, text);
+            const std::string before = document.recordText();
+            const auto outcome = KV::Test::runLoad([&] { document.load(file); });
+            EXPECT_EQ(outcome.raised.code, ProjectParsingFailed) << outcome.archive_error;
+            EXPECT_EQ(outcome.raised.filename, file);
+            EXPECT_EQ(document.recordText(), before);
+        }
+        // Nesting up to the limit, and brackets inside strings, are read.
+        const std::string file = path(document.name);
+        writeText(file, replaced(document.golden, "{", "{\"Later\": [\"[[[[\", " + std::string(60, '[') +
+                                                         std::string(60, ']') + "],"));
+        EXPECT_NO_THROW(document.load(file));
+    }
 }
 
 TEST_F(KvProjectDataSerializerSettingsTest, WriteFailingHalfWayKeepsTheOldFileAndIsReported)
