@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets with the application's own
 // writers: kv_fuzz_corpus <corpus folder>. Each target gets a few small
-// valid files; the fuzzer mutates from there.
+// valid files; the fuzzer mutates from there. Hostile inputs the readers
+// refuse ("hostile-*") are written too, so every replay runs them.
 #include <JuceHeader.h>
 
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "KvFuzzProjectHandler.h"
 #include "KvFuzzRecordText.h"
 #include "KvFuzzSeeds.h"
+#include "Source/Components/FileHandlers/ProjectFiles/KvZipFixture.h"
 #include "Source/Components/ProjectHandling/Legacy/KvLegacyDocumentFixture.h"
 #include "Utilities/KvFile.h"
 
@@ -308,6 +310,92 @@ void writeCommandLines(const juce::File& folder)
     line("options.args", {"-l", "--set-config=dev.cfg", "x.groove", "-a", "throw_ex"});
     line("values.args", {"-C2,4", "-t", "start", "--project-filename", "/home/cut/B side.groove"});
 }
+// The text with the number after `key` replaced by `value`; unchanged when
+// the key is missing.
+std::string withValue(std::string text, const std::string& key, const std::string& value)
+{
+    const auto start = text.find(key);
+    if (start == std::string::npos)
+        return text;
+    const auto at = start + key.size();
+    return text.replace(at, text.find_first_of(",\n}", at) - at, value);
+}
+
+// Hostile inputs the readers refuse, kept beside the seeds so that every
+// replay runs them: nesting far deeper than any document (the parsers
+// descend one call per level), numbers that are not finite, a zero byte, an
+// enumerator number that names nothing, and bundles with entries sharing one
+// stretch of data, more data than a bundle holds, a member larger than any
+// document or a name that is not UTF-8.
+void writeHostileSeeds(const juce::File& corpus)
+{
+    using KV::Fuzz::ProjectDocument;
+    using KV::Test::KvZipFixtureEntry;
+    using KV::Test::writeZipFixture;
+    // Deep enough to overflow any stack of the parsers' recursion.
+    const std::string deep(100000, '[');
+    const std::string zero(1, '\0');
+
+    KvProjectSettings project_settings;
+    const std::string settings_text = KV::Fuzz::projectSettingsText(project_settings);
+    KvProjectMetadata metadata;
+    const std::string metadata_text = KV::Fuzz::metadataText(metadata);
+    const juce::File documents = corpus.getChildFile("project_documents");
+    writeSeed(documents, "hostile-nesting", documentInput(ProjectDocument::Metadata, "{\"metadata\":" + deep));
+    writeSeed(documents, "hostile-nan",
+              documentInput(ProjectDocument::Settings, withValue(settings_text, "\"MinLand\": ", "NaN")));
+    writeSeed(documents, "hostile-infinity",
+              documentInput(ProjectDocument::Settings, withValue(settings_text, "\"PeakVelocity\": ", "-Infinity")));
+    writeSeed(documents, "hostile-zero-byte", documentInput(ProjectDocument::Metadata, metadata_text + zero + "{"));
+
+    KvApplicationSettings application;
+    fixFolders(application);
+    const std::string application_text = KV::Fuzz::applicationSettingsText(application);
+    const juce::File settings = corpus.getChildFile("application_settings");
+    writeSeed(settings, "hostile-nesting", "{\"application_settings\":" + deep);
+    writeSeed(settings, "hostile-enumerator-number",
+              withValue(application_text, "\"DisplayUnitsExportLatheMaster\": ", "7"));
+    writeSeed(settings, "hostile-zero-byte", application_text + zero);
+
+    const auto texts = KV::Preset::KvPresetFileHandler::getFactoryPresetTexts();
+    const std::string preset_text = texts.empty() ? std::string() : texts.front().toStdString();
+    const juce::File presets = corpus.getChildFile("preset");
+    writeSeed(presets, "hostile-nesting", "{\"preset\":" + deep);
+    writeSeed(presets, "hostile-nan", withValue(preset_text, "\"MinLand\": ", "NaN"));
+    writeSeed(presets, "hostile-zero-byte", preset_text + zero);
+
+    const juce::File older = corpus.getChildFile("older_project_file");
+    writeSeed(older, "hostile-nesting", "{\"ProjectVersion\": \"1.1.0\", \"x\": " + deep);
+    writeSeed(older, "hostile-beyond-the-largest-double", "{\"ProjectVersion\": \"1.1.0\", \"x\": 1e400}");
+
+    // Bundles: their members deflated, so a million levels or 17 MiB take a few KiB.
+    const auto member = [](const char* name, const std::string& data)
+    { return KvZipFixtureEntry(name, data, 0100644, std::nullopt, std::nullopt, true); };
+    const juce::File bundles = corpus.getChildFile("project_bundle");
+    writeSeed(bundles, "hostile-nesting.groove",
+              writeZipFixture({member("settings.json", settings_text),
+                               member("metadata.json", "{\"metadata\":" + std::string(1000000, '[')),
+                               member("data.json", "{}")}));
+    writeSeed(bundles, "hostile-member-larger-than-a-document.groove",
+              writeZipFixture({member("settings.json", settings_text),
+                               member("metadata.json", metadata_text + std::string(17 << 20, ' ')),
+                               member("data.json", "{}")}));
+    writeSeed(bundles, "hostile-zero-byte.groove",
+              writeZipFixture({member("settings.json", settings_text), member("metadata.json", metadata_text + zero),
+                               member("data.json", "{}")}));
+    writeSeed(bundles, "hostile-nan.groove",
+              writeZipFixture({member("settings.json", withValue(settings_text, "\"MinLand\": ", "NaN")),
+                               member("metadata.json", metadata_text), member("data.json", "{}")}));
+    writeSeed(bundles, "hostile-name-not-utf8.groove",
+              writeZipFixture({member("settings.json\xE2\x82", "{}"), member("metadata.json", "{}")}));
+    std::vector<KvZipFixtureEntry> bomb{member("zeros", std::string(1 << 20, '\0'))};
+    for (int copy = 1; copy < 1000; ++copy)
+        bomb.emplace_back("zeros" + std::to_string(copy), "", 0100644, std::nullopt, std::size_t{0}, true);
+    writeSeed(bundles, "hostile-entries-sharing-data.groove", writeZipFixture(bomb));
+    writeSeed(bundles, "hostile-more-than-a-bundle-holds.groove",
+              writeZipFixture({{"a", "x", 0100644, 0xF0000000u, std::nullopt, true},
+                               {"b", "x", 0100644, 0xF0000000u, std::nullopt, true}}));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -326,6 +414,7 @@ int main(int argc, char** argv)
     writeProjectBundles(corpus.getChildFile("project_bundle"));
     writeDeveloperConfiguration(corpus.getChildFile("developer_configuration"));
     writeCommandLines(corpus.getChildFile("command_line"));
+    writeHostileSeeds(corpus);
     KV::Fuzz::writeBinaryFileSeeds(corpus);
     std::printf("%s: seed corpora written to %s\n", argv[0], corpus.getFullPathName().toRawUTF8());
     return 0;

@@ -97,7 +97,7 @@ bool allNumbersFinite(const juce::var& value)
                 return false;
         return true;
     }
-    if (const auto* object = value.getDynamicObject())
+    if (auto* object = value.getDynamicObject())
     {
         for (const auto& property : object->getProperties())
             if (!allNumbersFinite(property.value))

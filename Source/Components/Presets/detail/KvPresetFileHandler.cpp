@@ -24,14 +24,21 @@ std::string logTextOf(const KvPresetItem::Ptr& item)
 
 // Sets aside a user preset that failed to load under its name with
 // ".inactive" appended. One set aside earlier under that name is kept: the
-// new one takes the next free name ("<name> (2).inactive", ...).
+// new one takes the first free name of "<name>.2.inactive", "<name>.3.inactive", ...
 void setAside(const juce::File& file)
 {
-    juce::File target(file.getFullPathName() + ".inactive");
-    if (target.exists() || target.isSymbolicLink())
-        target = target.getNonexistentSibling();
-    if (!file.moveFileTo(target))
-        KV_LOG(Warning, Preset, "Preset file could not be set aside: " << file.getFullPathName().toStdString());
+    constexpr int MaximumCopies = 1000;
+    const juce::String path = file.getFullPathName();
+    for (int copy = 1; copy <= MaximumCopies; ++copy)
+    {
+        const juce::File target(path + (copy == 1 ? juce::String() : "." + juce::String(copy)) + ".inactive");
+        if (target.exists() || target.isSymbolicLink())
+            continue;
+        if (!file.moveFileTo(target))
+            break;
+        return;
+    }
+    KV_LOG(Warning, Preset, "Preset file could not be set aside: " << path.toStdString());
 }
 
 FileStatus summaryOf(int loaded, int failed)

@@ -14,8 +14,8 @@ namespace KV::Preset
 // The preset handler's only road to storage: saves and deletes user preset
 // files, loads the factory presets from the embedded documents and the user
 // presets from the user presets folder. A user file that fails to load is
-// set aside under its name with ".inactive" appended (a free name when an
-// earlier one is there), so it is not read again. Every operation runs under the handler's one mutex.
+// set aside under its name with ".inactive" appended (".2.inactive" and so
+// on when an earlier one is there), so it is not read again. Every operation runs under the handler's one mutex.
 class KvPresetFileHandler
 {
 public:

@@ -110,6 +110,33 @@ TEST_F(KvProjectFileVersionHandlerTest, DetectsTheVersionOfAFile)
     }
 }
 
+// JUCE's parser descends one call per level and reads a number beyond the
+// range of a double as infinity: such files are no JSON to the reader.
+TEST_F(KvProjectFileVersionHandlerTest, DeepNestingInfinityAndOversizedFilesAreNoJson)
+{
+    const std::string brackets(70, '[');
+    const std::pair<const char*, std::string> refused[] = {
+        {"nested a million levels deep", "{\"ProjectVersion\": 110, \"x\": " + std::string(1000000, '[')},
+        {"nested 70 levels", "{\"ProjectVersion\": 110, \"x\": " + brackets + std::string(70, ']') + "}"},
+        {"beyond the largest double", R"({"ProjectVersion": 110, "x": 1e400})"},
+        {"negative beyond the largest double", R"({"ProjectVersion": 110, "x": [-2.5e999]})"},
+        {"larger than a document", R"({"ProjectVersion": 110})" + std::string(16 << 20, ' ')},
+    };
+    for (const auto& [what, text] : refused)
+    {
+        SCOPED_TRACE(what);
+        const juce::File file = m_scratch.file("project.json");
+        ASSERT_TRUE(file.replaceWithData(text.data(), text.size()));
+        EXPECT_TRUE(KvProjectFileVersionHandler::parseProjectJson(file).isVoid());
+        const auto raised = KV::Test::captureError([&] { KvProjectFileVersionHandler::getProjectFileVersion(file); });
+        EXPECT_EQ(raised.code, ParsingFailed);
+    }
+    // Brackets inside either kind of string do not count.
+    const juce::File file = write("{\"ProjectVersion\": 110, \"t\": \"" + brackets + "\", \"u\": '" + brackets +
+                                  "\\'" + brackets + "', \"x\": 1.5e300}");
+    EXPECT_EQ(KvProjectFileVersionHandler::getProjectFileVersion(file), Version::V1_1_0);
+}
+
 TEST_F(KvProjectFileVersionHandlerTest, MissingFileOrFolderIsUndefinedWithoutError)
 {
     for (const juce::File& file : {m_scratch.file("missing.json"), m_scratch.folder()})

@@ -98,6 +98,22 @@ TEST_F(KvPresetFileHandlerTest, AFolderOfOnlyBadFilesFails)
     EXPECT_EQ(folderNames(), (std::set<std::string>{"000000000000000000000000000000c1.preset.inactive"}));
 }
 
+// A file set aside earlier under the same name is kept; the new one takes the next free name.
+TEST_F(KvPresetFileHandlerTest, SettingAsideKeepsAnEarlierInactiveFile)
+{
+    const std::string id = "000000000000000000000000000000c1";
+    KV::Test::writeTextFile(presetFile(id, ".preset.inactive"), "earlier");
+    KV::Test::writeTextFile(presetFile(id, ".preset.2.inactive"), "earlier too");
+    KV::Test::writeTextFile(presetFile(id), "{");
+    std::vector<KvPresetItem::Ptr> items;
+    EXPECT_EQ(m_files.loadPresets(PresetType::User, items), FileStatus::Failed);
+    EXPECT_EQ(folderNames(), (std::set<std::string>{id + ".preset.inactive", id + ".preset.2.inactive",
+                                                    id + ".preset.3.inactive"}));
+    EXPECT_EQ(KV::Test::readTextFile(presetFile(id, ".preset.inactive")), "earlier");
+    EXPECT_EQ(KV::Test::readTextFile(presetFile(id, ".preset.2.inactive")), "earlier too");
+    EXPECT_EQ(KV::Test::readTextFile(presetFile(id, ".preset.3.inactive")), "{");
+}
+
 TEST_F(KvPresetFileHandlerTest, LoadsTheEightFactoryPresetsInOrder)
 {
     std::vector<KvPresetItem::Ptr> items;

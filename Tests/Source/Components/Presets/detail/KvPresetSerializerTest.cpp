@@ -152,6 +152,15 @@ TEST_F(KvPresetSerializerTest, RefusesMalformedDocumentsWithTheirReason)
          "The preset document holds no preset."},
         {"unknown descriptor reference", KV::Test::replacedFirst(golden, "\"id\": 2147483649", "\"id\": 5"),
          KV::Test::GoldenPresetId, "Could not find id 5"},
+        {"nested a million levels deep", "{\"preset\":" + std::string(1000000, '['), KV::Test::GoldenPresetId,
+         "nests objects and arrays deeper than 64 levels"},
+        {"zero byte", golden + std::string(1, '\0'), KV::Test::GoldenPresetId, "holds a zero byte"},
+        {"larger than a document", golden + std::string(16 << 20, ' '), KV::Test::GoldenPresetId,
+         "a document is read only up to"},
+        {"not a number", KV::Test::replacedFirst(golden, "\"MinLand\": 0.005", "\"MinLand\": NaN"),
+         KV::Test::GoldenPresetId, "rapidjson internal assertion failure"},
+        {"infinity", KV::Test::replacedFirst(golden, "\"InputSensitivity\": -6.0", "\"InputSensitivity\": -Infinity"),
+         KV::Test::GoldenPresetId, "rapidjson internal assertion failure"},
     };
     for (const Case& c : cases)
     {
