@@ -99,11 +99,12 @@ std::vector<RawEntry> readRawDirectory(juce::InputStream& input)
             if (readU32(buffer + i) != 0x06054b50)
                 continue;
             found = true;
-            unsigned char record[22] = {};
+            // Read over the search buffer as JUCE does: a record cut short by
+            // the end of the file keeps the same stale bytes for both readers.
             in.setPosition(position + i);
-            in.read(record, 22);
-            count = static_cast<int>(readU16(record + 10));
-            directory = readU32(record + 16);
+            in.read(buffer, 22);
+            count = static_cast<int>(readU16(buffer + 10));
+            directory = readU32(buffer + 16);
             unsigned char signature[4] = {};
             if (directory >= 4 && !(readAt(in, directory, signature, 4) && readU32(signature) == 0x02014b50) &&
                 readAt(in, directory - 4, signature, 4) && readU32(signature) == 0x02014b50)
