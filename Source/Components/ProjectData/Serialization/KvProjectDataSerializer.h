@@ -18,8 +18,10 @@ class KvSide;
 // write raises File::Write and leaves the previous file intact. A load first
 // reads the whole document into fresh records; the given record is changed
 // only when that succeeded, so a malformed or refused document leaves it as
-// it was. Malformed documents end in the archive's exception; documents the
-// project cannot hold raise Project::ParsingFailed naming the file.
+// it was. Malformed documents (non-finite numbers included) end in the
+// archive's exception; documents the project cannot hold, and files no parser
+// is given (larger than a document, with a zero byte, nested too deep), raise
+// Project::ParsingFailed naming the file.
 class KvProjectDataSerializer
 {
 public:
