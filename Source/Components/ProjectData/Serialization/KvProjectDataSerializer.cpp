@@ -187,12 +187,6 @@ void checkTracks(const juce::File& file, const std::vector<KvSide>& sides)
     }
 }
 
-bool isSupportedSampleRate(double sample_rate)
-{
-    const auto* supported = KV::Config::findConfigItem<11>();
-    return supported != nullptr && supported->get().contains(sample_rate);
-}
-
 constexpr double NoSampleRate = -1.0;
 } // namespace
 
@@ -269,7 +263,7 @@ void KvProjectDataSerializer::saveMetadata(KvProjectMetadata& metadata)
                  });
 }
 
-void KvProjectDataSerializer::loadMetadata(KvProjectMetadata& metadata)
+double KvProjectDataSerializer::loadMetadata(KvProjectMetadata& metadata)
 {
     const juce::File file = documentFile(m_file_name);
     double sample_rate = NoSampleRate;
@@ -282,12 +276,11 @@ void KvProjectDataSerializer::loadMetadata(KvProjectMetadata& metadata)
         },
         [&]
         {
-            if (sample_rate != NoSampleRate && !isSupportedSampleRate(sample_rate))
+            if (sample_rate != NoSampleRate && !KV::Audio::KvSampleRateHandler::isSupported(sample_rate))
                 refuseDocument(file,
                                "The sample rate " + juce::String(sample_rate).toStdString() + " is not supported.",
                                KV_SOURCE_LOCATION);
         });
-    if (sample_rate != NoSampleRate)
-        KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate);
+    return sample_rate;
 }
 } // namespace KV::Data

@@ -41,9 +41,11 @@ public:
     void loadSides(std::vector<KvSide>& sides);
 
     // The metadata and the project sample rate. Loading refuses a rate that
-    // is not supported (-1, "no rate", leaves the current rate as it is).
+    // is not supported and answers the document's rate (-1: "no rate", the
+    // current rate stays). It does not set the rate: the caller does, once
+    // the whole project has loaded.
     void saveMetadata(KvProjectMetadata& metadata);
-    void loadMetadata(KvProjectMetadata& metadata);
+    double loadMetadata(KvProjectMetadata& metadata);
 
 private:
     std::string m_file_name;

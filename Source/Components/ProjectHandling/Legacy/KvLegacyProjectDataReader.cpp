@@ -35,6 +35,9 @@ using Orlisk::Typewrapper::ChangeOptions;
 using Orlisk::Typewrapper::ChangeSource;
 using Version = KvProjectFileVersionHandler::Version;
 
+// What parse(metadata) answers when the current rate is to stay.
+constexpr double NoSampleRate = -1.0;
+
 // The older releases kept the peak velocity a factor of the square root of two
 // above the value the current item holds.
 constexpr double Sqrt2 = 1.4142135623730951;
@@ -246,7 +249,7 @@ KvLegacyProjectDataReader::KvLegacyProjectDataReader(const juce::File& file) : m
     m_version = version;
 }
 
-void KvLegacyProjectDataReader::parse(KvProjectMetadata& metadata)
+double KvLegacyProjectDataReader::parse(KvProjectMetadata& metadata)
 {
     StructureCheck check(m_file);
     const juce::var object = m_json.getProperty(CompatId::ProjectMetadata, {});
@@ -263,23 +266,24 @@ void KvLegacyProjectDataReader::parse(KvProjectMetadata& metadata)
                  CompatId::ProjectMetadataTitle, ChangeOptions::SendNotification);
 
     const double sample_rate = object.getProperty(CompatId::ProjectMetadataSampleRate, {});
-    if (KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate))
-        return;
+    if (KV::Audio::KvSampleRateHandler::isSupported(sample_rate))
+        return sample_rate;
 
     // The tracks must play at their files' rate: take the first master file's.
     const juce::String master_name = firstMasterFileName(m_json);
     if (master_name.isEmpty())
     {
         KV_LOG(Warning, ProjectHandling, "Legacy project sample rate not supported and no track to take one from.");
-        return;
+        return NoSampleRate;
     }
     const juce::File master_file = masterFileOf(m_file, master_name);
     const double file_rate =
-        master_file == juce::File() ? -1.0 : KvAudioFileReader(master_file).getSampleRate();
-    check.require(KV::Audio::KvSampleRateHandler::setSampleRate(file_rate),
+        master_file == juce::File() ? NoSampleRate : KvAudioFileReader(master_file).getSampleRate();
+    check.require(KV::Audio::KvSampleRateHandler::isSupported(file_rate),
                   "Neither the project sample rate nor that of its first master file is supported.",
                   KV_SOURCE_LOCATION);
     KV_LOG(Info, ProjectHandling, "Legacy project sample rate taken from its first master file: " << master_name);
+    return file_rate;
 }
 
 void KvLegacyProjectDataReader::parse(KvProjectSettings& settings, KvApplicationSettings& application_settings)

@@ -82,13 +82,15 @@ protected:
 
     juce::File write(const KvLegacyProject& project) const { return write(KV::Test::toJson(project)); }
 
-    // The three parses in the order of a load.
+    // The three parses in the order of a load, and the rate set as a load
+    // sets it once everything has been read.
     void readAll(Records& records)
     {
         KvLegacyProjectDataReader reader(document());
-        reader.parse(records.metadata);
+        const double sample_rate = reader.parse(records.metadata);
         reader.parse(records.settings, records.application_settings);
         reader.parse(records.project, m_job.getControlObject());
+        KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate);
     }
 
     KV::Test::KvRaisedError readExpectingError(Records& records)
@@ -252,8 +254,9 @@ TEST_F(KvLegacyProjectDataReaderTest, SampleRateFromTheDocumentOrTheFirstMasterF
         write(project);
         Records records;
         KvLegacyProjectDataReader reader(document());
-        reader.parse(records.metadata);
-        EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), rate.expected);
+        EXPECT_EQ(reader.parse(records.metadata), rate.expected);
+        // Set by the load only once the whole project has been read.
+        EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 96000.0);
     }
 }
 
@@ -470,7 +473,8 @@ TEST_F(KvLegacyProjectDataReaderTest, SavedInTheCurrentFormatReadsBackTheSamePro
         ChangeSource::Setter);
     KvProjectDataSerializer(member("settings.json"), 200).loadProjectSettings(current.settings);
     KvProjectDataSerializer(member("data.json"), 200).loadSides(current.project.getSidesRef());
-    KvProjectDataSerializer(member("metadata.json"), 200).loadMetadata(current.metadata);
+    KV::Audio::KvSampleRateHandler::setSampleRate(
+        KvProjectDataSerializer(member("metadata.json"), 200).loadMetadata(current.metadata));
     KV::Test::expectFixtureProject(current.view(), true, masterSamples());
 }
 } // namespace
