@@ -19,6 +19,7 @@
 #include "Components/ProjectData/Serialization/KvJsonNumberGuard.h"
 #include "Components/ProjectData/Serialization/KvProjectDocumentForms.h"
 #include "Components/ProjectData/Sides/KvSide.h"
+#include "Components/ProjectData/Tracks/KvAudioLoadLimit.h"
 #include "Components/ProjectData/Tracks/KvTrack.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangePropagationInhibitor.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataTypeJson.h"
@@ -159,9 +160,11 @@ void checkSideCount(const juce::File& file, std::size_t count)
 }
 
 // Every track must name a file of the working directory and a stretch of it
-// that a side can hold, before any audio is read.
+// that a side can hold, and all the audio must fit into memory, before any
+// audio is read.
 void checkTracks(const juce::File& file, const std::vector<KvSide>& sides)
 {
+    std::int64_t project_total = 0;
     for (std::size_t side_index = 0; side_index < sides.size(); ++side_index)
     {
         const auto& tracks = sides[side_index].getTracksRefConst();
@@ -184,6 +187,10 @@ void checkTracks(const juce::File& file, const std::vector<KvSide>& sides)
                                    ", Count:" + std::to_string(count),
                                KV_SOURCE_LOCATION);
         }
+        project_total += side_total;
+        const std::string too_much = KvAudioLoadLimit::check(side_index, project_total);
+        if (!too_much.empty())
+            refuseDocument(file, too_much, KV_SOURCE_LOCATION);
     }
 }
 

@@ -34,8 +34,9 @@ public:
     void loadProjectSettings(KvProjectSettings& settings);
 
     // The project's side list. Loading refuses an empty list, more sides than
-    // the project may hold, track ranges that do not fit and master file
-    // names that are no plain file name; then it reads every track's audio.
+    // the project may hold, track ranges that do not fit, more audio than a
+    // load may hold in memory and master file names that are no plain file
+    // name; then it reads every track's audio.
     // The list is replaced only when all of that succeeded.
     void saveSides(std::vector<KvSide>& sides);
     void loadSides(std::vector<KvSide>& sides);

@@ -12,6 +12,7 @@
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/Metadata/KvProjectMetadata.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
+#include "Components/ProjectData/Tracks/KvAudioLoadLimit.h"
 #include "Components/ProjectData/Tracks/KvTrack.h"
 #include "Components/ProjectHandling/Legacy/KvLegacyCompatId.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
@@ -380,6 +381,7 @@ void KvLegacyProjectDataReader::parse(KvProjectData& project_data, KV::ThreadPoo
     { return marker_total > 0 ? static_cast<int>(imported * progress_max / marker_total) : 0; };
 
     project_data.resetSides();
+    std::int64_t project_sample_total = 0;
     for (int side_index = 0; side_index < sides.size(); ++side_index)
     {
         const juce::var& side_object = sides.getReference(side_index);
@@ -432,6 +434,11 @@ void KvLegacyProjectDataReader::parse(KvProjectData& project_data, KV::ThreadPoo
                 side_sample_total += count;
                 check.require(side_sample_total <= INT_MAX, where + " holds more samples than a side can.",
                               KV_SOURCE_LOCATION);
+                // Checked before the track's audio is read.
+                project_sample_total += count;
+                const std::string too_much =
+                    KvAudioLoadLimit::check(static_cast<std::size_t>(side_index), project_sample_total);
+                check.require(too_much.empty(), too_much, KV_SOURCE_LOCATION);
 
                 KvTrack& track = side.addTrack(
                     KvTrack(master_name, title, static_cast<int>(start), static_cast<int>(count)));
