@@ -270,6 +270,63 @@ TEST_F(KvProjectBundleTest, FailedReadLeavesTheLiveProjectAsItWas)
     EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 48000.0);
 }
 
+TEST_F(KvProjectBundleTest, PendingLoadKeepsTheOpenProjectsFilesUntilEverythingHasBeenRead)
+{
+    buildProject({{{"00000000000000000000000000000005", 5, 0, 300}}});
+    writeMembers();
+    const juce::File other_bundle = saveBundle("other.groove");
+    const juce::File open_bundle = saveBundle("open.groove");
+    const juce::File open_directory = m_files.getWorkingDirectory();
+    const juce::StringArray open_files = KV::Test::filesBelow(open_directory);
+    ASSERT_TRUE(open_files.contains("00000000000000000000000000000005"));
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        int code;
+    };
+    const Case cases[] = {
+        {"not a zip", "plain text", FileNotFound},
+        {"link entry", KV::Test::writeZipFixture({{"metadata.json", "/etc/hostname", 0120777}}), FileCorrupt},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_files.beginLoad();
+        const juce::File load_directory = m_files.getWorkingDirectory();
+        EXPECT_NE(load_directory, open_directory);
+        EXPECT_TRUE(m_files.isLoadPending());
+        // A purge meanwhile keeps the open project's folder too.
+        m_files.purgeTemporaryProjectFolder();
+        EXPECT_TRUE(open_directory.isDirectory());
+
+        const juce::File bundle = m_scratch.file("failing.groove");
+        KV::Test::writeBytes(bundle, c.bytes);
+        EXPECT_EQ(loadSide(bundle).code, c.code);
+        EXPECT_TRUE(m_files.isLoadPending());
+        m_files.abandonLoad();
+
+        EXPECT_FALSE(m_files.isLoadPending());
+        EXPECT_EQ(m_files.getWorkingDirectory(), open_directory);
+        EXPECT_EQ(m_files.getProjectFile(), open_bundle);
+        EXPECT_EQ(KV::Test::filesBelow(open_directory), open_files);
+        EXPECT_FALSE(load_directory.exists());
+        EXPECT_TRUE(othersInTemporaryFolder().isEmpty()) << othersInTemporaryFolder().joinIntoString(", ");
+    }
+
+    // Read completely, the loaded project is the open one and the old folder goes.
+    m_files.beginLoad();
+    const juce::File load_directory = m_files.getWorkingDirectory();
+    EXPECT_EQ(loadSide(other_bundle).code, -1);
+    EXPECT_FALSE(m_files.isLoadPending());
+    m_files.abandonLoad();
+    EXPECT_EQ(m_files.getWorkingDirectory(), load_directory);
+    EXPECT_EQ(m_files.getProjectFile(), other_bundle);
+    EXPECT_FALSE(open_directory.exists());
+    EXPECT_TRUE(othersInTemporaryFolder().isEmpty()) << othersInTemporaryFolder().joinIntoString(", ");
+}
+
 TEST_F(KvProjectBundleTest, TracksNamingOneMasterFileCannotAskForMoreMemoryThanALoadMayHold)
 {
     // One master file of 20000 frames, named by 5 tracks on side 1 and 20 on
