@@ -13,7 +13,7 @@ KvFuzzProjectHandler::KvFuzzProjectHandler() : KV::Test::KvTestProjectHandler(ju
            KV::ThreadPool::KvJobControlObject& job)
         {
             KV::ProjectHandling::KvLegacyProjectDataReader reader(config_file);
-            reader.parse(records.metadata);
+            records.sample_rate = reader.parse(records.metadata);
             reader.parse(records.project_settings, records.application_settings);
             reader.parse(records.project_data, job);
         });

@@ -34,7 +34,7 @@ KvProjectHandler::KvProjectHandler()
            KV::ThreadPool::KvJobControlObject& job)
         {
             KvLegacyProjectDataReader reader(config_file);
-            reader.parse(records.metadata);
+            records.sample_rate = reader.parse(records.metadata);
             reader.parse(records.project_settings, records.application_settings);
             reader.parse(records.project_data, job);
         });
@@ -82,7 +82,7 @@ juce::File KvProjectHandler::getProjectFile()
 
 void KvProjectHandler::projectNew()
 {
-    // The caller's own write lock, or one held for it by the load.
+    // The caller's own write lock.
     if (!KvProjectDataLock::isAccessAllowed(AccessType::Write))
         KV::Util::KvAssertionControl::checkFailed(KV_SOURCE_LOCATION,
                                                   "KvProjectDataLock::getCurrentAccessType() == AccessType::Write");
@@ -259,9 +259,10 @@ void KvProjectHandler::handleEventLoadProject(KvEventLoadProject::SharedPtr even
 {
     // Whoever waits for the load is released once the flags are right, on every path.
     const auto release = Orlisk::Lib::Util::finally([&event] { event->getSynchronization().signal(); });
-    m_project_processing.handleEventProjectLoad(event);
+    // A failed load leaves the open project and its flags as they were.
+    if (!m_project_processing.handleEventProjectLoad(event))
+        return;
 
-    // Set whatever the outcome: a failed load is followed by a new project.
     ++*m_load_count;
     m_project_state->clearFlags();
     m_project_state->addFlag(ProjectStateFlags::IsSaved);

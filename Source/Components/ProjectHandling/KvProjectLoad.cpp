@@ -1,5 +1,6 @@
 #include "Components/ProjectHandling/KvProjectLoad.h"
 
+#include "Components/FileHandlers/ProjectFiles/KvProjectFileHandler.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectLoadHandler.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectHandling/KvProjectHandler.h"
@@ -8,6 +9,7 @@
 #include "Infrastructure/StateMachine/KvEventGenerateGroove.h"
 #include "Infrastructure/StateMachine/KvPoster.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
+#include "Utilities/FinalAction.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::ProjectHandling
@@ -32,15 +34,24 @@ void KvProjectLoad::tryFunction()
     // worker under this lock.
     KvProjectDataLock lock(LockFlags::AccessWrite | LockFlags::NoThreadIdAccounting, KV_SOURCE_LOCATION);
 
-    m_processing->getProjectHandler().projectNew();
+    // The open project stays live: the bundle goes into a working directory
+    // of its own and is read into fresh records, taken over only at the end.
+    KvProjectFileHandler& files = m_processing->getProjectFileHandler();
+    files.beginLoad();
+    // However the load ends short of that, exceptions included, the open
+    // project's files are current again before the lock is released.
+    const auto keep_open_project = Orlisk::Lib::Util::finally([&files] { files.abandonLoad(); });
 
-    KV::FileHandling::KvProjectLoadHandler load_handler(&m_processing->getProjectFileHandler());
-    if (load_handler.load(m_event->getFile()))
+    KV::FileHandling::KvProjectLoadHandler load_handler(&files);
+    // A load the application stopped waiting for may still have completed.
+    const bool read = load_handler.load(m_event->getFile());
+    if (read && !files.isLoadPending())
     {
+        m_loaded = true;
         loadSucceeded();
         return;
     }
-    lock.getAccess().getProjectData().reset();
+    files.abandonLoad();
     loadFailed();
 }
 
@@ -56,6 +67,8 @@ KV::ErrorHandling::FinallyInvocationData KvProjectLoad::getFinallyData()
 
 void KvProjectLoad::loadSucceeded()
 {
+    // The loaded project may have fewer sides than the one it replaced.
+    m_processing->getProjectHandler().setCurrentSideIndex(0);
     m_event->getFile().getParentDirectory().setAsCurrentWorkingDirectory();
     postFinished();
 
@@ -73,9 +86,9 @@ void KvProjectLoad::loadSucceeded()
 
 void KvProjectLoad::loadFailed()
 {
+    // The open project stays; nothing follows the end of processing.
     const auto job_lock = KvProjectProcessing::holdBackLoadAndThumbnailJobs(KV_SOURCE_LOCATION);
     postFinished();
-    KvPoster::postEventAsync<KvEventNewProject>();
 }
 
 void KvProjectLoad::postFinished()

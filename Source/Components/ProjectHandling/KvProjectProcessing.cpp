@@ -53,10 +53,11 @@ void KvProjectProcessing::handleEventProjectNew(KvEventNewProject::SharedPtr)
         [](CatchData&) { postFinished(); }, FinallyInvocationData());
 }
 
-void KvProjectProcessing::handleEventProjectLoad(KvEventLoadProject::SharedPtr event)
+bool KvProjectProcessing::handleEventProjectLoad(KvEventLoadProject::SharedPtr event)
 {
     const auto load = std::make_shared<KvProjectLoad>(*this, event);
     KvTryCatchWrapper::tryCatchFinally(KV_SOURCE_LOCATION, *load);
+    return load->hasLoaded();
 }
 
 bool KvProjectProcessing::handleEventProjectSave(KvEventSaveProject::SharedPtr event)

@@ -28,7 +28,9 @@ public:
     KvProjectProcessing& operator=(const KvProjectProcessing&) = delete;
 
     void handleEventProjectNew(KvEventNewProject::SharedPtr event);
-    void handleEventProjectLoad(KvEventLoadProject::SharedPtr event);
+    // True when the loaded project replaced the open one. On failure the
+    // error has been reported and the open project is as it was.
+    bool handleEventProjectLoad(KvEventLoadProject::SharedPtr event);
     // True when the bundle was written. On failure the error has been
     // reported, and the project must not count as saved.
     bool handleEventProjectSave(KvEventSaveProject::SharedPtr event);

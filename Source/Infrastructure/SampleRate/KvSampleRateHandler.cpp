@@ -13,10 +13,15 @@ using KvMessageProjectSampleRateChanged =
     KV::Messaging::KvMessage<KV::Messaging::KvMessageId::ProjectSampleRateChanged, KV::Messaging::KvMessageEmptyPayload>;
 }
 
-bool KvSampleRateHandler::setSampleRate(double sample_rate)
+bool KvSampleRateHandler::isSupported(double sample_rate)
 {
     const auto* supported = KV::Config::findConfigItem<11>();
-    if (supported == nullptr || !supported->get().contains(sample_rate))
+    return supported != nullptr && supported->get().contains(sample_rate);
+}
+
+bool KvSampleRateHandler::setSampleRate(double sample_rate)
+{
+    if (!isSupported(sample_rate))
         return false;
 
     m_sample_rate.store(sample_rate, std::memory_order_release);

@@ -12,6 +12,8 @@ public:
     // Stores a supported rate and announces it (ProjectSampleRateChanged);
     // returns whether it was accepted.
     static bool setSampleRate(double sample_rate);
+    // Whether the rate is one of the configured supported rates.
+    static bool isSupported(double sample_rate);
 
     // The project rate, or -1.0 while none has been set.
     static double getSampleRate() noexcept { return m_sample_rate.load(std::memory_order_acquire); }

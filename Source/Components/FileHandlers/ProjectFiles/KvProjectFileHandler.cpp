@@ -24,7 +24,6 @@
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Logging/KvLog.h"
-#include "Utilities/FinalAction.h"
 #include "Utilities/KvFile.h"
 #include "Utilities/KvTimeMeasurement.h"
 
@@ -36,6 +35,8 @@ namespace ErrorCode = KV::ErrorHandling::ErrorCode;
 namespace
 {
 constexpr std::int32_t DocumentClassVersion = 200;
+// A document without a sample rate of its own: the current rate stays.
+constexpr double NoDocumentSampleRate = -1.0;
 
 std::string pathOf(const juce::File& file)
 {
@@ -120,6 +121,7 @@ private:
 
 KvProjectFileHandler::~KvProjectFileHandler()
 {
+    abandonLoad();
     if (m_working_directory == juce::File())
         return;
     try
@@ -150,20 +152,39 @@ void KvProjectFileHandler::createWorkingDirectory()
     KV_LOG(Info, FileHandling, "Created temporary directory: " << pathOf(directory));
 }
 
-void KvProjectFileHandler::deleteWorkingDirectory()
+bool KvProjectFileHandler::deleteDirectory(const juce::File& directory)
 {
-    const juce::File directory = m_working_directory;
     if (!directory.exists())
-        return;
+        return false;
     const juce::File temporary = KvFile::getTempDataDirectory();
     if (temporary == juce::File() || !directory.isAChildOf(temporary))
-        return;
+        return false;
     if (!isOwnerWritable(directory) && !directory.setReadOnly(false, true))
         raise<ErrorCode::Directory::AccessDenied>(KV_SOURCE_LOCATION, {}, pathOf(directory));
     if (!directory.deleteRecursively(false))
         raise<ErrorCode::Directory::Delete>(KV_SOURCE_LOCATION, {}, pathOf(directory));
     KV_LOG(Info, FileHandling, "Deleted temporary directory: " << pathOf(directory));
-    m_working_directory = juce::File();
+    return true;
+}
+
+void KvProjectFileHandler::deleteDirectoryOrLog(const juce::File& directory)
+{
+    if (directory == juce::File())
+        return;
+    try
+    {
+        deleteDirectory(directory);
+    }
+    catch (...) // reported when raised; the folder stays until the next purge
+    {
+        KV_LOG(Warning, FileHandling, "Temporary directory not deleted: " << pathOf(directory));
+    }
+}
+
+void KvProjectFileHandler::deleteWorkingDirectory()
+{
+    if (deleteDirectory(m_working_directory))
+        m_working_directory = juce::File();
 }
 
 void KvProjectFileHandler::resetForNewProject()
@@ -172,6 +193,42 @@ void KvProjectFileHandler::resetForNewProject()
         deleteWorkingDirectory();
     m_project_file = juce::File();
     createWorkingDirectory();
+}
+
+void KvProjectFileHandler::beginLoad()
+{
+    // A load that never ended gives way to this one.
+    abandonLoad();
+    const juce::File open_directory = m_working_directory;
+    createWorkingDirectory();
+    m_kept_working_directory = open_directory;
+    m_kept_project_file = m_project_file;
+    m_load_pending = true;
+}
+
+void KvProjectFileHandler::abandonLoad()
+{
+    if (!m_load_pending)
+        return;
+    m_load_pending = false;
+    // A failed extraction has deleted the load's directory already.
+    deleteDirectoryOrLog(m_working_directory);
+    m_working_directory = m_kept_working_directory;
+    m_project_file = m_kept_project_file;
+    m_kept_working_directory = juce::File();
+    m_kept_project_file = juce::File();
+    KV_LOG(Info, FileHandling, "Load project: not loaded; the open project stays in " << pathOf(m_working_directory));
+}
+
+void KvProjectFileHandler::completeLoad()
+{
+    if (!m_load_pending)
+        return;
+    m_load_pending = false;
+    const juce::File replaced = m_kept_working_directory;
+    m_kept_working_directory = juce::File();
+    m_kept_project_file = juce::File();
+    deleteDirectoryOrLog(replaced);
 }
 
 juce::File KvProjectFileHandler::getLegacyConfigFile() const
@@ -188,7 +245,7 @@ void KvProjectFileHandler::purgeTemporaryProjectFolder() const
 {
     for (const auto& folder : temporarySubFolders())
     {
-        if (folder == m_working_directory)
+        if (folder == m_working_directory || (m_load_pending && folder == m_kept_working_directory))
             continue;
         if (!folder.deleteRecursively(false))
             raise<ErrorCode::Directory::Delete>(KV_SOURCE_LOCATION, {}, pathOf(folder));
@@ -355,17 +412,8 @@ void KvProjectFileHandler::readProjectFile(KV::ThreadPool::KvJobControlObject& j
     KvProjectSettings project_settings;
     std::vector<KvSide> sides;
     std::unique_ptr<KvApplicationSettings> application_settings;
-
-    // Reading the metadata sets the project sample rate; a failed load puts it back.
-    const double previous_rate = KV::Audio::KvSampleRateHandler::getSampleRate();
-    bool read_complete = false;
-    const auto restore_rate = Orlisk::Lib::Util::finally(
-        [&]
-        {
-            if (!read_complete && previous_rate > 0.0 &&
-                KV::Audio::KvSampleRateHandler::getSampleRate() != previous_rate)
-                KV::Audio::KvSampleRateHandler::setSampleRate(previous_rate);
-        });
+    // Set with the records: until then the open project keeps its rate.
+    double sample_rate = NoDocumentSampleRate;
 
     if (isRegularFile(config))
     {
@@ -375,13 +423,14 @@ void KvProjectFileHandler::readProjectFile(KV::ThreadPool::KvJobControlObject& j
         application_settings = std::make_unique<KvApplicationSettings>(access.getApplicationSettingsConst());
         KvProjectData legacy_project;
         measurement.addTimestamp("parse legacy project");
-        m_legacy_reader(config, LegacyRecords{metadata, project_settings, *application_settings, legacy_project}, job);
+        m_legacy_reader(
+            config, LegacyRecords{metadata, project_settings, *application_settings, legacy_project, sample_rate}, job);
         sides.swap(legacy_project.getSidesRef());
     }
     else if (isRegularFile(settings_file) && isRegularFile(data_file) && isRegularFile(metadata_file))
     {
         measurement.addTimestamp("parse metadata");
-        KvProjectDataSerializer(pathOf(metadata_file), DocumentClassVersion).loadMetadata(metadata);
+        sample_rate = KvProjectDataSerializer(pathOf(metadata_file), DocumentClassVersion).loadMetadata(metadata);
         measurement.addTimestamp("parse settings");
         KvProjectDataSerializer(pathOf(settings_file), DocumentClassVersion).loadProjectSettings(project_settings);
         measurement.addTimestamp("parse side data");
@@ -390,13 +439,15 @@ void KvProjectFileHandler::readProjectFile(KV::ThreadPool::KvJobControlObject& j
     else
         raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, pathOf(settings_file));
 
-    read_complete = true;
+    if (sample_rate != NoDocumentSampleRate)
+        KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate);
     KvProjectData& project = access.getProjectData();
     project.getMetadataRef().assignFrom(metadata, false);
     access.getProjectSettings().assignFrom(project_settings, SettingsChangeOrigin::ProjectFileOrDefaultPreset);
     if (application_settings)
         access.getApplicationSettings().assignFrom(*application_settings);
     project.getSidesRef().swap(sides);
+    completeLoad();
 }
 
 void KvProjectFileHandler::writeProjectFile(KV::ProjectHandling::KvProjectDataAccess access)

@@ -41,6 +41,8 @@ public:
         KV::Data::KvApplicationSettings& application_settings;
         // A fresh project whose sides the reader fills.
         KV::Data::KvProjectData& project_data;
+        // The project sample rate the document names (-1: the current rate stays).
+        double& sample_rate;
     };
     // Reads "config.json" of the older format. It lives with project handling,
     // which hands it over here.
@@ -63,13 +65,29 @@ public:
     // Discards the working directory, forgets the bundle, creates a new working directory.
     void resetForNewProject();
 
+    // A load that must not lose the open project: the current working
+    // directory and bundle are set aside and the load gets a working
+    // directory of its own, which unzipProjectBundle and readProjectFile then
+    // use. readProjectFile, once everything has been read, takes the loaded
+    // project over and deletes the set-aside directory; until then the live
+    // records, their master files and the project sample rate stay as they were.
+    void beginLoad();
+    // Ends a load that did not complete: its working directory is deleted and
+    // the set-aside directory and bundle are current again. Nothing happens
+    // when no load is pending. Raises nothing (a folder left over is logged
+    // and purged later).
+    void abandonLoad();
+    // Between beginLoad and the end of the load.
+    bool isLoadPending() const { return m_load_pending; }
+
     juce::File getProjectFile() const { return m_project_file; }
     juce::File getWorkingDirectory() const { return m_working_directory; }
     juce::File getLegacyConfigFile() const;
 
     // True when the temporary data folder holds no sub-folder.
     bool isTemporaryProjectFolderEmpty() const;
-    // Deletes every sub-folder of the temporary data folder except the current working directory.
+    // Deletes every sub-folder of the temporary data folder except the
+    // current working directory and one set aside by a pending load.
     void purgeTemporaryProjectFolder() const;
     // Bytes of all files under the working directory (0 without one).
     std::int64_t getWorkingDirectorySize() const;
@@ -91,7 +109,8 @@ public:
     void saveProjectBundle(const juce::File& file, std::atomic<double>& progress);
     // Reads the JSON members into fresh records and replaces the live project
     // data, project settings (and, for the older format, application
-    // settings) only when everything has been read. The caller holds the write lock.
+    // settings) and sets the project sample rate only when everything has
+    // been read; then a pending load is complete. The caller holds the write lock.
     void readProjectFile(KV::ThreadPool::KvJobControlObject& job);
     // Writes "settings.json", "metadata.json" and "data.json" from the access
     // and removes a "config.json" left from an older bundle.
@@ -112,8 +131,19 @@ private:
     // The working directory's child `name`, refusing names that are not plain file names.
     juce::File getChecked(const juce::String& name) const;
     void extractBundle(const juce::File& bundle);
+    // Deletes a folder of ours inside the temporary data folder; false when
+    // there was none to delete (missing, or not ours).
+    static bool deleteDirectory(const juce::File& directory);
+    // The same for folders that are only left behind: a failure is logged.
+    static void deleteDirectoryOrLog(const juce::File& directory);
+    // The loaded project is live: the set-aside directory goes.
+    void completeLoad();
 
     juce::File m_project_file;
     juce::File m_working_directory;
     LegacyProjectReader m_legacy_reader;
+    // While a load is pending: the open project's working directory and bundle.
+    bool m_load_pending = false;
+    juce::File m_kept_project_file;
+    juce::File m_kept_working_directory;
 };

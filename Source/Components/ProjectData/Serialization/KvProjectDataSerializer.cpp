@@ -20,6 +20,7 @@
 #include "Components/ProjectData/Serialization/KvJsonNumberGuard.h"
 #include "Components/ProjectData/Serialization/KvProjectDocumentForms.h"
 #include "Components/ProjectData/Sides/KvSide.h"
+#include "Components/ProjectData/Tracks/KvAudioLoadLimit.h"
 #include "Components/ProjectData/Tracks/KvTrack.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangePropagationInhibitor.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataTypeJson.h"
@@ -166,9 +167,11 @@ void checkSideCount(const juce::File& file, std::size_t count)
 }
 
 // Every track must name a file of the working directory and a stretch of it
-// that a side can hold, before any audio is read.
+// that a side can hold, and all the audio must fit into memory, before any
+// audio is read.
 void checkTracks(const juce::File& file, const std::vector<KvSide>& sides)
 {
+    std::int64_t project_total = 0;
     for (std::size_t side_index = 0; side_index < sides.size(); ++side_index)
     {
         const auto& tracks = sides[side_index].getTracksRefConst();
@@ -191,13 +194,11 @@ void checkTracks(const juce::File& file, const std::vector<KvSide>& sides)
                                    ", Count:" + std::to_string(count),
                                KV_SOURCE_LOCATION);
         }
+        project_total += side_total;
+        const std::string too_much = KvAudioLoadLimit::check(side_index, project_total);
+        if (!too_much.empty())
+            refuseDocument(file, too_much, KV_SOURCE_LOCATION);
     }
-}
-
-bool isSupportedSampleRate(double sample_rate)
-{
-    const auto* supported = KV::Config::findConfigItem<11>();
-    return supported != nullptr && supported->get().contains(sample_rate);
 }
 
 constexpr double NoSampleRate = -1.0;
@@ -276,7 +277,7 @@ void KvProjectDataSerializer::saveMetadata(KvProjectMetadata& metadata)
                  });
 }
 
-void KvProjectDataSerializer::loadMetadata(KvProjectMetadata& metadata)
+double KvProjectDataSerializer::loadMetadata(KvProjectMetadata& metadata)
 {
     const juce::File file = documentFile(m_file_name);
     double sample_rate = NoSampleRate;
@@ -289,12 +290,11 @@ void KvProjectDataSerializer::loadMetadata(KvProjectMetadata& metadata)
         },
         [&]
         {
-            if (sample_rate != NoSampleRate && !isSupportedSampleRate(sample_rate))
+            if (sample_rate != NoSampleRate && !KV::Audio::KvSampleRateHandler::isSupported(sample_rate))
                 refuseDocument(file,
                                "The sample rate " + juce::String(sample_rate).toStdString() + " is not supported.",
                                KV_SOURCE_LOCATION);
         });
-    if (sample_rate != NoSampleRate)
-        KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate);
+    return sample_rate;
 }
 } // namespace KV::Data

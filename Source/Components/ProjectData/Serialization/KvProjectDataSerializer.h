@@ -36,16 +36,19 @@ public:
     void loadProjectSettings(KvProjectSettings& settings);
 
     // The project's side list. Loading refuses an empty list, more sides than
-    // the project may hold, track ranges that do not fit and master file
-    // names that are no plain file name; then it reads every track's audio.
+    // the project may hold, track ranges that do not fit, more audio than a
+    // load may hold in memory and master file names that are no plain file
+    // name; then it reads every track's audio.
     // The list is replaced only when all of that succeeded.
     void saveSides(std::vector<KvSide>& sides);
     void loadSides(std::vector<KvSide>& sides);
 
     // The metadata and the project sample rate. Loading refuses a rate that
-    // is not supported (-1, "no rate", leaves the current rate as it is).
+    // is not supported and answers the document's rate (-1: "no rate", the
+    // current rate stays). It does not set the rate: the caller does, once
+    // the whole project has loaded.
     void saveMetadata(KvProjectMetadata& metadata);
-    void loadMetadata(KvProjectMetadata& metadata);
+    double loadMetadata(KvProjectMetadata& metadata);
 
 private:
     std::string m_file_name;

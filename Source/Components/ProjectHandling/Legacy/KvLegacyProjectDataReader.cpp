@@ -12,6 +12,7 @@
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/Metadata/KvProjectMetadata.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
+#include "Components/ProjectData/Tracks/KvAudioLoadLimit.h"
 #include "Components/ProjectData/Tracks/KvTrack.h"
 #include "Components/ProjectHandling/Legacy/KvLegacyCompatId.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
@@ -34,6 +35,9 @@ using namespace KV::ErrorHandling;
 using Orlisk::Typewrapper::ChangeOptions;
 using Orlisk::Typewrapper::ChangeSource;
 using Version = KvProjectFileVersionHandler::Version;
+
+// What parse(metadata) answers when the current rate is to stay.
+constexpr double NoSampleRate = -1.0;
 
 // The older releases kept the peak velocity a factor of the square root of two
 // above the value the current item holds.
@@ -246,7 +250,7 @@ KvLegacyProjectDataReader::KvLegacyProjectDataReader(const juce::File& file) : m
     m_version = version;
 }
 
-void KvLegacyProjectDataReader::parse(KvProjectMetadata& metadata)
+double KvLegacyProjectDataReader::parse(KvProjectMetadata& metadata)
 {
     StructureCheck check(m_file);
     const juce::var object = m_json.getProperty(CompatId::ProjectMetadata, {});
@@ -263,23 +267,24 @@ void KvLegacyProjectDataReader::parse(KvProjectMetadata& metadata)
                  CompatId::ProjectMetadataTitle, ChangeOptions::SendNotification);
 
     const double sample_rate = object.getProperty(CompatId::ProjectMetadataSampleRate, {});
-    if (KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate))
-        return;
+    if (KV::Audio::KvSampleRateHandler::isSupported(sample_rate))
+        return sample_rate;
 
     // The tracks must play at their files' rate: take the first master file's.
     const juce::String master_name = firstMasterFileName(m_json);
     if (master_name.isEmpty())
     {
         KV_LOG(Warning, ProjectHandling, "Legacy project sample rate not supported and no track to take one from.");
-        return;
+        return NoSampleRate;
     }
     const juce::File master_file = masterFileOf(m_file, master_name);
     const double file_rate =
-        master_file == juce::File() ? -1.0 : KvAudioFileReader(master_file).getSampleRate();
-    check.require(KV::Audio::KvSampleRateHandler::setSampleRate(file_rate),
+        master_file == juce::File() ? NoSampleRate : KvAudioFileReader(master_file).getSampleRate();
+    check.require(KV::Audio::KvSampleRateHandler::isSupported(file_rate),
                   "Neither the project sample rate nor that of its first master file is supported.",
                   KV_SOURCE_LOCATION);
     KV_LOG(Info, ProjectHandling, "Legacy project sample rate taken from its first master file: " << master_name);
+    return file_rate;
 }
 
 void KvLegacyProjectDataReader::parse(KvProjectSettings& settings, KvApplicationSettings& application_settings)
@@ -376,6 +381,7 @@ void KvLegacyProjectDataReader::parse(KvProjectData& project_data, KV::ThreadPoo
     { return marker_total > 0 ? static_cast<int>(imported * progress_max / marker_total) : 0; };
 
     project_data.resetSides();
+    std::int64_t project_sample_total = 0;
     for (int side_index = 0; side_index < sides.size(); ++side_index)
     {
         const juce::var& side_object = sides.getReference(side_index);
@@ -428,6 +434,11 @@ void KvLegacyProjectDataReader::parse(KvProjectData& project_data, KV::ThreadPoo
                 side_sample_total += count;
                 check.require(side_sample_total <= INT_MAX, where + " holds more samples than a side can.",
                               KV_SOURCE_LOCATION);
+                // Checked before the track's audio is read.
+                project_sample_total += count;
+                const std::string too_much =
+                    KvAudioLoadLimit::check(static_cast<std::size_t>(side_index), project_sample_total);
+                check.require(too_much.empty(), too_much, KV_SOURCE_LOCATION);
 
                 KvTrack& track = side.addTrack(
                     KvTrack(master_name, title, static_cast<int>(start), static_cast<int>(count)));

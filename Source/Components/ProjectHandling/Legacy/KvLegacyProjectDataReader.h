@@ -39,10 +39,12 @@ public:
     // fails in the first parse.
     explicit KvLegacyProjectDataReader(const juce::File& file);
 
-    // Project id and title, and the project sample rate. A missing or
+    // Project id and title; answers the project sample rate. A missing or
     // unsupported rate takes the rate of the first master file the document
-    // uses; when that is refused too the read fails.
-    void parse(KV::Data::KvProjectMetadata& metadata);
+    // uses; when that is refused too the read fails. -1 when the document has
+    // no track to take a rate from (the current rate stays). The rate is not
+    // set here: the caller sets it once the whole project has loaded.
+    double parse(KV::Data::KvProjectMetadata& metadata);
 
     // The project settings and the display units of the application settings.
     void parse(KV::Data::KvProjectSettings& settings, KV::Data::KvApplicationSettings& application_settings);

@@ -7,6 +7,8 @@
 namespace KV::Test
 {
 // Error codes of a project file that cannot be read.
+inline constexpr int FileNotFound = 50;
+inline constexpr int FileCorrupt = 51;
 inline constexpr int ParsingFailed = 150;
 inline constexpr int VersionNotSupported = 151;
 

@@ -1,13 +1,19 @@
 #include "KvProjectHandlingTestEnvironment.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
+#include "Components/ProjectData/Serialization/KvProjectDataSerializer.h"
 #include "Components/ProjectHandling/KvProjectProcessing.h"
 #include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
 #include "Infrastructure/Threading/KvSynchronizationId.h"
+#include "Source/Components/ProjectHandling/KvAnnouncedMessages.h"
 #include "Source/Components/ProjectHandling/KvProjectHandlingTestCodes.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -20,6 +26,47 @@ using KV::ProjectHandling::KvProjectState;
 using KV::Threading::SynchronizationId;
 
 using namespace KV::Test::StateFlags;
+
+juce::String hashOf(const KV::Data::KvStereoBuffer& buffer)
+{
+    juce::MemoryBlock bytes;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        bytes.append(buffer.getReadPointer(channel), sizeof(float) * static_cast<std::size_t>(buffer.getNumSamples()));
+    return bytes.isEmpty() ? juce::String() : juce::MD5(bytes).toHexString();
+}
+
+// Everything of the open project that a user, the audio or a later save sees.
+struct KvOpenProject
+{
+    // The records as their documents: project settings, metadata, sides, application settings.
+    std::vector<std::string> documents;
+    // Per track, its audio, and its stretch read again from its master file.
+    std::vector<juce::String> audio;
+    std::vector<juce::String> master_reads;
+    juce::File working_directory;
+    // Every file below the working directory with the MD5 of its content.
+    std::vector<std::pair<juce::String, juce::String>> files;
+    juce::File project_file;
+    std::uint32_t flags = 0;
+    double sample_rate = 0.0;
+    int side_index = -1;
+    juce::File process_directory;
+};
+
+void expectSameProject(const KvOpenProject& after, const KvOpenProject& before)
+{
+    EXPECT_EQ(after.documents, before.documents);
+    EXPECT_EQ(after.audio, before.audio);
+    EXPECT_EQ(after.master_reads, before.master_reads);
+    EXPECT_EQ(after.master_reads, after.audio) << "the master files still hold the tracks' audio";
+    EXPECT_EQ(after.working_directory, before.working_directory);
+    EXPECT_EQ(after.files, before.files);
+    EXPECT_EQ(after.project_file, before.project_file);
+    EXPECT_EQ(after.flags, before.flags);
+    EXPECT_EQ(after.sample_rate, before.sample_rate);
+    EXPECT_EQ(after.side_index, before.side_index);
+    EXPECT_EQ(after.process_directory, before.process_directory);
+}
 
 // New, load and save as the state machine runs them, on the real stack.
 class KvProjectProcessingTest : public ::testing::Test
@@ -76,6 +123,45 @@ protected:
         }
         return result;
     }
+    KvOpenProject openProject()
+    {
+        using KV::Data::KvProjectDataSerializer;
+        KvOpenProject open;
+        const juce::File folder = m_env.home().getChildFile("documents_of_the_open_project");
+        folder.createDirectory();
+        const auto path = [&folder](const char* name) { return folder.getChildFile(name).getFullPathName().toStdString(); };
+        {
+            KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+            const auto access = lock.getAccess();
+            auto& project = access.getProjectData();
+            KvProjectDataSerializer(path("settings.json"), 200).saveProjectSettings(access.getProjectSettings());
+            KvProjectDataSerializer(path("metadata.json"), 200).saveMetadata(project.getMetadataRef());
+            KvProjectDataSerializer(path("data.json"), 200).saveSides(project.getSidesRef());
+            KvProjectDataSerializer(path("app_settings.json"), 200).saveApplicationSettings(access.getApplicationSettings());
+            for (const auto& side : project.getSidesRefConst())
+                for (const auto& track : side.getTracksRefConst())
+                {
+                    open.audio.push_back(hashOf(track.getAudioBufferRefConst()));
+                    KV::Data::KvTrack again(track.getMasterFileName(), {}, track.getStartSample(), track.getSampleCount());
+                    again.readMasterFile();
+                    open.master_reads.push_back(hashOf(again.getAudioBufferRefConst()));
+                }
+        }
+        for (const char* name : {"settings.json", "metadata.json", "data.json", "app_settings.json"})
+            open.documents.push_back(folder.getChildFile(name).loadFileAsString().toStdString());
+        open.working_directory = m_env.handler().getWorkingDirectory();
+        auto files = open.working_directory.findChildFiles(juce::File::findFiles, true, "*");
+        files.sort();
+        for (const auto& file : files)
+            open.files.emplace_back(file.getRelativePathFrom(open.working_directory), juce::MD5(file).toHexString());
+        open.project_file = m_env.handler().getProjectFile();
+        open.flags = flags();
+        open.sample_rate = KV::Audio::KvSampleRateHandler::getSampleRate();
+        open.side_index = m_env.handler().getCurrentSideIndex();
+        open.process_directory = juce::File::getCurrentWorkingDirectory();
+        return open;
+    }
+
     void setUsedCapacity(int side, double value)
     {
         KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
@@ -194,38 +280,113 @@ TEST_F(KvProjectProcessingTest, OnlyTheFirstSidesUsedCapacityAsksForTheGrooveAft
     }
 }
 
-TEST_F(KvProjectProcessingTest, AFileThatIsNoProjectFallsBackToANewProject)
+TEST_F(KvProjectProcessingTest, AFailedOpenLeavesTheOpenProjectAsItWas)
 {
-    const juce::File file = m_env.home().getChildFile("broken.groove");
-    ASSERT_TRUE(file.replaceWithText("this is not a zip bundle"));
-    const juce::File cwd = juce::File::getCurrentWorkingDirectory();
-
-    const auto event = load(file);
+    // Another project, at another rate, whose bundle is spoilt below: two
+    // sides, the last track read last.
+    ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(48000.0));
+    m_env.addTrack(0, "othermaster01", "Other One", 3000);
+    m_env.addTrack(1, "othermaster02", "Other Two", 2000);
+    m_env.addTrack(1, "othermaster03", "Other Last", 1500);
+    const juce::File other = m_env.home().getChildFile("other.groove");
+    save(other);
     ASSERT_TRUE(settle());
+    ASSERT_TRUE(other.existsAsFile());
+    // The same bundle, but the last track's master file is shorter than the track.
+    const juce::File late = m_env.home().getChildFile("fails_in_the_last_track.groove");
+    {
+        const juce::File short_master = m_env.home().getChildFile("short_master");
+        ASSERT_TRUE(m_env.writeMasterFile("shortmaster", 1000).moveFileTo(short_master));
+        juce::ZipFile::Builder builder;
+        const juce::File other_working = m_env.handler().getWorkingDirectory();
+        for (const auto& file : other_working.findChildFiles(juce::File::findFiles, false, "*"))
+            builder.addFile(file.getFileName() == "othermaster03" ? short_master : file, 0, file.getFileName());
+        juce::FileOutputStream stream(late);
+        ASSERT_TRUE(stream.openedOk() && builder.writeToStream(stream, nullptr));
+    }
+    juce::MemoryBlock other_bytes;
+    ASSERT_TRUE(other.loadFileAsData(other_bytes));
+    const juce::File truncated = m_env.home().getChildFile("truncated.groove");
+    ASSERT_TRUE(truncated.replaceWithData(other_bytes.getData(), other_bytes.getSize() / 2));
+    const juce::File not_a_bundle = m_env.home().getChildFile("broken.groove");
+    ASSERT_TRUE(not_a_bundle.replaceWithText("this is not a zip bundle"));
 
-    EXPECT_EQ(m_env.events().events(),
-              (std::vector<EventId>{EventId::LoadProject, EventId::ProjectProcessingDidFinish, EventId::NewProject,
-                                    EventId::ProjectProcessingDidFinish}));
-    EXPECT_TRUE(event->getSynchronization().isSignalled());
-    EXPECT_EQ(sides(), 1);
-    EXPECT_EQ(flags(), T | S);
-    EXPECT_TRUE(m_env.handler().getProjectFileName().isEmpty());
-    EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), cwd);
+    // The open project: saved, loaded back with its audio, on its second side.
+    newProject();
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(44100.0));
+    const juce::File file = makeSavedProject();
+    load(file);
+    ASSERT_TRUE(settle());
+    m_env.handler().setCurrentSideIndex(1);
+    const KvOpenProject before = openProject();
+    ASSERT_EQ(before.flags, S | Tracks);
+    ASSERT_EQ(before.audio.size(), 3u);
+    ASSERT_EQ(before.sample_rate, 44100.0);
+
+    KV::Test::KvAnnouncedErrors errors;
+    KV::Test::KvAnnouncedSampleRates rates;
+    struct Case
+    {
+        const char* what;
+        juce::File bundle;
+        int error_code;
+        const char* named; // a text of the error
+    };
+    const Case cases[] = {
+        {"not a zip", not_a_bundle, KV::Test::FileNotFound, "settings.json"},
+        {"missing file", m_env.home().getChildFile("missing.groove"), KV::Test::FileNotFound, "missing.groove"},
+        {"truncated bundle", truncated, KV::Test::FileNotFound, "settings.json"},
+        {"fails in the last track", late, KV::Test::FileCorrupt, "othermaster03"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        errors.clear();
+        m_env.events().clear();
+        juce::MemoryBlock bundle_before;
+        c.bundle.loadFileAsData(bundle_before);
+
+        const auto event = load(c.bundle);
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(pumpMessageLoopUntil([&] { return errors.find(c.error_code) != nullptr; }));
+
+        EXPECT_TRUE(juce::String(errors.find(c.error_code)->getPublicText()).contains(c.named))
+            << errors.find(c.error_code)->getPublicText();
+        EXPECT_EQ(m_env.events().events(), (std::vector<EventId>{EventId::LoadProject, EventId::ProjectProcessingDidFinish}));
+        EXPECT_TRUE(event->getSynchronization().isSignalled());
+        expectSameProject(openProject(), before);
+        EXPECT_EQ(rates.count(), 0) << "the project's rate never changed, not even for a while";
+
+        // Saved again, the open project goes to its own bundle, never over the one that failed.
+        save(juce::File());
+        ASSERT_TRUE(settle());
+        juce::MemoryBlock bundle_after;
+        c.bundle.loadFileAsData(bundle_after);
+        EXPECT_TRUE(bundle_after == bundle_before);
+        EXPECT_EQ(m_env.handler().getProjectFile(), file);
+    }
+
+    // The project saved after the failures is the one that was open.
+    load(file);
+    ASSERT_TRUE(settle());
+    m_env.handler().setCurrentSideIndex(1);
+    const KvOpenProject reloaded = openProject();
+    EXPECT_EQ(reloaded.documents, before.documents);
+    EXPECT_EQ(reloaded.audio, before.audio);
 }
 
-TEST_F(KvProjectProcessingTest, AFailingDefaultPresetStillEndsEveryProcessingState)
+TEST_F(KvProjectProcessingTest, AFailingDefaultPresetStillEndsTheNewProject)
 {
-    // A load whose new project fails, and a new project that fails: each ends
-    // once, the side index names the one side left, and a later new project works.
+    // The new project ends once, the side index names the one side left, and
+    // a later new project works.
     m_env.addTrack(2, "master0001", "One", 4410);
     m_env.handler().setCurrentSideIndex(2);
-    m_env.presets().failNextApplications(2);
+    m_env.presets().failNextApplications(1);
 
-    load(m_env.home().getChildFile("missing.groove"));
+    newProject();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(m_env.events().events(),
-              (std::vector<EventId>{EventId::LoadProject, EventId::ProjectProcessingDidFinish, EventId::NewProject,
-                                    EventId::ProjectProcessingDidFinish}));
+    EXPECT_EQ(m_env.events().events(), (std::vector<EventId>{EventId::NewProject, EventId::ProjectProcessingDidFinish}));
     EXPECT_EQ(sides(), 1);
     EXPECT_EQ(m_env.handler().getCurrentSideIndex(), 0);
     EXPECT_NO_THROW(m_env.handler().getCurrentSideConst());
@@ -235,7 +396,7 @@ TEST_F(KvProjectProcessingTest, AFailingDefaultPresetStillEndsEveryProcessingSta
     newProject();
     ASSERT_TRUE(settle());
     EXPECT_EQ(m_env.events().events(), (std::vector<EventId>{EventId::NewProject, EventId::ProjectProcessingDidFinish}));
-    EXPECT_EQ(m_env.presets().defaultApplied(), 4);
+    EXPECT_EQ(m_env.presets().defaultApplied(), 3);
     EXPECT_EQ(flags(), T | S);
 }
 
@@ -274,31 +435,24 @@ TEST_F(KvProjectProcessingTest, AFailedSaveNeverCountsAsSaved)
 TEST_F(KvProjectProcessingTest, FlagsAfterALoadDoNotDependOnWhenTheMessageLoopRuns)
 {
     const juce::File file = makeSavedProject();
+    // The load announces its sample rate before the metadata it takes over;
+    // both are announced while it runs and belong to the project being replaced.
+    KV::Test::KvAnnouncedSampleRates rates;
 
     for (int round = 0; round < 12; ++round)
     {
         const auto event = std::make_shared<KvEventLoadProject>(file, SynchronizationId::LoadProject);
-        // Every other round the message loop stands still from the new
-        // project inside the load until the action has set the flags, so the
-        // changes announced meanwhile are handled only after it. The state
-        // machine needs the loop to reach the action at all, so it is held
-        // from within the load.
+        // Every other round the message loop stands still from the rate's
+        // announcement until the action has set the flags, so the changes
+        // announced meanwhile are handled only after it.
         const bool hold_loop = round % 2 == 1;
         const auto flags_when_released = std::make_shared<std::atomic<std::uint32_t>>(0);
-        // Changes announced while the load runs belong to the project being replaced.
-        m_env.presets().setOnApply(
+        rates.setOnChanged(
             [event, hold_loop, flags_when_released, &state = m_env.state()]
             {
-                if (hold_loop)
-                    juce::MessageManager::callAsync(
-                        [event, flags_when_released, &state]
-                        {
-                            if (waitUntil([&event] { return event->getSynchronization().isSignalled(); },
-                                          std::chrono::seconds(60)))
-                                *flags_when_released = state.getFlags();
-                        });
-                KV::Messaging::KvMessageHandler::postMessageAsync(new KvProjectState::ProjectMetadataChangedMessage());
-                KV::Messaging::KvMessageHandler::postMessageAsync(new KvProjectState::EffectSettingsChangedMessage());
+                if (hold_loop && waitUntil([&event] { return event->getSynchronization().isSignalled(); },
+                                           std::chrono::seconds(60)))
+                    *flags_when_released = state.getFlags();
             });
 
         m_env.post(event);
@@ -310,6 +464,7 @@ TEST_F(KvProjectProcessingTest, FlagsAfterALoadDoNotDependOnWhenTheMessageLoopRu
         }
         EXPECT_EQ(flags(), S | Tracks) << round;
     }
+    rates.setOnChanged({});
 }
 
 TEST_F(KvProjectProcessingTest, SwitchCurrentSideKeepsTheIndexOnAnExistingSide)

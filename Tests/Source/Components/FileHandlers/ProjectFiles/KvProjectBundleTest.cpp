@@ -10,6 +10,7 @@
 #include "Components/FileHandlers/ProjectFiles/KvProjectBundleArchive.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
+#include "Components/ProjectData/Tracks/KvAudioLoadLimit.h"
 #include "Infrastructure/ErrorHandler/KvError.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Source/Components/FileHandlers/ProjectFiles/KvProjectFilesTestSupport.h"
@@ -386,6 +387,102 @@ TEST_F(KvProjectBundleTest, FailedReadLeavesTheLiveProjectAsItWas)
     EXPECT_ANY_THROW(m_files.readProjectFile(m_job));
     EXPECT_EQ(documentTexts(), texts);
     EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 48000.0);
+}
+
+TEST_F(KvProjectBundleTest, PendingLoadKeepsTheOpenProjectsFilesUntilEverythingHasBeenRead)
+{
+    buildProject({{{"00000000000000000000000000000005", 5, 0, 300}}});
+    writeMembers();
+    const juce::File other_bundle = saveBundle("other.groove");
+    const juce::File open_bundle = saveBundle("open.groove");
+    const juce::File open_directory = m_files.getWorkingDirectory();
+    const juce::StringArray open_files = KV::Test::filesBelow(open_directory);
+    ASSERT_TRUE(open_files.contains("00000000000000000000000000000005"));
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        int code;
+    };
+    const Case cases[] = {
+        {"not a zip", "plain text", FileNotFound},
+        {"link entry", KV::Test::writeZipFixture({{"metadata.json", "/etc/hostname", 0120777}}), FileCorrupt},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_files.beginLoad();
+        const juce::File load_directory = m_files.getWorkingDirectory();
+        EXPECT_NE(load_directory, open_directory);
+        EXPECT_TRUE(m_files.isLoadPending());
+        // A purge meanwhile keeps the open project's folder too.
+        m_files.purgeTemporaryProjectFolder();
+        EXPECT_TRUE(open_directory.isDirectory());
+
+        const juce::File bundle = m_scratch.file("failing.groove");
+        KV::Test::writeBytes(bundle, c.bytes);
+        EXPECT_EQ(loadSide(bundle).code, c.code);
+        EXPECT_TRUE(m_files.isLoadPending());
+        m_files.abandonLoad();
+
+        EXPECT_FALSE(m_files.isLoadPending());
+        EXPECT_EQ(m_files.getWorkingDirectory(), open_directory);
+        EXPECT_EQ(m_files.getProjectFile(), open_bundle);
+        EXPECT_EQ(KV::Test::filesBelow(open_directory), open_files);
+        EXPECT_FALSE(load_directory.exists());
+        EXPECT_TRUE(othersInTemporaryFolder().isEmpty()) << othersInTemporaryFolder().joinIntoString(", ");
+    }
+
+    // Read completely, the loaded project is the open one and the old folder goes.
+    m_files.beginLoad();
+    const juce::File load_directory = m_files.getWorkingDirectory();
+    EXPECT_EQ(loadSide(other_bundle).code, -1);
+    EXPECT_FALSE(m_files.isLoadPending());
+    m_files.abandonLoad();
+    EXPECT_EQ(m_files.getWorkingDirectory(), load_directory);
+    EXPECT_EQ(m_files.getProjectFile(), other_bundle);
+    EXPECT_FALSE(open_directory.exists());
+    EXPECT_TRUE(othersInTemporaryFolder().isEmpty()) << othersInTemporaryFolder().joinIntoString(", ");
+}
+
+TEST_F(KvProjectBundleTest, TracksNamingOneMasterFileCannotAskForMoreMemoryThanALoadMayHold)
+{
+    // One master file of 20000 frames, named by 5 tracks on side 1 and 20 on
+    // side 2: a small bundle, and 25 copies of the master's audio in memory.
+    constexpr std::int64_t Frames = 20000;
+    constexpr std::int64_t FrameBytes = 2 * 4; // stereo, 32-bit float
+    const TrackPlan plan{"00000000000000000000000000000004", 4, 0, static_cast<int>(Frames)};
+    buildProject({std::vector<TrackPlan>(5, plan), std::vector<TrackPlan>(20, plan)});
+    writeMembers();
+    const juce::File bundle = saveBundle("amplifying.groove");
+    EXPECT_LT(bundle.getSize(), 200000);
+
+    struct Case
+    {
+        const char* what;
+        std::int64_t limit;
+        int code;
+        const char* refusal_begins;
+    };
+    const Case cases[] = {
+        {"all of it fits", 25 * Frames * FrameBytes, -1, ""},
+        {"the first side fits, the second not", 25 * Frames * FrameBytes - 1, ParsingFailed, "Side 2: "},
+        {"not even the first side", 5 * Frames * FrameBytes - 1, ParsingFailed, "Side 1: "},
+    };
+    struct LimitScope
+    {
+        ~LimitScope() { KV::Data::KvAudioLoadLimit::setLimitForTesting(-1); }
+    } limit_scope;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        KV::Data::KvAudioLoadLimit::setLimitForTesting(c.limit);
+        m_files.resetForNewProject();
+        const auto raised = loadSide(bundle);
+        EXPECT_EQ(raised.code, c.code);
+        EXPECT_EQ(raised.additional_text.rfind(c.refusal_begins, 0), 0u) << raised.additional_text;
+    }
 }
 
 TEST_F(KvProjectBundleTest, OlderDocumentIsRemovedWhenTheProjectIsWrittenAgain)

@@ -38,6 +38,7 @@ constexpr int FileNotFound = 50;
 constexpr int FileCorrupt = 51;
 constexpr int FileOpen = 53;
 constexpr int FileWrite = 54;
+constexpr int ParsingFailed = 150;
 constexpr int VersionNotSupported = 151;
 constexpr int ReadingDefaultProjectFailed = 153;
 constexpr int Uninitialized = 203;

@@ -135,8 +135,10 @@ TEST_F(KvProjectDataSerializerProjectTest, MetadataDocumentIsWrittenByteForByteA
 
     ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(44100.0));
     KvProjectMetadata read;
-    KvProjectDataSerializer(file, DocumentClassVersion).loadMetadata(read);
-    EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 48000.0);
+    EXPECT_EQ(KvProjectDataSerializer(file, DocumentClassVersion).loadMetadata(read), 48000.0);
+    // The load that reads the document sets the rate once the whole project has loaded.
+    EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 44100.0);
+    ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(48000.0));
     EXPECT_EQ(metadataText(read), metadata_document);
 }
 
@@ -340,7 +342,7 @@ TEST_F(KvProjectDataSerializerProjectTest, RefusedMetadataDocumentsLeaveMetadata
     KvProjectMetadata metadata;
     const std::string file = path("metadata.json");
     writeText(file, replaced(metadata_document, "48000.0", "-1.0"));
-    KvProjectDataSerializer(file, DocumentClassVersion).loadMetadata(metadata);
+    EXPECT_EQ(KvProjectDataSerializer(file, DocumentClassVersion).loadMetadata(metadata), -1.0);
     EXPECT_EQ(metadata.m_project_title.get(), "Night Sessions");
     EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 44100.0);
 }

@@ -17,6 +17,7 @@
 #include "Components/ProjectHandling/Legacy/KvLegacyCompatId.h"
 #include "Components/ProjectHandling/Legacy/KvLegacyProjectDataReader.h"
 #include "Infrastructure/ErrorHandler/KvRethrowException.h"
+#include "Components/ProjectData/Tracks/KvAudioLoadLimit.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolJob.h"
 #include "Source/Components/ProjectData/KvProjectDataTestSupport.h"
@@ -82,13 +83,15 @@ protected:
 
     juce::File write(const KvLegacyProject& project) const { return write(KV::Test::toJson(project)); }
 
-    // The three parses in the order of a load.
+    // The three parses in the order of a load, and the rate set as a load
+    // sets it once everything has been read.
     void readAll(Records& records)
     {
         KvLegacyProjectDataReader reader(document());
-        reader.parse(records.metadata);
+        const double sample_rate = reader.parse(records.metadata);
         reader.parse(records.settings, records.application_settings);
         reader.parse(records.project, m_job.getControlObject());
+        KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate);
     }
 
     KV::Test::KvRaisedError readExpectingError(Records& records)
@@ -252,8 +255,41 @@ TEST_F(KvLegacyProjectDataReaderTest, SampleRateFromTheDocumentOrTheFirstMasterF
         write(project);
         Records records;
         KvLegacyProjectDataReader reader(document());
-        reader.parse(records.metadata);
-        EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), rate.expected);
+        EXPECT_EQ(reader.parse(records.metadata), rate.expected);
+        // Set by the load only once the whole project has been read.
+        EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 96000.0);
+    }
+}
+
+TEST_F(KvLegacyProjectDataReaderTest, MarkersNamingOneMasterFileCannotAskForMoreMemoryThanALoadMayHold)
+{
+    // Side 1 holds 3000 frames; side 2 names its master file in thirty
+    // markers of 1000 frames.
+    KvLegacyProject project = makeProject("1.1.0");
+    auto& markers = project.sides[1].tracks[0].markers;
+    markers.assign(30, markers.front());
+    write(project);
+
+    constexpr std::int64_t FrameBytes = 2 * 4; // stereo, 32-bit float
+    struct Case
+    {
+        std::int64_t limit;
+        int code;
+        const char* refusal_begins;
+    };
+    struct LimitScope
+    {
+        ~LimitScope() { KV::Data::KvAudioLoadLimit::setLimitForTesting(-1); }
+    } limit_scope;
+    for (const Case& c : {Case{33000 * FrameBytes, -1, ""}, Case{33000 * FrameBytes - 1, ParsingFailed, "Side 2: "},
+                          Case{3000 * FrameBytes - 1, ParsingFailed, "Side 1: "}})
+    {
+        SCOPED_TRACE(c.limit);
+        KV::Data::KvAudioLoadLimit::setLimitForTesting(c.limit);
+        Records records;
+        const auto raised = readExpectingError(records);
+        EXPECT_EQ(raised.code, c.code);
+        EXPECT_EQ(raised.additional_text.rfind(c.refusal_begins, 0), 0u) << raised.additional_text;
     }
 }
 
@@ -470,7 +506,8 @@ TEST_F(KvLegacyProjectDataReaderTest, SavedInTheCurrentFormatReadsBackTheSamePro
         ChangeSource::Setter);
     KvProjectDataSerializer(member("settings.json"), 200).loadProjectSettings(current.settings);
     KvProjectDataSerializer(member("data.json"), 200).loadSides(current.project.getSidesRef());
-    KvProjectDataSerializer(member("metadata.json"), 200).loadMetadata(current.metadata);
+    KV::Audio::KvSampleRateHandler::setSampleRate(
+        KvProjectDataSerializer(member("metadata.json"), 200).loadMetadata(current.metadata));
     KV::Test::expectFixtureProject(current.view(), true, masterSamples());
 }
 } // namespace

@@ -9,11 +9,9 @@
 #include "Components/ProjectHandling/KvProjectFileVersionHandler.h"
 #include "Components/ProjectHandling/KvProjectProcessing.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
-#include "Infrastructure/Messaging/KvMessage.h"
-#include "Infrastructure/Messaging/KvMessageHandler.h"
-#include "Infrastructure/Messaging/KvMessageListener.h"
-#include "Infrastructure/Messaging/KvMessagePayloadErrorData.h"
+#include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
+#include "Source/Components/ProjectHandling/KvAnnouncedMessages.h"
 #include "Source/Components/ProjectHandling/KvProjectHandlingTestEnvironment.h"
 #include "Source/Components/ProjectHandling/Legacy/KvLegacyDocumentFixture.h"
 #include "Source/Components/ProjectHandling/Legacy/KvLegacyFixtureProject.h"
@@ -61,39 +59,6 @@ bool writeOlderBundle(const juce::File& bundle, const juce::File& scratch,
     return stream.openedOk() && builder.writeToStream(stream, nullptr);
 }
 
-// The records the error handler announced with ErrorOccurred. A record
-// leaves the handler's list again when the wrapped job that raised it ends,
-// so the announcement is what the user gets to see.
-class KvAnnouncedErrors : public KV::Messaging::KvMessageListener<KvAnnouncedErrors>
-{
-public:
-    using ErrorOccurredMessage =
-        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::ErrorOccurred, KV::Messaging::KvMessagePayloadErrorData>;
-
-    KvAnnouncedErrors() { KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvAnnouncedErrors::onError); }
-    ~KvAnnouncedErrors() override { stopListening(); }
-
-    void onError(const ErrorOccurredMessage& message)
-    {
-        std::lock_guard lock(m_mutex);
-        m_records.push_back(message.getPayload().getErrorData());
-    }
-
-    // The first announced record of the code, or none.
-    KV::ErrorHandling::KvErrorData_Base::Ptr find(int code) const
-    {
-        std::lock_guard lock(m_mutex);
-        for (const auto& record : m_records)
-            if (record != nullptr && record->getErrorCode() == code)
-                return record;
-        return nullptr;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<KV::ErrorHandling::KvErrorData_Base::Ptr> m_records;
-};
-
 class KvLegacyProjectLoadTest : public ::testing::Test
 {
 protected:
@@ -137,7 +102,8 @@ protected:
     juce::File workingFile(const char* name) { return m_environment.handler().getWorkingDirectory().getChildFile(name); }
 
     KV::Test::KvProjectHandlingTestEnvironment m_environment;
-    KvAnnouncedErrors m_errors;
+    KV::Test::KvAnnouncedErrors m_errors;
+    KV::Test::KvAnnouncedSampleRates m_rates;
 };
 
 TEST_F(KvLegacyProjectLoadTest, OlderBundlesLoadAndSaveInTheCurrentFormat)
@@ -183,15 +149,29 @@ TEST_F(KvLegacyProjectLoadTest, OlderBundlesLoadAndSaveInTheCurrentFormat)
     }
 }
 
-TEST_F(KvLegacyProjectLoadTest, FaultyOlderBundleFailsTheLoad)
+TEST_F(KvLegacyProjectLoadTest, FaultyOlderBundleLeavesTheOpenProjectAsItWas)
 {
     ASSERT_TRUE(m_environment.isReady());
     ASSERT_TRUE(m_environment.startFirstProject());
     ASSERT_TRUE(m_environment.waitUntilIdle());
+    const juce::File good = m_environment.home().getChildFile("good.groove");
+    ASSERT_TRUE(writeOlderBundle(good, m_environment.home().getChildFile("good_source"),
+                                 KV::Test::makeFixtureProject("1.1.0", 0.0)));
+    ASSERT_TRUE(load(good));
+    expectLoadedFixture(false);
+    const juce::File working = m_environment.handler().getWorkingDirectory();
+    const juce::File project_file = m_environment.handler().getProjectFile();
+    const std::uint32_t flags = m_environment.state().getFlags();
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_rates.count() > 0; }));
+    const int rate_announcements = m_rates.count();
 
-    // The second marker of side A runs past the end of its file.
+    // Another project at another rate and in other units, whose last marker,
+    // read after everything else, runs past the end of its file.
     KV::Test::KvLegacyProject project = KV::Test::makeFixtureProject("1.1.0", 0.0);
-    project.sides[0].tracks[0].markers[1].sample_count = 2001;
+    project.title = "Other Session";
+    project.sample_rate = 48000.0;
+    KV::Test::setSetting(project.settings, "LayoutSettingsDisplayUnits", "LayoutSettingsDisplayUnitsImperial");
+    project.sides.back().tracks.front().markers.back().sample_count = KV::Test::fixture_master_b_length;
     const juce::File bundle = m_environment.home().getChildFile("faulty.groove");
     ASSERT_TRUE(writeOlderBundle(bundle, m_environment.home().getChildFile("faulty_source"), project));
 
@@ -201,10 +181,14 @@ TEST_F(KvLegacyProjectLoadTest, FaultyOlderBundleFailsTheLoad)
     const juce::String text(error->getPublicText());
     EXPECT_TRUE(text.startsWith("Parsing of project file failed. Not a valid JSON file: /")) << text;
     EXPECT_TRUE(text.endsWith("/config.json")) << text;
-    // A failed load ends in a new, empty project.
-    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
-                                                KV_SOURCE_LOCATION);
-    ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
-    EXPECT_TRUE(lock.getAccess().getProjectDataConst().isEmpty());
+
+    expectLoadedFixture(false);
+    EXPECT_EQ(m_environment.handler().getWorkingDirectory(), working);
+    for (const char* name : {"config.json", "master_a", "master_b"})
+        EXPECT_TRUE(working.getChildFile(name).existsAsFile()) << name;
+    EXPECT_EQ(m_environment.handler().getProjectFile(), project_file);
+    EXPECT_EQ(m_environment.state().getFlags(), flags);
+    EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 44100.0);
+    EXPECT_EQ(m_rates.count(), rate_announcements) << "the rate never changed, not even for a while";
 }
 } // namespace
