@@ -1,6 +1,5 @@
 #include "KvProjectHandlingTestEnvironment.h"
 #include "Source/Components/AudioThumbnail/KvAudioThumbnailTestSupport.h"
-#include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 #include "Source/SignalProcessing/Layout/Handler/KvGrooveRunTestSupport.h"
 
 #include "Components/AudioThumbnail/KvAudioThumbnail.h"
@@ -45,39 +44,20 @@ protected:
         ASSERT_TRUE(m_env.waitUntilIdle());
     }
 
-    juce::File writeInput(const juce::String& name, int samples)
-    {
-        const juce::File file = m_env.home().getChildFile(name);
-        juce::AudioBuffer<float> audio(2, samples);
-        for (int i = 0; i < samples; ++i)
-        {
-            audio.setSample(0, i, static_cast<float>(0.2 * std::sin(0.01 * i)));
-            audio.setSample(1, i, static_cast<float>(0.2 * std::cos(0.013 * i)));
-        }
-        juce::WavAudioFormat wav;
-        EXPECT_TRUE(writeAudioWithJuce(wav, file, audio, KvProjectHandlingTestEnvironment::sample_rate, 16));
-        return file;
-    }
-
-    bool run(const StateMachineClient::EventPtr& event)
-    {
-        m_env.post(event);
-        return m_env.waitUntilIdle(std::chrono::seconds(180));
-    }
-
     StateMachineClient::EventPtr addTracks(int side)
     {
         const juce::String name = "input" + juce::String(++m_inputs) + ".wav";
-        return std::make_shared<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{writeInput(name, track_samples)},
-                                                                    side, -1);
+        const juce::File file = m_env.writeInput(name, track_samples, 441.0);
+        EXPECT_NE(file, juce::File());
+        return std::make_shared<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{file}, side, -1);
     }
 
     // Two sides with one track each and an analog preview of their own.
     void buildTwoSides()
     {
-        ASSERT_TRUE(run(addTracks(-1)));
-        ASSERT_TRUE(run(std::make_shared<KvEvent<EventId::AddSide>>()));
-        ASSERT_TRUE(run(addTracks(1)));
+        ASSERT_TRUE(m_env.run(addTracks(-1)));
+        ASSERT_TRUE(m_env.run(std::make_shared<KvEvent<EventId::AddSide>>()));
+        ASSERT_TRUE(m_env.run(addTracks(1)));
         KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
         for (auto& side : lock.getAccess().getProjectData().getSidesRef())
         {
@@ -349,6 +329,9 @@ TEST_F(KvThumbnailJobsAndSideChangesTest, CancelledGrooveRunsSideChangesAndThumb
         const auto point = points[static_cast<std::size_t>(round) % points.size()];
         const std::size_t buttons_before = cancel_button.seen().size();
         m_env.handler().setCurrentSideIndex(sideCount() - 1);
+        // Every run lays out, analyses and previews anew.
+        m_env.state().addFlag(ProjectStateFlags::GrooveNeedsUpdate | ProjectStateFlags::AnalysisNeedsUpdate
+                              | ProjectStateFlags::PreviewNeedsUpdate);
         askForThumbnails();
         m_env.post(std::make_shared<KvEventGenerateGroove>(KvEventGenerateGroove::SourceOfGenerateGroove::UserInitiated));
         // Queued behind the run: a side comes, or the empty one added goes again.

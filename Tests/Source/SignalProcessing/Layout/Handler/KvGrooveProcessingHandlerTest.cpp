@@ -348,6 +348,8 @@ TEST_F(KvGrooveProcessingHandlerTest, TheEndOfARunWithoutJobsIsReportedWithoutTh
 // the lock released, and the wait logged.
 TEST_F(KvGrooveProcessingHandlerTest, DestroyingTheHandlerWaitsForAStuckJobOnlyForItsBound)
 {
+    // Installed before any thread logs.
+    KvLogCapture log;
     auto steps = makeSteps({0});
     steps->script(Kind::Layout, 0, Behaviour::WaitForRelease);
     KvFinishRecorder finishes;
@@ -358,7 +360,6 @@ TEST_F(KvGrooveProcessingHandlerTest, DestroyingTheHandlerWaitsForAStuckJobOnlyF
     }
     ASSERT_TRUE(pumpMessageLoopUntil([&] { return steps->entered() >= 1; }));
 
-    KvLogCapture log;
     bool returned = false;
     {
         KvBoundedThread destroyer([&] { handler.reset(); });
