@@ -2,7 +2,6 @@
 
 #include "Infrastructure/ThreadPool/KvThreadPoolMessagePosting.h"
 #include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
 #include "Support/KvBoundedThread.h"
 
 #include <gtest/gtest.h>
@@ -344,12 +343,10 @@ TEST_F(KvGrooveProcessingHandlerTest, TheEndOfARunWithoutJobsIsReportedWithoutTh
 }
 
 // A job that never sees the stop (the pool's messages no longer flow at
-// shut-down) holds the destructor only for its bound: the end is reported,
-// the lock released, and the wait logged.
+// shut-down) holds the destructor only for its bound: it returns while the
+// job is still inside, with the end reported and the lock released.
 TEST_F(KvGrooveProcessingHandlerTest, DestroyingTheHandlerWaitsForAStuckJobOnlyForItsBound)
 {
-    // Installed before any thread logs.
-    KvLogCapture log;
     auto steps = makeSteps({0});
     steps->script(Kind::Layout, 0, Behaviour::WaitForRelease);
     KvFinishRecorder finishes;
@@ -361,13 +358,15 @@ TEST_F(KvGrooveProcessingHandlerTest, DestroyingTheHandlerWaitsForAStuckJobOnlyF
     ASSERT_TRUE(pumpMessageLoopUntil([&] { return steps->entered() >= 1; }));
 
     bool returned = false;
+    bool job_still_inside = false;
     {
         KvBoundedThread destroyer([&] { handler.reset(); });
         returned = destroyer.waitFor(std::chrono::seconds(10));
+        job_still_inside = steps->calls().empty();
         steps->release();
     }
     EXPECT_TRUE(returned) << "the destructor waited for the stuck job without bound";
-    EXPECT_EQ(log.count("Groove processing jobs still running after 300 ms while the handler is destroyed."), 1);
+    EXPECT_TRUE(job_still_inside);
     const auto seen = finishes.finishes();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].state, FinishState::Cancelled);
