@@ -312,7 +312,8 @@ bool KvAudioThumbnail::isSideUnchanged(const KvAudioThumbnailJobData& job_data)
         == job_data.job_lock_releases)
         return true;
     KV_LOG(Info, Waveform,
-           "Thumbnail job not started: side " << job_data.side_index << " may have changed since it was asked for. Type:"
+           "Thumbnail job not started: side " << job_data.side_index
+                                              << " may have changed since it was asked for. Type:"
                                               << KV::Enum::name(job_data.type));
     return false;
 }

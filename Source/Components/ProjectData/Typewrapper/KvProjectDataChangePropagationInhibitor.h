@@ -9,8 +9,9 @@ namespace KV::Data
 {
 // Holds change notifications back, for the whole application or for the
 // calling thread (a counter of the thread's own); both are counts, so a
-// disable is undone only by its own enable, whatever else nests inside. A scoped object with
-// start mode 1 inhibits from its construction to its destruction.
+// disable is undone only by its own enable, whatever else nests inside. A
+// scoped object with start mode 1 inhibits from its construction to its
+// destruction.
 class KvProjectDataChangePropagationInhibitor : public Orlisk::Lib::Util::RaiiBase
 {
 public:
