@@ -117,6 +117,14 @@ KvAudioThumbnail::~KvAudioThumbnail()
                                                      << " ms while the thumbnails are destroyed.");
 }
 
+KV::ThreadPool::KvThreadPoolJobLock KvAudioThumbnail::holdBackJobs(const KvSourceLocationInfo& location)
+{
+    using KV::ThreadPool::JobLockMode;
+    return KV::ThreadPool::KvThreadPoolJobLock(
+        static_cast<JobLockMode>(JobLockMode::DeleteAddedJobsWhileLocked | JobLockMode::CancelAndWaitForFinishedJobs),
+        {KvJobGroupId::MasterThumbnailGeneration, KvJobGroupId::PreviewThumbnailGeneration}, location);
+}
+
 std::int32_t KvAudioThumbnail::getProjectSamplesPerMillisecond()
 {
     // Half-way values go to the even neighbour (the default rounding mode).
@@ -209,7 +217,8 @@ void KvAudioThumbnail::startJob(KvAudioThumbnailType type, KvAudioThumbnailJobFi
                                      side_index,
                                      side,
                                      std::move(functor),
-                                     getPool(type).getSamplesPerThumbnailSample()};
+                                     getPool(type).getSamplesPerThumbnailSample(),
+                                     KV::ThreadPool::KvThreadPoolJobLock::getReleaseCount(kind.group)};
     const KvJobId job_id = job_data.job_id;
     {
         std::lock_guard lock(m_mutex);
@@ -297,9 +306,23 @@ bool KvAudioThumbnail::isStopRequested(const KvJobControlObject& control) const
     return control.m_cancelled.load() || m_lifetime->stopping.load();
 }
 
+bool KvAudioThumbnail::isSideUnchanged(const KvAudioThumbnailJobData& job_data)
+{
+    if (KV::ThreadPool::KvThreadPoolJobLock::getReleaseCount(getJobKind(job_data.type).group)
+        == job_data.job_lock_releases)
+        return true;
+    KV_LOG(Info, Waveform,
+           "Thumbnail job not started: side " << job_data.side_index
+                                              << " may have changed since it was asked for. Type:"
+                                              << KV::Enum::name(job_data.type));
+    return false;
+}
+
 void KvAudioThumbnail::generateMasterThumbnailJob(KvJobControlObject& control)
 {
     auto job_data = getJobData(control.m_job_id);
+    if (!isSideUnchanged(job_data))
+        return;
     job_data.thumbnail->reset(2, KV::Audio::KvSampleRateHandler::getSampleRate(), job_data.wave_sample_count);
     if (createMasterThumbnail(job_data, control))
         checkThumbnailSampleCount(job_data);
@@ -308,6 +331,8 @@ void KvAudioThumbnail::generateMasterThumbnailJob(KvJobControlObject& control)
 void KvAudioThumbnail::generatePreviewThumbnailJob(KvJobControlObject& control)
 {
     auto job_data = getJobData(control.m_job_id);
+    if (!isSideUnchanged(job_data))
+        return;
     job_data.thumbnail->reset(2, KV::Audio::KvSampleRateHandler::getSampleRate(),
                               job_data.side.getPreviewBufferRefConst().getNumSamples());
     if (createPreviewThumbnail(job_data, control))

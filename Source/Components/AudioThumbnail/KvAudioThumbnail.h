@@ -7,6 +7,7 @@
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/ThreadPool/KvJobControlObject.h"
 #include "Infrastructure/ThreadPool/KvMessagePayloadThreadPoolJobControlObject.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
 #include "Threading/MutexWrapper.h"
 
 #include <JuceHeader.h>
@@ -50,12 +51,20 @@ public:
     KvAudioThumbnail(const KvAudioThumbnail&) = delete;
     KvAudioThumbnail& operator=(const KvAudioThumbnail&) = delete;
 
+    // Held by whoever changes the sides, before the project-data write lock:
+    // stops the running thumbnail jobs and waits for them, refuses jobs asked
+    // for while it lives (their functors still run), and keeps jobs asked for
+    // before its release from ever starting on the changed sides.
+    [[nodiscard]] static KV::ThreadPool::KvThreadPoolJobLock holdBackJobs(const KvSourceLocationInfo& location);
+
     void clearAllThumbnails();
     void clearThumbnail(KvAudioThumbnailType type);
     std::shared_ptr<juce::AudioThumbnail> getThumbnail(const KV::ProjectHandling::KvProjectDataAccess& access,
                                                        KvAudioThumbnailType type);
-    // The caller holds read access to the project data until the jobs have
-    // ended (or stops them before it changes the side).
+    // The caller holds read access to the project data. Whoever changes a
+    // side holds the thumbnail groups' job lock meanwhile; a job asked for
+    // before that lock was released never reads the side and just ends (its
+    // functor is called, the thumbnail stays empty), so the caller asks again.
     void generateAsync(const KV::ProjectHandling::KvProjectDataAccess& access, KvAudioThumbnailType type,
                        KvAudioThumbnailJobFinishFunctor functor);
 
@@ -95,6 +104,8 @@ private:
     // False when there was no entry.
     bool finishJob(const KV::ThreadPool::KvJobId& job_id);
     bool isStopRequested(const KV::ThreadPool::KvJobControlObject& control) const;
+    // False (and logged) when the side of the job data may have changed since it was read.
+    static bool isSideUnchanged(const KvAudioThumbnailJobData& job_data);
     static std::int32_t getProjectSamplesPerMillisecond();
 
     std::map<KvAudioThumbnailType, KvAudioThumbnailPool> m_thumbnail_pools;

@@ -35,5 +35,8 @@ struct KvAudioThumbnailJobData
     KvAudioThumbnailJobFinishFunctor finish_functor;
     // Of the thumbnail: master blocks are handed over on its sample boundaries.
     std::int32_t samples_per_thumbnail_sample = 1;
+    // Releases of the group's job lock when the side was read: any other
+    // count at the job's start means the side may have changed or gone.
+    std::uint64_t job_lock_releases = 0;
 };
 } // namespace KV::Waveform

@@ -9,7 +9,6 @@
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
-#include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
 #include "Logging/KvLog.h"
 
 #include <algorithm>
@@ -57,10 +56,6 @@ KvAddFile::KvAddFile(KvProjectFileHandler& project_file_handler) : m_project_fil
 
 void KvAddFile::addFiles(KV::StateMachine::KvEventAddTracks::SharedPtr event)
 {
-    const KV::ThreadPool::KvThreadPoolJobLock job_lock(
-        KV::ThreadPool::JobLockMode::CancelAndWaitForFinishedJobs,
-        {KV::ThreadPool::KvJobGroupId::PreviewThumbnailGeneration, KV::ThreadPool::KvJobGroupId::MasterThumbnailGeneration},
-        KV_SOURCE_LOCATION);
     auto& project = KvProjectDataLock::getAccessWithoutLocking(AccessType::Write).getProjectData();
 
     // Senders give -1 or an existing side and a position within it; anything

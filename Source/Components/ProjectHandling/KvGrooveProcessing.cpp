@@ -1,5 +1,6 @@
 #include "Components/ProjectHandling/KvGrooveProcessing.h"
 
+#include "Components/AudioThumbnail/KvAudioThumbnail.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangePropagationInhibitor.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
@@ -33,10 +34,10 @@ using Source = KvEventGenerateGroove::SourceOfGenerateGroove;
 
 namespace
 {
-// Cancelled and waited for before a clear touches the data.
-const KV::ThreadPool::JobGroupIdVector GroupsToCancelBeforeClear{
-    KvJobGroupId::MasterThumbnailGeneration, KvJobGroupId::PreviewThumbnailGeneration, KvJobGroupId::LoadProject,
-    KvJobGroupId::SaveProjectBundle};
+// Cancelled and waited for before a clear touches the data (the thumbnail
+// jobs are held back by their job lock for the whole clear).
+const KV::ThreadPool::JobGroupIdVector GroupsToCancelBeforeClear{KvJobGroupId::LoadProject,
+                                                                 KvJobGroupId::SaveProjectBundle};
 
 constexpr auto ClearPollInterval = std::chrono::milliseconds(100);
 
@@ -74,6 +75,10 @@ void KvGrooveProcessing::generateGroove(Source source)
         [this, source]
         {
             KvProjectDataChangePropagationInhibitor::disableChangePropagation(InhibitionType::ApplicationWide);
+            // Held until the run has its write lock: no thumbnail job reads a
+            // side the run writes, and none asked for before starts later on
+            // it. The waveform asks for them again once the run has ended.
+            const auto job_lock = KV::Waveform::KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
             m_groove_processing_handler.start([this, source](KvGrooveProcessingHandler::FinishState state)
                                               { grooveFinished(state, source); });
         },
@@ -108,6 +113,9 @@ void KvGrooveProcessing::grooveFinished(KvGrooveProcessingHandler::FinishState s
 void KvGrooveProcessing::clearGroove(EventId event_to_post)
 {
     m_thread_pool->cancelAndWaitForFinishedJobs({KvJobGroupId::GrooveProcessing}, KV_SOURCE_LOCATION);
+    // Before the write lock, and held until the clear has ended: no thumbnail
+    // job reads a preview buffer while the clear replaces it.
+    const auto job_lock = KV::Waveform::KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
     m_thread_pool->cancelAndWaitForFinishedJobs(GroupsToCancelBeforeClear, KV_SOURCE_LOCATION);
 
     // Not tied to this thread: the clear job writes the sides on a worker under it.

@@ -1,5 +1,6 @@
 #include "Components/ProjectHandling/KvProjectProcessing.h"
 
+#include "Components/AudioThumbnail/KvAudioThumbnail.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileHandler.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectSaveHandler.h"
 #include "Components/ProjectHandling/KvProjectHandler.h"
@@ -45,6 +46,8 @@ void KvProjectProcessing::handleEventProjectNew(KvEventNewProject::SharedPtr)
         [this]
         {
             {
+                // The thumbnail job lock before the write lock, as every action that changes sides takes them.
+                const auto job_lock = KV::Waveform::KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
                 KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
                 m_project_handler->projectNew();
             }

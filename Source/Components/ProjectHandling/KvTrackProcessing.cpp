@@ -1,12 +1,12 @@
 #include "Components/ProjectHandling/KvTrackProcessing.h"
 
+#include "Components/AudioThumbnail/KvAudioThumbnail.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileHandler.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectHandling/KvAddFile.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/StateMachine/KvPoster.h"
-#include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
 #include "Logging/KvLog.h"
 
 #include <vector>
@@ -16,21 +16,11 @@ namespace KV::ProjectHandling
 using KV::StateMachine::KvEvent;
 using KV::StateMachine::KvPoster;
 using KV::StateMachine::KvSideTrackIndex;
-using KV::ThreadPool::JobLockMode;
-using KV::ThreadPool::KvJobGroupId;
-using KV::ThreadPool::KvThreadPoolJobLock;
+using KV::Waveform::KvAudioThumbnail;
 using EventId = StateMachineClient::EventId;
 
 namespace
 {
-// S1: no thumbnail job runs on the tracks while they change.
-KvThreadPoolJobLock makeThumbnailJobLock(const KvSourceLocationInfo& location)
-{
-    return KvThreadPoolJobLock(JobLockMode::CancelAndWaitForFinishedJobs,
-                               {KvJobGroupId::PreviewThumbnailGeneration, KvJobGroupId::MasterThumbnailGeneration},
-                               location);
-}
-
 bool isTrack(const KV::Data::KvProjectData& project, const KvSideTrackIndex& position)
 {
     return position.side_index >= 0 && position.side_index < project.getNumSides() && position.track_index >= 0
@@ -71,7 +61,7 @@ void KvTrackProcessing::runLocked(const KvSourceLocationInfo& location,
         [&location, &body](bool& finished)
         {
             // S1 before S2: no thumbnail job reads the tracks while they change.
-            const auto job_lock = makeThumbnailJobLock(location);
+            const auto job_lock = KvAudioThumbnail::holdBackJobs(location);
             KvProjectDataLock lock(LockFlags::AccessWrite, location);
             body(lock.getAccess(), finished);
         });
@@ -92,6 +82,8 @@ void KvTrackProcessing::handleEventAddFiles(KV::StateMachine::KvEventAddTracks::
         KV_SOURCE_LOCATION,
         [this, &event, &finished]
         {
+            // The thumbnail job lock first, as every side-changing action takes it.
+            const auto job_lock = KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
             KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
             KvAddFile(m_project_file_handler).addFiles(event);
             m_project_file_handler.writeProjectFile(lock.getAccess());
@@ -116,7 +108,7 @@ void KvTrackProcessing::handleEventAddSide(KV::StateMachine::KvEvent<EventId::Ad
     run(KV_SOURCE_LOCATION,
         [](bool& finished)
         {
-            const auto job_lock = makeThumbnailJobLock(KV_SOURCE_LOCATION);
+            const auto job_lock = KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
             {
                 KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
                 lock.getAccess().getProjectData().addSide();

@@ -39,8 +39,17 @@ void KvThreadPoolJobLock::lockJobGroups(const JobGroupIdVector& job_groups, cons
         m_thread_pool_interface->cancelAndWaitForFinishedJobs(job_groups, location);
 }
 
+std::uint64_t KvThreadPoolJobLock::getReleaseCount(KvJobGroupId group)
+{
+    const auto index = static_cast<std::size_t>(group);
+    return index < group_count ? m_release_counts[index].load() : 0;
+}
+
 void KvThreadPoolJobLock::unlockJobGroups()
 {
+    for (const auto group : m_job_groups)
+        if (const auto index = static_cast<std::size_t>(group); index < group_count)
+            ++m_release_counts[index];
     m_thread_pool_interface->uninhibitJobGroupStart(m_job_groups, (m_lock_mode & DeleteAddedJobsWhileLocked) != 0);
     m_job_groups.clear();
 }

@@ -4,6 +4,7 @@
 #include "Utilities/KvSourceLocationInfo.h"
 #include "Utilities/RaiiBase.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -30,6 +31,11 @@ public:
     KvThreadPoolJobLock& operator=(const KvThreadPoolJobLock&) = delete;
 
     static std::int32_t getRefCounter() { return m_ref_counter.load(); }
+    // How many locks on the group have been released. Whoever changes data
+    // the group's jobs read holds such a lock, so a job made from data read
+    // at one count must not start at another: the data may have changed
+    // between (the count is raised before held-back jobs are let go).
+    static std::uint64_t getReleaseCount(KvJobGroupId group);
 
 private:
     void lockJobGroups(const JobGroupIdVector& job_groups, const KvSourceLocationInfo& location);
@@ -40,5 +46,7 @@ private:
     JobLockMode m_lock_mode;
 
     static inline std::atomic<std::int32_t> m_ref_counter{0};
+    static constexpr std::size_t group_count = KV::Enum::count<KvJobGroupId>();
+    static inline std::array<std::atomic<std::uint64_t>, group_count> m_release_counts{};
 };
 } // namespace KV::ThreadPool

@@ -8,9 +8,10 @@ namespace KV::Data
 {
 namespace
 {
-// Written by the thread that starts or ends a long run, read by every
+// Open application-wide inhibitions: each user's disable is undone only by
+// its own enable, whoever else disables meanwhile. Read by every
 // dispatching thread.
-std::atomic<bool> s_block_application_wide{false};
+std::atomic<std::int32_t> s_application_wide_count{0};
 // Each thread's own count; no other thread reads or writes it.
 thread_local std::int32_t t_inhibition_count = 0;
 } // namespace
@@ -37,7 +38,20 @@ void KvProjectDataChangePropagationInhibitor::enableChangePropagation(bool enabl
     switch (inhibition_type)
     {
     case InhibitionType::ApplicationWide:
-        s_block_application_wide.store(!enable);
+        if (!enable)
+        {
+            ++s_application_wide_count;
+            return;
+        }
+        // An enable without its disable leaves the count at zero.
+        {
+            std::int32_t count = s_application_wide_count.load();
+            while (count > 0 && !s_application_wide_count.compare_exchange_weak(count, count - 1))
+            {
+            }
+            if (count <= 0)
+                KV::Util::KvAssertionControl::checkFailed(KV_SOURCE_LOCATION, "s_application_wide_count > 0");
+        }
         return;
     case InhibitionType::CurrentThread:
         t_inhibition_count += enable ? -1 : 1;
@@ -51,9 +65,14 @@ void KvProjectDataChangePropagationInhibitor::enableChangePropagation(bool enabl
 
 bool KvProjectDataChangePropagationInhibitor::isChangePropagationEnabled()
 {
-    if (s_block_application_wide.load())
+    if (s_application_wide_count.load() > 0)
         return false;
     return t_inhibition_count == 0;
+}
+
+std::int32_t KvProjectDataChangePropagationInhibitor::getApplicationWideInhibitionCount()
+{
+    return s_application_wide_count.load();
 }
 
 std::int32_t KvProjectDataChangePropagationInhibitor::getCurrentThreadInhibitionCount()

@@ -7,9 +7,11 @@
 
 namespace KV::Data
 {
-// Holds change notifications back, for the whole application (a flag) or for
-// the calling thread (a counter of the thread's own). A scoped object with
-// start mode 1 inhibits from its construction to its destruction.
+// Holds change notifications back, for the whole application or for the
+// calling thread (a counter of the thread's own); both are counts, so a
+// disable is undone only by its own enable, whatever else nests inside. A
+// scoped object with start mode 1 inhibits from its construction to its
+// destruction.
 class KvProjectDataChangePropagationInhibitor : public Orlisk::Lib::Util::RaiiBase
 {
 public:
@@ -29,6 +31,8 @@ public:
         enableChangePropagation(true, inhibition_type);
     }
 
+    // Open application-wide inhibitions.
+    static std::int32_t getApplicationWideInhibitionCount();
     // The calling thread's count of open per-thread inhibitions.
     static std::int32_t getCurrentThreadInhibitionCount();
 

@@ -47,13 +47,15 @@ KvGrooveProcessingHandler::KvGrooveProcessingHandler()
 {
 }
 
-KvGrooveProcessingHandler::KvGrooveProcessingHandler(KvIGrooveProcessingSteps::Ptr steps)
+KvGrooveProcessingHandler::KvGrooveProcessingHandler(KvIGrooveProcessingSteps::Ptr steps,
+                                                     std::chrono::milliseconds job_exit_timeout)
     : m_log_helper(Orlisk::Lib::Logging::LogLevel::Trace, LogModule::GrooveProcessing),
       m_project_data_lock(LockFlags::NoLockInConstructor | LockFlags::NoUnlockInDestructor
                               | LockFlags::NoThreadIdAccounting,
                           KV_SOURCE_LOCATION),
       m_steps(std::move(steps)),
-      m_lifetime(std::make_shared<Lifetime>())
+      m_lifetime(std::make_shared<Lifetime>()),
+      m_job_exit_timeout(job_exit_timeout)
 {
     KV_PRECONDITION(m_steps != nullptr);
     m_project_state = InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectState>();
@@ -83,9 +85,14 @@ KvGrooveProcessingHandler::~KvGrooveProcessingHandler()
         }
     }
     {
+        // Bounded: at shut-down the pool may no longer deliver the stop to a
+        // running job.
         std::unique_lock lock(m_lifetime->mutex);
         m_lifetime->handler = nullptr;
-        m_lifetime->jobs_left.wait(lock, [this] { return m_lifetime->running_jobs == 0; });
+        if (!m_lifetime->jobs_left.wait_for(lock, m_job_exit_timeout, [this] { return m_lifetime->running_jobs == 0; }))
+            KV_LOG(Error, GrooveProcessing,
+                   "Groove processing jobs still running after " << static_cast<int>(m_job_exit_timeout.count())
+                                                                 << " ms while the handler is destroyed.");
     }
     if (m_run_active.exchange(false))
     {
@@ -108,29 +115,37 @@ KvGrooveProcessingHandler::~KvGrooveProcessingHandler()
     }
 }
 
+void KvGrooveProcessingHandler::callInside(Lifetime& lifetime,
+                                           const std::function<void(KvGrooveProcessingHandler&)>& work)
+{
+    KvGrooveProcessingHandler* handler = nullptr;
+    {
+        std::lock_guard lock(lifetime.mutex);
+        handler = lifetime.handler;
+        if (handler == nullptr)
+            return;
+        ++lifetime.running_jobs;
+    }
+    const auto leave = Orlisk::Lib::Util::finally(
+        [&lifetime]
+        {
+            {
+                std::lock_guard lock(lifetime.mutex);
+                --lifetime.running_jobs;
+            }
+            lifetime.jobs_left.notify_all();
+        });
+    work(*handler);
+}
+
 std::function<void(KvJobControlObject&, KvGrooveProcessingHandler::JobParams)>
 KvGrooveProcessingHandler::makeJobFunctor(std::shared_ptr<Lifetime> lifetime, MemberJob member)
 {
     return [lifetime = std::move(lifetime), member](KvJobControlObject& job_control, JobParams params)
     {
-        KvGrooveProcessingHandler* handler = nullptr;
-        {
-            std::lock_guard lock(lifetime->mutex);
-            handler = lifetime->handler;
-            if (handler == nullptr)
-                return;
-            ++lifetime->running_jobs;
-        }
-        const auto leave = Orlisk::Lib::Util::finally(
-            [&lifetime]
-            {
-                {
-                    std::lock_guard lock(lifetime->mutex);
-                    --lifetime->running_jobs;
-                }
-                lifetime->jobs_left.notify_all();
-            });
-        (handler->*member)(job_control, std::move(params));
+        callInside(*lifetime,
+                   [&job_control, &params, member](KvGrooveProcessingHandler& handler)
+                   { (handler.*member)(job_control, std::move(params)); });
     };
 }
 
@@ -238,10 +253,9 @@ void KvGrooveProcessingHandler::endRunWithoutJobs(FinishState state)
         m_error_occurred = true;
     // The end is reported on the message thread, like every other end.
     const auto lifetime = m_lifetime;
+    // The end handling calls the finish functor: not under the lifetime mutex.
     const bool queued = KV::Threading::KvMainThreadTask::callNonBlocking(KV_SOURCE_LOCATION, [lifetime] {
-        std::lock_guard lock(lifetime->mutex);
-        if (lifetime->handler != nullptr)
-            lifetime->handler->grooveProcessingEndHandling();
+        callInside(*lifetime, [](KvGrooveProcessingHandler& handler) { handler.grooveProcessingEndHandling(); });
     });
     if (!queued)
         grooveProcessingEndHandling();

@@ -13,6 +13,7 @@
 #include "Utilities/KvStopwatch.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -43,10 +44,14 @@ public:
                                  KV::ThreadPool::KvMessagePayloadAllThreadPoolGroupJobsFinished>;
     using JobParams = std::shared_ptr<KV::ThreadPool::KvJobFunctorParams>;
 
+    // How long the destructor waits for jobs still inside the handler.
+    static constexpr std::chrono::milliseconds default_job_exit_timeout{20000};
+
     // Runs on the open project (the project handler's records).
     KvGrooveProcessingHandler();
     // The run works on the project through the given steps.
-    explicit KvGrooveProcessingHandler(KvIGrooveProcessingSteps::Ptr steps);
+    explicit KvGrooveProcessingHandler(KvIGrooveProcessingSteps::Ptr steps,
+                                       std::chrono::milliseconds job_exit_timeout = default_job_exit_timeout);
     ~KvGrooveProcessingHandler() override;
 
     KvGrooveProcessingHandler(const KvGrooveProcessingHandler&) = delete;
@@ -90,9 +95,12 @@ private:
     };
     using MemberJob = void (KvGrooveProcessingHandler::*)(KV::ThreadPool::KvJobControlObject&, JobParams);
     // A job functor that reaches the handler only while it exists; the
-    // destructor waits until no job is inside it.
+    // destructor waits (bounded) until no job is inside it.
     static std::function<void(KV::ThreadPool::KvJobControlObject&, JobParams)> makeJobFunctor(
         std::shared_ptr<Lifetime> lifetime, MemberJob member);
+    // Calls the work with the handler while it exists, counted as inside it
+    // but without holding the lifetime mutex.
+    static void callInside(Lifetime& lifetime, const std::function<void(KvGrooveProcessingHandler&)>& work);
 
     void grooveProcessingEndHandling();
     // Ends a run that has no jobs, on the message thread.
@@ -125,5 +133,6 @@ private:
     bool m_jobs_requested = false;
     bool m_cancel_pending = false;
     std::shared_ptr<Lifetime> m_lifetime;
+    std::chrono::milliseconds m_job_exit_timeout;
 };
 } // namespace KV::SignalProcessing

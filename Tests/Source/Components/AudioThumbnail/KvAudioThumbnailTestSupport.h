@@ -45,6 +45,13 @@ public:
     {
     }
 
+    // A job resets its thumbnail before it reads the side.
+    void reset(int channels, double sample_rate, juce::int64 total_samples = 0) override
+    {
+        ++m_resets;
+        juce::AudioThumbnail::reset(channels, sample_rate, total_samples);
+    }
+
     void addBlock(juce::int64 start, const juce::AudioBuffer<float>& data, int offset, int count) override
     {
         juce::AudioThumbnail::addBlock(start, data, offset, count);
@@ -74,6 +81,7 @@ public:
         return m_entered_future.wait_for(timeout) == std::future_status::ready;
     }
     bool gateTimedOut() const { return m_gate_timed_out.load(); }
+    int resets() const { return m_resets.load(); }
     void open() { m_opened.set_value(); }
 
 private:
@@ -101,5 +109,6 @@ private:
     std::promise<void> m_opened;
     std::future<void> m_opened_future{m_opened.get_future()};
     std::atomic<bool> m_gate_timed_out{false};
+    std::atomic<int> m_resets{0};
 };
 } // namespace KV::Test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Source/Components/ProjectData/Typewrapper/KvInhibitionReset.h"
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
@@ -173,8 +174,7 @@ protected:
         m_recorder.reset();
         m_project.reset();
         m_dispatcher.destroy();
-        KV::Data::KvProjectDataChangePropagationInhibitor::enableChangePropagationAgain(
-            KV::Data::InhibitionType::ApplicationWide);
+        KV::Test::endApplicationWideInhibitions();
         KV::Data::KvProjectDataItemGroupHandler::getInstance().clear();
         m_config.reset();
         InterfaceManager().removeInterface<KV::Config::KvIConfigItemChangeNotificationDispatcher>();

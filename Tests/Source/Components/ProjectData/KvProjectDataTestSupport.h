@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Source/Components/ProjectData/Typewrapper/KvInhibitionReset.h"
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
@@ -79,8 +80,7 @@ protected:
         ~DispatcherScope()
         {
             m_component.destroy();
-            KV::Data::KvProjectDataChangePropagationInhibitor::enableChangePropagationAgain(
-                KV::Data::InhibitionType::ApplicationWide);
+            KV::Test::endApplicationWideInhibitions();
             KV::Data::KvProjectDataItemGroupHandler::getInstance().clear();
         }
         DispatcherScope(const DispatcherScope&) = delete;

@@ -30,24 +30,12 @@ protected:
 
     juce::File writeInput(const juce::String& name, int samples, double frequency)
     {
-        const juce::File file = m_env.home().getChildFile(name);
-        juce::AudioBuffer<float> audio(2, samples);
-        for (int i = 0; i < samples; ++i)
-        {
-            const double t = i / KvProjectHandlingTestEnvironment::sample_rate;
-            audio.setSample(0, i, static_cast<float>(0.05 * std::sin(2.0 * M_PI * frequency * t)));
-            audio.setSample(1, i, static_cast<float>(0.05 * std::sin(2.0 * M_PI * 1.5 * frequency * t)));
-        }
-        juce::WavAudioFormat wav;
-        EXPECT_TRUE(writeAudioWithJuce(wav, file, audio, KvProjectHandlingTestEnvironment::sample_rate, 16));
+        const juce::File file = m_env.writeInput(name, samples, frequency);
+        EXPECT_NE(file, juce::File());
         return file;
     }
 
-    bool run(const StateMachineClient::EventPtr& event)
-    {
-        m_env.post(event);
-        return m_env.waitUntilIdle(std::chrono::seconds(180));
-    }
+    bool run(const StateMachineClient::EventPtr& event) { return m_env.run(event); }
 
     // MD5 of every side's groove buffer (empty without a groove), and the first
     // side's used capacity.

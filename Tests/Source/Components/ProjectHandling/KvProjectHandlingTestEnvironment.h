@@ -179,6 +179,31 @@ public:
 
     int highestProcessed() const { return m_processed.highest(); }
 
+    // Posts the event and waits until the machine is idle again.
+    bool run(const StateMachineClient::EventPtr& event, std::chrono::milliseconds timeout = std::chrono::seconds(180))
+    {
+        post(event);
+        return waitUntilIdle(timeout);
+    }
+
+    // A stereo 16-bit WAV outside the project, in the home folder: quiet tones
+    // of the frequency (left) and one and a half times it (right).
+    juce::File writeInput(const juce::String& name, int samples, double frequency)
+    {
+        const juce::File file = home().getChildFile(name);
+        juce::AudioBuffer<float> audio(2, samples);
+        for (int i = 0; i < samples; ++i)
+        {
+            const double t = i / sample_rate;
+            audio.setSample(0, i, static_cast<float>(0.05 * std::sin(2.0 * M_PI * frequency * t)));
+            audio.setSample(1, i, static_cast<float>(0.05 * std::sin(2.0 * M_PI * 1.5 * frequency * t)));
+        }
+        juce::WavAudioFormat wav;
+        if (!writeAudioWithJuce(wav, file, audio, sample_rate, 16))
+            return {};
+        return file;
+    }
+
     // A stereo 16-bit WAV of a quiet tone, `samples` long, in the working directory.
     juce::File writeMasterFile(const juce::String& name, int samples)
     {

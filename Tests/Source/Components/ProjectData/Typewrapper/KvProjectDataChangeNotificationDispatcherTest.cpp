@@ -7,6 +7,7 @@
 #include "Components/ProjectData/Typewrapper/KvProjectDataType.h"
 #include "Source/Infrastructure/Logging/KvLogCapture.h"
 #include "Utilities/KvAssertUtils.h"
+#include "Utilities/KvTemporaryAssertionModeChanger.h"
 
 #include "Support/KvTestSupport.h"
 
@@ -74,7 +75,10 @@ TEST_F(KvProjectDataChangeNotificationDispatcherTest, EachDispatchLogsOnceBefore
     EXPECT_EQ(second.count(), 1U);
 }
 
-TEST_F(KvProjectDataChangeNotificationDispatcherTest, ApplicationWideBlockIsAFlagForAllThreads)
+// Two users (a groove run and something that nests inside it) each disable
+// and enable once: notifications stay held back, on every thread, until the
+// last of them has enabled again; a stray enable changes nothing.
+TEST_F(KvProjectDataChangeNotificationDispatcherTest, ApplicationWideBlockCountsItsUsers)
 {
     KvRecordingClient client;
     KvLogCapture log;
@@ -86,9 +90,23 @@ TEST_F(KvProjectDataChangeNotificationDispatcherTest, ApplicationWideBlockIsAFla
     EXPECT_EQ(log.count("Project data item changed. "), 0);
 
     Inhibitor::enableChangePropagationAgain(InhibitionType::ApplicationWide);
-    EXPECT_TRUE(Inhibitor::isChangePropagationEnabled()) << "one enable clears any number of disables";
+    EXPECT_FALSE(Inhibitor::isChangePropagationEnabled()) << "the first enable ended the other user's block";
+    runOnThread([this] { m_other = 3; });
+    EXPECT_EQ(client.count(), 0U);
+
+    Inhibitor::enableChangePropagationAgain(InhibitionType::ApplicationWide);
+    EXPECT_TRUE(Inhibitor::isChangePropagationEnabled());
     m_value = 3;
     EXPECT_EQ(client.count(), 1U);
+
+    {
+        const KV::Util::KvTemporaryAssertionModeChanger quiet(KV::Util::KvAssertionControl::AssertionMode::AssertionsEnabled);
+        Inhibitor::enableChangePropagationAgain(InhibitionType::ApplicationWide);
+    }
+    EXPECT_EQ(Inhibitor::getApplicationWideInhibitionCount(), 0);
+    Inhibitor::disableChangePropagation(InhibitionType::ApplicationWide);
+    EXPECT_FALSE(Inhibitor::isChangePropagationEnabled()) << "a stray enable was kept as credit";
+    Inhibitor::enableChangePropagationAgain(InhibitionType::ApplicationWide);
 }
 
 TEST_F(KvProjectDataChangeNotificationDispatcherTest, ThreadInhibitorHoldsBackOnlyItsOwnThread)

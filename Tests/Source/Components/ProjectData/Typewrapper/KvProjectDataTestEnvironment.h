@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Source/Components/ProjectData/Typewrapper/KvInhibitionReset.h"
 #include "Components/ProjectData/Typewrapper/KvComponent_ProjectDataChangeNotificationDispatcher.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangeNotificationDispatcher.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangePropagationInhibitor.h"
@@ -24,8 +25,7 @@ protected:
     void TearDown() override
     {
         m_component.destroy();
-        KV::Data::KvProjectDataChangePropagationInhibitor::enableChangePropagationAgain(
-            KV::Data::InhibitionType::ApplicationWide);
+        KV::Test::endApplicationWideInhibitions();
         KV::Data::KvProjectDataItemGroupHandler::getInstance().clear();
     }
 

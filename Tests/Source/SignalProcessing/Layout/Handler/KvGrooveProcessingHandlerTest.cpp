@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 namespace
@@ -309,6 +310,68 @@ TEST_F(KvGrooveProcessingHandlerTest, DestroyingTheHandlerDuringARunReleasesTheL
     EXPECT_TRUE(seen[0].lock_free);
     EXPECT_TRUE(m_env.pool().waitForGroupEnd(KV::ThreadPool::KvJobGroupId::GrooveProcessing));
     EXPECT_EQ(finishes.count(), 1u);
+}
+
+// The end of a run without tracks is reported with no lock of the handler
+// held: its finish functor starts the next run, whose first layout enters
+// the handler while the functor is still running.
+TEST_F(KvGrooveProcessingHandlerTest, TheEndOfARunWithoutJobsIsReportedWithoutTheHandlersLock)
+{
+    auto steps = makeSteps({});
+    steps->script(Kind::Layout, 0, Behaviour::WaitForCancel);
+    KvGrooveProcessingHandler handler(steps);
+    KvFinishRecorder second;
+    std::atomic<bool> first_reported{false};
+    std::atomic<bool> next_job_entered{false};
+    const auto first = [&](FinishState) {
+        steps->setSides({0});
+        handler.start(second.functor());
+        next_job_entered = waitUntil([&] { return steps->entered() >= 1; }, std::chrono::seconds(10));
+        first_reported = true;
+    };
+    {
+        KvBoundedThread starter([&] { handler.start(first); });
+        ASSERT_TRUE(pumpMessageLoopUntil([&] { return starter.waitFor(std::chrono::milliseconds(0)); }));
+    }
+    ASSERT_TRUE(pumpMessageLoopUntil([&] { return first_reported.load(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(next_job_entered.load()) << "a job could not enter the handler while the end was reported";
+
+    handler.grooveProcessingCancelledCallback();
+    ASSERT_TRUE(pumpMessageLoopUntil([&] { return second.count() >= 1; }, std::chrono::seconds(30)));
+    settle();
+    expectOneFinish(second, FinishState::Cancelled);
+}
+
+// A job that never sees the stop (the pool's messages no longer flow at
+// shut-down) holds the destructor only for its bound: it returns while the
+// job is still inside, with the end reported and the lock released.
+TEST_F(KvGrooveProcessingHandlerTest, DestroyingTheHandlerWaitsForAStuckJobOnlyForItsBound)
+{
+    auto steps = makeSteps({0});
+    steps->script(Kind::Layout, 0, Behaviour::WaitForRelease);
+    KvFinishRecorder finishes;
+    // The storage outlives the destructor: the stuck job still returns through it.
+    std::optional<KvGrooveProcessingHandler> handler(std::in_place, steps, std::chrono::milliseconds(300));
+    {
+        KvBoundedThread starter([&] { handler->start(finishes.functor()); });
+    }
+    ASSERT_TRUE(pumpMessageLoopUntil([&] { return steps->entered() >= 1; }));
+
+    bool returned = false;
+    bool job_still_inside = false;
+    {
+        KvBoundedThread destroyer([&] { handler.reset(); });
+        returned = destroyer.waitFor(std::chrono::seconds(10));
+        job_still_inside = steps->calls().empty();
+        steps->release();
+    }
+    EXPECT_TRUE(returned) << "the destructor waited for the stuck job without bound";
+    EXPECT_TRUE(job_still_inside);
+    const auto seen = finishes.finishes();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].state, FinishState::Cancelled);
+    EXPECT_TRUE(seen[0].lock_free);
+    EXPECT_TRUE(m_env.pool().waitForGroupEnd(KV::ThreadPool::KvJobGroupId::GrooveProcessing));
 }
 
 TEST_F(KvGrooveProcessingHandlerTest, CancelAtRandomMomentsEndsEveryRunExactlyOnce)

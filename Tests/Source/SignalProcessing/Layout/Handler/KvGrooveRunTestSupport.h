@@ -57,7 +57,8 @@ public:
         Return,        // returns at once
         WaitForCancel, // returns once its job is asked to stop (bounded)
         Throw,         // throws at once
-        CancelThenThrow // waits for the stop request, then throws
+        CancelThenThrow, // waits for the stop request, then throws
+        WaitForRelease // misses the stop request: returns once the test releases it (bounded)
     };
     struct Call
     {
@@ -75,11 +76,19 @@ public:
         m_script[{kind, side}] = behaviour;
     }
     void failSideList() { m_fail_side_list = true; }
+    // The sides the next run finds.
+    void setSides(std::vector<int> sides)
+    {
+        std::lock_guard lock(m_mutex);
+        m_sides = std::move(sides);
+    }
+    void release() { m_released = true; }
 
     std::vector<int> getSidesWithTracks() override
     {
         if (m_fail_side_list)
             throw std::runtime_error("side list failed");
+        std::lock_guard lock(m_mutex);
         return m_sides;
     }
     void layoutSide(int side, KV::ThreadPool::KvJobControlObject& control) override { act(Kind::Layout, side, control); }
@@ -116,6 +125,8 @@ private:
         bool cancel_seen = false;
         if (behaviour == Behaviour::WaitForCancel || behaviour == Behaviour::CancelThenThrow)
             cancel_seen = waitUntil([&control] { return control.m_cancelled.load(); }, std::chrono::seconds(20));
+        if (behaviour == Behaviour::WaitForRelease)
+            waitUntil([this] { return m_released.load(); }, std::chrono::seconds(60));
         {
             std::lock_guard lock(m_mutex);
             m_calls.push_back({kind, side, access, cancel_seen});
@@ -126,6 +137,7 @@ private:
 
     std::vector<int> m_sides;
     std::atomic<bool> m_fail_side_list{false};
+    std::atomic<bool> m_released{false};
     std::atomic<int> m_entered{0};
     mutable std::mutex m_mutex;
     std::map<std::pair<Kind, int>, Behaviour> m_script;
@@ -187,6 +199,13 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_seen.push_back({static_cast<bool>(message.getPayload().getCancelFunctor()), message.getPayload().getFlag()});
+        m_last_functor = message.getPayload().getCancelFunctor();
+    }
+    // The cancel button's functor last handed over (empty once a run has taken it back).
+    std::function<void()> lastFunctor() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_last_functor;
     }
     std::vector<Seen> seen() const
     {
@@ -197,6 +216,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<Seen> m_seen;
+    std::function<void()> m_last_functor;
 };
 
 // Messaging, texts, the thread pool with its message thread, the project
