@@ -1,0 +1,70 @@
+#include "Support/UI/KvXServer.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace KV::Test::XServer
+{
+namespace
+{
+// The channel value of a pixel under one mask, scaled to 8 bits.
+std::uint32_t channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0)
+        ++shift;
+    const unsigned long max = mask >> shift;
+    return static_cast<std::uint32_t>(((pixel & mask) >> shift) * 255u / max);
+}
+} // namespace
+
+RootImage captureRoot()
+{
+    RootImage result;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return result;
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, root, &attributes);
+    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image != nullptr)
+    {
+        result.width = attributes.width;
+        result.height = attributes.height;
+        result.pixels.reserve(static_cast<std::size_t>(result.width) * static_cast<std::size_t>(result.height));
+        for (int y = 0; y < result.height; ++y)
+            for (int x = 0; x < result.width; ++x)
+            {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                result.pixels.push_back(0xFF000000u | (channel(pixel, image->red_mask) << 16) |
+                                        (channel(pixel, image->green_mask) << 8) | channel(pixel, image->blue_mask));
+            }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return result;
+}
+
+bool fakeClick(int x, int y)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    const bool available = XTestQueryExtension(display, &event_base, &error_base, &major, &minor) != 0;
+    if (available)
+    {
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return available;
+}
+} // namespace KV::Test::XServer
