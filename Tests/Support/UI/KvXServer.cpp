@@ -67,4 +67,27 @@ bool fakeClick(int x, int y)
     XCloseDisplay(display);
     return available;
 }
+bool hasViewableTopLevelWindow(const char* display_name, int min_width)
+{
+    Display* display = XOpenDisplay(display_name);
+    if (display == nullptr)
+        return false;
+    Window root_return = 0, parent_return = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    bool found = false;
+    if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent_return, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count && !found; ++i)
+        {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, children[i], &attributes) != 0)
+                found = attributes.map_state == IsViewable && attributes.width >= min_width;
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return found;
+}
 } // namespace KV::Test::XServer

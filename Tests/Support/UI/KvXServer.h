@@ -21,4 +21,8 @@ RootImage captureRoot();
 // Moves the pointer to the screen position and clicks the left button
 // through XTest; false when there is no display or no XTest.
 bool fakeClick(int x, int y);
+
+// Whether the X server of the display name (":7") shows a top-level window
+// (a child of its root) that is mapped and viewable, at least this wide.
+bool hasViewableTopLevelWindow(const char* display_name, int min_width);
 } // namespace KV::Test::XServer
