@@ -56,4 +56,12 @@ bool clickThroughXServer(juce::Point<int> screen_position)
     pumpMessageLoopFor(input_delivery_time);
     return clicked;
 }
+
+bool moveMouseThroughXServer(juce::Component& component, juce::Point<int> position)
+{
+    const auto on_screen = component.localPointToGlobal(position);
+    const bool moved = XServer::fakeMotion(on_screen.x, on_screen.y);
+    pumpMessageLoopFor(input_delivery_time);
+    return moved;
+}
 } // namespace KV::Test

@@ -19,4 +19,7 @@ void pressKey(juce::Component& component, const juce::KeyPress& key);
 // position and the left button goes down and up, as real events that JUCE
 // reads from its display connection. False when XTest is not available.
 bool clickThroughXServer(juce::Point<int> screen_position);
+// Moves the X pointer over the component's position: hovering (tooltips)
+// follows the real pointer, which JUCE asks the server for.
+bool moveMouseThroughXServer(juce::Component& component, juce::Point<int> position);
 } // namespace KV::Test

@@ -19,6 +19,28 @@ std::uint32_t channel(unsigned long pixel, unsigned long mask)
     const unsigned long max = mask >> shift;
     return static_cast<std::uint32_t>(((pixel & mask) >> shift) * 255u / max);
 }
+
+
+bool fakePointer(int x, int y, bool click)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    const bool available = XTestQueryExtension(display, &event_base, &error_base, &major, &minor) != 0;
+    if (available)
+    {
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        if (click)
+        {
+            XTestFakeButtonEvent(display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        }
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return available;
+}
 } // namespace
 
 RootImage captureRoot()
@@ -50,22 +72,15 @@ RootImage captureRoot()
     return result;
 }
 
+
 bool fakeClick(int x, int y)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    int event_base = 0, error_base = 0, major = 0, minor = 0;
-    const bool available = XTestQueryExtension(display, &event_base, &error_base, &major, &minor) != 0;
-    if (available)
-    {
-        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XSync(display, False);
-    }
-    XCloseDisplay(display);
-    return available;
+    return fakePointer(x, y, true);
+}
+
+bool fakeMotion(int x, int y)
+{
+    return fakePointer(x, y, false);
 }
 bool hasViewableTopLevelWindow(const char* display_name, int min_width)
 {

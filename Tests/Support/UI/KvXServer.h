@@ -21,6 +21,8 @@ RootImage captureRoot();
 // Moves the pointer to the screen position and clicks the left button
 // through XTest; false when there is no display or no XTest.
 bool fakeClick(int x, int y);
+// Moves the pointer only.
+bool fakeMotion(int x, int y);
 
 // Whether the X server of the display name (":7") shows a top-level window
 // (a child of its root) that is mapped and viewable, at least this wide.
