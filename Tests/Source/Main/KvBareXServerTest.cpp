@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
+#include "Support/KvEnvironmentOverride.h"
 #include "Support/UI/KvXServer.h"
 
 extern char** environ;
@@ -118,29 +119,6 @@ private:
     std::string m_display;
 };
 
-// Sets an environment variable for the scope (children started meanwhile inherit it).
-class KvScopedVariable
-{
-public:
-    KvScopedVariable(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* previous = std::getenv(name))
-            m_previous = previous;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~KvScopedVariable()
-    {
-        if (m_previous)
-            ::setenv(m_name, m_previous->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_previous;
-};
-
 // The application under a bare X server (fresh home, Null audio device)
 // stays up with its window mapped, and SIGTERM ends it with exit code 0.
 TEST(KvBareXServerTest, TheApplicationStaysUpWithItsWindowAndEndsCleanlyOnSigterm)
@@ -149,8 +127,8 @@ TEST(KvBareXServerTest, TheApplicationStaysUpWithItsWindowAndEndsCleanlyOnSigter
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
 
     KV::Test::KvTemporaryHome home;
-    KvScopedVariable display("DISPLAY", server.display());
-    KvScopedVariable audio("KV_AUDIO_DEVICE_TYPE", "Null");
+    KV::Test::KvEnvironmentOverride display("DISPLAY", juce::String(server.display()));
+    KV::Test::KvEnvironmentOverride audio("KV_AUDIO_DEVICE_TYPE", "Null");
     KvChild application({KV_APPLICATION_PATH});
     ASSERT_TRUE(application.started());
 

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
+#include "Support/KvEnvironmentOverride.h"
 #include "UserInterface/Appearance/KvLookAndFeel.h"
 
 namespace KV::Test
@@ -26,7 +25,7 @@ public:
 
 private:
     KvTemporaryHome m_home;
-    std::optional<std::string> m_previous_device_type;
+    KvEnvironmentOverride m_audio_device_type;
     std::unique_ptr<KV::UI::KvLookAndFeel> m_look_and_feel;
 };
 } // namespace KV::Test
