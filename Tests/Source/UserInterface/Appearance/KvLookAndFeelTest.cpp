@@ -11,6 +11,7 @@
 #include "Support/KvLogCapture.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvLookAndFeel.h"
+#include "UserInterface/Controls/KvValueLabel.h"
 
 namespace
 {
@@ -321,6 +322,45 @@ TEST_F(KvLookAndFeelPaintTest, ButtonsWithATransparentBackgroundGetOnlyTheirText
     }
     EXPECT_PIXEL(image, 5, 10, 0xFF333333);
     EXPECT_PIXEL(image, 0, 10, 0xFF0D0D0D) << "outline without keyboard focus";
+}
+
+TEST_F(KvLookAndFeelPaintTest, EditableLabelsGetATextBoxUnlessTheyAreValueLabels)
+{
+    juce::Label plain({}, "Text");
+    KV::UI::KvValueLabel value;
+    for (juce::Label* label : {&plain, static_cast<juce::Label*>(&value)})
+    {
+        label->setSize(80, 20);
+        label->setEditable(true);
+    }
+    auto plain_image = blankImage(80, 20);
+    auto value_image = blankImage(80, 20);
+    {
+        juce::Graphics g(plain_image);
+        lnf().drawLabel(g, plain);
+    }
+    {
+        juce::Graphics g(value_image);
+        lnf().drawLabel(g, value);
+    }
+    EXPECT_PIXEL(plain_image, 75, 10, 0xFF272727);
+    EXPECT_PIXEL(value_image, 75, 10, 0xFF000000);
+
+    // The value label's in-place editor looks like the label.
+    value.setJustificationType(juce::Justification::centredRight);
+    juce::TextEditor editor;
+    value.addChildComponent(editor);
+    editor.setSize(80, 20);
+    auto editor_image = blankImage(80, 20);
+    {
+        juce::Graphics g(editor_image);
+        lnf().fillTextEditorBackground(g, 80, 20, editor);
+    }
+    EXPECT_EQ(editor.getLeftIndent(), 0);
+    EXPECT_EQ(editor.getTopIndent(), 0);
+    EXPECT_EQ(editor.getJustificationType().getFlags(), juce::Justification::centredRight);
+    EXPECT_PIXEL(editor_image, 40, 10, 0xFF000000) << "no background";
+    value.removeChildComponent(&editor);
 }
 
 TEST_F(KvLookAndFeelPaintTest, AnAlertWithAnUnhandledIconAssertsAndDrawsNoIcon)
