@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "Support/KvTestSupport.h"
+#include "Support/KvEnvironmentOverride.h"
+#include "Support/UI/KvBareXServer.h"
 #include "Support/UI/KvXServer.h"
 
 namespace KV::Test
@@ -62,14 +65,19 @@ bool isOnPrivateDisplay()
 
 int rerunOnPrivateDisplay(std::chrono::seconds timeout)
 {
+    KvBareXServer server;
+    if (server.display().empty())
+        return -1;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const juce::String filter = juce::String("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    juce::StringArray arguments{"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -nolisten tcp",
-                                juce::String(testProgramPath()), filter};
-    ::setenv(private_display_variable, "1", 1);
     juce::ChildProcess child;
-    const bool started = child.start(arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
-    ::unsetenv(private_display_variable);
+    bool started = false;
+    {
+        const KvEnvironmentOverride display("DISPLAY", juce::String(server.display()));
+        const KvEnvironmentOverride marker(private_display_variable, "1");
+        started = child.start(juce::StringArray{juce::String(testProgramPath()), filter},
+                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    }
     if (!started)
         return -1;
     // The output is read on its own thread so that a full pipe never stops the child.

@@ -25,8 +25,8 @@ juce::File writeArtefact(const juce::Image& image, const juce::String& file_name
 bool isOnPrivateDisplay();
 
 // Runs the current test again in a child process on a bare X server of its
-// own (xvfb-run, no window manager), so that a screenshot shows no window of
-// another test running at the same time. Returns the child's exit code; -1
+// own (KvBareXServer), so that a screenshot shows no window of another test
+// running at the same time. Returns the child's exit code; -1
 // when it could not start or did not end in time (then it is killed).
 int rerunOnPrivateDisplay(std::chrono::seconds timeout = std::chrono::seconds(120));
 } // namespace KV::Test
