@@ -253,6 +253,13 @@ TEST_F(KvGalleryScreenshotTest, TheGalleryShowsEveryWidgetInTheApplicationsColou
         const juce::Point<int> fill = found->getScreenBounds().getTopLeft() + juce::Point<int>(4, 12);
         EXPECT_SCREEN_PIXEL(screen, fill, 0xFF333333);
     }
+    // The buttons' outline, with and without the keyboard focus.
+    const juce::Point<int> plain_rim{gallery.m_plain_button.getScreenX(),
+                                     gallery.m_plain_button.getScreenBounds().getCentreY()};
+    const juce::Point<int> focused_rim{gallery.m_focused_button_image.getScreenX(),
+                                       gallery.m_focused_button_image.getScreenBounds().getCentreY()};
+    EXPECT_SCREEN_PIXEL(screen, plain_rim, 0xFF0D0D0D);
+    EXPECT_SCREEN_PIXEL(screen, focused_rim, juce::Colour(0xFF0D0D0D).overlaidWith(juce::Colour(0x80575732)).getARGB());
     // The toggle's dot, the focused editor's fill and focus outline, the combo box's fill.
     const auto toggle = gallery.m_toggle_on.getScreenBounds();
     const juce::Point<int> dot{toggle.getX() + 8, toggle.getY() + 12};
