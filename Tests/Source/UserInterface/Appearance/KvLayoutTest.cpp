@@ -130,7 +130,7 @@ TEST(KvLayoutTest, EachBrokenRuleIsReportedAndNothingIsPlaced)
         for (const char* rule : c.broken_rules)
             EXPECT_EQ(log.count(std::string("Expression failed     : ") + rule), 1) << "options " << c.options;
         if (!c.broken_rules.empty())
-            EXPECT_EQ(target, before) << "options " << c.options << ": nothing is placed";
+            EXPECT_EQ(target, before) << "options " << c.options << ": nothing is placed, got " << target.toString();
         else
             EXPECT_NE(target, before) << "options " << c.options << ": placed";
     }
