@@ -127,12 +127,15 @@ TEST_F(KvStyleTest, EveryFontHasItsTypefaceAndPointHeight)
 
 TEST_F(KvStyleTest, EveryDrawableIsMadeFromItsResource)
 {
-    // Icons are vector drawables on a 15-pixel view box; 46 to 50 are pictures.
+    // Icons are vector drawables on a 15 by 15 view box (locked and unlocked
+    // 15 by 16, open 16 by 15); 46 to 50 are pictures.
     for (int id = 1; id <= 45; ++id)
     {
-        const auto& drawable = style().getDrawable(DrawableId{id});
-        ASSERT_NE(drawable, nullptr) << "drawable " << id;
-        EXPECT_NE(dynamic_cast<juce::DrawableComposite*>(drawable.get()), nullptr) << "drawable " << id;
+        const auto* icon = dynamic_cast<juce::DrawableComposite*>(style().getDrawable(DrawableId{id}).get());
+        ASSERT_NE(icon, nullptr) << "drawable " << id;
+        const float width = id == 25 ? 16.0f : 15.0f;
+        const float height = id == 24 || id == 39 ? 16.0f : 15.0f;
+        EXPECT_EQ(icon->getContentArea(), juce::Rectangle<float>(0.0f, 0.0f, width, height)) << "drawable " << id;
     }
     const struct
     {
