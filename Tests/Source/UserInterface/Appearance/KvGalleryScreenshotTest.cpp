@@ -3,7 +3,6 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cmath>
 #include <memory>
 
 #include "Components/ProjectHandling/Lock/KvProjectDataLockTypes.h"
@@ -12,6 +11,7 @@
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
+#include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvLayout.h"
 
@@ -132,17 +132,8 @@ public:
     juce::TextButton m_zoom_button{"+"};
 };
 
-bool near(juce::Colour actual, juce::Colour expected, int tolerance = 3)
-{
-    return std::abs(actual.getRed() - expected.getRed()) <= tolerance &&
-           std::abs(actual.getGreen() - expected.getGreen()) <= tolerance &&
-           std::abs(actual.getBlue() - expected.getBlue()) <= tolerance;
-}
-
-#define EXPECT_SCREEN_PIXEL(image, point, argb)                                                                      \
-    EXPECT_TRUE(near((image).getPixelAt((point).x, (point).y), juce::Colour(static_cast<juce::uint32>(argb))))     \
-        << #point << " (" << (point).x << ", " << (point).y << ") is "                                              \
-        << (image).getPixelAt((point).x, (point).y).toDisplayString(true)
+// A probe of the screenshot at a named point.
+#define EXPECT_SCREEN_PIXEL(image, point, argb) KV_EXPECT_PIXEL(image, (point).x, (point).y, argb) << " at " #point
 
 using KvGalleryScreenshotTest = KV::Test::KvUITest;
 

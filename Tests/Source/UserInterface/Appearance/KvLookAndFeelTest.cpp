@@ -9,6 +9,7 @@
 
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Support/KvLogCapture.h"
+#include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvLookAndFeel.h"
 #include "UserInterface/Controls/KvValueLabel.h"
@@ -201,18 +202,7 @@ protected:
         juce::Graphics(image).fillAll(juce::Colours::black);
         return image;
     }
-
-    static bool near(juce::Colour actual, juce::Colour expected, int tolerance = 2)
-    {
-        return std::abs(actual.getRed() - expected.getRed()) <= tolerance &&
-               std::abs(actual.getGreen() - expected.getGreen()) <= tolerance &&
-               std::abs(actual.getBlue() - expected.getBlue()) <= tolerance;
-    }
 };
-
-#define EXPECT_PIXEL(image, x, y, argb)                                                                              \
-    EXPECT_TRUE(near((image).getPixelAt(x, y), juce::Colour(static_cast<juce::uint32>(argb))))                     \
-        << "pixel (" << (x) << ", " << (y) << ") is " << (image).getPixelAt(x, y).toDisplayString(true)
 
 TEST_F(KvLookAndFeelPaintTest, PanelAndTextBoxAreFilledAndOutlinedFromTheStyle)
 {
@@ -222,9 +212,9 @@ TEST_F(KvLookAndFeelPaintTest, PanelAndTextBoxAreFilledAndOutlinedFromTheStyle)
         juce::Graphics g(panel);
         style.drawPanel(g, {0.0f, 0.0f, 40.0f, 30.0f});
     }
-    EXPECT_PIXEL(panel, 20, 15, 0xFF333333);
-    EXPECT_PIXEL(panel, 0, 15, 0xFF0D0D0D);
-    EXPECT_PIXEL(panel, 1, 15, 0xFF404040);
+    KV_EXPECT_PIXEL(panel, 20, 15, 0xFF333333);
+    KV_EXPECT_PIXEL(panel, 0, 15, 0xFF0D0D0D);
+    KV_EXPECT_PIXEL(panel, 1, 15, 0xFF404040);
 
     for (const int outline : {0, 1})
     {
@@ -233,10 +223,10 @@ TEST_F(KvLookAndFeelPaintTest, PanelAndTextBoxAreFilledAndOutlinedFromTheStyle)
             juce::Graphics g(box);
             style.drawTextBoxBackground(g, {0.0f, 0.0f, 40.0f, 20.0f}, outline, 0);
         }
-        EXPECT_PIXEL(box, 20, 10, 0xFF272727);
+        KV_EXPECT_PIXEL(box, 20, 10, 0xFF272727);
         const auto rim = outline == 0 ? juce::Colour(0xFF000000)
                                       : juce::Colour(0xFF272727).overlaidWith(juce::Colour(0x80575732));
-        EXPECT_PIXEL(box, 0, 10, rim.getARGB()) << "outline variant " << outline;
+        KV_EXPECT_PIXEL(box, 0, 10, rim.getARGB()) << "outline variant " << outline;
     }
 }
 
@@ -254,11 +244,11 @@ TEST_F(KvLookAndFeelPaintTest, ToggleDotFollowsTheButtonHeight)
     // 10 pixels is centred in it (counted inside the box's outline).
     int dot_pixels = 0;
     for (int x = 1; x < 15; ++x)
-        if (near(image.getPixelAt(x, 12), juce::Colour(0xFFD8D852), 60))
+        if (KV::Test::isNearColour(image.getPixelAt(x, 12), juce::Colour(0xFFD8D852), 60))
             ++dot_pixels;
     EXPECT_EQ(dot_pixels, 10);
-    EXPECT_PIXEL(image, 8, 12, 0xFFD8D852);
-    EXPECT_PIXEL(image, 8, 6, 0xFF000000) << "between the box and the dot";
+    KV_EXPECT_PIXEL(image, 8, 12, 0xFFD8D852);
+    KV_EXPECT_PIXEL(image, 8, 6, 0xFF000000) << "between the box and the dot";
 
     toggle.setToggleState(false, juce::dontSendNotification);
     auto off = blankImage(100, 25);
@@ -266,7 +256,7 @@ TEST_F(KvLookAndFeelPaintTest, ToggleDotFollowsTheButtonHeight)
         juce::Graphics g(off);
         lnf().drawToggleButton(g, toggle, false, false);
     }
-    EXPECT_PIXEL(off, 8, 12, 0xFF000000) << "no dot when off";
+    KV_EXPECT_PIXEL(off, 8, 12, 0xFF000000) << "no dot when off";
 }
 
 TEST_F(KvLookAndFeelPaintTest, MenuBarPopupSeparatorAndTooltipUseTheirColours)
@@ -278,9 +268,9 @@ TEST_F(KvLookAndFeelPaintTest, MenuBarPopupSeparatorAndTooltipUseTheirColours)
         lnf().drawMenuBarBackground(g, 300, 28, false, bar);
     }
     EXPECT_EQ(lnf().getDefaultMenuBarHeight(), 28);
-    EXPECT_PIXEL(menu_bar, 150, 0, 0xFF262626);
-    EXPECT_PIXEL(menu_bar, 150, 26, 0xFF262626);
-    EXPECT_PIXEL(menu_bar, 150, 27, 0xFF1A1A1A);
+    KV_EXPECT_PIXEL(menu_bar, 150, 0, 0xFF262626);
+    KV_EXPECT_PIXEL(menu_bar, 150, 26, 0xFF262626);
+    KV_EXPECT_PIXEL(menu_bar, 150, 27, 0xFF1A1A1A);
 
     // A separator row of height 10: one line 4 pixels below its top.
     juce::PopupMenu::Item separator;
@@ -291,19 +281,19 @@ TEST_F(KvLookAndFeelPaintTest, MenuBarPopupSeparatorAndTooltipUseTheirColours)
         lnf().drawPopupMenuItemWithOptions(g, {0, 0, 100, 10}, false, separator, juce::PopupMenu::Options());
     }
     const auto line = juce::Colours::black.overlaidWith(juce::Colour(0xFFBFBFBF).withAlpha(0.3f));
-    EXPECT_PIXEL(row, 50, 4, line.getARGB());
-    EXPECT_PIXEL(row, 50, 3, 0xFF000000);
-    EXPECT_PIXEL(row, 50, 5, 0xFF000000);
-    EXPECT_PIXEL(row, 4, 4, 0xFF000000) << "8 pixels left free";
-    EXPECT_PIXEL(row, 95, 4, 0xFF000000) << "12 pixels right free";
+    KV_EXPECT_PIXEL(row, 50, 4, line.getARGB());
+    KV_EXPECT_PIXEL(row, 50, 3, 0xFF000000);
+    KV_EXPECT_PIXEL(row, 50, 5, 0xFF000000);
+    KV_EXPECT_PIXEL(row, 4, 4, 0xFF000000) << "8 pixels left free";
+    KV_EXPECT_PIXEL(row, 95, 4, 0xFF000000) << "12 pixels right free";
 
     auto tooltip = blankImage(120, 20);
     {
         juce::Graphics g(tooltip);
         lnf().drawTooltip(g, "Zoom in [shortcut: '+']", 120, 20);
     }
-    EXPECT_PIXEL(tooltip, 3, 10, 0xFFFFF4B5);
-    EXPECT_PIXEL(tooltip, 116, 10, 0xFFFFF4B5);
+    KV_EXPECT_PIXEL(tooltip, 3, 10, 0xFFFFF4B5);
+    KV_EXPECT_PIXEL(tooltip, 116, 10, 0xFFFFF4B5);
 }
 
 TEST_F(KvLookAndFeelPaintTest, ButtonsWithATransparentBackgroundGetOnlyTheirText)
@@ -315,13 +305,13 @@ TEST_F(KvLookAndFeelPaintTest, ButtonsWithATransparentBackgroundGetOnlyTheirText
         juce::Graphics g(image);
         lnf().drawButtonBackground(g, button, juce::Colours::transparentBlack, false, false);
     }
-    EXPECT_PIXEL(image, 20, 10, 0xFF000000);
+    KV_EXPECT_PIXEL(image, 20, 10, 0xFF000000);
     {
         juce::Graphics g(image);
         lnf().drawButtonBackground(g, button, juce::Colours::grey, false, false);
     }
-    EXPECT_PIXEL(image, 5, 10, 0xFF333333);
-    EXPECT_PIXEL(image, 0, 10, 0xFF0D0D0D) << "outline without keyboard focus";
+    KV_EXPECT_PIXEL(image, 5, 10, 0xFF333333);
+    KV_EXPECT_PIXEL(image, 0, 10, 0xFF0D0D0D) << "outline without keyboard focus";
 }
 
 TEST_F(KvLookAndFeelPaintTest, EditableLabelsGetATextBoxUnlessTheyAreValueLabels)
@@ -343,8 +333,8 @@ TEST_F(KvLookAndFeelPaintTest, EditableLabelsGetATextBoxUnlessTheyAreValueLabels
         juce::Graphics g(value_image);
         lnf().drawLabel(g, value);
     }
-    EXPECT_PIXEL(plain_image, 75, 10, 0xFF272727);
-    EXPECT_PIXEL(value_image, 75, 10, 0xFF000000);
+    KV_EXPECT_PIXEL(plain_image, 75, 10, 0xFF272727);
+    KV_EXPECT_PIXEL(value_image, 75, 10, 0xFF000000);
 
     // The value label's in-place editor looks like the label.
     value.setJustificationType(juce::Justification::centredRight);
@@ -359,7 +349,7 @@ TEST_F(KvLookAndFeelPaintTest, EditableLabelsGetATextBoxUnlessTheyAreValueLabels
     EXPECT_EQ(editor.getLeftIndent(), 0);
     EXPECT_EQ(editor.getTopIndent(), 0);
     EXPECT_EQ(editor.getJustificationType().getFlags(), juce::Justification::centredRight);
-    EXPECT_PIXEL(editor_image, 40, 10, 0xFF000000) << "no background";
+    KV_EXPECT_PIXEL(editor_image, 40, 10, 0xFF000000) << "no background";
     value.removeChildComponent(&editor);
 }
 
@@ -377,6 +367,6 @@ TEST_F(KvLookAndFeelPaintTest, AnAlertWithAnUnhandledIconAssertsAndDrawsNoIcon)
         lnf().drawAlertBox(g, *alert, {}, layout);
     }
     EXPECT_EQ(log.count("Expression failed     : !\"case not handled.\""), 1);
-    EXPECT_PIXEL(image, 47, (alert->getHeight() - 35) / 2, 0xFF1C1C1C) << "no icon in the icon square";
+    KV_EXPECT_PIXEL(image, 47, (alert->getHeight() - 35) / 2, 0xFF1C1C1C) << "no icon in the icon square";
 }
 } // namespace
