@@ -192,6 +192,27 @@ TEST_F(KvLookAndFeelTest, TextWidthsFollowJucesMeasurementOfTheEmbeddedFonts)
     EXPECT_EQ(lnf().getTabButtonOverlap(30), -1);
 }
 
+TEST_F(KvLookAndFeelTest, FontsComeFromTheStyleUnlessAWidgetHasItsOwn)
+{
+    juce::Label plain;
+    EXPECT_EQ(lnf().getLabelFont(plain), styleFont(3)) << "a label given no font";
+    juce::Label own;
+    own.setFont(juce::Font(20.0f, juce::Font::bold));
+    EXPECT_EQ(lnf().getLabelFont(own), own.getFont());
+    // A font that names no typeface is drawn in Noto Sans Display Regular.
+    const auto typeface = lnf().getTypefaceForFont(juce::Font(12.0f));
+    ASSERT_NE(typeface, nullptr);
+    EXPECT_EQ(typeface->getName(), "Noto Sans Display");
+    EXPECT_EQ(typeface->getStyle(), "Regular");
+    juce::ComboBox combo;
+    EXPECT_EQ(lnf().getComboBoxFont(combo), styleFont(3));
+    EXPECT_EQ(lnf().getPopupMenuFont(), styleFont(21));
+    EXPECT_EQ(lnf().getAlertWindowTitleFont(), styleFont(8));
+    EXPECT_EQ(lnf().getAlertWindowMessageFont(), styleFont(9));
+    EXPECT_EQ(lnf().findColour(juce::TextEditor::highlightColourId).getARGB(), 0x4C79C4E4u);
+    EXPECT_EQ(lnf().findColour(juce::ListBox::backgroundColourId).getARGB(), 0x00000000u);
+}
+
 // Pixel probes of painted images (interior pixels; edges are anti-aliased).
 class KvLookAndFeelPaintTest : public KvLookAndFeelTest
 {
