@@ -20,6 +20,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
 #include "Main/KvDisplayConnectionWatch.h"
+#include "Main/KvWindowManagerAtoms.h"
 #include "Threading/ThreadName.h"
 #include "Utilities/Singleton.h"
 
@@ -239,4 +240,13 @@ private:
 };
 } // namespace KV::Main
 
-START_JUCE_APPLICATION(KV::Main::KelvaneApplication)
+JUCE_CREATE_APPLICATION_DEFINE(KV::Main::KelvaneApplication)
+
+// JUCE's main, after the window-manager atoms exist: JUCE opens its display
+// connection before the application object is made.
+extern "C" int main(int argc, char* argv[])
+{
+    KV::Main::prepareWindowManagerAtoms();
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+}

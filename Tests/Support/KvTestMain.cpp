@@ -1,7 +1,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include "Support/KvVirtualDisplay.h"
+#include "Main/KvWindowManagerAtoms.h"
 
 // The test program's main thread is JUCE's message thread, so tests that
 // need the message loop pump it with KV::Test::pumpMessageLoopUntil.
@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
 
-    KV::Test::prepareVirtualDisplay();
+    KV::Main::prepareWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce_initialiser;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     return RUN_ALL_TESTS();

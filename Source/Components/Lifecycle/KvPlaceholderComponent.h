@@ -18,7 +18,6 @@ public:
 };
 
 using KvComponent_CommandHandler = KvPlaceholderComponent<KvComponentId::CommandHandler>;
-using KvComponent_Style = KvPlaceholderComponent<KvComponentId::Style>;
 using KvComponent_TestManager = KvPlaceholderComponent<KvComponentId::TestManager>;
 using KvComponent_AutomatedTestFactory = KvPlaceholderComponent<KvComponentId::AutomatedTestFactory>;
 using KvComponent_Dialogs = KvPlaceholderComponent<KvComponentId::Dialogs>;

@@ -119,6 +119,22 @@ bool KvProjectDataLockImplementation::isMessageThread() noexcept
     return manager != nullptr && manager->isThisTheMessageThread();
 }
 
+namespace
+{
+std::atomic<KvProjectDataLockImplementation::BlockingRequestObserver> g_blocking_request_observer{nullptr};
+} // namespace
+
+void KvProjectDataLockImplementation::setMessageThreadBlockingRequestObserver(BlockingRequestObserver observer) noexcept
+{
+    g_blocking_request_observer.store(observer);
+}
+
+void KvProjectDataLockImplementation::notifyBlockingRequest(const KvSourceLocationInfo& location) noexcept
+{
+    if (auto* observer = g_blocking_request_observer.load())
+        observer(location);
+}
+
 AccessType KvProjectDataLockImplementation::getCurrentAccessType() noexcept
 {
     return mutexes().reader_writer_data.getCurrentAccessType();
@@ -160,6 +176,7 @@ void KvProjectDataLockImplementation::lock()
     KV_PRECONDITION(!isTry());
     if (isMessageThread())
     {
+        notifyBlockingRequest(m_location);
         KV_LOG(Debug, DataLock, "KvProjectDataLock. lock(). Message thread. Calling try_lock() ...");
         if (mutexes().reader_writer_data.getWriteCounter() != 0)
             KV::Util::KvAssertionControl::checkFailed(
@@ -213,6 +230,7 @@ void KvProjectDataLockImplementation::lock_shared()
     KV_PRECONDITION(!isTry());
     if (isMessageThread())
     {
+        notifyBlockingRequest(m_location);
         KV_ASSERT(!"Calling lock() in main thread is not allowed. Use tryLock instead.");
         KV_LOG(Debug, DataLock, "KvProjectDataLock. lock_shared(). Message thread. Calling try_lock_shared() ...");
         try_lock_shared();

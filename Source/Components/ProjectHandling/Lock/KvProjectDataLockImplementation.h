@@ -48,7 +48,14 @@ public:
     // message manager exists: asking never creates one.
     static bool isMessageThread() noexcept;
 
+    // Test hook: told of every blocking request made on the message thread
+    // (which only tries), with the request's location; null for none.
+    using BlockingRequestObserver = void (*)(const KvSourceLocationInfo& location);
+    static void setMessageThreadBlockingRequestObserver(BlockingRequestObserver observer) noexcept;
+
 private:
+    static void notifyBlockingRequest(const KvSourceLocationInfo& location) noexcept;
+
     Orlisk::Lib::Threading::ISharedMutex& mutex() const noexcept;
     // The common steps of both tries.
     bool tryRequest(const char* request, bool shared);

@@ -39,8 +39,9 @@
 #include "Infrastructure/ThreadPool/KvIThreadPool.h"
 #include "Infrastructure/ThreadPool/KvIThreadPoolMessageThread.h"
 #include "Main/KvApplicationState.h"
+#include "UserInterface/Appearance/KvIStyle.h"
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 
 namespace
@@ -100,8 +101,8 @@ public:
 };
 
 // Lookup of every interface the components publish (the services still
-// held by placeholders publish none yet: command handler, style, test
-// manager, automated-test factory, dialogs).
+// held by placeholders publish none yet: command handler, test manager,
+// automated-test factory, dialogs).
 struct Published
 {
     const char* name;
@@ -129,6 +130,7 @@ const Published published[] = {
     {"audio device", &has<KV::Audio::KvIAudioDeviceHandler>},
     {"audio controller", &has<KvIAudioController>},
     {"shutdown synchronizer", &has<KV::Lifecycle::KvIShutdownSynchronizer>},
+    {"style", &has<KV::UI::Style::KvIStyle>},
 };
 
 // Start-up from run level Running to its end (the post-init actions come

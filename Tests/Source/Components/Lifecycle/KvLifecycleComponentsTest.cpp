@@ -10,7 +10,7 @@
 #include "Infrastructure/ErrorHandler/KvErrorFactory.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
 namespace
@@ -93,13 +93,9 @@ TEST(KvLifecycleComponentsTest, InterfaceComponentPublishesWithdrawsAndDeletesTh
 TEST(KvLifecycleComponentsTest, PlaceholdersKeepTheirIdsAndPublishNothing)
 {
     KV::Lifecycle::KvComponent_Dialogs dialogs;
-    KV::Lifecycle::KvComponent_Style style;
     dialogs.create();
-    style.create();
     EXPECT_EQ(dialogs.getComponentId(), KvComponentId::Dialogs);
-    EXPECT_EQ(style.getComponentId(), KvComponentId::Style);
     dialogs.destroy();
-    style.destroy();
 }
 
 TEST(KvLifecycleComponentsTest, DefaultErrorListenerHandsClearedRecordsBackOnce)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Components/Lifecycle/KvStartupHandler.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
 namespace

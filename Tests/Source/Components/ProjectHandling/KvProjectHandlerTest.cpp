@@ -3,7 +3,7 @@
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileHandler.h"
 #include "Components/ProjectHandling/KvProjectProcessing.h"
 #include "Infrastructure/Threading/KvSynchronizationId.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Components/ProjectData/Typewrapper/KvProjectDataItemGroupHandler.h"
 #include "Components/ProjectHandling/KvProjectState.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 #include "Source/Components/ProjectHandling/KvProjectHandlingTestCodes.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Support/KvBoundedThread.h"

@@ -7,7 +7,7 @@
 
 #include "Components/TextTranslationHandler/KvComponent_TextTranslationHandler.h"
 #include "Components/TextTranslationHandler/KvITextTranslationHandler.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 #include "Utilities/KvTemporaryAssertionModeChanger.h"
 
 namespace KV::Test

@@ -1,7 +1,7 @@
 #include "Infrastructure/ErrorHandler/KvError.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Utilities/KvFile.h"
 

@@ -1,5 +1,5 @@
 #include "Source/Infrastructure/ConfigManagement/KvConfigTestFixture.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 
 #include <gtest/gtest.h>
 

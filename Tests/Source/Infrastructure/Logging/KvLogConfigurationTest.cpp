@@ -1,7 +1,7 @@
 #include "Infrastructure/Logging/KvLogConfiguration.h"
 #include "Logging/KvLog.h"
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Infrastructure/Logging/KvLogHelper.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 
 #include <gtest/gtest.h>
 

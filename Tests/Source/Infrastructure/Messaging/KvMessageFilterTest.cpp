@@ -6,7 +6,7 @@
 #include "Infrastructure/Messaging/KvMessageFilterThread.h"
 #include "Infrastructure/Messaging/KvMessaging.h"
 #include "Infrastructure/Shutdown/KvShutdownSynchronizer.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
 #include <gtest/gtest.h>

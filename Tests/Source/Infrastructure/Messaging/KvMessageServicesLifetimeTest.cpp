@@ -17,7 +17,7 @@
 #include "Infrastructure/Messaging/KvMessaging.h"
 #include "Infrastructure/Shutdown/KvShutdownSynchronizer.h"
 #include "InterfaceManagement/InterfaceManager.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
 namespace

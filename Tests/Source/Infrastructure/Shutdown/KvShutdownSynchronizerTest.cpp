@@ -2,7 +2,7 @@
 #include "Infrastructure/Shutdown/KvComponent_ShutdownSynchronizer.h"
 #include "Infrastructure/ThreadPool/KvIThreadPool.h"
 #include "Infrastructure/Threading/KvApplicationThread.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "Infrastructure/StateMachine/KvPoster.h"
 #include "Infrastructure/StateMachine/KvStateMachineInfo.h"
 #include "Logging/KvLog.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 #include "Utilities/KvTemporaryAssertionModeChanger.h"
 
 #include <gtest/gtest.h>

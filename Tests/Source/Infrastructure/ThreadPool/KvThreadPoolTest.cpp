@@ -4,7 +4,7 @@
 #include "Logging/KvLog.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolMessagePosting.h"
 #include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 #include "Source/Infrastructure/ThreadPool/KvThreadPoolTestEnvironment.h"
 
 #include <gtest/gtest.h>

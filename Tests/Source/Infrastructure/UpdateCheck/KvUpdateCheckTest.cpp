@@ -1,5 +1,5 @@
 #include "Infrastructure/UpdateCheck/KvUpdateCheck.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 #include "Source/Infrastructure/UpdateCheck/KvLoopbackHttpServer.h"
 
 #include <gtest/gtest.h>

@@ -27,6 +27,7 @@
 #include "Source/Components/TextTranslationHandler/KvScopedTranslationService.h"
 #include "Source/Infrastructure/ThreadPool/KvThreadPoolTestEnvironment.h"
 #include "Support/KvBoundedThread.h"
+#include "Support/KvEnvironmentOverride.h"
 #include "Utilities/KvFile.h"
 
 namespace KV::Test
@@ -43,31 +44,6 @@ constexpr int VersionNotSupported = 151;
 constexpr int ReadingDefaultProjectFailed = 153;
 constexpr int Uninitialized = 203;
 } // namespace ProjectFileErrorCodes
-
-// Sets an environment variable for its lifetime and puts the old value back.
-class KvEnvironmentOverride
-{
-public:
-    KvEnvironmentOverride(const char* name, const juce::String& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.toRawUTF8(), 1);
-    }
-    ~KvEnvironmentOverride()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    KvEnvironmentOverride(const KvEnvironmentOverride&) = delete;
-    KvEnvironmentOverride& operator=(const KvEnvironmentOverride&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 // The central directory of an archive as stored: name, method, external attributes.
 struct KvZipCentralEntry

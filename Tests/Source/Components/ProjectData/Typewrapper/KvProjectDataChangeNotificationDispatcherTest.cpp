@@ -5,7 +5,7 @@
 #include "Components/ProjectData/Typewrapper/KvNotificationData_Item.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataGroupChangeContext.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataType.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 #include "Utilities/KvAssertUtils.h"
 #include "Utilities/KvTemporaryAssertionModeChanger.h"
 

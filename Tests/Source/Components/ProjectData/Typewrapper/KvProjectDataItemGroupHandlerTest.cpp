@@ -3,7 +3,7 @@
 #include "Components/ProjectData/Typewrapper/KvDataClassMarkers.h"
 #include "Components/ProjectData/Typewrapper/KvNotificationData_Group.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataType.h"
-#include "Source/Infrastructure/Logging/KvLogCapture.h"
+#include "Support/KvLogCapture.h"
 #include "Utilities/KvAssertUtils.h"
 #include "Utilities/KvUuid.h"
 

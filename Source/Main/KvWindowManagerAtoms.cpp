@@ -1,13 +1,13 @@
-#include "Support/KvVirtualDisplay.h"
+#include "Main/KvWindowManagerAtoms.h"
 
 #include <X11/Xlib.h>
 
 #include <array>
 #include <cstdlib>
 
-namespace KV::Test
+namespace KV::Main
 {
-void prepareVirtualDisplay()
+void prepareWindowManagerAtoms()
 {
     if (std::getenv("DISPLAY") == nullptr)
         return;
@@ -27,4 +27,4 @@ void prepareVirtualDisplay()
         XInternAtom(display, name, False);
     XSync(display, False);
 }
-} // namespace KV::Test
+} // namespace KV::Main

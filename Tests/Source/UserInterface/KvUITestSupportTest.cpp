@@ -1,0 +1,167 @@
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <string>
+
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Support/KvTestSupport.h"
+#include "Support/UI/KvDialogDriver.h"
+#include "Support/UI/KvProjectDataLockHolder.h"
+#include "Support/UI/KvScreenCapture.h"
+#include "Support/UI/KvUIInput.h"
+#include "Support/UI/KvUITest.h"
+
+namespace
+{
+using KV::ProjectHandling::AccessType;
+using KV::ProjectHandling::KvProjectDataLock;
+using KV::ProjectHandling::LockFlags;
+
+// A small window with a button and a text editor, on screen at a fixed place.
+class KvInputWindow : public juce::Component
+{
+public:
+    KvInputWindow()
+    {
+        addAndMakeVisible(m_button);
+        addAndMakeVisible(m_editor);
+        m_button.onClick = [this] { ++m_clicks; };
+        m_button.setBounds(10, 10, 120, 25);
+        m_editor.setBounds(10, 50, 200, 25);
+        setSize(300, 100);
+        addToDesktop(0);
+        setTopLeftPosition(50, 50);
+        setVisible(true);
+    }
+
+    juce::TextButton m_button{"Press"};
+    juce::TextEditor m_editor;
+    int m_clicks = 0;
+};
+
+using KvUITestSupportTest = KV::Test::KvUITest;
+
+TEST_F(KvUITestSupportTest, InputThroughTheWindowPeerReachesButtonsAndKeys)
+{
+    KvInputWindow window;
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return window.getPeer() != nullptr && window.isShowing(); }));
+    KV::Test::clickMouse(window.m_button);
+    EXPECT_EQ(window.m_clicks, 1);
+    KV::Test::pressKey(window.m_editor, juce::KeyPress('k', juce::ModifierKeys(), 'k'));
+    EXPECT_EQ(window.m_editor.getText(), "k");
+}
+
+// Real X events, on a server of the test's own so that no other test's window
+// lies over the button.
+TEST_F(KvUITestSupportTest, RealXServerEventsReachTheWindow)
+{
+    if (!KV::Test::isOnPrivateDisplay())
+    {
+        ASSERT_EQ(KV::Test::rerunOnPrivateDisplay(), 0);
+        return;
+    }
+    KvInputWindow window;
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return window.getPeer() != nullptr && window.isShowing(); }));
+    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
+    ASSERT_TRUE(KV::Test::clickThroughXServer(window.m_button.getScreenBounds().getCentre()));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return window.m_clicks == 1; }));
+
+    const auto screen = KV::Test::captureRootWindow();
+    ASSERT_TRUE(screen.isValid());
+    const auto inside = window.m_button.getScreenBounds().getTopLeft() + juce::Point<int>(4, 12);
+    EXPECT_EQ(screen.getPixelAt(inside.x, inside.y).getARGB(), 0xFF333333u) << "the capture shows the window";
+}
+
+TEST_F(KvUITestSupportTest, AlertsAreAnsweredWithoutAHumanBothSynchronousAndAsynchronous)
+{
+    // Synchronous: the answerer presses the button from inside the box's modal loop.
+    KV::Test::KvDialogAnswerer answerer([] { return KV::Test::findAlertWindow(); }, "No");
+    const bool ok = juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, "Title", "Proceed?",
+                                                        "Yes", "No", nullptr, nullptr);
+    EXPECT_TRUE(answerer.hasAnswered());
+    EXPECT_FALSE(ok);
+
+    // Asynchronous: found, pressed, result read from its callback.
+    KV::Test::KvModalResult result;
+    juce::AlertWindow::showAsync(juce::MessageBoxOptions()
+                                     .withIconType(juce::MessageBoxIconType::InfoIcon)
+                                     .withTitle("Info")
+                                     .withMessage("Done.")
+                                     .withButton("One")
+                                     .withButton("Two"),
+                                 result.function());
+    juce::AlertWindow* alert = nullptr;
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return (alert = KV::Test::findAlertWindow()) != nullptr; }));
+    EXPECT_TRUE(KV::Test::pressButton(*alert, "One"));
+    ASSERT_TRUE(result.waitForResult());
+    EXPECT_EQ(result.result(), 1);
+}
+
+// A modal component up for the test's duration.
+class KvModalProbe
+{
+public:
+    KvModalProbe()
+    {
+        m_component.setSize(50, 50);
+        m_component.addToDesktop(0);
+        m_component.setVisible(true);
+        m_component.enterModalState(false);
+    }
+    ~KvModalProbe() { m_component.exitModalState(0); }
+
+private:
+    juce::Component m_component;
+};
+
+int interceptedFailures(const std::function<void()>& action, const std::string& text)
+{
+    testing::TestPartResultArray results;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        action();
+    }
+    int count = 0;
+    for (int i = 0; i < results.size(); ++i)
+        if (std::string(results.GetTestPartResult(i).message()).find(text) != std::string::npos)
+            ++count;
+    return count;
+}
+
+TEST_F(KvUITestSupportTest, TheLockGuardFailsALockHeldOnTheMessageThreadUnderAModalComponent)
+{
+    KvModalProbe modal;
+    const int failures = interceptedFailures(
+        [] {
+            KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+            ASSERT_TRUE(lock.tryLock(AccessType::Read));
+            KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+            lock.unlock(AccessType::Read);
+        },
+        "holds a project-data lock while a modal component is up");
+    EXPECT_GT(failures, 0);
+}
+
+TEST_F(KvUITestSupportTest, TheLockGuardFailsABlockingRequestOnTheMessageThread)
+{
+    const int failures = interceptedFailures(
+        [] { KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION); },
+        "Blocking project-data lock request on the message thread");
+    EXPECT_EQ(failures, 1);
+}
+
+TEST_F(KvUITestSupportTest, TheLockGuardStaysSilentWhileAnotherThreadHoldsTheLock)
+{
+    KV::Test::KvProjectDataLockHolder writer(AccessType::Write);
+    ASSERT_TRUE(writer.isHeld());
+    KvModalProbe modal;
+    const int failures = interceptedFailures(
+        [] { KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100)); }, "project-data lock");
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(m_lock_guard.modalChecks(), 0);
+}
+} // namespace

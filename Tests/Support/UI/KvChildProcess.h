@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace KV::Test
+{
+// A program started with the test's environment (its standard output goes to
+// /dev/null); killed with SIGKILL if the test leaves it running.
+class KvChildProcess
+{
+public:
+    explicit KvChildProcess(const std::vector<std::string>& arguments);
+    ~KvChildProcess();
+
+    KvChildProcess(const KvChildProcess&) = delete;
+    KvChildProcess& operator=(const KvChildProcess&) = delete;
+
+    bool started() const noexcept { return m_pid > 0; }
+    pid_t pid() const noexcept { return m_pid; }
+
+    // The wait status once the child has ended, polling until the time-out.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+} // namespace KV::Test

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include "Source/Infrastructure/Common/KvTemporaryHome.h"
+#include "Support/KvEnvironmentOverride.h"
+#include "UserInterface/Appearance/KvLookAndFeel.h"
+
+namespace KV::Test
+{
+// The real components as the application starts them, on a fresh home folder
+// and the Null audio device, at run level Running, with the application's
+// look and feel as the default. Everything is taken down again at the end.
+class KvRunningComponents
+{
+public:
+    KvRunningComponents();
+    ~KvRunningComponents();
+
+    KvRunningComponents(const KvRunningComponents&) = delete;
+    KvRunningComponents& operator=(const KvRunningComponents&) = delete;
+
+    KV::UI::KvLookAndFeel& lookAndFeel() { return *m_look_and_feel; }
+    const juce::File& home() const { return m_home.home(); }
+
+private:
+    KvTemporaryHome m_home;
+    KvEnvironmentOverride m_audio_device_type;
+    std::unique_ptr<KV::UI::KvLookAndFeel> m_look_and_feel;
+};
+} // namespace KV::Test

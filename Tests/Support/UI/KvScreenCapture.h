@@ -1,0 +1,32 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <chrono>
+
+namespace KV::Test
+{
+// The whole X screen as it is now (popups and tooltips are windows of their
+// own, so a component snapshot would miss them). Invalid without a display.
+juce::Image captureRootWindow();
+
+// This suite's artefacts folder: $KV_TEST_ARTEFACTS (scripts/test sets it)
+// or "artefacts" in the working folder, then the suite's name (the program
+// name without "kv_tests_"). Created when missing.
+juce::File artefactsFolder();
+
+// Writes the image as PNG into the artefacts folder; the written file, or a
+// non-existing one when writing failed.
+juce::File writeArtefact(const juce::Image& image, const juce::String& file_name);
+
+// Whether this process runs on a private X server started for it by
+// rerunOnPrivateDisplay.
+bool isOnPrivateDisplay();
+
+// Runs the current test again in a child process on a bare X server of its
+// own (KvBareXServer), so that a screenshot shows no window of another test
+// running at the same time. Returns the child's exit code; -1
+// when it could not start or did not end in time (then it is killed).
+int rerunOnPrivateDisplay(std::chrono::seconds timeout = std::chrono::seconds(120));
+} // namespace KV::Test

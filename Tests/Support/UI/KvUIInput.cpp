@@ -1,0 +1,67 @@
+#include "Support/UI/KvUIInput.h"
+
+#include <chrono>
+
+#include "Support/KvTestSupport.h"
+#include "Support/UI/KvXServer.h"
+
+namespace KV::Test
+{
+namespace
+{
+constexpr std::chrono::milliseconds input_delivery_time{50};
+
+void sendMouse(juce::Component& component, juce::Point<int> position, juce::ModifierKeys modifiers)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return;
+    const auto in_peer = peer->globalToLocal(component.localPointToGlobal(position).toFloat());
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, in_peer, modifiers,
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::Time::currentTimeMillis());
+}
+} // namespace
+
+void moveMouse(juce::Component& component, juce::Point<int> position)
+{
+    sendMouse(component, position, juce::ModifierKeys());
+    pumpMessageLoopFor(input_delivery_time);
+}
+
+void clickMouse(juce::Component& component, juce::Point<int> position, juce::ModifierKeys modifiers)
+{
+    sendMouse(component, position, modifiers);
+    sendMouse(component, position, modifiers.withFlags(juce::ModifierKeys::leftButtonModifier));
+    sendMouse(component, position, modifiers.withoutMouseButtons());
+    pumpMessageLoopFor(input_delivery_time);
+}
+
+void clickMouse(juce::Component& component)
+{
+    clickMouse(component, component.getLocalBounds().getCentre());
+}
+
+void pressKey(juce::Component& component, const juce::KeyPress& key)
+{
+    component.grabKeyboardFocus();
+    if (auto* peer = component.getPeer())
+        peer->handleKeyPress(key);
+    pumpMessageLoopFor(input_delivery_time);
+}
+
+bool clickThroughXServer(juce::Point<int> screen_position)
+{
+    const bool clicked = XServer::fakeClick(screen_position.x, screen_position.y);
+    pumpMessageLoopFor(input_delivery_time);
+    return clicked;
+}
+
+bool moveMouseThroughXServer(juce::Component& component, juce::Point<int> position)
+{
+    const auto on_screen = component.localPointToGlobal(position);
+    const bool moved = XServer::fakeMotion(on_screen.x, on_screen.y);
+    pumpMessageLoopFor(input_delivery_time);
+    return moved;
+}
+} // namespace KV::Test

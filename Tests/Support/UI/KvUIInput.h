@@ -1,0 +1,25 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace KV::Test
+{
+// Input as a user gives it, injected through the component's window peer (the
+// component must be on screen). Positions are in the component's own
+// coordinates; each call delivers what it queued before it returns.
+void moveMouse(juce::Component& component, juce::Point<int> position);
+void clickMouse(juce::Component& component, juce::Point<int> position,
+                juce::ModifierKeys modifiers = juce::ModifierKeys());
+void clickMouse(juce::Component& component);
+// Gives the component the keyboard focus and presses the key in its window.
+void pressKey(juce::Component& component, const juce::KeyPress& key);
+
+// The same through the X server (XTest): the pointer moves to the screen
+// position and the left button goes down and up, as real events that JUCE
+// reads from its display connection. False when XTest is not available.
+bool clickThroughXServer(juce::Point<int> screen_position);
+// Moves the X pointer over the component's position: hovering (tooltips)
+// follows the real pointer, which JUCE asks the server for.
+bool moveMouseThroughXServer(juce::Component& component, juce::Point<int> position);
+} // namespace KV::Test

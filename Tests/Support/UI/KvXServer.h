@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Direct calls to the X server for the test support, kept apart from JUCE
+// (whose names clash with Xlib's).
+namespace KV::Test::XServer
+{
+struct RootImage
+{
+    int width = 0;
+    int height = 0;
+    // Opaque ARGB, row by row.
+    std::vector<std::uint32_t> pixels;
+};
+
+// The root window's pixels now; empty without a display.
+RootImage captureRoot();
+
+// Moves the pointer to the screen position and clicks the left button
+// through XTest; false when there is no display or no XTest.
+bool fakeClick(int x, int y);
+// Moves the pointer only.
+bool fakeMotion(int x, int y);
+
+// Whether the X server of the display name (":7") shows a top-level window
+// (a child of its root) that is mapped and viewable, at least this wide.
+bool hasViewableTopLevelWindow(const char* display_name, int min_width);
+} // namespace KV::Test::XServer
