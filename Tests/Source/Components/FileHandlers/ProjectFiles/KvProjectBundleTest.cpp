@@ -65,7 +65,7 @@ protected:
         }
         catch (const cereal::Exception&)
         {
-            return {ArchiveError, {}};
+            return {ArchiveError, {}, {}};
         }
     }
 
