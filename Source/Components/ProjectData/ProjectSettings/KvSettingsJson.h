@@ -5,6 +5,7 @@
 
 #include <cereal/archives/json.hpp>
 
+#include "Components/ProjectData/Typewrapper/ItemFlags.h"
 #include "Components/ProjectData/Typewrapper/ItemId.h"
 #include "Components/ProjectData/Typewrapper/OrliskChangeTypes.h"
 #include "Utilities/KvEnumNames.h"
@@ -39,10 +40,11 @@ void loadNumberOrName(cereal::JSONInputArchive& archive, Item& item)
         std::string text;
         archive(cereal::make_nvp(name, text));
         if (const auto value = KV::Enum::fromName<T>(text))
-            item.set(*value, Orlisk::Typewrapper::ChangeOptions::SendNotification,
-                     Orlisk::Typewrapper::ChangeSource::Assignment);
+            if (item.set(*value, Orlisk::Typewrapper::ChangeOptions::SendNotification,
+                         Orlisk::Typewrapper::ChangeSource::Assignment))
+                item.setFlag(ItemFlags::SetByUser, true);
         return;
     }
-    item.getValueRef() = static_cast<T>(number);
+    item.getValueRefForDocument() = static_cast<T>(number);
 }
 } // namespace KV::Data::SettingsJson
