@@ -155,11 +155,12 @@ TEST(KvUpdateCheck, BusyTransferIsCutOffByTheDeadline)
     KV::Test::KvLoopbackHttpServer server(
         KV::Test::KvLoopbackHttpServer::SlowReader{std::chrono::milliseconds(25), 1024, 600});
     ASSERT_NE(server.port(), 0);
-    // Far more than the socket buffers hold, so the upload lasts.
+    // Far more than the socket buffers hold, so the upload lasts. The
+    // deadline leaves time to encode it, also under a sanitizer.
     auto large = parameters();
-    large.device_id = juce::String::repeatedString("d", 8 << 20);
+    large.device_id = juce::String::repeatedString("d", 6 << 20);
     KV::Test::KvLogCapture log;
-    EXPECT_FALSE(KV::Util::checkForUpdate(server.address(), large, 1000));
+    EXPECT_FALSE(KV::Util::checkForUpdate(server.address(), large, 4000));
     EXPECT_FALSE(server.hasGivenUp()) << server.bytesRead() << " bytes read";
     EXPECT_GT(server.bytesRead(), 0);
     EXPECT_TRUE(log.contains("(checkForUpdate):Update check failed."));

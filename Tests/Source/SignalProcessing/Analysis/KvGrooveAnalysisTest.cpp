@@ -433,40 +433,35 @@ TEST_F(KvGrooveAnalysisTest, BlocksExactlyAtEachLimitGiveNoIssueOneStepBeyondAWa
          0x1.433338p+3f},
     };
     for (const auto& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        m_settings = std::make_unique<KV::Data::KvAnalysisSettings>();
-        // Only the row's own threshold moves; the others keep their defaults.
-        switch (row.parameter)
-        {
-        case KvAnalysisParameter::Width:
-            m_settings->m_groove_width_warning_threshold.getValueRef() = millimeter_t(row.threshold);
-            break;
-        case KvAnalysisParameter::Depth:
-            m_settings->m_groove_depth_warning_threshold.getValueRef() = millimeter_t(row.threshold);
-            break;
-        case KvAnalysisParameter::Land:
-            m_settings->m_land_width_warning_threshold.getValueRef() = millimeter_t(row.threshold);
-            break;
-        case KvAnalysisParameter::Velocity:
-            m_settings->m_stylus_velocity_warning_threshold.getValueRef() = centimeters_per_second_t(row.threshold);
-            break;
-        }
         for (const bool beyond : {false, true})
         {
-            SCOPED_TRACE(beyond ? "one step beyond" : "at the limit");
+            SCOPED_TRACE(std::string(row.name) + (beyond ? ", one step beyond" : ", at the limit"));
             const float value = beyond ? row.beyond : row.limit;
             KvAnalysisBlock block = quietBlock(480);
-            // The other three quantities sit far on their good side.
+            // The other three quantities sit far on their good side and keep
+            // their default thresholds; only the row's threshold moves.
             block.min_width = block.min_land = 1.0f;
             block.max_half_width = 0.001f;
             block.max_velocity = 0.5f;
+            m_settings = std::make_unique<KV::Data::KvAnalysisSettings>();
             switch (row.parameter)
             {
-            case KvAnalysisParameter::Width: block.min_width = value; break;
-            case KvAnalysisParameter::Depth: block.max_half_width = value; break;
-            case KvAnalysisParameter::Land: block.min_land = value; break;
-            case KvAnalysisParameter::Velocity: block.max_velocity = value; break;
+            case KvAnalysisParameter::Width:
+                m_settings->m_groove_width_warning_threshold.getValueRef() = millimeter_t(row.threshold);
+                block.min_width = value;
+                break;
+            case KvAnalysisParameter::Depth:
+                m_settings->m_groove_depth_warning_threshold.getValueRef() = millimeter_t(row.threshold);
+                block.max_half_width = value;
+                break;
+            case KvAnalysisParameter::Land:
+                m_settings->m_land_width_warning_threshold.getValueRef() = millimeter_t(row.threshold);
+                block.min_land = value;
+                break;
+            case KvAnalysisParameter::Velocity:
+                m_settings->m_stylus_velocity_warning_threshold.getValueRef() = centimeters_per_second_t(row.threshold);
+                block.max_velocity = value;
+                break;
             }
             m_records.clear();
             m_records.add(block);
@@ -479,7 +474,6 @@ TEST_F(KvGrooveAnalysisTest, BlocksExactlyAtEachLimitGiveNoIssueOneStepBeyondAWa
                 EXPECT_EQ(issues(row.parameter).front().m_peak_value.get(), static_cast<double>(value));
             }
         }
-    }
 }
 
 TEST_F(KvGrooveAnalysisTest, WidthWarningForTheWorkedExample)
