@@ -166,8 +166,7 @@ void KvGrooveProfiles::setPitch(int start, int count, bool fade_in, bool fade_ou
 bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
 {
     const int half = m_half_revolution;
-    const int steps = count - half;
-    if (steps <= 0 || half <= 0)
+    if (count - half <= 0 || half <= 0)
         return true;
     const int size = m_groove.getNumSamples();
     const float* left = m_groove.getReadPointer(Data::KvGrooveBuffer::kLeft);
@@ -179,24 +178,41 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
     auto cutDepth = [&](int t)
     { return static_cast<double>(depth[t]) + 0.5 * static_cast<double>(left[t] - right[t]); };
 
+    // The plan for a sample is made half a revolution ahead of it. The last
+    // half revolution of the range has nothing ahead to look at: there the
+    // plan made for it runs on, and when it runs out the offset is held
+    // while a later sample of the range still needs it (every plan assumed
+    // it held), instead of returning to 0 under the floor.
+    const int end = start + count;
+    const int tail = end - half;
+    int last_needed = tail;
+    for (int t = std::max(tail, 0); t < std::min(end, size); ++t)
+        if (floor - cutDepth(t) > 0.0001)
+            last_needed = t;
     double offset = 0.0;
     double slope = 0.0;
     int counter = 0;
-    for (int i = 0; i < steps; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const int s = start + i;
         const int t = s + half;
-        if (s < 0 || t >= size)
-        {
-            if (s >= size)
-                break;
+        if (s >= size)
+            break;
+        if (s < 0)
             continue;
-        }
-        const double predicted = cutDepth(t) + offset + counter * slope;
-        if (floor - predicted > 0.0001)
+        if (t < end && t < size)
         {
-            slope += (floor - predicted) / half;
-            counter = half;
+            const double predicted = cutDepth(t) + offset + counter * slope;
+            if (floor - predicted > 0.0001)
+            {
+                slope += (floor - predicted) / half;
+                counter = half;
+            }
+        }
+        if (counter <= 0 && s >= tail && s < last_needed)
+        {
+            slope = 0.0;
+            counter = last_needed - s;
         }
         if (counter <= 0)
         {

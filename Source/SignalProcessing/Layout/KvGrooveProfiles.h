@@ -46,8 +46,9 @@ public:
 
     // Adds to the depth an offset planned half a revolution ahead, so that
     // the depth of the cut (half the groove width at the surface) stays at
-    // or above floor. The last half revolution of the range is left as it
-    // is. Returns false when cancelled (the depth is then partly written).
+    // or above floor up to the end of the range; the offset planned for the
+    // last half revolution is applied there too. Returns false when
+    // cancelled (the depth is then partly written).
     bool limitDepth(int start, int count, double floor);
 
     // Writes the pitch over the range so that the land predicted between

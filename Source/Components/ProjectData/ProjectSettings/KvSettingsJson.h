@@ -5,6 +5,7 @@
 
 #include <cereal/archives/json.hpp>
 
+#include "Components/ProjectData/Typewrapper/ItemFlags.h"
 #include "Components/ProjectData/Typewrapper/ItemId.h"
 #include "Components/ProjectData/Typewrapper/OrliskChangeTypes.h"
 #include "Utilities/KvEnumNames.h"
@@ -40,8 +41,9 @@ void loadNumberOrName(cereal::JSONInputArchive& archive, Item& item)
         std::string text;
         archive(cereal::make_nvp(name, text));
         if (const auto value = KV::Enum::fromName<T>(text))
-            item.set(*value, Orlisk::Typewrapper::ChangeOptions::SendNotification,
-                     Orlisk::Typewrapper::ChangeSource::Assignment);
+            if (item.set(*value, Orlisk::Typewrapper::ChangeOptions::SendNotification,
+                         Orlisk::Typewrapper::ChangeSource::Assignment))
+                item.setFlag(ItemFlags::SetByUser, true);
         return;
     }
     // A number that names no enumerator is malformed like any wrong value.
@@ -49,6 +51,6 @@ void loadNumberOrName(cereal::JSONInputArchive& archive, Item& item)
     if (!value)
         throw cereal::Exception(std::string("JSON member ") + name + ": " + std::to_string(number) +
                                 " is no value of " + std::string(KV::Enum::typeName<T>()));
-    item.getValueRef() = *value;
+    item.getValueRefForDocument() = *value;
 }
 } // namespace KV::Data::SettingsJson

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Components/ProjectData/Typewrapper/ApproxEqual.h"
+#include "Components/ProjectData/Typewrapper/ItemFlags.h"
 #include "Components/ProjectData/Typewrapper/OrliskChangeTypes.h"
 
 namespace KV::Data
@@ -30,17 +30,22 @@ void setUnitRange(Item& item, const KvUnitSystemRange& range)
 }
 
 // The switch of one unit item to another unit system: the new range is
-// stored; a value still at its default follows to the new default (checked
-// and reported as a setter change); a value the user changed is kept, also
-// outside the new range. The new default becomes the item's default.
+// stored; a value nobody set (neither the user nor a document) follows to the
+// new default (checked and reported as a setter change, and still counted as
+// untouched); a value the user or a document set is kept, also outside the
+// new range and also when it happens to equal a default. The new default
+// becomes the item's default.
 template <class Item>
 void applyUnitSystemRange(Item& item, const KvUnitSystemRange& range)
 {
     using T = typename Item::ValueType;
     item.setRange(T(range.minimum), T(range.maximum), T(range.default_value));
-    if (Orlisk::Typewrapper::approxEqual(item.get().value(), item.getDefault().value()))
+    if (!item.hasFlag(ItemFlags::SetByUser))
+    {
         item.set(T(range.default_value), Orlisk::Typewrapper::ChangeOptions::SendNotification,
                  Orlisk::Typewrapper::ChangeSource::Setter);
+        item.setFlag(ItemFlags::SetByUser, false);
+    }
     item.setDefault(T(range.default_value));
 }
 

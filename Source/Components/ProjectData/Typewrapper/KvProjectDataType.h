@@ -76,12 +76,25 @@ public:
     }
 
     // The assignment path; a record member checks first that it is not
-    // written while another thread writes under the project-data lock.
+    // written while another thread writes under the project-data lock. A
+    // value stored by the checked setter counts as set by the user.
     bool set(const T& value, ChangeOptions options, ChangeSource source)
     {
         if (m_record_member)
             checkProjectDataWriteAccess(m_item_id);
-        return Base::set(value, options, source);
+        if (!Base::set(value, options, source))
+            return false;
+        if (source == ChangeSource::Setter)
+            this->setFlag(ItemFlags::SetByUser, true);
+        return true;
+    }
+
+    // The value as a document gave it: stored directly (no check, no report)
+    // and from now on the document's, not the unit system's default.
+    T& getValueRefForDocument()
+    {
+        this->setFlag(ItemFlags::SetByUser, true);
+        return this->m_value;
     }
 
     const T& operator=(const T& value) override

@@ -18,7 +18,8 @@
 // Writing reads the stored value without a report. Reading stores numbers,
 // flags, integers, texts, ids and paths directly (no range or pool check, no
 // report); an enumeration is read by name and goes through the value's
-// checked, reported assignment; an unknown name leaves it as it was.
+// checked, reported assignment; an unknown name leaves it as it was. A value
+// read counts as set by the user (it keeps its value on a unit switch).
 
 namespace KV::Data
 {
@@ -62,32 +63,33 @@ void load(cereal::JSONInputArchive& archive, KvProjectDataType<T, Policies...>& 
         std::string text;
         archive(cereal::make_nvp(name, text));
         if (const auto value = KV::Enum::fromName<T>(text))
-            item.set(*value, Orlisk::Typewrapper::ChangeOptions::SendNotification,
-                     Orlisk::Typewrapper::ChangeSource::Assignment);
+            if (item.set(*value, Orlisk::Typewrapper::ChangeOptions::SendNotification,
+                         Orlisk::Typewrapper::ChangeSource::Assignment))
+                item.setFlag(ItemFlags::SetByUser, true);
     }
     else if constexpr (Detail::JsonUnitValue<T>)
     {
         double number = 0.0;
         archive(cereal::make_nvp(name, number));
-        item.getValueRef() = T(number);
+        item.getValueRefForDocument() = T(number);
     }
     else if constexpr (std::is_same_v<T, juce::File>)
     {
         std::string path;
         archive(cereal::make_nvp(name, path));
-        item.getValueRef() = path.empty() ? juce::File() : juce::File(KV::Util::KvUtf8Text::toText(path));
+        item.getValueRefForDocument() = path.empty() ? juce::File() : juce::File(KV::Util::KvUtf8Text::toText(path));
     }
     else if constexpr (std::is_same_v<T, KV::Util::KvUuid>)
     {
         std::string text;
         archive(cereal::make_nvp(name, text));
-        item.getValueRef() = KV::Util::KvUuid(KV::Util::KvUtf8Text::toText(text));
+        item.getValueRefForDocument() = KV::Util::KvUuid(KV::Util::KvUtf8Text::toText(text));
     }
     else
     {
         T value{};
         archive(cereal::make_nvp(name, value));
-        item.getValueRef() = value;
+        item.getValueRefForDocument() = value;
     }
 }
 } // namespace KV::Data

@@ -105,7 +105,9 @@ void storeChecked(Item& item, const typename Item::ValueType& value, const juce:
 {
     if (item.isValid(value))
     {
+        // A value of the document: kept on a later switch of the unit system.
         item.set(value, options, ChangeSource::Assignment);
+        item.setFlag(KV::Data::ItemFlags::SetByUser, true);
         return;
     }
     KV_LOG(Warning, ProjectHandling,

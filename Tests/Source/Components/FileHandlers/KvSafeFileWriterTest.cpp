@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using KV::Test::captureError;
 
@@ -60,6 +61,31 @@ TEST_F(KvSafeFileWriterTest, FailedWriteKeepsThePreviousFileAndRaisesTheWriteErr
     KvSafeFileWriter::setWriteLimitForTesting(static_cast<std::int64_t>(content.size()));
     KvSafeFileWriter::writeFile(m_scratch.file("exact.bin"), content);
     EXPECT_EQ(m_scratch.file("exact.bin").getSize(), static_cast<juce::int64>(content.size()));
+}
+
+// The stream reports no fault, but the temporary file lost bytes before the
+// rename (another process truncated it, a full disk dropped delayed
+// blocks): only the size check can tell, and the old file stays.
+TEST_F(KvSafeFileWriterTest, TemporaryFileShortenedBeforeCommitKeepsThePreviousFile)
+{
+    const auto target = m_scratch.file("doc.json");
+    KvSafeFileWriter::writeFile(target, std::string("old content"));
+    const std::string content(5000, 'n');
+    for (const off_t kept : {off_t{0}, off_t{4999}})
+    {
+        SCOPED_TRACE(kept);
+        KvSafeFileWriter writer(target);
+        writer.getStream().write(content.data(), content.size());
+        writer.getStream().flush();
+        ASSERT_EQ(writer.getTemporaryFile().getSize(), static_cast<juce::int64>(content.size()));
+        ASSERT_EQ(::truncate(writer.getTemporaryFile().getFullPathName().toRawUTF8(), kept), 0);
+
+        const auto raised = captureError([&] { writer.commit(); });
+        EXPECT_EQ(raised.code, FileWriteError);
+        EXPECT_EQ(raised.filename, target.getFullPathName().toStdString());
+        EXPECT_EQ(target.loadFileAsString(), "old content");
+        EXPECT_EQ(m_scratch.entryNames(), juce::StringArray("doc.json"));
+    }
 }
 
 TEST_F(KvSafeFileWriterTest, AbandonedOrThrowingWritersChangeNothing)

@@ -7,7 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <thread>
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using KV::Util::KvFile;
 using Type = KvFile::ApplicationPathType;
@@ -116,6 +128,91 @@ TEST_F(KvFileTest, TemporaryFolderOpenToOthersIsRefused)
     struct stat info{};
     ASSERT_EQ(::stat(folder.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+namespace
+{
+// Makes every change of permissions fail in this process from now on (as
+// for a user who may create the folder but not change its mode). False when
+// the kernel does not allow the filter.
+bool denyPermissionChanges()
+{
+#if defined(__x86_64__)
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offsetof(seccomp_data, arch))),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offsetof(seccomp_data, nr))),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_chmod, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmodat, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmod, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+    return false;
+#endif
+}
+} // namespace
+
+// The folder is private from the moment it exists: made with mode 0700, and
+// the mode set again when the umask took the owner's bits away; a failed
+// setting of the mode is reported.
+TEST_F(KvFileTest, TemporaryFolderIsPrivateFromItsCreation)
+{
+    const auto folder = home().getChildFile(".cache/app.kelvane.Kelvane");
+    auto modeOf = [&folder]
+    {
+        struct stat info{};
+        return ::stat(folder.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 0777) : 01000u;
+    };
+
+    // A umask that leaves the owner nothing.
+    const auto previous = ::umask(0777);
+    const auto made = KvFile::getTempDataDirectory();
+    ::umask(previous);
+    EXPECT_EQ(made, folder);
+    EXPECT_EQ(modeOf(), 0700u);
+
+    // A permissive umask in a process where the mode cannot be changed
+    // afterwards: only a folder made 0700 is private. Exit code bits: 1 the
+    // folder was refused, 2 the failed mode change went unreported; 64 the
+    // filter was not available.
+    ASSERT_TRUE(folder.deleteRecursively());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::umask(0);
+        if (!denyPermissionChanges())
+            ::_exit(64);
+        KV::Test::KvLogCapture log;
+        int code = KvFile::getTempDataDirectory() == folder ? 0 : 1;
+        if (!log.contains("Temporary data directory could not be made private."))
+            code |= 2;
+        ::_exit(code);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 1000 && ended == 0; ++i)
+    {
+        ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0)
+    {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the child did not end within 10 s";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 64)
+        GTEST_SKIP() << "no system call filter here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(modeOf(), 0700u);
 }
 
 TEST_F(KvFileTest, UnknownKindAndDescriptions)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,25 +24,35 @@ namespace KV::Test
 class KvLoopbackHttpServer
 {
 public:
+    // A server that takes the request in slowly: chunk bytes per interval,
+    // well above a stalled transfer's rate, for at most max_chunks
+    // intervals; then it closes without an answer.
+    struct SlowReader
+    {
+        std::chrono::milliseconds interval;
+        int chunk;
+        int max_chunks;
+    };
+
     // trickle: after the headers the body goes out one byte per interval (a
     // slow or hostile server); the announced length is that of the body.
     KvLoopbackHttpServer(int status, std::string body, bool answer = true,
                          std::chrono::milliseconds trickle = std::chrono::milliseconds(0))
         : m_status(status), m_body(std::move(body)), m_answer(answer), m_trickle(trickle)
     {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
-            || ::listen(m_socket, 4) != 0)
-            return;
-        socklen_t length = sizeof(address);
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
+        start();
     }
+
+    explicit KvLoopbackHttpServer(SlowReader reader)
+        : m_status(200), m_answer(false), m_trickle(reader.interval), m_slow_reader(reader)
+    {
+        start();
+    }
+
+    // Slow reader: the bytes taken in, and whether the server has given up
+    // and closed the connection itself.
+    std::int64_t bytesRead() const { return m_bytes_read.load(); }
+    bool hasGivenUp() const { return m_given_up.load(); }
 
     ~KvLoopbackHttpServer()
     {
@@ -65,6 +76,26 @@ public:
     }
 
 private:
+    void start()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        // A small receive window, so that a slow reader really slows the sender.
+        const int buffer_size = 4096;
+        if (m_slow_reader.max_chunks > 0 && m_socket >= 0)
+            ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &buffer_size, sizeof(buffer_size));
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+            || ::listen(m_socket, 4) != 0)
+            return;
+        socklen_t length = sizeof(address);
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+
     static bool readable(int fd, int timeout_ms)
     {
         pollfd entry{fd, POLLIN, 0};
@@ -83,6 +114,12 @@ private:
             if (client < 0)
                 continue;
             ++served;
+            if (m_slow_reader.max_chunks > 0)
+            {
+                readSlowly(client, end);
+                ::close(client);
+                continue;
+            }
             const std::string request = readRequest(client, end);
             {
                 std::lock_guard lock(m_mutex);
@@ -126,6 +163,25 @@ private:
         }
     }
 
+    void readSlowly(int client, std::chrono::steady_clock::time_point end)
+    {
+        std::vector<char> buffer(static_cast<std::size_t>(m_slow_reader.chunk));
+        // A large body waits for the go-ahead; give it at once.
+        const std::string go_ahead = "HTTP/1.1 100 Continue\r\n\r\n";
+        ::send(client, go_ahead.data(), go_ahead.size(), MSG_NOSIGNAL);
+        for (int i = 0; i < m_slow_reader.max_chunks && !m_stop && std::chrono::steady_clock::now() < end; ++i)
+        {
+            std::this_thread::sleep_for(m_slow_reader.interval);
+            if (!readable(client, 0))
+                continue;
+            const auto n = ::recv(client, buffer.data(), buffer.size(), 0);
+            if (n <= 0)
+                return;
+            m_bytes_read += n;
+        }
+        m_given_up = true;
+    }
+
     std::string readRequest(int client, std::chrono::steady_clock::time_point end) const
     {
         std::string request;
@@ -162,6 +218,9 @@ private:
     std::string m_body;
     bool m_answer;
     std::chrono::milliseconds m_trickle;
+    SlowReader m_slow_reader{std::chrono::milliseconds(0), 0, 0};
+    std::atomic<std::int64_t> m_bytes_read{0};
+    std::atomic<bool> m_given_up{false};
     int m_socket = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using KV::Util::KvUpdateCheckParameters;
 
 namespace
@@ -139,4 +142,26 @@ TEST(KvUpdateCheck, ServerTextIsNotWrittenToTheLog)
     EXPECT_FALSE(KV::Util::checkForUpdate(server.address(), parameters(), 2000));
     EXPECT_FALSE(log.contains("forged line"));
     EXPECT_TRUE(log.contains("(checkForUpdate):Kelvane version parsing failed."));
+}
+
+// A server that keeps the transfer busy, taking the request in well above
+// curl's low-speed limit of 100 bytes per second, never lets it stall: only
+// the overall deadline ends it. (A server that sends header lines without
+// end is no such case: header bytes do not count as transfer speed, so the
+// low-speed limit ends that one.) The server reads for 15 s and then closes
+// by itself; the check must have given up while the server still reads.
+TEST(KvUpdateCheck, BusyTransferIsCutOffByTheDeadline)
+{
+    KV::Test::KvLoopbackHttpServer server(
+        KV::Test::KvLoopbackHttpServer::SlowReader{std::chrono::milliseconds(25), 1024, 600});
+    ASSERT_NE(server.port(), 0);
+    // Far more than the socket buffers hold, so the upload lasts. The
+    // deadline leaves time to encode it, also under a sanitizer.
+    auto large = parameters();
+    large.device_id = juce::String::repeatedString("d", 6 << 20);
+    KV::Test::KvLogCapture log;
+    EXPECT_FALSE(KV::Util::checkForUpdate(server.address(), large, 4000));
+    EXPECT_FALSE(server.hasGivenUp()) << server.bytesRead() << " bytes read";
+    EXPECT_GT(server.bytesRead(), 0);
+    EXPECT_TRUE(log.contains("(checkForUpdate):Update check failed."));
 }

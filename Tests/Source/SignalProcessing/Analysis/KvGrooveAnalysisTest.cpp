@@ -396,6 +396,86 @@ TEST_F(KvGrooveAnalysisTest, ThresholdsDecideLevelPeakAndWeight)
     }
 }
 
+// Each limit is the threshold moved by the single-precision margin
+// (0.0005f mm, 0.1f cm/s) in double, then held as a float; the comparisons
+// are strict. A block exactly at the limit gives nothing, one float step
+// beyond it a Warning. The limits below were worked out by hand from that
+// rule (IEEE single precision, round to nearest). For the second threshold
+// of each quantity the margin taken as the double 0.0005 or 0.1 would give a
+// limit one float step off, so these rows also pin that the margin is the
+// float one.
+TEST_F(KvGrooveAnalysisTest, BlocksExactlyAtEachLimitGiveNoIssueOneStepBeyondAWarning)
+{
+    using units::length::millimeter_t;
+    using units::velocity::centimeters_per_second_t;
+    struct Row
+    {
+        const char* name;
+        KvAnalysisParameter parameter;
+        double threshold;
+        float limit;  // as the Part's rule gives it
+        float beyond; // the next float on the side of the problem
+    };
+    const Row rows[] = {
+        // 0.025 - 0.0005: 0.0244999993...
+        {"width default", KvAnalysisParameter::Width, 0.025, 0x1.916872p-6f, 0x1.916870p-6f},
+        // 0.0053 - 0.0005: the double margin would give 0x1.3a92a4p-8.
+        {"width, margin decides", KvAnalysisParameter::Width, 0.0053, 0x1.3a92a2p-8f, 0x1.3a92a0p-8f},
+        {"depth default", KvAnalysisParameter::Depth, 0.075, 0x1.353f7cp-4f, 0x1.353f7ep-4f},
+        // 0.1212 + 0.0005: the double margin would give 0x1.f27bb2p-4.
+        {"depth, margin decides", KvAnalysisParameter::Depth, 0.1212, 0x1.f27bb4p-4f, 0x1.f27bb6p-4f},
+        {"land default", KvAnalysisParameter::Land, 0.01, 0x1.374bc6p-7f, 0x1.374bc4p-7f},
+        {"land, margin decides", KvAnalysisParameter::Land, 0.0053, 0x1.3a92a2p-8f, 0x1.3a92a0p-8f},
+        {"velocity default", KvAnalysisParameter::Velocity, 10.0, 0x1.433334p+3f, 0x1.433336p+3f},
+        // Just below the middle between two floats: the double margin would
+        // round down to 0x1.433334p+3.
+        {"velocity, margin decides", KvAnalysisParameter::Velocity, 10.000000857606885, 0x1.433336p+3f,
+         0x1.433338p+3f},
+    };
+    for (const auto& row : rows)
+        for (const bool beyond : {false, true})
+        {
+            SCOPED_TRACE(std::string(row.name) + (beyond ? ", one step beyond" : ", at the limit"));
+            const float value = beyond ? row.beyond : row.limit;
+            KvAnalysisBlock block = quietBlock(480);
+            // The other three quantities sit far on their good side and keep
+            // their default thresholds; only the row's threshold moves.
+            block.min_width = block.min_land = 1.0f;
+            block.max_half_width = 0.001f;
+            block.max_velocity = 0.5f;
+            m_settings = std::make_unique<KV::Data::KvAnalysisSettings>();
+            switch (row.parameter)
+            {
+            case KvAnalysisParameter::Width:
+                m_settings->m_groove_width_warning_threshold.getValueRef() = millimeter_t(row.threshold);
+                block.min_width = value;
+                break;
+            case KvAnalysisParameter::Depth:
+                m_settings->m_groove_depth_warning_threshold.getValueRef() = millimeter_t(row.threshold);
+                block.max_half_width = value;
+                break;
+            case KvAnalysisParameter::Land:
+                m_settings->m_land_width_warning_threshold.getValueRef() = millimeter_t(row.threshold);
+                block.min_land = value;
+                break;
+            case KvAnalysisParameter::Velocity:
+                m_settings->m_stylus_velocity_warning_threshold.getValueRef() = centimeters_per_second_t(row.threshold);
+                block.max_velocity = value;
+                break;
+            }
+            m_records.clear();
+            m_records.add(block);
+            analyseRecords();
+
+            EXPECT_EQ(m_issues.getIssueCount(), beyond ? 1 : 0);
+            if (beyond && issues(row.parameter).size() == 1u)
+            {
+                EXPECT_EQ(issues(row.parameter).front().m_level.get(), KvIssueLevel::Warning);
+                EXPECT_EQ(issues(row.parameter).front().m_peak_value.get(), static_cast<double>(value));
+            }
+        }
+}
+
 TEST_F(KvGrooveAnalysisTest, WidthWarningForTheWorkedExample)
 {
     KvAnalysisBlock block = quietBlock(0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -547,6 +548,57 @@ TEST_F(KvGrooveLayoutStepsTest, PreviewOfTheLaidOutGrooveGivesBackTheInput)
                 20.0 * std::log10(level(preview, c, first, frequencies[f]) / level(sweep, c, first, frequencies[f]));
             EXPECT_NEAR(gain_db, expected_db, 0.1) << frequencies[f] << " Hz, channel " << c;
         }
+    }
+}
+
+
+// ---------------------------------------------------------------------------
+
+// A loud programme with the depth limiter on: over the whole programme, up to
+// its last sample before the lead-out, the depth of the cut (half of the
+// buffer's own groove width) stays at the floor, basic width / 2 - min depth
+// reduction / 2. The limiter's known under-correction is allowed: it ignores
+// a shortfall of 0.0001 mm or less, and when a plan runs out it takes one
+// step back towards 0 (offset / H) before the look-ahead raises it again.
+TEST_F(KvGrooveLayoutStepsTest, DepthFloorHoldsOverTheWholeProgrammeUpToTheLeadOut)
+{
+    using KV::Test::assign;
+    assign(layout().m_pitch_control_settings.m_automation_enabled, true);
+    const int length = 20 * 360; // 20 revolutions at 200 Hz
+    const int half = 180;
+    const double floor = R::basic_width * 0.5 - R::min_depth_reduction * 0.5;
+    for (const double amplitude : {0.05, 0.2})
+    {
+        SCOPED_TRACE(amplitude);
+        const auto audio = sineTrack(length, amplitude, 7.0);
+        const auto outcome = runSteps(KvGrooveLayoutVariant::vms80(), 200.0, program({&audio}, {length}, length));
+        ASSERT_FALSE(outcome.error);
+
+        const int first = m_groove.audio_start_sample;
+        const int end = first + m_groove.audio_sample_count;
+        const float* left = channel(KvGrooveBuffer::kLeft);
+        const float* right = channel(KvGrooveBuffer::kRight);
+        // Without the limiter the last half revolution would be cut far below the floor.
+        double unlimited = std::numeric_limits<double>::infinity();
+        for (int i = end - half; i < end; ++i)
+            unlimited = std::min(unlimited, R::basic_width * 0.5 + 0.5 * static_cast<double>(left[i] - right[i]));
+        EXPECT_LT(unlimited, floor * 0.5);
+
+        double lowest = std::numeric_limits<double>::infinity();
+        double largest_offset = 0.0;
+        int lowest_at = -1;
+        for (int i = first; i < end; ++i)
+        {
+            largest_offset = std::max(largest_offset, static_cast<double>(m_groove.getDepth(i)) - R::basic_width * 0.5);
+            const double cut = 0.5 * static_cast<double>(m_groove.getWidth(i));
+            if (cut < lowest)
+            {
+                lowest = cut;
+                lowest_at = i - first;
+            }
+        }
+        const double allowed = 0.0001 + largest_offset / half + 1e-6;
+        EXPECT_GE(lowest, floor - allowed) << "at programme sample " << lowest_at << " of " << length;
     }
 }
 } // namespace

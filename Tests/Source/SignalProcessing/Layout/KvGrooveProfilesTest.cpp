@@ -101,23 +101,37 @@ TEST(KvGrooveProfilesTest, RampedWritersGiveTheHandWorkedProfiles)
 // ---------------------------------------------------------------------------
 // Depth limiter. The reference follows the written steps sample by sample;
 // the depth of the cut is half the width at the surface: D + (L - R) / 2.
+// Over the last half revolution of the range nothing lies ahead: the plan
+// made before runs on, and when it runs out the offset holds up to the last
+// sample of the range whose own cut is short of the floor.
 
 void referenceLimitDepth(std::vector<float>& depth, const std::vector<float>& left, const std::vector<float>& right,
                          int start, int count, double floor, int half)
 {
-    const int steps = count - half;
+    auto cut = [&](int t) { return depth[std::size_t(t)] + 0.5 * static_cast<double>(left[std::size_t(t)] - right[std::size_t(t)]); };
+    int last_needed = start + count - half;
+    for (int t = start + count - half; t < start + count; ++t)
+        if (floor - cut(t) > 0.0001)
+            last_needed = t;
     double o = 0.0, k = 0.0;
     int c = 0;
-    for (int i = 0; i < steps; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const auto s = static_cast<std::size_t>(start + i);
         const auto t = s + static_cast<std::size_t>(half);
-        const double effective = depth[t] + 0.5 * static_cast<double>(left[t] - right[t]);
-        const double predicted = effective + o + c * k;
-        if (floor - predicted > 0.0001)
+        if (i < count - half)
         {
-            k += (floor - predicted) / half;
-            c = half;
+            const double predicted = cut(static_cast<int>(t)) + o + c * k;
+            if (floor - predicted > 0.0001)
+            {
+                k += (floor - predicted) / half;
+                c = half;
+            }
+        }
+        if (c <= 0 && i >= count - half && start + i < last_needed)
+        {
+            k = 0.0;
+            c = last_needed - (start + i);
         }
         if (c <= 0)
         {
@@ -185,7 +199,7 @@ TEST(KvGrooveProfilesTest, DepthLimiterKeepsTheCutAtTheFloorByTheBuffersOwnWidth
         ASSERT_TRUE(profiles.limitDepth(0, size, floor));
 
         double lowest = std::numeric_limits<double>::infinity();
-        for (int i = 0; i < size - revolution / 2; ++i)
+        for (int i = 0; i < size; ++i)
             lowest = std::min(lowest, 0.5 * static_cast<double>(groove.getWidth(i)));
         EXPECT_GE(lowest, floor - 0.0002);
         // Where nothing narrows the groove, the limiter has returned to the basic depth.

@@ -88,6 +88,38 @@ TEST_F(KvIssueCSVWriterTest, UserTextStaysOneHarmlessFieldForACsvReader)
     EXPECT_EQ(table.rows().size(), expected_head.size() + 8);
 }
 
+// A field that is nothing but one special character is quoted all the same:
+// unquoted, a lone separator would split the row and a lone carriage return
+// would end it for a reader that takes CR as a line end.
+TEST_F(KvIssueCSVWriterTest, FieldOfOneSpecialCharacterIsQuoted)
+{
+    struct Case
+    {
+        const char* name;
+        std::string comments;
+        std::string line; // as written
+    };
+    const std::vector<Case> cases = {
+        {"separator", ";", "Comments;\";\";\n"},
+        {"carriage return", "\r", "Comments;\"\r\";\n"},
+        {"line feed", "\n", "Comments;\"\n\";\n"},
+        {"quote", "\"", "Comments;\"\"\"\";\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        setMetadata("T", "", "", "", c.comments);
+        const std::string text = writeAndRead();
+        EXPECT_NE(text.find("Title;T;\n" + c.line + "Issue Level;"), std::string::npos) << text;
+
+        const KvCsvTable table(text);
+        ASSERT_TRUE(table.isParsed());
+        ASSERT_GE(table.rows().size(), 3u);
+        EXPECT_EQ(table.rows()[1], (KvCsvTable::Row{"Comments", c.comments, ""}));
+        EXPECT_EQ(table.rows()[2], (KvCsvTable::Row{"Issue Level", "Warnings and Errors", ""}));
+    }
+}
+
 struct CsvLevelCase
 {
     const char* name;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -64,6 +66,56 @@ TEST_F(KvGrooveSettingsTest, UserValueKeepsItsMillimetresOutsideTheNewRange)
     setApplicationDisplayUnits(false);
     EXPECT_EQ(groove.m_lead_in_pitch.get(), millimeter_t(1.0));
     EXPECT_EQ(groove.m_lead_in_pitch.getDefault(), millimeter_t(1.5875));
+}
+
+// Only an item nobody set follows the unit system. A basic width the user
+// typed as 0.0508 mm (the imperial default) was lost on a switch to
+// imperial and back, coming back as the metric 0.05; a value read from a
+// document is kept the same way, also when it equals the metric default,
+// and a copy keeps what its source was.
+TEST_F(KvGrooveSettingsTest, ValuesSetByTheUserOrADocumentSurviveAUnitRoundTrip)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(KvGrooveSettings&)> touch;
+        double after_imperial;
+        double after_metric;
+    };
+    const std::vector<Case> cases = {
+        {"untouched", [](KvGrooveSettings&) {}, 0.0508, 0.05},
+        {"typed, the imperial default", [](KvGrooveSettings& g) { g.m_basic_width.set(millimeter_t(0.0508), report, setter); },
+         0.0508, 0.0508},
+        {"typed, the metric default", [](KvGrooveSettings& g) { g.m_basic_width.set(millimeter_t(0.05), report, setter); },
+         0.05, 0.05},
+        {"read from a document",
+         [](KvGrooveSettings& g) { KV::Test::fromJson("groove", KV::Test::toJson("groove", KvGrooveSettings()), g); },
+         0.05, 0.05},
+        {"copied from a typed one",
+         [](KvGrooveSettings& g)
+         {
+             KvGrooveSettings typed;
+             typed.m_basic_width.set(millimeter_t(0.0508), report, setter);
+             g.assignFrom(typed);
+         },
+         0.0508, 0.0508},
+        {"copied from an untouched one", [](KvGrooveSettings& g) { g.assignFrom(KvGrooveSettings()); }, 0.0508, 0.05},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        setApplicationDisplayUnits(true);
+        KvGrooveSettings groove;
+        c.touch(groove);
+        setApplicationDisplayUnits(false);
+        EXPECT_EQ(groove.m_basic_width.get(), millimeter_t(c.after_imperial));
+        // The minimum width is never written to documents: it stays untouched.
+        EXPECT_EQ(groove.m_minimum_width.get(), millimeter_t(0.0381));
+        setApplicationDisplayUnits(true);
+        EXPECT_EQ(groove.m_basic_width.get(), millimeter_t(c.after_metric));
+        EXPECT_EQ(groove.m_basic_width.getDefault(), millimeter_t(0.05));
+        EXPECT_EQ(groove.m_minimum_width.get(), millimeter_t(0.04));
+    }
 }
 
 TEST_F(KvGrooveSettingsTest, LeadInRevolutionsStayOutOfTheHashMinimumWidthEntersIt)

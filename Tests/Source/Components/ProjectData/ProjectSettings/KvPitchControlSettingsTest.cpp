@@ -24,6 +24,7 @@ class KvPitchControlSettingsTest : public KV::Test::KvSettingsTestEnvironment
 TEST_F(KvPitchControlSettingsTest, MinimumLandFollowsTheUnitSystem)
 {
     KvPitchControlSettings settings;
+    const KvPitchControlSettings untouched;
     EXPECT_FALSE(settings.m_min_land.set(millimeter_t(0.125), report, setter));
 
     setApplicationDisplayUnits(false);
@@ -34,7 +35,10 @@ TEST_F(KvPitchControlSettingsTest, MinimumLandFollowsTheUnitSystem)
     settings.m_min_land.set(millimeter_t(0.01016), report, setter);
 
     setApplicationDisplayUnits(true);
-    EXPECT_EQ(settings.m_min_land.get(), millimeter_t(0.01));
+    EXPECT_EQ(untouched.m_min_land.get(), millimeter_t(0.01));
+    EXPECT_EQ(untouched.m_min_land.getMaximum(), millimeter_t(0.12));
+    // Typed by the user, so kept, although it equals the imperial default.
+    EXPECT_EQ(settings.m_min_land.get(), millimeter_t(0.01016));
     EXPECT_EQ(settings.m_min_land.getMaximum(), millimeter_t(0.12));
 }
 
