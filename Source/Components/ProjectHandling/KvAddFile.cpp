@@ -2,6 +2,7 @@
 
 #include "Components/FileHandlers/KvAudioFileReader.h"
 #include "Components/FileHandlers/KvBWFMetadataHandler.h"
+#include "Components/FileHandlers/ProjectFiles/KvProjectFileErrors.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileHandler.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectHandling/KvIUserInteraction.h"
@@ -83,6 +84,13 @@ void KvAddFile::addFiles(KV::StateMachine::KvEventAddTracks::SharedPtr event)
                                                        file.existsAsFile(), file.getFullPathName().toStdString());
 
         const KvAudioFileReader reader(file);
+        // Such a file is not even parsed: say why rather than "unknown format".
+        if (const auto cue_entries = reader.getCueEntryCount(); cue_entries > KV::Data::KvSide::max_track_count)
+            KV::FileHandling::ProjectFileErrors::raise<ErrorCode::File::Corrupt>(
+                KV_SOURCE_LOCATION,
+                "The file holds " + std::to_string(cue_entries) + " cue markers; a side holds at most " +
+                    std::to_string(KV::Data::KvSide::max_track_count) + " tracks.",
+                file.getFullPathName().toStdString());
         const double rate = reader.getSampleRate();
         const std::string file_name = file.getFileName().toStdString();
         KvConditionVerifier<ErrorCode::File::AudioFormatUnknown>(CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION,

@@ -29,6 +29,11 @@ class KvSide
 public:
     using TrackList = std::vector<KvTrack>;
 
+    // Tracks a side holds at most: far beyond any record side, and three
+    // digits in the numbers of exported track files. An audio file marking
+    // more tracks is refused.
+    static constexpr int max_track_count = 999;
+
     KvSide() = default;
     // Copies everything; the effects copy shares the effect records.
     KvSide(const KvSide& other) = default;

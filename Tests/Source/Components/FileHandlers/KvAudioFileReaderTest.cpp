@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <cmath>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "Components/FileHandlers/KvAudioFileReader.h"
+#include "Components/ProjectData/Sides/KvSide.h"
 #include "KvAudioFixtureWriter.h"
 #include "Source/Components/FileHandlers/KvFileHandlersTestSupport.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
@@ -331,11 +333,16 @@ TEST_F(KvAudioFileReaderTest, TruncatedFilesReportTheFramesPresent)
         const int count = reader.getSampleCount();
         if (count == 0)
             continue; // too little left to recognise: refused like any unreadable file
-        if (juce::String(c.format_name) == "FLAC file")
-            continue; // FLAC's length is the one its stream header gives
         EXPECT_LT(count, fixture_length * 3 / 4);
         EXPECT_GT(count, fixture_length / 4);
         KvStereoBuffer buffer;
+        if (juce::String(c.format_name) == "FLAC file")
+        {
+            // Its stream header states the whole length: the file falls short of it.
+            EXPECT_EQ(captureError([&] { reader.read(buffer, 0, 0, 0); }).code, Corrupt);
+            EXPECT_EQ(buffer.getNumSamples(), 0);
+            continue;
+        }
         reader.read(buffer, 0, 0, 0);
         EXPECT_EQ(buffer.getNumSamples(), count);
         if (!c.lossy)
@@ -345,36 +352,6 @@ TEST_F(KvAudioFileReaderTest, TruncatedFilesReportTheFramesPresent)
             EXPECT_LE(largest, c.tolerance);
         }
     }
-}
-
-// A FLAC stream header may state any length up to 2^36 frames. A file of a
-// few hundred bytes that claims 2^31 - 1 frames must not make reading it
-// whole size a buffer of 16 GiB: its real frames read back, silence follows.
-TEST_F(KvAudioFileReaderTest, FlacHeaderLengthIsLimitedToWhatTheFileCanHold)
-{
-    const auto source = makeSignal(300);
-    juce::FlacAudioFormat flac;
-    ASSERT_TRUE(KV::Test::writeAudioWithJuce(flac, master(), source, sample_rate, 24));
-    juce::MemoryBlock content;
-    ASSERT_TRUE(master().loadFileAsData(content));
-    auto* bytes = static_cast<unsigned char*>(content.getData());
-    // "fLaC", then the STREAMINFO block; its 36-bit frame count ends at byte 25.
-    ASSERT_EQ(std::memcmp(bytes, "fLaC", 4), 0);
-    ASSERT_EQ(bytes[4] & 0x7F, 0);
-    bytes[21] &= 0xF0;
-    for (const int i : {22, 23, 24, 25})
-        bytes[i] = i == 22 ? 0x7F : 0xFF;
-    ASSERT_TRUE(master().replaceWithData(content.getData(), content.getSize()));
-
-    KvAudioFileReader reader(master());
-    const int count = reader.getSampleCount();
-    ASSERT_GE(count, 300);
-    ASSERT_LT(count, 1 << 24) << "a " << content.getSize() << "-byte file";
-    KvStereoBuffer buffer;
-    reader.read(buffer, 0, 0, 0);
-    ASSERT_EQ(buffer.getNumSamples(), count);
-    EXPECT_LE(difference(buffer, 0, source, 0, 300).first, lsb24);
-    EXPECT_EQ(buffer.getMagnitude(300, count - 300), 0.0f);
 }
 
 // Damaged content anywhere must neither crash nor read outside the file.
@@ -608,4 +585,237 @@ TEST_F(KvAudioFileReaderTest, HostileAiffChunksAreRefused)
     EXPECT_EQ(reader.getMetadata()["Cue0Offset"], "4");
     EXPECT_EQ(reader.getMetadata()["CueNote0Text"], "ok");
     EXPECT_EQ(reader.getMetadata()[juce::AiffAudioFormat::appleTag], "Bass");
+}
+
+namespace
+{
+// The bytes the writer makes of the audio.
+juce::MemoryBlock bytesWrittenBy(const Writer& write, const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE(write(file, audio));
+    EXPECT_TRUE(file.loadFileAsData(bytes));
+    return bytes;
+}
+
+// The 36-bit frame count of a FLAC file's STREAMINFO block: after "fLaC",
+// the block header and 10 bytes, it ends at byte 25.
+juce::MemoryBlock withFlacStatedLength(juce::MemoryBlock bytes, std::uint64_t frames)
+{
+    auto* b = static_cast<unsigned char*>(bytes.getData());
+    EXPECT_EQ(std::memcmp(b, "fLaC", 4), 0);
+    b[21] = static_cast<unsigned char>((b[21] & 0xF0) | ((frames >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i)
+        b[22 + i] = static_cast<unsigned char>(frames >> (24 - 8 * i));
+    return bytes;
+}
+
+// The granule position (the frame count at its end) of an Ogg file's last
+// page, with the page's checksum made right again.
+juce::MemoryBlock withOggStatedLength(juce::MemoryBlock bytes, std::uint64_t frames)
+{
+    auto* b = static_cast<unsigned char*>(bytes.getData());
+    std::size_t last = 0;
+    for (std::size_t i = 0; i + 27 <= bytes.getSize(); ++i)
+        if (std::memcmp(b + i, "OggS", 4) == 0)
+            last = i;
+    unsigned char* page = b + last;
+    for (int i = 0; i < 8; ++i)
+        page[6 + i] = static_cast<unsigned char>(frames >> (8 * i));
+    ogg_page header{};
+    header.header = page;
+    header.header_len = 27 + page[26];
+    header.body = page + header.header_len;
+    for (int i = 0; i < page[26]; ++i)
+        header.body_len += page[27 + i];
+    ogg_page_checksum_set(&header);
+    return bytes;
+}
+
+// A WAV of 10 frames with n cue points, or n labels without cue points.
+juce::MemoryBlock waveWithCues(int n, bool labels_only = false)
+{
+    RiffBuilder riff;
+    addFrames(riff, 10);
+    if (!labels_only)
+    {
+        riff.chunk("cue ", static_cast<std::uint32_t>(4 + 24 * n));
+        riff.out.writeInt(n);
+        for (int i = 0; i < n; ++i)
+        {
+            riff.out.writeInt(i + 1); // identifier
+            riff.out.writeInt(i % 10);
+            riff.out.write("data", 4);
+            riff.out.writeInt(0);
+            riff.out.writeInt(0);
+            riff.out.writeInt(i % 10); // frame
+        }
+        return riff.bytes();
+    }
+    riff.chunk("LIST", static_cast<std::uint32_t>(4 + 16 * n));
+    riff.out.write("adtl", 4);
+    for (int i = 0; i < n; ++i)
+    {
+        riff.chunk("labl", 8);
+        riff.out.writeInt(i + 1);
+        riff.out.write("abc", 4); // text and its zero byte
+    }
+    return riff.bytes();
+}
+
+juce::MemoryBlock aiffWithMarkers(int n)
+{
+    AiffBuilder aiff;
+    aiff.chunk("MARK", static_cast<std::uint32_t>(2 + 8 * n));
+    aiff.out.writeShortBigEndian(static_cast<short>(n));
+    for (int i = 0; i < n; ++i)
+    {
+        aiff.out.writeShortBigEndian(static_cast<short>(i + 1));
+        aiff.out.writeIntBigEndian(i % 10);
+        aiff.out.writeShortBigEndian(0); // empty name, padded
+    }
+    return aiff.bytes();
+}
+} // namespace
+
+// Files that state more than they hold, or mark more tracks than a side can
+// take, are refused before anything is sized for them: a FLAC or Ogg stream
+// header stating more frames than the file really decodes to is File::Corrupt
+// (only the frames present are offered), and a file with more cue entries
+// of one kind than a side holds tracks is not parsed at all.
+TEST_F(KvAudioFileReaderTest, HostileAudioFilesAreRefused)
+{
+    // Long enough for several Ogg pages: the first audio page's own count
+    // fixes where the stream starts.
+    constexpr int real = 4 * sample_rate;
+    const auto source = makeSignal(real);
+    const Writer flac = juceWriter([] { return new juce::FlacAudioFormat(); }, 24);
+    const Writer ogg = juceWriter([] { return new juce::OggVorbisAudioFormat(); }, 16);
+    const int most = KV::Data::KvSide::max_track_count;
+
+    struct Case
+    {
+        const char* label;
+        std::function<juce::MemoryBlock()> bytes;
+        bool opens;          // a format takes the file (else: InvalidFormat on read)
+        juce::int64 entries; // cue entries counted
+    };
+    const std::vector<Case> cases = {
+        {"FLAC stating 2e9 frames",
+         [&] { return withFlacStatedLength(bytesWrittenBy(flac, master(), source), 2'000'000'000); }, true, 0},
+        {"FLAC stating 2^31 - 1 frames",
+         [&] { return withFlacStatedLength(bytesWrittenBy(flac, master(), source), 2147483647); }, true, 0},
+        {"FLAC stating 2^36 - 1 frames",
+         [&] { return withFlacStatedLength(bytesWrittenBy(flac, master(), source), (1ull << 36) - 1); }, true, 0},
+        {"FLAC stating one frame more than it holds",
+         [&] { return withFlacStatedLength(bytesWrittenBy(flac, master(), source), real + 1); }, true, 0},
+        {"Ogg Vorbis stating 2e9 frames",
+         [&] { return withOggStatedLength(bytesWrittenBy(ogg, master(), source), 2'000'000'000); }, true, 0},
+        {"Ogg Vorbis stating 4096 frames more than it holds",
+         [&] { return withOggStatedLength(bytesWrittenBy(ogg, master(), source), real + 4096); }, true, 0},
+        {"WAV with 200,000 cue points", [] { return waveWithCues(200'000); }, false, 200'000},
+        {"WAV with one cue point more than a side holds tracks", [&] { return waveWithCues(most + 1); }, false,
+         most + 1},
+        {"WAV with as many cue labels, without cue points", [&] { return waveWithCues(most + 1, true); }, false,
+         most + 1},
+        {"AIFF with one marker more than a side holds tracks", [&] { return aiffWithMarkers(most + 1); }, false,
+         most + 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const juce::MemoryBlock bytes = c.bytes();
+        ASSERT_TRUE(master().replaceWithData(bytes.getData(), bytes.getSize()));
+        KvAudioFileReader reader(master());
+        EXPECT_EQ(reader.getSampleRate() > 0.0, c.opens);
+        EXPECT_EQ(reader.getCueEntryCount(), c.entries);
+        // At most the frames decoded (a Vorbis tail of up to a block is cut by the stated end only).
+        EXPECT_LT(reader.getSampleCount(), real + 4096);
+
+        KvStereoBuffer buffer;
+        const auto raised = captureError([&] { reader.read(buffer, 0, 0, 0); });
+        EXPECT_EQ(raised.code, c.opens ? Corrupt : InvalidFormat);
+        EXPECT_EQ(raised.filename, master().getFullPathName().toStdString());
+        if (c.opens)
+            EXPECT_TRUE(juce::String(raised.additional_text).startsWith("The file states ")) << raised.additional_text;
+        EXPECT_EQ(buffer.getNumSamples(), 0);
+    }
+}
+
+// Valid WAV files that other tools open: bytes after the RIFF chunk (an ID3
+// tag), the pad byte of an odd last chunk missing, as many cue points as a
+// side holds tracks.
+TEST_F(KvAudioFileReaderTest, ValidWaveFilesOfOtherToolsAreRead)
+{
+    const auto labelled = [](RiffBuilder& riff) {
+        addFrames(riff, 10);
+        riff.chunk("cue ", 4 + 24);
+        riff.out.writeInt(1);
+        for (const int value : {1, 4, 0x61746164, 0, 0, 4})
+            riff.out.writeInt(value);
+        riff.chunk("LIST", 4 + 8 + 7);
+        riff.out.write("adtl", 4);
+        riff.chunk("labl", 7);
+        riff.out.writeInt(1);
+        riff.out.write("AB", 3); // odd: padded after the LIST's own size
+    };
+    struct Case
+    {
+        const char* label;
+        std::function<juce::MemoryBlock()> bytes;
+        int frames;
+        juce::String first_label;
+    };
+    const std::vector<Case> cases = {
+        {"ID3 tag after the RIFF chunk",
+         [&] {
+             RiffBuilder riff;
+             labelled(riff);
+             riff.out.writeByte(0); // the LIST's pad byte
+             juce::MemoryBlock bytes = riff.bytes();
+             // "ID3", version 3, no flags, a 20-byte tag of one title frame.
+             const unsigned char tag[30] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20, 'T', 'I', 'T', '2', 0, 0, 0, 10,
+                                            0,   0,   3,   'S', 'i', 'd', 'e', ' ', 'A', ' ', ' ', ' '};
+             bytes.append(tag, sizeof(tag));
+             return bytes;
+         },
+         10, "AB"},
+        {"odd last LIST chunk without its pad byte",
+         [&] {
+             RiffBuilder riff;
+             labelled(riff);
+             return riff.bytes(); // the RIFF size counts what is there
+         },
+         10, "AB"},
+        {"as many cue points as a side holds tracks",
+         [] { return waveWithCues(KV::Data::KvSide::max_track_count); }, 10, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const juce::MemoryBlock bytes = c.bytes();
+        ASSERT_TRUE(master().replaceWithData(bytes.getData(), bytes.getSize()));
+        KvAudioFileReader reader(master());
+        EXPECT_EQ(reader.getFormatName(), "WAV file");
+        EXPECT_EQ(reader.getSampleCount(), c.frames);
+        EXPECT_EQ(reader.getMetadata()["CueLabel0Text"], c.first_label);
+        KvStereoBuffer buffer;
+        EXPECT_EQ(captureError([&] { reader.read(buffer, 0, 0, 0); }).code, -1);
+        EXPECT_EQ(buffer.getNumSamples(), c.frames);
+    }
+}
+
+// A last label list without its pad byte and with a stray byte after its
+// last label: JUCE's parser would try to read a sub-chunk header there for
+// ever. A missing pad byte is accepted only where nothing follows.
+TEST_F(KvAudioFileReaderTest, LabelListsTheParserCannotLeaveAreRefused)
+{
+    RiffBuilder riff;
+    addFrames(riff, 10);
+    riff.chunk("LIST", 4 + 12 + 1);
+    riff.out.write("adtl", 4);
+    riff.chunk("labl", 4);
+    riff.out.writeInt(1);
+    riff.out.writeByte(0); // a stray byte where the next sub-chunk would start
+    expectRefused(riff.bytes());
 }

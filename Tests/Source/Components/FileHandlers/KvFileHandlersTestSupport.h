@@ -69,6 +69,7 @@ struct KvRaisedError
 {
     int code = -1;
     std::string filename;
+    std::string additional_text;
 };
 
 inline KvRaisedError captureError(const std::function<void()>& action)
@@ -83,6 +84,7 @@ inline KvRaisedError captureError(const std::function<void()>& action)
         if (const auto& data = error.getErrorData())
         {
             raised.code = data->getErrorCode();
+            raised.additional_text = data->getAdditionalText();
             if (const auto* named = dynamic_cast<const ErrorHandling::KvErrorDataGeneric<std::string>*>(data.get()))
                 raised.filename = std::get<0>(named->getValues());
             ErrorHandling::KvErrorHandler::clearError(data);

@@ -2,7 +2,9 @@
 #include "KvUserInteractionTestDouble.h"
 #include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 
+#include "Components/ProjectData/Sides/KvSide.h"
 #include "Components/ProjectHandling/KvIUserInteraction.h"
+#include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/StateMachine/KvEventAddTracks.h"
 #include "Infrastructure/StateMachine/KvEventMoveTracks.h"
 #include "Infrastructure/StateMachine/KvEventRemoveSides.h"
@@ -277,6 +279,32 @@ TEST_F(KvTrackProcessingTest, CueMarkersSplitAFileWhenTheUserSaysSo)
         EXPECT_EQ(std::set<juce::String>(names.begin(), names.end()).size(), 1u) << c.name;
         EXPECT_EQ(copies(), 1) << c.name;
     }
+}
+
+// A file marking more tracks than a side holds is refused with the reason,
+// before any marker is parsed: no question, no copy, no track.
+TEST_F(KvTrackProcessingTest, AFileMarkingMoreTracksThanASideHoldsIsRefused)
+{
+    const int too_many = KV::Data::KvSide::max_track_count + 1;
+    std::vector<int> cues;
+    for (int i = 0; i < too_many; ++i)
+        cues.push_back(i);
+    const juce::File file = writeInput("flood.wav", 44100.0, 3000, cues);
+    const auto asked_before = m_questions->questions().size();
+    const std::size_t errors_before = m_errors.seen().size();
+
+    addFiles({file}, -1, -1);
+
+    EXPECT_EQ(closing(), std::vector<EventId>{EventId::TracksProcessingDidCancel});
+    EXPECT_EQ(sides(), (std::vector<SideView>{{"A", {}}}));
+    EXPECT_EQ(m_questions->questions().size(), asked_before);
+    EXPECT_EQ(copies(), 0);
+    ASSERT_TRUE(pumpMessageLoopUntil([&] { return m_errors.seen().size() > errors_before; }));
+    const auto error = m_errors.seen()[errors_before];
+    EXPECT_EQ(error.error_code, KV::ErrorHandling::ErrorCode::File::Corrupt);
+    EXPECT_EQ(error.additional_text, "The file holds " + std::to_string(too_many) +
+                                               " cue markers; a side holds at most " +
+                                               std::to_string(KV::Data::KvSide::max_track_count) + " tracks.");
 }
 
 TEST_F(KvTrackProcessingTest, SidesAndTracksAreAddedMovedAndRemoved)
