@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <ogg/ogg.h>
 
 #include <cmath>
 #include <cstring>
@@ -9,12 +8,22 @@
 
 #include "Components/FileHandlers/KvAudioFileReader.h"
 #include "Components/ProjectData/Sides/KvSide.h"
+#include "KvAudioChunkFixtures.h"
 #include "KvAudioFixtureWriter.h"
 #include "Source/Components/FileHandlers/KvFileHandlersTestSupport.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
 using KV::Data::KvStereoBuffer;
+using KV::Test::addFrames;
+using KV::Test::AiffBuilder;
+using KV::Test::aiffWithMarkers;
 using KV::Test::captureError;
+using KV::Test::RiffBuilder;
+using KV::Test::waveLabelledLast;
+using KV::Test::waveWithCues;
+using KV::Test::waveWithUnleavableLabelList;
+using KV::Test::withFlacStatedLength;
+using KV::Test::withOggStatedLength;
 
 namespace
 {
@@ -388,50 +397,6 @@ TEST_F(KvAudioFileReaderTest, DamagedFilesAreReadSafely)
     }
 }
 
-namespace
-{
-// A RIFF/WAVE file built chunk by chunk, sizes as given (not as the content is).
-struct RiffBuilder
-{
-    juce::MemoryOutputStream out;
-
-    RiffBuilder()
-    {
-        out.write("RIFF", 4);
-        out.writeInt(0); // patched by bytes()
-        out.write("WAVE", 4);
-        // 16-bit stereo PCM at 44.1 kHz.
-        chunk("fmt ", 16);
-        out.writeShort(1);
-        out.writeShort(2);
-        out.writeInt(sample_rate);
-        out.writeInt(sample_rate * 4);
-        out.writeShort(4);
-        out.writeShort(16);
-    }
-
-    void chunk(const char* id, std::uint32_t claimed_size)
-    {
-        out.write(id, 4);
-        out.writeInt(static_cast<int>(claimed_size));
-    }
-
-    juce::MemoryBlock bytes()
-    {
-        juce::MemoryBlock block = out.getMemoryBlock();
-        const auto riff_size = static_cast<std::uint32_t>(block.getSize() - 8);
-        block.copyFrom(&riff_size, 4, 4);
-        return block;
-    }
-};
-
-void addFrames(RiffBuilder& riff, int frames)
-{
-    riff.chunk("data", static_cast<std::uint32_t>(frames * 4));
-    for (int i = 0; i < frames * 2; ++i)
-        riff.out.writeShort(static_cast<short>(i * 100));
-}
-} // namespace
 
 // Chunk sizes that run past the end of the file would make JUCE's WAV parser
 // allocate what they claim or loop for ever: such files are refused.
@@ -479,47 +444,6 @@ TEST_F(KvAudioFileReaderTest, HostileWaveChunksAreRefused)
     EXPECT_EQ(reader.getSampleCount(), 25);
 }
 
-namespace
-{
-// A FORM/AIFF file built chunk by chunk, sizes as given (not as the content is).
-struct AiffBuilder
-{
-    juce::MemoryOutputStream out;
-
-    AiffBuilder()
-    {
-        out.write("FORM", 4);
-        out.writeIntBigEndian(0); // patched by bytes()
-        out.write("AIFF", 4);
-        // 16-bit stereo at 44.1 kHz (80-bit extended rate), 10 frames.
-        chunk("COMM", 18);
-        out.writeShortBigEndian(2);
-        out.writeIntBigEndian(10);
-        out.writeShortBigEndian(16);
-        const unsigned char rate[10] = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
-        out.write(rate, sizeof(rate));
-        chunk("SSND", 8 + 10 * 4);
-        out.writeIntBigEndian(0);
-        out.writeIntBigEndian(0);
-        for (int i = 0; i < 10 * 2; ++i)
-            out.writeShortBigEndian(static_cast<short>(i * 100));
-    }
-
-    void chunk(const char* id, std::uint32_t claimed_size)
-    {
-        out.write(id, 4);
-        out.writeIntBigEndian(static_cast<int>(claimed_size));
-    }
-
-    juce::MemoryBlock bytes()
-    {
-        juce::MemoryBlock block = out.getMemoryBlock();
-        const auto form_size = juce::ByteOrder::swapIfLittleEndian(static_cast<std::uint32_t>(block.getSize() - 8));
-        block.copyFrom(&form_size, 4, 4);
-        return block;
-    }
-};
-} // namespace
 
 // Counts and sizes that JUCE's AIFF parser trusts: markers and comments it
 // would read by the ten thousand past the end of a tiny file, an instrument
@@ -587,6 +511,7 @@ TEST_F(KvAudioFileReaderTest, HostileAiffChunksAreRefused)
     EXPECT_EQ(reader.getMetadata()[juce::AiffAudioFormat::appleTag], "Bass");
 }
 
+
 namespace
 {
 // The bytes the writer makes of the audio.
@@ -596,85 +521,6 @@ juce::MemoryBlock bytesWrittenBy(const Writer& write, const juce::File& file, co
     EXPECT_TRUE(write(file, audio));
     EXPECT_TRUE(file.loadFileAsData(bytes));
     return bytes;
-}
-
-// The 36-bit frame count of a FLAC file's STREAMINFO block: after "fLaC",
-// the block header and 10 bytes, it ends at byte 25.
-juce::MemoryBlock withFlacStatedLength(juce::MemoryBlock bytes, std::uint64_t frames)
-{
-    auto* b = static_cast<unsigned char*>(bytes.getData());
-    EXPECT_EQ(std::memcmp(b, "fLaC", 4), 0);
-    b[21] = static_cast<unsigned char>((b[21] & 0xF0) | ((frames >> 32) & 0x0F));
-    for (int i = 0; i < 4; ++i)
-        b[22 + i] = static_cast<unsigned char>(frames >> (24 - 8 * i));
-    return bytes;
-}
-
-// The granule position (the frame count at its end) of an Ogg file's last
-// page, with the page's checksum made right again.
-juce::MemoryBlock withOggStatedLength(juce::MemoryBlock bytes, std::uint64_t frames)
-{
-    auto* b = static_cast<unsigned char*>(bytes.getData());
-    std::size_t last = 0;
-    for (std::size_t i = 0; i + 27 <= bytes.getSize(); ++i)
-        if (std::memcmp(b + i, "OggS", 4) == 0)
-            last = i;
-    unsigned char* page = b + last;
-    for (int i = 0; i < 8; ++i)
-        page[6 + i] = static_cast<unsigned char>(frames >> (8 * i));
-    ogg_page header{};
-    header.header = page;
-    header.header_len = 27 + page[26];
-    header.body = page + header.header_len;
-    for (int i = 0; i < page[26]; ++i)
-        header.body_len += page[27 + i];
-    ogg_page_checksum_set(&header);
-    return bytes;
-}
-
-// A WAV of 10 frames with n cue points, or n labels without cue points.
-juce::MemoryBlock waveWithCues(int n, bool labels_only = false)
-{
-    RiffBuilder riff;
-    addFrames(riff, 10);
-    if (!labels_only)
-    {
-        riff.chunk("cue ", static_cast<std::uint32_t>(4 + 24 * n));
-        riff.out.writeInt(n);
-        for (int i = 0; i < n; ++i)
-        {
-            riff.out.writeInt(i + 1); // identifier
-            riff.out.writeInt(i % 10);
-            riff.out.write("data", 4);
-            riff.out.writeInt(0);
-            riff.out.writeInt(0);
-            riff.out.writeInt(i % 10); // frame
-        }
-        return riff.bytes();
-    }
-    riff.chunk("LIST", static_cast<std::uint32_t>(4 + 16 * n));
-    riff.out.write("adtl", 4);
-    for (int i = 0; i < n; ++i)
-    {
-        riff.chunk("labl", 8);
-        riff.out.writeInt(i + 1);
-        riff.out.write("abc", 4); // text and its zero byte
-    }
-    return riff.bytes();
-}
-
-juce::MemoryBlock aiffWithMarkers(int n)
-{
-    AiffBuilder aiff;
-    aiff.chunk("MARK", static_cast<std::uint32_t>(2 + 8 * n));
-    aiff.out.writeShortBigEndian(static_cast<short>(n));
-    for (int i = 0; i < n; ++i)
-    {
-        aiff.out.writeShortBigEndian(static_cast<short>(i + 1));
-        aiff.out.writeIntBigEndian(i % 10);
-        aiff.out.writeShortBigEndian(0); // empty name, padded
-    }
-    return aiff.bytes();
 }
 } // namespace
 
@@ -737,7 +583,9 @@ TEST_F(KvAudioFileReaderTest, HostileAudioFilesAreRefused)
         EXPECT_EQ(raised.code, c.opens ? Corrupt : InvalidFormat);
         EXPECT_EQ(raised.filename, master().getFullPathName().toStdString());
         if (c.opens)
+        {
             EXPECT_TRUE(juce::String(raised.additional_text).startsWith("The file states ")) << raised.additional_text;
+        }
         EXPECT_EQ(buffer.getNumSamples(), 0);
     }
 }
@@ -747,18 +595,6 @@ TEST_F(KvAudioFileReaderTest, HostileAudioFilesAreRefused)
 // side holds tracks.
 TEST_F(KvAudioFileReaderTest, ValidWaveFilesOfOtherToolsAreRead)
 {
-    const auto labelled = [](RiffBuilder& riff) {
-        addFrames(riff, 10);
-        riff.chunk("cue ", 4 + 24);
-        riff.out.writeInt(1);
-        for (const int value : {1, 4, 0x61746164, 0, 0, 4})
-            riff.out.writeInt(value);
-        riff.chunk("LIST", 4 + 8 + 7);
-        riff.out.write("adtl", 4);
-        riff.chunk("labl", 7);
-        riff.out.writeInt(1);
-        riff.out.write("AB", 3); // odd: padded after the LIST's own size
-    };
     struct Case
     {
         const char* label;
@@ -767,26 +603,8 @@ TEST_F(KvAudioFileReaderTest, ValidWaveFilesOfOtherToolsAreRead)
         juce::String first_label;
     };
     const std::vector<Case> cases = {
-        {"ID3 tag after the RIFF chunk",
-         [&] {
-             RiffBuilder riff;
-             labelled(riff);
-             riff.out.writeByte(0); // the LIST's pad byte
-             juce::MemoryBlock bytes = riff.bytes();
-             // "ID3", version 3, no flags, a 20-byte tag of one title frame.
-             const unsigned char tag[30] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20, 'T', 'I', 'T', '2', 0, 0, 0, 10,
-                                            0,   0,   3,   'S', 'i', 'd', 'e', ' ', 'A', ' ', ' ', ' '};
-             bytes.append(tag, sizeof(tag));
-             return bytes;
-         },
-         10, "AB"},
-        {"odd last LIST chunk without its pad byte",
-         [&] {
-             RiffBuilder riff;
-             labelled(riff);
-             return riff.bytes(); // the RIFF size counts what is there
-         },
-         10, "AB"},
+        {"ID3 tag after the RIFF chunk", [] { return waveLabelledLast(true); }, 10, "AB"},
+        {"odd last LIST chunk without its pad byte", [] { return waveLabelledLast(false); }, 10, "AB"},
         {"as many cue points as a side holds tracks",
          [] { return waveWithCues(KV::Data::KvSide::max_track_count); }, 10, {}},
     };
@@ -810,12 +628,5 @@ TEST_F(KvAudioFileReaderTest, ValidWaveFilesOfOtherToolsAreRead)
 // ever. A missing pad byte is accepted only where nothing follows.
 TEST_F(KvAudioFileReaderTest, LabelListsTheParserCannotLeaveAreRefused)
 {
-    RiffBuilder riff;
-    addFrames(riff, 10);
-    riff.chunk("LIST", 4 + 12 + 1);
-    riff.out.write("adtl", 4);
-    riff.chunk("labl", 4);
-    riff.out.writeInt(1);
-    riff.out.writeByte(0); // a stray byte where the next sub-chunk would start
-    expectRefused(riff.bytes());
+    expectRefused(waveWithUnleavableLabelList());
 }
