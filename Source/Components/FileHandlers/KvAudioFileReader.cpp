@@ -88,10 +88,11 @@ bool surveyRiffChunks(juce::InputStream& stream, AudioChunkSurvey& survey)
         }
         if (body + size > file_size)
             return false;
-        if (std::memcmp(chunk, "cue ", 4) == 0 && size >= 4 && readAt(stream, body, chunk, 4))
+        unsigned char count[4];
+        if (std::memcmp(chunk, "cue ", 4) == 0 && size >= 4 && readAt(stream, body, count, 4))
         {
             // The parser reads as many cue points as the chunk holds, at most the count.
-            survey.cue_entries[0] += std::min<juce::int64>(readLittleEndian32(chunk), (size - 4) / 24);
+            survey.cue_entries[0] += std::min<juce::int64>(readLittleEndian32(count), (size - 4) / 24);
         }
         if (std::memcmp(chunk, "LIST", 4) == 0 && size >= 4 && readAt(stream, body, chunk, 4) &&
             std::memcmp(chunk, "adtl", 4) == 0)

@@ -24,8 +24,8 @@ public:
     static constexpr juce::int64 max_sample_count = 2147483647;
     // Frames a byte of a file can code at most: a FLAC frame of 65535
     // constant samples takes at least 12 bytes, an Ogg page of 255 Vorbis
-    // packets of 4096 frames at least 537 bytes. A longer stated length is
-    // not there, without decoding the file.
+    // packets of 4096 frames at least 537 bytes. A stated length beyond this
+    // many frames per byte of the file is refused without decoding it.
     static constexpr juce::int64 max_frames_per_byte = 8192;
 
     explicit KvAudioFileReader(const juce::File& file);

@@ -3,6 +3,7 @@
 #include <FLAC/stream_decoder.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace KV::FileHandling
