@@ -1,5 +1,6 @@
 #include "KvProjectHandlingTestEnvironment.h"
 #include "KvUserInteractionTestDouble.h"
+#include "Source/Components/FileHandlers/KvAudioChunkFixtures.h"
 #include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 
 #include "Components/ProjectData/Sides/KvSide.h"
@@ -305,6 +306,47 @@ TEST_F(KvTrackProcessingTest, AFileMarkingMoreTracksThanASideHoldsIsRefused)
     EXPECT_EQ(error.additional_text, "The file holds " + std::to_string(too_many) +
                                                " cue markers; a side holds at most " +
                                                std::to_string(KV::Data::KvSide::max_track_count) + " tracks.");
+}
+
+// A FLAC file whose stream header states more frames than it holds is
+// refused as corrupt, instead of becoming a track of hours of silence.
+TEST_F(KvTrackProcessingTest, AFileStatingMoreFramesThanItHoldsIsRefused)
+{
+    juce::AudioBuffer<float> audio(2, 3000);
+    for (int i = 0; i < 3000; ++i)
+    {
+        audio.setSample(0, i, static_cast<float>(0.2 * std::sin(0.01 * i)));
+        audio.setSample(1, i, static_cast<float>(0.2 * std::cos(0.013 * i)));
+    }
+    const juce::File flac = m_inputs.getChildFile("long.flac");
+    juce::FlacAudioFormat format;
+    ASSERT_TRUE(writeAudioWithJuce(format, flac, audio, 44100.0, 16));
+    juce::MemoryBlock written;
+    ASSERT_TRUE(flac.loadFileAsData(written));
+
+    // More than the file could code is refused unread; a plausible claim is
+    // refused by the reader once the frames are counted.
+    for (const std::uint64_t stated : {std::uint64_t{2'000'000'000}, std::uint64_t{1'000'000}})
+    {
+        SCOPED_TRACE(stated);
+        m_env.post(std::make_shared<KvEvent<EventId::NewProject>>());
+        ASSERT_TRUE(m_env.waitUntilIdle());
+        const juce::MemoryBlock bytes = withFlacStatedLength(written, stated);
+        ASSERT_TRUE(flac.replaceWithData(bytes.getData(), bytes.getSize()));
+        const std::size_t errors_before = m_errors.seen().size();
+
+        addFiles({flac}, -1, -1);
+
+        EXPECT_EQ(closing(), std::vector<EventId>{EventId::TracksProcessingDidCancel});
+        EXPECT_EQ(sides(), (std::vector<SideView>{{"A", {}}}));
+        ASSERT_TRUE(pumpMessageLoopUntil([&] { return m_errors.seen().size() > errors_before; }));
+        const auto error = m_errors.seen()[errors_before];
+        EXPECT_EQ(error.error_code, KV::ErrorHandling::ErrorCode::File::Corrupt);
+        if (stated == 1'000'000)
+        {
+            EXPECT_EQ(error.additional_text, "The file states 1000000 frames but holds 3000.");
+        }
+    }
 }
 
 TEST_F(KvTrackProcessingTest, SidesAndTracksAreAddedMovedAndRemoved)
