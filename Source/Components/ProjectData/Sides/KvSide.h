@@ -29,9 +29,8 @@ class KvSide
 public:
     using TrackList = std::vector<KvTrack>;
 
-    // Tracks a side holds at most: far beyond any record side, and three
-    // digits in the numbers of exported track files. An audio file marking
-    // more tracks is refused.
+    // Tracks a side holds at most, far more than any record side carries: an
+    // audio file whose cue markers would make more is refused.
     static constexpr int max_track_count = 999;
 
     KvSide() = default;

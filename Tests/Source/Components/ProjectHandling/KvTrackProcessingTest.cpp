@@ -283,29 +283,45 @@ TEST_F(KvTrackProcessingTest, CueMarkersSplitAFileWhenTheUserSaysSo)
 }
 
 // A file marking more tracks than a side holds is refused with the reason,
-// before any marker is parsed: no question, no copy, no track.
+// before any marker is parsed (or, for the track added in front of markers
+// that begin later, before the file is copied): no question, no copy, no track.
 TEST_F(KvTrackProcessingTest, AFileMarkingMoreTracksThanASideHoldsIsRefused)
 {
-    const int too_many = KV::Data::KvSide::max_track_count + 1;
-    std::vector<int> cues;
-    for (int i = 0; i < too_many; ++i)
-        cues.push_back(i);
-    const juce::File file = writeInput("flood.wav", 44100.0, 3000, cues);
-    const auto asked_before = m_questions->questions().size();
-    const std::size_t errors_before = m_errors.seen().size();
+    const int most = KV::Data::KvSide::max_track_count;
+    struct Case
+    {
+        const char* name;
+        int cues;
+        int first_cue;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"one cue point too many", most + 1, 0,
+         "The file holds 1000 cue markers; a side holds at most 999 tracks."},
+        {"as many cue points, the first after the start", most, 1,
+         "The file holds 1000 marker tracks; a side holds at most 999 tracks."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<int> cues;
+        for (int i = 0; i < c.cues; ++i)
+            cues.push_back(c.first_cue + i);
+        const juce::File file = writeInput("flood.wav", 44100.0, 3000, cues);
+        const auto asked_before = m_questions->questions().size();
+        const std::size_t errors_before = m_errors.seen().size();
 
-    addFiles({file}, -1, -1);
+        addFiles({file}, -1, -1);
 
-    EXPECT_EQ(closing(), std::vector<EventId>{EventId::TracksProcessingDidCancel});
-    EXPECT_EQ(sides(), (std::vector<SideView>{{"A", {}}}));
-    EXPECT_EQ(m_questions->questions().size(), asked_before);
-    EXPECT_EQ(copies(), 0);
-    ASSERT_TRUE(pumpMessageLoopUntil([&] { return m_errors.seen().size() > errors_before; }));
-    const auto error = m_errors.seen()[errors_before];
-    EXPECT_EQ(error.error_code, KV::ErrorHandling::ErrorCode::File::Corrupt);
-    EXPECT_EQ(error.additional_text, "The file holds " + std::to_string(too_many) +
-                                               " cue markers; a side holds at most " +
-                                               std::to_string(KV::Data::KvSide::max_track_count) + " tracks.");
+        EXPECT_EQ(closing(), std::vector<EventId>{EventId::TracksProcessingDidCancel});
+        EXPECT_EQ(sides(), (std::vector<SideView>{{"A", {}}}));
+        EXPECT_EQ(m_questions->questions().size(), asked_before);
+        EXPECT_EQ(copies(), 0);
+        ASSERT_TRUE(pumpMessageLoopUntil([&] { return m_errors.seen().size() > errors_before; }));
+        const auto error = m_errors.seen()[errors_before];
+        EXPECT_EQ(error.error_code, KV::ErrorHandling::ErrorCode::File::Corrupt);
+        EXPECT_EQ(error.additional_text, c.reason);
+    }
 }
 
 // A FLAC file whose stream header states more frames than it holds is
