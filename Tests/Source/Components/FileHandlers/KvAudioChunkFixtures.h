@@ -11,17 +11,45 @@
 // given, and stated lengths patched into written FLAC and Ogg Vorbis files.
 namespace KV::Test
 {
-// A RIFF/WAVE file built chunk by chunk, sizes as given (not as the content is).
-struct RiffBuilder
+// A file of chunks built one by one, sizes as given (not as the content is):
+// RIFF/WAVE with little-endian sizes, FORM/AIFF with big-endian ones. The
+// outer size is patched by bytes().
+template <bool big_endian>
+struct ChunkFileBuilder
 {
     juce::MemoryOutputStream out;
 
-    RiffBuilder()
+    ChunkFileBuilder(const char* outer, const char* kind)
     {
-        out.write("RIFF", 4);
-        out.writeInt(0); // patched by bytes()
-        out.write("WAVE", 4);
-        // 16-bit stereo PCM at 44.1 kHz.
+        chunk(outer, 0);
+        out.write(kind, 4);
+    }
+
+    void chunk(const char* id, std::uint32_t claimed_size)
+    {
+        out.write(id, 4);
+        if (big_endian)
+            out.writeIntBigEndian(static_cast<int>(claimed_size));
+        else
+            out.writeInt(static_cast<int>(claimed_size));
+    }
+
+    juce::MemoryBlock bytes()
+    {
+        juce::MemoryBlock block = out.getMemoryBlock();
+        const auto size = static_cast<std::uint32_t>(block.getSize() - 8);
+        const std::uint32_t stored = big_endian ? juce::ByteOrder::swapIfLittleEndian(size)
+                                                : juce::ByteOrder::swapIfBigEndian(size);
+        block.copyFrom(&stored, 4, 4);
+        return block;
+    }
+};
+
+// 16-bit stereo PCM at 44.1 kHz.
+struct RiffBuilder : ChunkFileBuilder<false>
+{
+    RiffBuilder() : ChunkFileBuilder("RIFF", "WAVE")
+    {
         chunk("fmt ", 16);
         out.writeShort(1);
         out.writeShort(2);
@@ -29,20 +57,6 @@ struct RiffBuilder
         out.writeInt(44100 * 4);
         out.writeShort(4);
         out.writeShort(16);
-    }
-
-    void chunk(const char* id, std::uint32_t claimed_size)
-    {
-        out.write(id, 4);
-        out.writeInt(static_cast<int>(claimed_size));
-    }
-
-    juce::MemoryBlock bytes()
-    {
-        juce::MemoryBlock block = out.getMemoryBlock();
-        const auto riff_size = static_cast<std::uint32_t>(block.getSize() - 8);
-        block.copyFrom(&riff_size, 4, 4);
-        return block;
     }
 };
 
@@ -53,17 +67,11 @@ inline void addFrames(RiffBuilder& riff, int frames)
         riff.out.writeShort(static_cast<short>(i * 100));
 }
 
-// A FORM/AIFF file built chunk by chunk, sizes as given (not as the content is).
-struct AiffBuilder
+// 16-bit stereo at 44.1 kHz (80-bit extended rate), 10 frames.
+struct AiffBuilder : ChunkFileBuilder<true>
 {
-    juce::MemoryOutputStream out;
-
-    AiffBuilder()
+    AiffBuilder() : ChunkFileBuilder("FORM", "AIFF")
     {
-        out.write("FORM", 4);
-        out.writeIntBigEndian(0); // patched by bytes()
-        out.write("AIFF", 4);
-        // 16-bit stereo at 44.1 kHz (80-bit extended rate), 10 frames.
         chunk("COMM", 18);
         out.writeShortBigEndian(2);
         out.writeIntBigEndian(10);
@@ -75,20 +83,6 @@ struct AiffBuilder
         out.writeIntBigEndian(0);
         for (int i = 0; i < 10 * 2; ++i)
             out.writeShortBigEndian(static_cast<short>(i * 100));
-    }
-
-    void chunk(const char* id, std::uint32_t claimed_size)
-    {
-        out.write(id, 4);
-        out.writeIntBigEndian(static_cast<int>(claimed_size));
-    }
-
-    juce::MemoryBlock bytes()
-    {
-        juce::MemoryBlock block = out.getMemoryBlock();
-        const auto form_size = juce::ByteOrder::swapIfLittleEndian(static_cast<std::uint32_t>(block.getSize() - 8));
-        block.copyFrom(&form_size, 4, 4);
-        return block;
     }
 };
 
