@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "../Tests/Source/Components/FileHandlers/KvAnalysisRecordsFixture.h"
+#include "../Tests/Source/Components/FileHandlers/KvAudioChunkFixtures.h"
 #include "../Tests/Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 #include "Components/FileHandlers/KvAnalysisFileWriter.h"
 #include "Components/FileHandlers/KvAudioFileWriter.h"
 #include "Components/FileHandlers/KvBWFMetadataHandler.h"
 #include "Components/FileHandlers/KvGrooveFileWriter.h"
 #include "Components/FileHandlers/KvLosslessAudioFormat.h"
+#include "Components/ProjectData/Sides/KvSide.h"
 #include "KvFuzzEnvironment.h"
 #include "SignalProcessing/Common/KvGrooveBuffer.h"
 
@@ -80,6 +82,33 @@ void writeWithFFmpeg(const juce::File& folder, const juce::String& name, const s
     file.deleteFile();
 }
 
+void keepBytesAsSeed(const juce::File& folder, const juce::String& name, const juce::MemoryBlock& bytes)
+{
+    writeSeed(folder, name, std::string(static_cast<const char*>(bytes.getData()), bytes.getSize()));
+}
+
+// Files that state more than they hold or mark more tracks than a side holds
+// (each just past its limit: the same paths as far larger ones), and valid
+// WAV files of other tools that a stricter walk once refused.
+void writeHostileAudioFiles(const juce::File& folder)
+{
+    const juce::File flac = scratchFile("stated.flac");
+    juce::FlacAudioFormat format;
+    juce::MemoryBlock bytes;
+    if (KV::Test::writeAudioWithJuce(format, flac, makeSignal(300, 2), SampleRate, 16) && flac.loadFileAsData(bytes))
+    {
+        keepBytesAsSeed(folder, "hostile-flac-states-one-frame-more-than-it-holds",
+                        KV::Test::withFlacStatedLength(bytes, 301));
+        keepBytesAsSeed(folder, "hostile-flac-states-2e9-frames", KV::Test::withFlacStatedLength(bytes, 2'000'000'000));
+    }
+    flac.deleteFile();
+    keepBytesAsSeed(folder, "hostile-wav-marks-more-tracks-than-a-side-holds",
+                    KV::Test::waveWithCues(KV::Data::KvSide::max_track_count + 1));
+    keepBytesAsSeed(folder, "hostile-wav-label-list-the-parser-cannot-leave", KV::Test::waveWithUnleavableLabelList());
+    keepBytesAsSeed(folder, "valid-wav-id3-tag-after-the-riff-chunk", KV::Test::waveLabelledLast(true));
+    keepBytesAsSeed(folder, "valid-wav-last-odd-list-without-pad-byte", KV::Test::waveLabelledLast(false));
+}
+
 void writeAudioFiles(const juce::File& folder)
 {
     using Format = KvAudioFileWriter::AudioFormat;
@@ -96,6 +125,7 @@ void writeAudioFiles(const juce::File& folder)
     writeWithFFmpeg(folder, "pcm.caf", "caf", "pcm_s16be", 300);
     // One MP3 frame holds 1152 frames; two of them and the encoder's padding.
     writeWithFFmpeg(folder, "short.mp3", "mp3", "libmp3lame", 1500);
+    writeHostileAudioFiles(folder);
 }
 
 // A short spiral with moving walls.

@@ -8,16 +8,16 @@
 
 #include "Components/FileHandlers/KvAudioFileReader.h"
 #include "Components/FileHandlers/KvBWFMetadataHandler.h"
+#include "Components/ProjectData/Sides/KvSide.h"
 #include "Components/ProjectData/Tracks/KvStereoBuffer.h"
 #include "KvFuzzEnvironment.h"
 
 namespace
 {
-// A file may state many more frames than it holds (up to
-// KvAudioFileReader::max_frames_per_byte per byte), which read as silence
-// past its real end. A stretch longer than this is read at its first and its
-// last frames, which take every path of reading (seeking included), so that
-// the run is not spent copying zeros.
+// A file may hold many more frames than bytes (constant FLAC frames, up to
+// KvAudioFileReader::max_frames_per_byte per byte). A stretch longer than
+// this is read at its first and its last frames, which take every path of
+// reading (seeking included), so that the run is not spent copying.
 constexpr int LongStretch = 1 << 16;
 
 // Reads the stretch into a fresh buffer, as a track does. Answers whether the
@@ -73,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         else
         {
-            // The length a stream header states is kept within what the file can hold.
-            if (count > static_cast<std::int64_t>(size) * KvAudioFileReader::max_frames_per_byte)
+            // The length a stream header states is kept within what the file can
+            // hold, and a file marking more tracks than a side holds is not opened.
+            if (count > static_cast<std::int64_t>(size) * KvAudioFileReader::max_frames_per_byte ||
+                reader.getCueEntryCount() > KV::Data::KvSide::max_track_count)
                 std::abort();
             const auto tracks = KvBWFMetadataHandler::getTrackMarkers(reader.getMetadata(), name, count);
             for (const auto& track : tracks)

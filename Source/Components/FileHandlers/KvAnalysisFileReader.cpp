@@ -4,6 +4,7 @@
 #include "Components/FileHandlers/KvBinaryFormatCheck.h"
 
 #include <bit>
+#include <new>
 #include <limits>
 #include <vector>
 
@@ -75,6 +76,10 @@ void KvAnalysisFileReader::read(KV::Data::KvAnalysisBuffer& buffer)
 
     KV::Data::KvAnalysisBuffer records;
     records.ensureStorageAllocated(static_cast<int>(count));
+    // JUCE's array carries on without storage when it cannot allocate, and
+    // the first record added would be written through a null pointer.
+    if (count > 0 && records.data() == nullptr)
+        throw std::bad_alloc();
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(record_bytes) * 1024);
     for (std::int64_t start = 0; start < count; start += 1024)
     {

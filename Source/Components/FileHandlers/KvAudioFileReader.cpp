@@ -1,12 +1,16 @@
 #include "Components/FileHandlers/KvAudioFileReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "Components/FileHandlers/KvDecodedFrameCount.h"
 #include "Components/FileHandlers/KvFFmpegAudioFormat.h"
+#include "Components/FileHandlers/ProjectFiles/KvProjectFileErrors.h"
+#include "Components/ProjectData/Sides/KvSide.h"
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "Infrastructure/ErrorHandler/KvErrorKinds.h"
 
@@ -26,17 +30,34 @@ std::uint32_t readBigEndian32(const unsigned char* bytes)
            static_cast<std::uint32_t>(bytes[2]) << 8 | static_cast<std::uint32_t>(bytes[3]);
 }
 
+// What the chunk walk before JUCE's parser learnt of a WAV or AIFF file.
+struct AudioChunkSurvey
+{
+    // The first byte of the sample data; -1 when there is none.
+    juce::int64 data_start = -1;
+    // Cue entries stated, by kind: cue points (AIFF: markers), then the
+    // labels, notes and labelled texts of "LIST adtl" chunks.
+    static constexpr const char* list_kinds[3] = {"labl", "note", "ltxt"};
+    std::array<juce::int64, 4> cue_entries{};
+
+    juce::int64 mostCueEntriesOfOneKind() const { return *std::max_element(cue_entries.begin(), cue_entries.end()); }
+};
+
 bool readAt(juce::InputStream& stream, juce::int64 position, unsigned char* bytes, int count)
 {
     return stream.setPosition(position) && stream.read(bytes, count) == count;
 }
 
 // Whether every chunk of a RIFF/WAVE file (and every sub-chunk of its
-// "LIST adtl" chunks) ends inside the file. JUCE's WAV parser trusts these
-// sizes: a chunk running past the end makes it allocate what the size claims
-// or loop for ever at the end of the file. Only the sample data may be cut
-// off (its length is limited to what is present). Other files pass.
-bool riffChunksFitFile(juce::InputStream& stream)
+// "LIST adtl" chunks) that JUCE's WAV parser reads ends inside the file. The
+// parser trusts these sizes: a chunk running past the end makes it allocate
+// what the size claims or loop for ever at the end of the file. Only the
+// sample data may be cut off (its length is limited to what is present), and
+// the pad byte after the last chunk may be missing, as common tools accept.
+// The parser stops at the end the RIFF header states, so what follows it (an
+// ID3 tag, for one) is not walked. Notes where the sample data starts and the
+// cue entries stated. Other files pass.
+bool surveyRiffChunks(juce::InputStream& stream, AudioChunkSurvey& survey)
 {
     const juce::int64 file_size = stream.getTotalLength();
     unsigned char header[12];
@@ -46,23 +67,38 @@ bool riffChunksFitFile(juce::InputStream& stream)
     if ((std::memcmp(header, "RIFF", 4) != 0 && !rf64) || std::memcmp(header + 8, "WAVE", 4) != 0)
         return true;
 
+    // An RF64 file states its size elsewhere; its sample data ends the walk.
+    const juce::int64 walk_end =
+        rf64 ? file_size : std::min<juce::int64>(file_size, 8 + static_cast<juce::int64>(readLittleEndian32(header + 4)));
     juce::int64 position = 12;
     unsigned char chunk[12];
-    while (position + 8 <= file_size)
+    // A header cut off by the end of the file reads as zeros: the parser stops there.
+    while (position < walk_end && position + 8 <= file_size)
     {
         if (!readAt(stream, position, chunk, 8))
             return false;
         const juce::int64 size = readLittleEndian32(chunk + 4);
         const juce::int64 body = position + 8;
         const juce::int64 end = body + size + (size & 1);
-        if (std::memcmp(chunk, "data", 4) == 0 && (rf64 || end > file_size))
-            return true; // nothing after cut-off (or RF64-sized) sample data is parsed
-        if (end > file_size)
+        if (std::memcmp(chunk, "data", 4) == 0)
+        {
+            survey.data_start = body;
+            if (rf64 || end > file_size)
+                return true; // nothing after cut-off (or RF64-sized) sample data is parsed
+        }
+        if (body + size > file_size)
             return false;
+        unsigned char count[4];
+        if (std::memcmp(chunk, "cue ", 4) == 0 && size >= 4 && readAt(stream, body, count, 4))
+        {
+            // The parser reads as many cue points as the chunk holds, at most the count.
+            survey.cue_entries[0] += std::min<juce::int64>(readLittleEndian32(count), (size - 4) / 24);
+        }
         if (std::memcmp(chunk, "LIST", 4) == 0 && size >= 4 && readAt(stream, body, chunk, 4) &&
             std::memcmp(chunk, "adtl", 4) == 0)
         {
-            for (juce::int64 sub = body + 4; sub + 8 <= end;)
+            juce::int64 sub = body + 4;
+            for (; sub + 8 <= end && sub + 8 <= file_size;)
             {
                 if (!readAt(stream, sub, chunk, 8))
                     return false;
@@ -70,7 +106,15 @@ bool riffChunksFitFile(juce::InputStream& stream)
                 sub += 8 + sub_size + (sub_size & 1);
                 if (sub > end)
                     return false;
+                // Labels, notes and labelled texts each become cue metadata.
+                for (size_t kind = 0; kind < 3; ++kind)
+                    if (std::memcmp(chunk, AudioChunkSurvey::list_kinds[kind], 4) == 0)
+                        ++survey.cue_entries[kind + 1];
             }
+            // Past the end of the file (a missing pad byte) the parser would
+            // read the next sub-chunk header for ever.
+            if (sub < end && end > file_size)
+                return false;
         }
         position = end;
     }
@@ -116,8 +160,9 @@ bool cateTagWalkStaysInside(const std::vector<unsigned char>& tags)
 // and reads as many markers and comments as counted, past the chunk and the
 // file, making metadata of each (a 40-byte file could make a quarter of a
 // million entries). Other chunks, the sample data among them, may be cut off;
-// the parser reads nothing after them. Other files pass.
-bool aiffChunksFitFile(juce::InputStream& stream)
+// the parser reads nothing after them. Notes where the sample data starts and
+// the markers stated. Other files pass.
+bool surveyAiffChunks(juce::InputStream& stream, AudioChunkSurvey& survey)
 {
     const juce::int64 file_size = stream.getTotalLength();
     unsigned char header[12];
@@ -142,15 +187,26 @@ bool aiffChunksFitFile(juce::InputStream& stream)
         const juce::int64 end = body + size;
         const bool parsed = std::any_of(std::begin(parsed_chunks), std::end(parsed_chunks),
                                         [&](const char* id) { return std::memcmp(chunk, id, 4) == 0; });
+        if (std::memcmp(chunk, "SSND", 4) == 0)
+        {
+            // The parser takes the data offset as a signed number; unreadable, as 0.
+            unsigned char offset[4] = {};
+            if (!readAt(stream, body, offset, 4))
+                std::memset(offset, 0, sizeof(offset));
+            survey.data_start = body + 8 + static_cast<std::int32_t>(readBigEndian32(offset));
+        }
         if (end > file_size)
             return !parsed;
-        if (std::memcmp(chunk, "MARK", 4) == 0 || std::memcmp(chunk, "COMT", 4) == 0)
+        const bool markers = std::memcmp(chunk, "MARK", 4) == 0;
+        if (markers || std::memcmp(chunk, "COMT", 4) == 0)
         {
             if (size < 2 || !readAt(stream, body, chunk, 2))
                 return false;
             const juce::int64 entries = static_cast<juce::int64>(chunk[0]) << 8 | chunk[1];
             if (entries * entry_bytes > size - 2)
                 return false;
+            if (markers)
+                survey.cue_entries[0] += entries;
         }
         if (std::memcmp(chunk, "cate", 4) == 0)
         {
@@ -181,20 +237,29 @@ KvAudioFileReader::KvAudioFileReader(const juce::File& file) : m_file_name(file.
     m_format_manager.registerBasicFormats();
     m_format_manager.registerFormat(new KV::FileHandling::KvFFmpegAudioFormat(), false);
 
-    // By content: every registered format gets the stream in turn.
-    if (file.existsAsFile())
-    {
-        std::unique_ptr<juce::InputStream> stream = file.createInputStream();
-        if (stream != nullptr && riffChunksFitFile(*stream) && aiffChunksFitFile(*stream) && stream->setPosition(0))
-            m_reader.reset(m_format_manager.createReaderFor(std::move(stream)));
-    }
+    // By content: every registered format gets the stream in turn. The
+    // chunks are walked first, so that nothing JUCE's parsers would trust
+    // blindly reaches them, and the header is parsed once.
+    if (!file.existsAsFile())
+        return;
+    std::unique_ptr<juce::InputStream> stream = file.createInputStream();
+    AudioChunkSurvey survey;
+    if (stream == nullptr || !surveyRiffChunks(*stream, survey) || !surveyAiffChunks(*stream, survey))
+        return;
+    // Each cue entry becomes several metadata values, parsed again whenever a
+    // track reads the file: a flood of them would take minutes and gigabytes
+    // before one could be refused. A file marks no more tracks than a side holds.
+    m_cue_entries = survey.mostCueEntriesOfOneKind();
+    if (m_cue_entries > KV::Data::KvSide::max_track_count || !stream->setPosition(0))
+        return;
+    m_reader.reset(m_format_manager.createReaderFor(std::move(stream)));
     if (m_reader != nullptr && !hasPlausibleFormat(*m_reader))
         m_reader.reset();
-    if (m_reader != nullptr)
-    {
-        m_status = 0;
-        limitToDataPresent(file);
-    }
+    if (m_reader == nullptr)
+        return;
+    m_status = 0;
+    limitToDataPresent(file.getSize(), survey.data_start);
+    checkStatedLength(file);
 }
 
 bool KvAudioFileReader::hasPlausibleFormat(const juce::AudioFormatReader& reader)
@@ -216,29 +281,37 @@ bool KvAudioFileReader::hasPlausibleFormat(const juce::AudioFormatReader& reader
     return true;
 }
 
-void KvAudioFileReader::limitToDataPresent(const juce::File& file)
+void KvAudioFileReader::limitToDataPresent(juce::int64 file_size, juce::int64 data_start)
 {
-    // FLAC and Ogg Vorbis readers take the length from the stream header,
-    // which a damaged file can set to anything up to 2^36 frames; reading
-    // such a file whole would size a buffer for all of them. No coding packs
-    // more frames into a byte than this, so a longer claim is cut to what the
-    // file could hold (frames past the real end still read as silence).
-    m_reader->lengthInSamples = std::min(m_reader->lengthInSamples, file.getSize() * max_frames_per_byte);
-
     // WAV and AIFF readers take the length from the data chunk's header; a
     // cut-off file would read as silence past its end. The frames really
-    // present end with the file.
-    std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped;
+    // present end with the file. (Both codings have whole bytes per sample.)
     const juce::String format = m_reader->getFormatName();
-    if (format == juce::WavAudioFormat().getFormatName())
-        mapped.reset(juce::WavAudioFormat().createMemoryMappedReader(file));
-    else if (format == juce::AiffAudioFormat().getFormatName())
-        mapped.reset(juce::AiffAudioFormat().createMemoryMappedReader(file));
-    if (mapped == nullptr)
+    if (format != juce::WavAudioFormat().getFormatName() && format != juce::AiffAudioFormat().getFormatName())
         return;
-    // Mapping is clipped to the file, so the mapped frames are those present.
-    const juce::int64 present = mapped->mapEntireFile() ? mapped->getMappedSection().getEnd() : 0;
+    const juce::int64 frame_bytes = static_cast<juce::int64>(m_reader->numChannels) * (m_reader->bitsPerSample / 8);
+    const juce::int64 present = data_start < 0 ? 0 : std::max<juce::int64>(0, file_size - data_start) / frame_bytes;
     m_reader->lengthInSamples = std::min(m_reader->lengthInSamples, present);
+}
+
+void KvAudioFileReader::checkStatedLength(const juce::File& file)
+{
+    // FLAC and Ogg Vorbis readers take the length from the stream header,
+    // which may state up to 2^32 - 1 frames whatever the file holds, and
+    // deliver silence past the real end. The frames are counted by decoding
+    // (a claim no coding could fit into the file is not even decoded).
+    const juce::String format = m_reader->getFormatName();
+    const bool flac = format == juce::FlacAudioFormat().getFormatName();
+    if (!flac && format != juce::OggVorbisAudioFormat().getFormatName())
+        return;
+    m_stated_length = m_reader->lengthInSamples;
+    juce::int64 present = 0;
+    if (m_stated_length <= file.getSize() * max_frames_per_byte)
+        if (const std::unique_ptr<juce::InputStream> stream = file.createInputStream(); stream != nullptr)
+            present = flac ? KV::FileHandling::KvDecodedFrameCount::countFlacFrames(*stream, m_stated_length)
+                           : KV::FileHandling::KvDecodedFrameCount::countVorbisFrames(*stream, m_stated_length);
+    // Only what is there is offered; read() refuses a file that falls short.
+    m_reader->lengthInSamples = std::min(m_stated_length, present);
 }
 
 KvAudioFileReader::~KvAudioFileReader() = default;
@@ -270,6 +343,12 @@ void KvAudioFileReader::read(KV::Data::KvStereoBuffer& buffer, const int dest_st
 {
     if (!check<ErrorCode::File::InvalidFormat>(m_reader != nullptr, KV_SOURCE_LOCATION, m_file_name))
         return;
+    if (m_reader->lengthInSamples < m_stated_length)
+        KV::FileHandling::ProjectFileErrors::raise<ErrorCode::File::Corrupt>(
+            KV_SOURCE_LOCATION,
+            "The file states " + std::to_string(m_stated_length) + " frames but holds " +
+                std::to_string(m_reader->lengthInSamples) + ".",
+            m_file_name);
     const juce::int64 length = m_reader->lengthInSamples;
     if (!check<ErrorCode::File::AudioFormatUnknown>(length >= 0 && length <= max_sample_count, KV_SOURCE_LOCATION,
                                                     m_file_name))

@@ -11,7 +11,8 @@
 // format is recognised by the file's content, not its name (master files
 // have no extension): WAV and broadcast WAV, AIFF, FLAC and Ogg Vorbis through
 // JUCE, MP3 and CAF through FFmpeg. A file that cannot be opened leaves the
-// reader empty; read() then raises the error.
+// reader empty; read() then raises the error. So does a file with more cue
+// markers of one kind than a side holds tracks (see getCueEntryCount()).
 class KvAudioFileReader
 {
 public:
@@ -23,8 +24,8 @@ public:
     static constexpr juce::int64 max_sample_count = 2147483647;
     // Frames a byte of a file can code at most: a FLAC frame of 65535
     // constant samples takes at least 12 bytes, an Ogg page of 255 Vorbis
-    // packets of 4096 frames at least 537 bytes. A longer stated length is cut
-    // to this many frames per byte of the file.
+    // packets of 4096 frames at least 537 bytes. A stated length beyond this
+    // many frames per byte of the file is refused without decoding it.
     static constexpr juce::int64 max_frames_per_byte = 8192;
 
     explicit KvAudioFileReader(const juce::File& file);
@@ -35,8 +36,14 @@ public:
 
     // -1.0 when the file could not be opened.
     double getSampleRate() const;
-    // The length in frames; 0 when it is 2^31 or more or the file could not be opened.
+    // The length in frames; 0 when it is 2^31 or more or the file could not be
+    // opened. For a FLAC or Ogg Vorbis file whose stream header states more
+    // frames than the file holds, the frames it holds (read() refuses it).
     int getSampleCount() const;
+    // The most cue entries of one kind (cue points, labels, notes, regions;
+    // AIFF markers) the file states, counted before any is parsed. A file
+    // with more than KvSide::max_track_count is not opened.
+    juce::int64 getCueEntryCount() const { return m_cue_entries; }
     juce::StringPairArray getMetadata() const;
     // The name of the format that opened the file; empty when none did.
     juce::String getFormatName() const;
@@ -47,16 +54,20 @@ public:
     // of dest_start_sample + num_samples frames when it is shorter. Raises
     // File::InvalidFormat (no reader), File::AudioFormatUnknown (too long),
     // File::AudioTooManyChannels (more than 2) or File::Corrupt (the stretch
-    // is not inside the file, or a negative position), each before the buffer
-    // is touched.
+    // is not inside the file, or a negative position, or the file holds fewer
+    // frames than its stream header states), each before the buffer is touched.
     void read(KV::Data::KvStereoBuffer& buffer, int dest_start_sample, int file_start_sample, int num_samples);
 
 private:
     static bool hasPlausibleFormat(const juce::AudioFormatReader& reader);
-    void limitToDataPresent(const juce::File& file);
+    void limitToDataPresent(juce::int64 file_size, juce::int64 data_start);
+    void checkStatedLength(const juce::File& file);
 
     juce::AudioFormatManager m_format_manager;
     std::unique_ptr<juce::AudioFormatReader> m_reader;
     int m_status = -1;
     std::string m_file_name;
+    juce::int64 m_cue_entries = 0;
+    // The length a FLAC or Ogg Vorbis stream header states; 0 for other files.
+    juce::int64 m_stated_length = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "Components/FileHandlers/KvAudioFileReader.h"
 #include "Components/FileHandlers/KvBWFMetadataHandler.h"
+#include "Components/FileHandlers/ProjectFiles/KvProjectFileErrors.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileHandler.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectHandling/KvIUserInteraction.h"
@@ -12,6 +13,8 @@
 #include "Logging/KvLog.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 namespace KV::ProjectHandling
 {
@@ -41,6 +44,19 @@ bool useMarkers(const juce::Array<KV::Data::KvTrack>& markers, const juce::File&
         return false;
     }
     return interaction->showDialogUseMarkers(file.getFileName()) == 1;
+}
+
+// Raises File::Corrupt with the reason when a file would make more tracks
+// than a side holds.
+void refuseMoreTracksThanASideHolds(std::int64_t count, const char* what, const juce::File& file)
+{
+    if (count <= KV::Data::KvSide::max_track_count)
+        return;
+    KV::FileHandling::ProjectFileErrors::raise<ErrorCode::File::Corrupt>(
+        KV_SOURCE_LOCATION,
+        "The file holds " + std::to_string(count) + " " + what + "; a side holds at most " +
+            std::to_string(KV::Data::KvSide::max_track_count) + " tracks.",
+        file.getFullPathName().toStdString());
 }
 
 // Places the track at the position (then one further) or at the end.
@@ -78,6 +94,8 @@ void KvAddFile::addFiles(KV::StateMachine::KvEventAddTracks::SharedPtr event)
                                                        file.existsAsFile(), file.getFullPathName().toStdString());
 
         const KvAudioFileReader reader(file);
+        // Such a file is not even parsed: say why rather than "unknown format".
+        refuseMoreTracksThanASideHolds(reader.getCueEntryCount(), "cue markers", file);
         const double rate = reader.getSampleRate();
         const std::string file_name = file.getFileName().toStdString();
         KvConditionVerifier<ErrorCode::File::AudioFormatUnknown>(CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION,
@@ -97,11 +115,12 @@ void KvAddFile::addFiles(KV::StateMachine::KvEventAddTracks::SharedPtr event)
 
         // Every added file gets a copy of its own under a new name.
         const juce::String copy_name = juce::Uuid().toString();
-        m_project_file_handler.addFile(file, copy_name);
-
         const int sample_count = reader.getSampleCount();
         const auto markers =
             KvBWFMetadataHandler::getTrackMarkers(reader.getMetadata(), copy_name, sample_count);
+        // A track at the start comes with markers that begin later.
+        refuseMoreTracksThanASideHolds(markers.size(), "marker tracks", file);
+        m_project_file_handler.addFile(file, copy_name);
         if (useMarkers(markers, file))
         {
             for (const auto& marker : markers)

@@ -29,6 +29,10 @@ class KvSide
 public:
     using TrackList = std::vector<KvTrack>;
 
+    // Tracks a side holds at most, far more than any record side carries: an
+    // audio file whose cue markers would make more is refused.
+    static constexpr int max_track_count = 999;
+
     KvSide() = default;
     // Copies everything; the effects copy shares the effect records.
     KvSide(const KvSide& other) = default;

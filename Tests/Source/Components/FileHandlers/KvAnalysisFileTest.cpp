@@ -108,6 +108,22 @@ TEST_F(KvAnalysisFileTest, WrongMagicVersionAndCountsAreRefusedAndTheBufferKept)
     EXPECT_EQ(errorCodeOf([&] { KvAnalysisFileReader reader(file("missing.blk")); }), Code::Open);
 }
 
+// The stated count is refused before anything is sized for it: with the
+// address space limited, sizing 2^31 - 1 records (94 GB) would fail in any
+// build instead of ending with File::Corrupt.
+TEST_F(KvAnalysisFileTest, StatedCountsAreRefusedBeforeAnythingIsAllocated)
+{
+    const juce::File good = file("good.blk");
+    KvAnalysisFileWriter(good).write(KV::Test::analysisRecords(4), 0.0);
+    const std::int64_t count = INT_MAX;
+    const juce::File hostile = patchedCopy(good, 16, &count, 8);
+    EXPECT_EXIT(exitWithErrorCodeUnderMemoryLimit([&] {
+                    KvAnalysisBuffer buffer;
+                    KvAnalysisFileReader(hostile).read(buffer);
+                }),
+                testing::ExitedWithCode(Code::Corrupt), "");
+}
+
 TEST_F(KvAnalysisFileTest, FailedStreamWriteRaisesTheFileWriteError)
 {
     const juce::File target = file("side.blk");

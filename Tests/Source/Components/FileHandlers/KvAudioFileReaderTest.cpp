@@ -7,12 +7,23 @@
 #include <vector>
 
 #include "Components/FileHandlers/KvAudioFileReader.h"
+#include "Components/ProjectData/Sides/KvSide.h"
+#include "KvAudioChunkFixtures.h"
 #include "KvAudioFixtureWriter.h"
 #include "Source/Components/FileHandlers/KvFileHandlersTestSupport.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
 using KV::Data::KvStereoBuffer;
+using KV::Test::addFrames;
+using KV::Test::AiffBuilder;
+using KV::Test::aiffWithMarkers;
 using KV::Test::captureError;
+using KV::Test::RiffBuilder;
+using KV::Test::waveLabelledLast;
+using KV::Test::waveWithCues;
+using KV::Test::waveWithUnleavableLabelList;
+using KV::Test::withFlacStatedLength;
+using KV::Test::withOggStatedLength;
 
 namespace
 {
@@ -331,11 +342,16 @@ TEST_F(KvAudioFileReaderTest, TruncatedFilesReportTheFramesPresent)
         const int count = reader.getSampleCount();
         if (count == 0)
             continue; // too little left to recognise: refused like any unreadable file
-        if (juce::String(c.format_name) == "FLAC file")
-            continue; // FLAC's length is the one its stream header gives
         EXPECT_LT(count, fixture_length * 3 / 4);
         EXPECT_GT(count, fixture_length / 4);
         KvStereoBuffer buffer;
+        if (juce::String(c.format_name) == "FLAC file")
+        {
+            // Its stream header states the whole length: the file falls short of it.
+            EXPECT_EQ(captureError([&] { reader.read(buffer, 0, 0, 0); }).code, Corrupt);
+            EXPECT_EQ(buffer.getNumSamples(), 0);
+            continue;
+        }
         reader.read(buffer, 0, 0, 0);
         EXPECT_EQ(buffer.getNumSamples(), count);
         if (!c.lossy)
@@ -345,36 +361,6 @@ TEST_F(KvAudioFileReaderTest, TruncatedFilesReportTheFramesPresent)
             EXPECT_LE(largest, c.tolerance);
         }
     }
-}
-
-// A FLAC stream header may state any length up to 2^36 frames. A file of a
-// few hundred bytes that claims 2^31 - 1 frames must not make reading it
-// whole size a buffer of 16 GiB: its real frames read back, silence follows.
-TEST_F(KvAudioFileReaderTest, FlacHeaderLengthIsLimitedToWhatTheFileCanHold)
-{
-    const auto source = makeSignal(300);
-    juce::FlacAudioFormat flac;
-    ASSERT_TRUE(KV::Test::writeAudioWithJuce(flac, master(), source, sample_rate, 24));
-    juce::MemoryBlock content;
-    ASSERT_TRUE(master().loadFileAsData(content));
-    auto* bytes = static_cast<unsigned char*>(content.getData());
-    // "fLaC", then the STREAMINFO block; its 36-bit frame count ends at byte 25.
-    ASSERT_EQ(std::memcmp(bytes, "fLaC", 4), 0);
-    ASSERT_EQ(bytes[4] & 0x7F, 0);
-    bytes[21] &= 0xF0;
-    for (const int i : {22, 23, 24, 25})
-        bytes[i] = i == 22 ? 0x7F : 0xFF;
-    ASSERT_TRUE(master().replaceWithData(content.getData(), content.getSize()));
-
-    KvAudioFileReader reader(master());
-    const int count = reader.getSampleCount();
-    ASSERT_GE(count, 300);
-    ASSERT_LT(count, 1 << 24) << "a " << content.getSize() << "-byte file";
-    KvStereoBuffer buffer;
-    reader.read(buffer, 0, 0, 0);
-    ASSERT_EQ(buffer.getNumSamples(), count);
-    EXPECT_LE(difference(buffer, 0, source, 0, 300).first, lsb24);
-    EXPECT_EQ(buffer.getMagnitude(300, count - 300), 0.0f);
 }
 
 // Damaged content anywhere must neither crash nor read outside the file.
@@ -411,50 +397,6 @@ TEST_F(KvAudioFileReaderTest, DamagedFilesAreReadSafely)
     }
 }
 
-namespace
-{
-// A RIFF/WAVE file built chunk by chunk, sizes as given (not as the content is).
-struct RiffBuilder
-{
-    juce::MemoryOutputStream out;
-
-    RiffBuilder()
-    {
-        out.write("RIFF", 4);
-        out.writeInt(0); // patched by bytes()
-        out.write("WAVE", 4);
-        // 16-bit stereo PCM at 44.1 kHz.
-        chunk("fmt ", 16);
-        out.writeShort(1);
-        out.writeShort(2);
-        out.writeInt(sample_rate);
-        out.writeInt(sample_rate * 4);
-        out.writeShort(4);
-        out.writeShort(16);
-    }
-
-    void chunk(const char* id, std::uint32_t claimed_size)
-    {
-        out.write(id, 4);
-        out.writeInt(static_cast<int>(claimed_size));
-    }
-
-    juce::MemoryBlock bytes()
-    {
-        juce::MemoryBlock block = out.getMemoryBlock();
-        const auto riff_size = static_cast<std::uint32_t>(block.getSize() - 8);
-        block.copyFrom(&riff_size, 4, 4);
-        return block;
-    }
-};
-
-void addFrames(RiffBuilder& riff, int frames)
-{
-    riff.chunk("data", static_cast<std::uint32_t>(frames * 4));
-    for (int i = 0; i < frames * 2; ++i)
-        riff.out.writeShort(static_cast<short>(i * 100));
-}
-} // namespace
 
 // Chunk sizes that run past the end of the file would make JUCE's WAV parser
 // allocate what they claim or loop for ever: such files are refused.
@@ -502,47 +444,6 @@ TEST_F(KvAudioFileReaderTest, HostileWaveChunksAreRefused)
     EXPECT_EQ(reader.getSampleCount(), 25);
 }
 
-namespace
-{
-// A FORM/AIFF file built chunk by chunk, sizes as given (not as the content is).
-struct AiffBuilder
-{
-    juce::MemoryOutputStream out;
-
-    AiffBuilder()
-    {
-        out.write("FORM", 4);
-        out.writeIntBigEndian(0); // patched by bytes()
-        out.write("AIFF", 4);
-        // 16-bit stereo at 44.1 kHz (80-bit extended rate), 10 frames.
-        chunk("COMM", 18);
-        out.writeShortBigEndian(2);
-        out.writeIntBigEndian(10);
-        out.writeShortBigEndian(16);
-        const unsigned char rate[10] = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
-        out.write(rate, sizeof(rate));
-        chunk("SSND", 8 + 10 * 4);
-        out.writeIntBigEndian(0);
-        out.writeIntBigEndian(0);
-        for (int i = 0; i < 10 * 2; ++i)
-            out.writeShortBigEndian(static_cast<short>(i * 100));
-    }
-
-    void chunk(const char* id, std::uint32_t claimed_size)
-    {
-        out.write(id, 4);
-        out.writeIntBigEndian(static_cast<int>(claimed_size));
-    }
-
-    juce::MemoryBlock bytes()
-    {
-        juce::MemoryBlock block = out.getMemoryBlock();
-        const auto form_size = juce::ByteOrder::swapIfLittleEndian(static_cast<std::uint32_t>(block.getSize() - 8));
-        block.copyFrom(&form_size, 4, 4);
-        return block;
-    }
-};
-} // namespace
 
 // Counts and sizes that JUCE's AIFF parser trusts: markers and comments it
 // would read by the ten thousand past the end of a tiny file, an instrument
@@ -608,4 +509,124 @@ TEST_F(KvAudioFileReaderTest, HostileAiffChunksAreRefused)
     EXPECT_EQ(reader.getMetadata()["Cue0Offset"], "4");
     EXPECT_EQ(reader.getMetadata()["CueNote0Text"], "ok");
     EXPECT_EQ(reader.getMetadata()[juce::AiffAudioFormat::appleTag], "Bass");
+}
+
+
+namespace
+{
+// The bytes the writer makes of the audio.
+juce::MemoryBlock bytesWrittenBy(const Writer& write, const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE(write(file, audio));
+    EXPECT_TRUE(file.loadFileAsData(bytes));
+    return bytes;
+}
+} // namespace
+
+// Files that state more than they hold, or mark more tracks than a side can
+// take, are refused before anything is sized for them: a FLAC or Ogg stream
+// header stating more frames than the file really decodes to is File::Corrupt
+// (only the frames present are offered), and a file with more cue entries
+// of one kind than a side holds tracks is not parsed at all.
+TEST_F(KvAudioFileReaderTest, HostileAudioFilesAreRefused)
+{
+    // Long enough for several Ogg pages: the first audio page's own count
+    // fixes where the stream starts.
+    constexpr int real = 4 * sample_rate;
+    const auto source = makeSignal(real);
+    const Writer flac = juceWriter([] { return new juce::FlacAudioFormat(); }, 24);
+    const Writer ogg = juceWriter([] { return new juce::OggVorbisAudioFormat(); }, 16);
+    const int most = KV::Data::KvSide::max_track_count;
+
+    struct Case
+    {
+        const char* label;
+        std::function<juce::MemoryBlock()> bytes;
+        bool opens;          // a format takes the file (else: InvalidFormat on read)
+        juce::int64 entries; // cue entries counted
+    };
+    const std::vector<Case> cases = {
+        {"FLAC stating 2e9 frames",
+         [&] { return withFlacStatedLength(bytesWrittenBy(flac, master(), source), 2'000'000'000); }, true, 0},
+        {"FLAC stating 2^31 - 1 frames",
+         [&] { return withFlacStatedLength(bytesWrittenBy(flac, master(), source), 2147483647); }, true, 0},
+        {"FLAC stating 2^36 - 1 frames",
+         [&] { return withFlacStatedLength(bytesWrittenBy(flac, master(), source), (1ull << 36) - 1); }, true, 0},
+        {"FLAC stating one frame more than it holds",
+         [&] { return withFlacStatedLength(bytesWrittenBy(flac, master(), source), real + 1); }, true, 0},
+        {"Ogg Vorbis stating 2e9 frames",
+         [&] { return withOggStatedLength(bytesWrittenBy(ogg, master(), source), 2'000'000'000); }, true, 0},
+        {"Ogg Vorbis stating 4096 frames more than it holds",
+         [&] { return withOggStatedLength(bytesWrittenBy(ogg, master(), source), real + 4096); }, true, 0},
+        {"WAV with 200,000 cue points", [] { return waveWithCues(200'000); }, false, 200'000},
+        {"WAV with one cue point more than a side holds tracks", [&] { return waveWithCues(most + 1); }, false,
+         most + 1},
+        {"WAV with as many cue labels, without cue points", [&] { return waveWithCues(most + 1, true); }, false,
+         most + 1},
+        {"AIFF with one marker more than a side holds tracks", [&] { return aiffWithMarkers(most + 1); }, false,
+         most + 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const juce::MemoryBlock bytes = c.bytes();
+        ASSERT_TRUE(master().replaceWithData(bytes.getData(), bytes.getSize()));
+        KvAudioFileReader reader(master());
+        EXPECT_EQ(reader.getSampleRate() > 0.0, c.opens);
+        EXPECT_EQ(reader.getCueEntryCount(), c.entries);
+        // At most the frames decoded (a Vorbis tail of up to a block is cut by the stated end only).
+        EXPECT_LT(reader.getSampleCount(), real + 4096);
+
+        KvStereoBuffer buffer;
+        const auto raised = captureError([&] { reader.read(buffer, 0, 0, 0); });
+        EXPECT_EQ(raised.code, c.opens ? Corrupt : InvalidFormat);
+        EXPECT_EQ(raised.filename, master().getFullPathName().toStdString());
+        if (c.opens)
+        {
+            EXPECT_TRUE(juce::String(raised.additional_text).startsWith("The file states ")) << raised.additional_text;
+        }
+        EXPECT_EQ(buffer.getNumSamples(), 0);
+    }
+}
+
+// Valid WAV files that other tools open: bytes after the RIFF chunk (an ID3
+// tag), the pad byte of an odd last chunk missing, as many cue points as a
+// side holds tracks.
+TEST_F(KvAudioFileReaderTest, ValidWaveFilesOfOtherToolsAreRead)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<juce::MemoryBlock()> bytes;
+        int frames;
+        juce::String first_label;
+    };
+    const std::vector<Case> cases = {
+        {"ID3 tag after the RIFF chunk", [] { return waveLabelledLast(true); }, 10, "AB"},
+        {"odd last LIST chunk without its pad byte", [] { return waveLabelledLast(false); }, 10, "AB"},
+        {"as many cue points as a side holds tracks",
+         [] { return waveWithCues(KV::Data::KvSide::max_track_count); }, 10, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const juce::MemoryBlock bytes = c.bytes();
+        ASSERT_TRUE(master().replaceWithData(bytes.getData(), bytes.getSize()));
+        KvAudioFileReader reader(master());
+        EXPECT_EQ(reader.getFormatName(), "WAV file");
+        EXPECT_EQ(reader.getSampleCount(), c.frames);
+        EXPECT_EQ(reader.getMetadata()["CueLabel0Text"], c.first_label);
+        KvStereoBuffer buffer;
+        EXPECT_EQ(captureError([&] { reader.read(buffer, 0, 0, 0); }).code, -1);
+        EXPECT_EQ(buffer.getNumSamples(), c.frames);
+    }
+}
+
+// A last label list without its pad byte and with a stray byte after its
+// last label: JUCE's parser would try to read a sub-chunk header there for
+// ever. A missing pad byte is accepted only where nothing follows.
+TEST_F(KvAudioFileReaderTest, LabelListsTheParserCannotLeaveAreRefused)
+{
+    expectRefused(waveWithUnleavableLabelList());
 }

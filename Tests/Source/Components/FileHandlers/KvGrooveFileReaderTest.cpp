@@ -122,4 +122,21 @@ TEST_F(KvGrooveFileReaderTest, CraftedCountsAndShortFilesAreCorrupt)
     EXPECT_EQ(readInto(patchedCopy(laf, 40, "!LAX", 4), buffer), Code::Corrupt) << "no lossless stream";
     EXPECT_EQ(readInto(patchedCopy(laf, static_cast<std::size_t>(laf.getSize()) - 10), buffer), Code::Corrupt);
 }
+// The stated frame count is refused before the buffer is sized for it: with
+// the address space limited, a buffer of 2^31 - 1 frames (34 GB) would fail
+// in any build instead of ending with File::Corrupt.
+TEST_F(KvGrooveFileReaderTest, StatedCountsAreRefusedBeforeAnythingIsAllocated)
+{
+    const std::int64_t count = INT_MAX;
+    for (const std::uint64_t flags : {0x10101ull, 0x20101ull})
+    {
+        SCOPED_TRACE(flags);
+        const juce::File hostile = patchedCopy(writeGroove(makeGroove(100), flags), 24, &count, 8);
+        EXPECT_EXIT(exitWithErrorCodeUnderMemoryLimit([&] {
+                        KvLegacyGrooveBuffer buffer(0);
+                        KvGrooveFileReader(hostile).read(buffer);
+                    }),
+                    testing::ExitedWithCode(Code::Corrupt), "");
+    }
+}
 } // namespace

@@ -10,9 +10,14 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -75,6 +80,27 @@ protected:
             return error.getErrorCode();
         }
         return 0;
+    }
+
+    // For a death test's statement: runs the action with the process's
+    // address space limited to what it maps now plus 512 MiB, then ends the
+    // process with the error code the action raised (0: none). Beyond the
+    // limit every allocation fails, in every build and on any machine, so a
+    // reader that sized a buffer for a stated count before checking it does
+    // not end with the count's error. (TearDown does not run here: the
+    // folder is removed first.)
+    [[noreturn]] void exitWithErrorCodeUnderMemoryLimit(const std::function<void()>& action) const
+    {
+        long mapped_pages = 0;
+        std::ifstream("/proc/self/statm") >> mapped_pages;
+        const rlim_t limit = static_cast<rlim_t>(mapped_pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                             (rlim_t{512} << 20);
+        const rlimit address_space{limit, limit};
+        if (mapped_pages <= 0 || setrlimit(RLIMIT_AS, &address_space) != 0)
+            std::_Exit(255);
+        const int code = errorCodeOf(action);
+        m_folder.deleteRecursively();
+        std::_Exit(code);
     }
 
     static std::vector<std::uint8_t> bytesOf(const juce::File& source)

@@ -1,8 +1,11 @@
 #include "KvProjectHandlingTestEnvironment.h"
 #include "KvUserInteractionTestDouble.h"
+#include "Source/Components/FileHandlers/KvAudioChunkFixtures.h"
 #include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 
+#include "Components/ProjectData/Sides/KvSide.h"
 #include "Components/ProjectHandling/KvIUserInteraction.h"
+#include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/StateMachine/KvEventAddTracks.h"
 #include "Infrastructure/StateMachine/KvEventMoveTracks.h"
 #include "Infrastructure/StateMachine/KvEventRemoveSides.h"
@@ -276,6 +279,89 @@ TEST_F(KvTrackProcessingTest, CueMarkersSplitAFileWhenTheUserSaysSo)
         const auto names = masterNames(0);
         EXPECT_EQ(std::set<juce::String>(names.begin(), names.end()).size(), 1u) << c.name;
         EXPECT_EQ(copies(), 1) << c.name;
+    }
+}
+
+// A file marking more tracks than a side holds is refused with the reason,
+// before any marker is parsed (or, for the track added in front of markers
+// that begin later, before the file is copied): no question, no copy, no track.
+TEST_F(KvTrackProcessingTest, AFileMarkingMoreTracksThanASideHoldsIsRefused)
+{
+    const int most = KV::Data::KvSide::max_track_count;
+    struct Case
+    {
+        const char* name;
+        int cues;
+        int first_cue;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"one cue point too many", most + 1, 0,
+         "The file holds 1000 cue markers; a side holds at most 999 tracks."},
+        {"as many cue points, the first after the start", most, 1,
+         "The file holds 1000 marker tracks; a side holds at most 999 tracks."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<int> cues;
+        for (int i = 0; i < c.cues; ++i)
+            cues.push_back(c.first_cue + i);
+        const juce::File file = writeInput("flood.wav", 44100.0, 3000, cues);
+        const auto asked_before = m_questions->questions().size();
+        const std::size_t errors_before = m_errors.seen().size();
+
+        addFiles({file}, -1, -1);
+
+        EXPECT_EQ(closing(), std::vector<EventId>{EventId::TracksProcessingDidCancel});
+        EXPECT_EQ(sides(), (std::vector<SideView>{{"A", {}}}));
+        EXPECT_EQ(m_questions->questions().size(), asked_before);
+        EXPECT_EQ(copies(), 0);
+        ASSERT_TRUE(pumpMessageLoopUntil([&] { return m_errors.seen().size() > errors_before; }));
+        const auto error = m_errors.seen()[errors_before];
+        EXPECT_EQ(error.error_code, KV::ErrorHandling::ErrorCode::File::Corrupt);
+        EXPECT_EQ(error.additional_text, c.reason);
+    }
+}
+
+// A FLAC file whose stream header states more frames than it holds is
+// refused as corrupt, instead of becoming a track of hours of silence.
+TEST_F(KvTrackProcessingTest, AFileStatingMoreFramesThanItHoldsIsRefused)
+{
+    juce::AudioBuffer<float> audio(2, 3000);
+    for (int i = 0; i < 3000; ++i)
+    {
+        audio.setSample(0, i, static_cast<float>(0.2 * std::sin(0.01 * i)));
+        audio.setSample(1, i, static_cast<float>(0.2 * std::cos(0.013 * i)));
+    }
+    const juce::File flac = m_inputs.getChildFile("long.flac");
+    juce::FlacAudioFormat format;
+    ASSERT_TRUE(writeAudioWithJuce(format, flac, audio, 44100.0, 16));
+    juce::MemoryBlock written;
+    ASSERT_TRUE(flac.loadFileAsData(written));
+
+    // More than the file could code is refused unread; a plausible claim is
+    // refused by the reader once the frames are counted.
+    for (const std::uint64_t stated : {std::uint64_t{2'000'000'000}, std::uint64_t{1'000'000}})
+    {
+        SCOPED_TRACE(stated);
+        m_env.post(std::make_shared<KvEvent<EventId::NewProject>>());
+        ASSERT_TRUE(m_env.waitUntilIdle());
+        const juce::MemoryBlock bytes = withFlacStatedLength(written, stated);
+        ASSERT_TRUE(flac.replaceWithData(bytes.getData(), bytes.getSize()));
+        const std::size_t errors_before = m_errors.seen().size();
+
+        addFiles({flac}, -1, -1);
+
+        EXPECT_EQ(closing(), std::vector<EventId>{EventId::TracksProcessingDidCancel});
+        EXPECT_EQ(sides(), (std::vector<SideView>{{"A", {}}}));
+        ASSERT_TRUE(pumpMessageLoopUntil([&] { return m_errors.seen().size() > errors_before; }));
+        const auto error = m_errors.seen()[errors_before];
+        EXPECT_EQ(error.error_code, KV::ErrorHandling::ErrorCode::File::Corrupt);
+        if (stated == 1'000'000)
+        {
+            EXPECT_EQ(error.additional_text, "The file states 1000000 frames but holds 3000.");
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
         int error_id;
         int error_code;
         std::thread::id thread;
+        std::string additional_text;
     };
 
     explicit KvErrorMessagesRecorder(bool clear_on_clearing = false) : m_clear_on_clearing(clear_on_clearing)
@@ -73,7 +75,7 @@ private:
         const auto& record = message.getPayload().getErrorData();
         std::lock_guard lock(m_mutex);
         m_seen.push_back({message.getId(), record ? record->getId() : -1, record ? record->getErrorCode() : -1,
-                          std::this_thread::get_id()});
+                          std::this_thread::get_id(), record ? record->getAdditionalText() : std::string()});
     }
 
     bool m_clear_on_clearing;
