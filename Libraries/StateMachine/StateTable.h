@@ -111,8 +111,11 @@ public:
             to, std::move(guard), std::move(action));
         transition->addGuard(created);
 
-        const std::string key = "[" + Client::getStateName(from) + "] --> [" + Client::getStateName(to) + "]";
-        m_transition_texts[key].push_back("    <" + Client::getEventName(Event::event_id) + ">\n");
+        // Appended: g++ 12 takes "text" + std::string for an overflowing copy
+        // (a false -Wstringop-overflow in Release builds).
+        std::string key("[");
+        key.append(Client::getStateName(from)).append("] --> [").append(Client::getStateName(to)).append("]");
+        m_transition_texts[key].push_back(std::string("    <").append(Client::getEventName(Event::event_id)).append(">\n"));
         return created;
     }
 

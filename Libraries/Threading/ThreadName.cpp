@@ -1,6 +1,7 @@
 #include "Threading/ThreadName.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 namespace Orlisk::Lib::Threading
 {
@@ -23,6 +24,10 @@ std::string toOsThreadName(std::string_view name)
 void setThreadName(std::string_view name)
 {
     t_thread_name = std::string(name);
+    // The main thread's name is the process name that pgrep and task
+    // managers show: it keeps the program's name.
+    if (::gettid() == ::getpid())
+        return;
     const std::string os_name = toOsThreadName(name);
     ::pthread_setname_np(::pthread_self(), os_name.c_str());
 }

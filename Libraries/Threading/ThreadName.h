@@ -9,7 +9,8 @@ namespace Orlisk::Lib::Threading
 inline constexpr std::size_t os_thread_name_limit = 15;
 
 // Names the calling thread. The OS gets the name cut to 15 bytes (at a UTF-8
-// character boundary); getThreadName() and the logs keep the full name.
+// character boundary); getThreadName() and the logs keep the full name. The
+// process's main thread keeps its OS name, which is the process name.
 void setThreadName(std::string_view name);
 
 // The full name given by setThreadName on this thread; empty when none was given.

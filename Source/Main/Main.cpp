@@ -4,6 +4,7 @@
 #include <csignal>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "Components/CommandLineHandler/KvCommandLineHandler.h"
@@ -15,8 +16,12 @@
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Logging/KvLogConfiguration.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Messaging/KvMessageListener.h"
+#include "Infrastructure/Messaging/KvMessagePayloadShutDownApplicaton.h"
 #include "Infrastructure/Shutdown/KvShutdownSynchronizer.h"
 #include "Infrastructure/StateMachine/KvIStateMachine.h"
+#include "Infrastructure/StateMachine/KvIStateMachineListener.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
 #include "Main/KvDisplayConnectionWatch.h"
@@ -111,6 +116,50 @@ private:
         void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
     };
 
+    // Stands in for the shut-down handler until it exists: a request to quit
+    // (ShutDownApplication) ends the message loop with its exit code once the
+    // state machine has entered an idle state (at start, its first entry of
+    // DiscLayout may still be under way; work in progress is not cut off).
+    class ShutDownRequests final : public KV::Messaging::KvMessageListener<ShutDownRequests>,
+                                   public KV::StateMachine::KvIStateMachineListener
+    {
+    public:
+        ShutDownRequests()
+        {
+            KV::Messaging::KvMessageHandler::registerMessageCallback(
+                this, &ShutDownRequests::handleMessageShutDownApplication);
+        }
+        ~ShutDownRequests() override { stopListening(); }
+
+        void handleMessageShutDownApplication(KV::Messaging::KvMessagePayloadShutDownApplicaton::Message& message)
+        {
+            const auto& request = message.getPayload();
+            KV_LOG(Info, General, "Quit requested (" << request.getReason() << ").");
+            m_exit_code = request.getExitCode();
+            quitWhenIdle();
+        }
+
+        void StateEntry(StateMachineClient::StateId state, StateMachineClient::EventPtr) override
+        {
+            m_idle = !StateMachineClient::isProcessingStateId(state);
+            quitWhenIdle();
+        }
+
+    private:
+        void quitWhenIdle()
+        {
+            if (!m_idle || !m_exit_code)
+                return;
+            juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue(static_cast<int>(*m_exit_code));
+            juce::JUCEApplicationBase::quit();
+            m_exit_code.reset();
+        }
+
+        // Both on the message thread only.
+        bool m_idle = false;
+        std::optional<KV::Lifecycle::ApplicationExitCode> m_exit_code;
+    };
+
     void startupSequence()
     {
         using KV::Lifecycle::KvStartupHandlerProxy;
@@ -137,6 +186,7 @@ private:
         });
         startup.executeStartupStep([this](KvStartupHandlerProxy& proxy) {
             m_main_window = std::make_unique<MainWindow>(getApplicationName());
+            m_shut_down_requests = std::make_unique<ShutDownRequests>();
             // The main component will start the state machine; until it exists
             // the stand-in window does.
             InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>()->initialise();
@@ -173,6 +223,7 @@ private:
                 if (!m_components_destroyed)
                 {
                     m_components_destroyed = true;
+                    m_shut_down_requests.reset();
                     KV::Lifecycle::destroyComponents();
                 }
             }
@@ -232,6 +283,7 @@ private:
     }
 
     std::unique_ptr<MainWindow> m_main_window;
+    std::unique_ptr<ShutDownRequests> m_shut_down_requests;
     bool m_startup_finished = false;
     bool m_threads_stopped = false;
     bool m_components_destroyed = false;

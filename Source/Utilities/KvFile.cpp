@@ -89,7 +89,7 @@ juce::File KvFile::getApplicationDataDirectory()
     const auto user = xdgFolder("XDG_DATA_HOME", ".local/share").getChildFile(AppIdentifier);
     if (user.isDirectory())
         return user;
-    KV_ASSERT(!"Application data directory not found.");
+    // Normal on a fresh machine: the callers do without it.
     return {};
 }
 

@@ -1,7 +1,10 @@
 #include "Components/CommandLineHandler/KvCommandLineAction_Test.h"
 
 #include "Components/CommandLineHandler/KvCommandLineNameMatch.h"
+#include "Components/Lifecycle/KvApplicationExitCode.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Messaging/KvMessagePayloadShutDownApplicaton.h"
 #include "Logging/KvLog.h"
 #include "Utilities/KvAssertUtils.h"
 
@@ -50,9 +53,15 @@ void KvCommandLineAction_Test::startTest(TestMode mode)
         return;
     case TestMode::Functionality:
     case TestMode::Full:
-        // The self-test runner takes the request once it is part of the build.
-        KV_LOG(Warning, Test, "Self-test requested from the command line: " << KV::Enum::name(mode)
-                                                                          << "; no self-test runner is available.");
+        // No self-test runner is part of this build: the run ends as a
+        // failed test instead of waiting for a result that never comes.
+        KV_LOG(Error, Test, "Self-test \"" << KV::Enum::name(mode)
+                                           << "\" requested from the command line, but this build has no self-test "
+                                              "runner. Kelvane ends with exit code "
+                                           << static_cast<int>(ApplicationExitCode::AutomatedTestFailed) << " ("
+                                           << KV::Enum::name(ApplicationExitCode::AutomatedTestFailed) << ").");
+        KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Messaging::KvMessagePayloadShutDownApplicaton::Message(
+            ApplicationExitCode::AutomatedTestFailed, "FunctionalityTestCommandLine", true));
         return;
     }
     KV_ASSERT(!"Unknown value");

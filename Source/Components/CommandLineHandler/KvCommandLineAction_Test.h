@@ -15,8 +15,9 @@ KV_ENUM_CLASS(TestMode, std::int32_t, KV_TEST_MODE_LIST)
 
 // "test" (t): an unattended run. In the first phase it suppresses the crash
 // box; in the second it makes the run unattended (configuration item 23: no
-// modal box is shown) with failed checks throwing, and asks for the self-test
-// of the given kind.
+// modal box is shown) with failed checks throwing. "start" stops there;
+// "functionality" and "full" need the self-test runner, which this build does
+// not have: they ask to quit with exit code AutomatedTestFailed.
 class KvCommandLineAction_Test : public KvCommandLineActionBase
 {
 public:

@@ -1,7 +1,11 @@
 #include "Components/CommandLineHandler/KvTestingCpuUtil.h"
 
+#include <JuceHeader.h>
+
+#include <algorithm>
 #include <string>
 
+#include "Logging/KvLog.h"
 #include "Threading/ThreadName.h"
 
 namespace KV::Test
@@ -11,8 +15,23 @@ KvTestingCpuUtil::~KvTestingCpuUtil()
     stopBusyThreads();
 }
 
+int KvTestingCpuUtil::getAvailableCoreCount()
+{
+    return std::max(1, juce::SystemStats::getNumCpus());
+}
+
+int KvTestingCpuUtil::clampToAvailableCores(int count, const char* what)
+{
+    const int available = getAvailableCoreCount();
+    if (count <= available)
+        return count;
+    KV_LOG(Warning, Test, what << " " << count << " limited to the " << available << " cores available.");
+    return available;
+}
+
 bool KvTestingCpuUtil::restrictAvailableCpuCores(int count)
 {
+    count = clampToAvailableCores(count, "Core count");
     const bool restricted = Orlisk::Lib::Threading::restrictCpuCores(static_cast<unsigned>(count));
     m_max_core_count = count;
     return restricted;
@@ -20,6 +39,8 @@ bool KvTestingCpuUtil::restrictAvailableCpuCores(int count)
 
 void KvTestingCpuUtil::startBusyThreads(int count)
 {
+    // More busy threads than cores only starve the machine.
+    count = clampToAvailableCores(count, "Busy-thread count");
     std::lock_guard lock(m_mutex);
     m_stop = true;
     // Ends at once: a busy thread checks m_stop on every turn and blocks on nothing.

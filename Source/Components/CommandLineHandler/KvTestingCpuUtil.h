@@ -16,10 +16,11 @@ class KvTestingCpuUtil
 public:
     ~KvTestingCpuUtil();
 
-    // Asks the platform's core limit for count cores and keeps count.
+    // Asks the platform's core limit for count cores and keeps count, at
+    // most the cores available.
     bool restrictAvailableCpuCores(int count);
-    // Stops the busy threads that run and starts count new ones, named
-    // "KvCoreBlockerThread " with the index from 1.
+    // Stops the busy threads that run and starts count new ones (at most one
+    // per core available), named "KvCoreBlockerThread " with the index from 1.
     void startBusyThreads(int count);
     // Returns when every busy thread has ended.
     void stopBusyThreads();
@@ -27,7 +28,12 @@ public:
     int getMaxCoreCount() const noexcept { return m_max_core_count.load(); }
     int getBusyThreadCount() const noexcept { return m_busy_thread_count.load(); }
 
+    // The logical cores of the machine, as the thread pool counts them.
+    static int getAvailableCoreCount();
+
 private:
+    static int clampToAvailableCores(int count, const char* what);
+
     std::mutex m_mutex;
     std::vector<std::thread> m_threads;
     std::atomic<bool> m_stop{false};

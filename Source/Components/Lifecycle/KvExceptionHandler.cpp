@@ -2,6 +2,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "Components/Lifecycle/KvStartupHandler.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/Logging/KvLogConfiguration.h"
+#include "Logging/KvLog.h"
 #include "Utilities/KvFile.h"
 #include "Utilities/Singleton.h"
 
@@ -22,6 +24,7 @@ KV::Logging::KvLogHelper KvExceptionHandler::m_log_helper{Orlisk::Lib::Logging::
                                                           LogModule::ExceptionHandler};
 Orlisk::Lib::ExceptionHandling::ExceptionHandlerHolder KvExceptionHandler::m_exception_handler;
 std::string KvExceptionHandler::m_previous_report;
+juce::File KvExceptionHandler::m_previous_report_file;
 
 namespace
 {
@@ -111,12 +114,26 @@ long localUtcOffset()
     return local.tm_gmtoff;
 }
 
-std::string readPreviousReport(const juce::File& report)
+// A link is not followed: a report is a plain file this program made.
+bool isPlainFile(const juce::File& file)
 {
-    // A link is not followed: the report is a plain file this program made.
-    if (!report.existsAsFile() || report.isSymbolicLink())
-        return {};
-    return report.loadFileAsString().toStdString();
+    return file.existsAsFile() && !file.isSymbolicLink();
+}
+
+// A report the last run wrote replaces the one set aside before: the crash
+// box tells of the latest crash (each report is in its run's log too).
+void setAsideReport(const juce::File& report, const juce::File& previous)
+{
+    if (!isPlainFile(report) || report.getSize() == 0)
+        return;
+    if (::rename(report.getFullPathName().toRawUTF8(), previous.getFullPathName().toRawUTF8()) != 0)
+        KV_LOG(Error, ExceptionHandler, "The previous crash report could not be set aside: "
+                                            << report.getFullPathName());
+}
+
+std::string readPreviousReport(const juce::File& previous)
+{
+    return isPlainFile(previous) ? previous.loadFileAsString().toStdString() : std::string();
 }
 
 void collectFeatureLines(KV::Logging::KvLogHelper& helper)
@@ -162,8 +179,14 @@ void KvExceptionHandler::registerExceptionHandler(const juce::File& report_folde
 {
     const juce::File report = report_folder == juce::File() ? juce::File()
                                                              : report_folder.getChildFile(CrashReportFilename);
+    m_previous_report_file = report_folder == juce::File()
+                                 ? juce::File()
+                                 : report_folder.getChildFile(PreviousCrashReportFilename);
     if (report != juce::File())
-        m_previous_report = readPreviousReport(report);
+    {
+        setAsideReport(report, m_previous_report_file);
+        m_previous_report = readPreviousReport(m_previous_report_file);
+    }
 
     KvCrashReportWriter::Sections sections;
     std::string* target = &sections.system_lines;
@@ -205,6 +228,13 @@ std::string KvExceptionHandler::getPreviousCrashReport()
     return m_previous_report;
 }
 
+void KvExceptionHandler::previousCrashReportShown()
+{
+    m_previous_report.clear();
+    if (isPlainFile(m_previous_report_file))
+        m_previous_report_file.deleteFile();
+}
+
 void KvExceptionHandler::onCrash(void*)
 {
     KvCrashReportWriter::writeSectionHeader("Crash information");
@@ -235,10 +265,12 @@ bool KvExceptionHandler::showCrashDialog()
         KV_LOG(Info, ExceptionHandler, "Unattended run: the crash box is not shown.");
         return false;
     }
-    return juce::AlertWindow::showOkCancelBox(
+    const bool send = juce::AlertWindow::showOkCancelBox(
         juce::MessageBoxIconType::WarningIcon, "Oh no!",
         "It seems Kelvane has crashed. Sorry about that! You can help us identify and fix the issue by sending "
         "anonymous crash data to our development team.",
         "Send...", "Cancel", nullptr, nullptr);
+    previousCrashReportShown();
+    return send;
 }
 } // namespace KV::ExceptionHandling

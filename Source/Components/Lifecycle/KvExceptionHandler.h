@@ -22,12 +22,15 @@ class KvExceptionHandler
 {
 public:
     static constexpr const char* CrashReportFilename = "crash_report.log";
+    // The report a crashed run left, set aside at the next start before the
+    // report file is reused; kept until the crash box has shown it.
+    static constexpr const char* PreviousCrashReportFilename = "crash_report_previous.log";
 
     // Prepares the report for the current log file and the temporary data
     // folder, and installs the handler. Called once by the start-up sequence.
     static void registerExceptionHandler();
     // The same with the files given (an empty log file writes the report
-    // file only). A report left there by an earlier run is kept for
+    // file only). A report left there by an earlier run is set aside for
     // getPreviousCrashReport() before the file is reused.
     static void registerExceptionHandler(const juce::File& report_folder, const juce::File& log_file);
 
@@ -43,8 +46,10 @@ public:
     // The provider's file name; empty, as no provider is installed.
     static std::string getHandlerFileName();
 
-    // The report that the last run left when it crashed; empty when it did not.
+    // The report of the last crash not yet shown; empty when there is none.
     static std::string getPreviousCrashReport();
+    // The previous report has been shown: it is deleted.
+    static void previousCrashReportShown();
 
     // The crash callback: the report in the order "Crash information", the
     // system information, "Stack" and the stack.
@@ -54,7 +59,8 @@ public:
 
     // Offers the crash log at the next start: the "Oh no!" box, unless
     // dialogs are suppressed or the run is unattended (configuration item 23),
-    // which is logged instead. True when the user chose "Send...".
+    // which is logged instead; once shown, the previous report is deleted.
+    // True when the user chose "Send...".
     static bool showCrashDialog();
 
 private:
@@ -63,6 +69,7 @@ private:
     static KV::Logging::KvLogHelper m_log_helper;
     static Orlisk::Lib::ExceptionHandling::ExceptionHandlerHolder m_exception_handler;
     static std::string m_previous_report;
+    static juce::File m_previous_report_file;
     // Set by registerExceptionHandler; threads of every layer call through it.
     static inline std::atomic<void (*)()> m_install_for_thread{nullptr};
 };

@@ -25,6 +25,9 @@ constexpr KvMessageBase::Flags getMessageIdFlags(KvMessageId id) noexcept
     case KvMessageId::RunLevelChanged:
     case KvMessageId::ErrorOccurred:
     case KvMessageId::ClearingError:
+    // Announcements for views: the engine runs, and starts, without them.
+    case KvMessageId::PresetsChanged:
+    case KvMessageId::AudioPlaybackPositionChanged:
         return KvMessageBase::NoReceiverAllowed;
     case KvMessageId::TrackSelectionChanged:
     case KvMessageId::UpdateStatusInfo:

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Utilities/KvSourceLocationInfo.h"
 
 // Receives posted messages on the message thread and delivers them. JUCE holds
 // only a weak reference to it, so a message still queued when the connector
@@ -12,7 +14,17 @@ class KvMessageHandlerInterface::Connector : public juce::MessageListener
 public:
     void handleMessage(const juce::Message& message) override
     {
-        KV::Messaging::KvMessageHandler::deliverMessage(dynamic_cast<const KV::Messaging::KvMessageBase&>(message));
+        // The message loop has no handler of its own: what the delivery
+        // throws (a failed check in a throwing mode) is reported here
+        // instead of ending the process.
+        KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+            KV_SOURCE_LOCATION,
+            [&message]
+            {
+                KV::Messaging::KvMessageHandler::deliverMessage(
+                    dynamic_cast<const KV::Messaging::KvMessageBase&>(message));
+            },
+            KV::ErrorHandling::defaultCatchFunction, KV::ErrorHandling::defaultFinallyData);
     }
 };
 

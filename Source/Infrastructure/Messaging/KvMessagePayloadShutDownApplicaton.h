@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Components/Lifecycle/KvApplicationExitCode.h"
+#include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessagePayloadParameterTemplate.h"
 
 namespace KV::Messaging
@@ -20,5 +21,7 @@ public:
     KV::Lifecycle::ApplicationExitCode getExitCode() const noexcept { return get<0>(); }
     const std::string& getReason() const noexcept { return get<1>(); }
     bool getFlag() const noexcept { return get<2>(); }
+
+    using Message = KvMessage<KvMessageId::ShutDownApplication, KvMessagePayloadShutDownApplicaton>;
 };
 } // namespace KV::Messaging

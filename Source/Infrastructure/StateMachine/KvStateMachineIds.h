@@ -62,15 +62,17 @@ inline std::string_view getEventIdName(int event) noexcept
 {
     return KV::Enum::name(static_cast<EventId>(event));
 }
-// Log forms: a state as "[name]", an event as "<name>".
+// Log forms: a state as "[name]", an event as "<name>". Built by appending:
+// g++ 12 takes "text" + std::string for an overflowing copy (a false
+// -Wstringop-overflow in Release builds).
 inline std::string getStateText(int state)
 {
-    return "[" + std::string(getStateIdName(state)) + "]";
+    return std::string("[").append(getStateIdName(state)).append("]");
 }
 
 inline std::string getEventText(int event)
 {
-    return "<" + std::string(getEventIdName(event)) + ">";
+    return std::string("<").append(getEventIdName(event)).append(">");
 }
 
 // The three states in which work runs; the gatekeeper treats them alike.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <future>
@@ -48,6 +49,19 @@ TEST(ThreadName, OsGetsAtMostFifteenBytesWhileTheFullNameIsKept)
         EXPECT_EQ(os, c.os);
         EXPECT_EQ(full, c.full);
     }
+}
+
+// The main thread's OS name is the process name (/proc/<pid>/comm, which
+// pgrep matches): naming the main thread keeps it.
+TEST(ThreadName, MainThreadKeepsTheProcessName)
+{
+    ASSERT_EQ(::gettid(), ::getpid()) << "GoogleTest runs the tests on the main thread";
+    const std::string process_name = osThreadName();
+    Threading::setThreadName("KvMain_JuceMessageLoop");
+    EXPECT_EQ(osThreadName(), process_name);
+    EXPECT_EQ(Threading::getThreadName(), "KvMain_JuceMessageLoop");
+    // Put back for the other tests, whatever the outcome.
+    ::pthread_setname_np(::pthread_self(), process_name.c_str());
 }
 
 TEST(ThreadName, CutDoesNotSplitAUtf8Character)

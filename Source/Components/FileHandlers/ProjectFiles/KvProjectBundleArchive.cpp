@@ -43,9 +43,11 @@ EntryKind kindOf(const juce::File& file)
     return EntryKind::Other;
 }
 
+// Appended: g++ 12 takes "text" + std::string for an overflowing copy (a
+// false -Wstringop-overflow in Release builds).
 std::string quoted(const juce::String& name)
 {
-    return "\"" + name.toStdString() + "\"";
+    return std::string("\"").append(name.toStdString()).append("\"");
 }
 
 // An entry of the central directory as its bytes stand.

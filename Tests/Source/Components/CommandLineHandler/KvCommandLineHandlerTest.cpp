@@ -18,6 +18,7 @@
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/ConfigManagement/KvIConfigManager.h"
 #include "Infrastructure/Messaging/KvMessagePayloadShowMessageBox.h"
+#include "Infrastructure/Messaging/KvMessagePayloadShutDownApplicaton.h"
 #include "Infrastructure/StateMachine/KvEventProjectProcessing.h"
 #include "Infrastructure/StateMachine/KvPoster.h"
 #include "Logging/KvLog.h"
@@ -184,6 +185,7 @@ public:
     {
         KV::Messaging::KvMessageHandler::registerMessageCallback(this, &SentMessages::handleMessageStateMachineEvent);
         KV::Messaging::KvMessageHandler::registerMessageCallback(this, &SentMessages::handleMessageShowMessageBox);
+        KV::Messaging::KvMessageHandler::registerMessageCallback(this, &SentMessages::handleMessageShutDownApplication);
     }
     ~SentMessages() override { stopListening(); }
 
@@ -199,9 +201,17 @@ public:
         boxes.push_back(message.getPayload().getTitle().toStdString() + "|" + message.getPayload().getText().toStdString());
     }
 
+    void handleMessageShutDownApplication(KV::Messaging::KvMessagePayloadShutDownApplicaton::Message& message)
+    {
+        std::lock_guard lock(m_mutex);
+        quits.push_back(std::string(KV::Enum::name(message.getPayload().getExitCode())) + "|" +
+                        message.getPayload().getReason());
+    }
+
     std::mutex m_mutex;
     std::vector<std::string> loads;
     std::vector<std::string> boxes;
+    std::vector<std::string> quits;
 };
 
 class KvCommandLinePhasesTest : public ::testing::Test
@@ -248,6 +258,7 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
         bool filters_cleared = false;
         std::vector<std::string> loads;
         std::vector<std::string> boxes;
+        std::vector<std::string> quits;
         std::string config_value = "";
         bool suppress_dialogs = false;
         bool unattended = false;
@@ -267,6 +278,13 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
     cpu_0_2.busy_threads = 2;
     Outcome cpu_2_0;
     cpu_2_0.max_cores = 2;
+    // Counts beyond the machine's cores are limited to them.
+    const int cores = juce::SystemStats::getNumCpus();
+    const std::string too_many = std::to_string(cores + 3);
+    Outcome all_cores_busy;
+    all_cores_busy.busy_threads = cores;
+    Outcome all_cores;
+    all_cores.max_cores = cores;
     Outcome logged_all;
     logged_all.filters_cleared = true;
     Outcome loaded;
@@ -281,12 +299,17 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
     Outcome unattended = suppressed;
     unattended.unattended = true;
     unattended.mode = AssertionMode::ThrowException;
+    // Without a self-test runner a requested self-test ends the run as failed.
+    Outcome test_failed = unattended;
+    test_failed.quits = {"AutomatedTestFailed|FunctionalityTestCommandLine"};
 
     const std::vector<Case> cases{
         {{"-a", "throw_ex"}, throwing, throwing},
         {{"-C", "0,2"}, cpu_0_2, cpu_0_2},
         {{"-C", "2,0"}, cpu_2_0, cpu_2_0},
         {{"-C", "+2,-1"}, cpu_2_0, cpu_2_0},
+        {{"-C", "0," + too_many}, all_cores_busy, all_cores_busy},
+        {{"-C", too_many + ",0"}, all_cores, all_cores},
         {{"-C", "2,a"}, none, none},
         {{"-C", "5"}, none, none},
         {{"-a", "xyz"}, none, none},
@@ -298,6 +321,8 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
         {{song, "--set-config", "dev.cfg"}, none, configured_and_loaded},
         {{"-c", "missing.cfg"}, none, box_for_missing},
         {{"-t", "start"}, suppressed, unattended},
+        {{"-t", "full"}, suppressed, test_failed},
+        {{"--test", "functionality"}, suppressed, test_failed},
         {{}, none, none},
     };
     for (const auto& c : cases)
@@ -316,7 +341,8 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
             KV::Test::pumpMessageLoopUntil(
                 [&] {
                     std::lock_guard lock(sent.m_mutex);
-                    return sent.loads.size() >= expected.loads.size() && sent.boxes.size() >= expected.boxes.size();
+                    return sent.loads.size() >= expected.loads.size() && sent.boxes.size() >= expected.boxes.size() &&
+                           sent.quits.size() >= expected.quits.size();
                 },
                 std::chrono::seconds(20));
             KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(10));
@@ -330,6 +356,7 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
             std::lock_guard lock(sent.m_mutex);
             EXPECT_EQ(sent.loads, expected.loads) << name << phase;
             EXPECT_EQ(sent.boxes, expected.boxes) << name << phase;
+            EXPECT_EQ(sent.quits, expected.quits) << name << phase;
             const auto config = InterfaceManager().getInterface<KV::Config::KvIConfigManager>();
             {
                 // A key that no file gave is a failed check of the manager.

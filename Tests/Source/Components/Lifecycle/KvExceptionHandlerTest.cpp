@@ -29,6 +29,7 @@ using Orlisk::Lib::ExceptionHandling::ErrorType;
 
 constexpr const char* folder_variable = "KV_TEST_CRASH_FOLDER";
 constexpr const char* fault_variable = "KV_TEST_CRASH_FAULT";
+constexpr const char* shown_variable = "KV_TEST_CRASH_SHOWN";
 constexpr const char* log_name = "crashing_run.log";
 
 juce::File executable()
@@ -63,12 +64,41 @@ TEST(KvExceptionHandlerTest, DISABLED_ChildCrashes)
 }
 
 // Runs only as the child of the crash test: the next start, which prints the
-// report the crashed run left.
+// report the crashed run left and, when asked, has shown it.
 TEST(KvExceptionHandlerTest, DISABLED_ChildStartsAgain)
 {
     const juce::File folder(juce::String(std::getenv(folder_variable)));
     KvExceptionHandler::registerExceptionHandler(folder, juce::File());
     std::cout << "PREVIOUS REPORT BEGIN\n" << KvExceptionHandler::getPreviousCrashReport() << "PREVIOUS REPORT END" << std::endl;
+    if (std::getenv(shown_variable) != nullptr)
+        KvExceptionHandler::previousCrashReportShown();
+}
+
+// Starts the program again as DISABLED_ChildStartsAgain; returns the previous
+// report it printed.
+std::string previousReportAtNextStart(const juce::File& folder, bool show)
+{
+    ::setenv(folder_variable, folder.getFullPathName().toRawUTF8(), 1);
+    if (show)
+        ::setenv(shown_variable, "1", 1);
+    else
+        ::unsetenv(shown_variable);
+    juce::ChildProcess next;
+    if (!next.start(juce::StringArray{executable().getFullPathName(),
+                                      "--gtest_filter=KvExceptionHandlerTest.DISABLED_ChildStartsAgain",
+                                      "--gtest_also_run_disabled_tests"},
+                    juce::ChildProcess::wantStdOut))
+        return "(not started)";
+    const std::string output = next.readAllProcessOutput().toStdString();
+    ::unsetenv(shown_variable);
+    if (!next.waitForProcessToFinish(60000) || next.getExitCode() != 0)
+        return "(failed) " + output;
+    const auto begin = output.find("PREVIOUS REPORT BEGIN\n");
+    const auto end = output.find("PREVIOUS REPORT END");
+    if (begin == std::string::npos || end == std::string::npos)
+        return "(no report printed) " + output;
+    const auto from = begin + std::string("PREVIOUS REPORT BEGIN\n").size();
+    return output.substr(from, end - from);
 }
 
 // Starts this test program for one child test with the folder and fault in
@@ -150,23 +180,16 @@ TEST(KvExceptionHandlerTest, CrashedChildLeavesItsReportAndDiesByTheSignal)
         EXPECT_TRUE(folder.getChildFile(log_name).loadFileAsString().contains("Crash information"))
             << "the report is in the application log too";
 
-        // The next start finds the report and reuses the file for its own run.
-        ::setenv(folder_variable, folder.getFullPathName().toRawUTF8(), 1);
-        juce::ChildProcess next;
-        ASSERT_TRUE(next.start(juce::StringArray{executable().getFullPathName(),
-                                                 "--gtest_filter=KvExceptionHandlerTest.DISABLED_ChildStartsAgain",
-                                                 "--gtest_also_run_disabled_tests"},
-                               juce::ChildProcess::wantStdOut));
-        const std::string output = next.readAllProcessOutput().toStdString();
-        ASSERT_TRUE(next.waitForProcessToFinish(60000));
-        EXPECT_EQ(next.getExitCode(), 0u);
-        const auto begin = output.find("PREVIOUS REPORT BEGIN");
-        const auto end = output.find("PREVIOUS REPORT END");
-        ASSERT_NE(begin, std::string::npos) << output;
-        ASSERT_NE(end, std::string::npos) << output;
-        EXPECT_NE(output.substr(begin, end - begin).find("Crash information"), std::string::npos) << c.fault;
+        // The next start finds the report and reuses the file for its own
+        // run; the report is kept, whole, through every start until it has
+        // been shown.
+        const std::string crashed_report =
+            folder.getChildFile(KvExceptionHandler::CrashReportFilename).loadFileAsString().toStdString();
+        EXPECT_EQ(previousReportAtNextStart(folder, false), crashed_report) << c.fault;
         EXPECT_EQ(folder.getChildFile(KvExceptionHandler::CrashReportFilename).getSize(), 0)
             << "a run that ends normally leaves no report";
+        EXPECT_EQ(previousReportAtNextStart(folder, true), crashed_report) << c.fault << ": still there, then shown";
+        EXPECT_EQ(previousReportAtNextStart(folder, false), "") << c.fault << ": once shown it is gone";
         folder.deleteRecursively();
     }
 }

@@ -33,12 +33,15 @@ protected:
 
 TEST_F(KvFileTest, PathKindsInAFreshHome)
 {
-    KV::Test::KvLogCapture log;
-    // Nothing installed and no user data yet: the data folder is missing.
-    EXPECT_EQ(KvFile::getApplicationPath(Type::ApplicationData), juce::File());
-    EXPECT_EQ(KvFile::getApplicationPath(Type::Help), juce::File());
-    EXPECT_EQ(KvFile::getApplicationPath(Type::FactoryPresets), juce::File());
-    EXPECT_TRUE(log.contains("Application data directory not found."));
+    {
+        KV::Test::KvFailedCheckRecorder checks;
+        // Nothing installed and no user data yet: the data folder is missing,
+        // which on a fresh machine is normal and no failed check.
+        EXPECT_EQ(KvFile::getApplicationPath(Type::ApplicationData), juce::File());
+        EXPECT_EQ(KvFile::getApplicationPath(Type::Help), juce::File());
+        EXPECT_EQ(KvFile::getApplicationPath(Type::FactoryPresets), juce::File());
+        EXPECT_EQ(checks.expressions(), std::vector<std::string>{});
+    }
 
     const auto data = home().getChildFile(".local/share/Kelvane");
     const auto cache = home().getChildFile(".cache/app.kelvane.Kelvane");

@@ -279,6 +279,23 @@ TEST_F(KvMessageHandlerTest, MessagesAllowedWithoutReceiverDoNotWarn)
     EXPECT_EQ(checks.count("Callback not registered"), 0);
 }
 
+// The message loop has no handler of its own: a failed check that throws
+// inside an asynchronous delivery must not end the process, and the loop
+// delivers what comes next.
+TEST_F(KvMessageHandlerTest, AsyncDeliveryThatThrowsLeavesTheLoopRunning)
+{
+    RecordingReceiver receiver(m_log, 1);
+    KV::Test::KvLogCapture log;
+    {
+        KV::Util::KvTemporaryAssertionModeChanger throwing(KV::Util::KvAssertionControl::AssertionMode::ThrowException);
+        KvMessageHandler::postMessageAsync(new MessageUnregistered());
+        KvMessageHandler::postMessageAsync(new MessageA());
+        EXPECT_TRUE(pumpMessageLoopUntil([&]() { return m_log.size() == 1; }, wait_limit));
+    }
+    EXPECT_FALSE(KvMessageHandler::hasPendingMessages());
+    EXPECT_TRUE(log.contains("Message has no registered receivers. Id: <UnitTestId6>"));
+}
+
 // Destroys itself, or another receiver, from inside its own callback.
 class SelfDestroyingReceiver : public KvMessageListener<SelfDestroyingReceiver>
 {

@@ -45,7 +45,7 @@ std::vector<FlagsOfId> flagsOfEveryId(std::index_sequence<I...>)
 TEST(KvMessageTest, FlagsFollowTheMessageId)
 {
     const std::set<int> no_logging{17, 33, 35, 36, 37, 38, 50};
-    const std::set<int> no_receiver_allowed{8, 9, 15, 16};
+    const std::set<int> no_receiver_allowed{8, 9, 15, 16, 29, 41};
     const auto table = flagsOfEveryId(std::make_index_sequence<52>());
     ASSERT_EQ(table.size(), 52u);
     for (const auto& row : table)
