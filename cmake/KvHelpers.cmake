@@ -144,12 +144,14 @@ function(kv_add_layer name)
   endif()
 endfunction()
 
-# kv_add_test_suite(<name> DIRS <folder under Tests>... [EXCLUDE <folder under Tests>...] LINKS <layer>... [CONCURRENCY])
+# kv_add_test_suite(<name> DIRS <folder under Tests>... [EXCLUDE <folder under Tests>...] LINKS <layer>... [CONCURRENCY]
+#                   [RESOURCE_LOCK <name>])
 # One GoogleTest executable; each fixture becomes a CTest test with a hard
 # time-out and the suite's name as label. CONCURRENCY suites are also built
 # and run under ThreadSanitizer (the ThreadSanitizer build holds only those).
+# Fixtures sharing a RESOURCE_LOCK never run at the same time.
 function(kv_add_test_suite name)
-  cmake_parse_arguments(ARG "CONCURRENCY" "TIMEOUT" "DIRS;EXCLUDE;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "CONCURRENCY" "TIMEOUT;RESOURCE_LOCK" "DIRS;EXCLUDE;LINKS" ${ARGN})
   if(KV_CONCURRENCY_SUITES_ONLY AND NOT ARG_CONCURRENCY)
     return()
   endif()
@@ -178,6 +180,7 @@ function(kv_add_test_suite name)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=$<TARGET_FILE:${target}>" "-DOUTPUT=${fixtures}"
             "-DSUITE=${name}" "-DTIMEOUT=${ARG_TIMEOUT}" "-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}"
+            "-DRESOURCE_LOCK=${ARG_RESOURCE_LOCK}"
             -P "${CMAKE_SOURCE_DIR}/cmake/KvListFixtures.cmake"
     VERBATIM)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")

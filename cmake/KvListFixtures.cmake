@@ -2,7 +2,7 @@
 # CTest test per fixture (GoogleTest test suite). Each fixture runs in one
 # process: a sanitizer program spends one to two seconds starting and checking
 # for leaks at exit, which per test would cost more than most tests themselves.
-# Variables: PROGRAM, OUTPUT, SUITE, TIMEOUT, WORKING_DIRECTORY.
+# Variables: PROGRAM, OUTPUT, SUITE, TIMEOUT, WORKING_DIRECTORY, RESOURCE_LOCK (may be empty).
 set(ENV{ASAN_OPTIONS} "detect_leaks=0")
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 120)
@@ -10,6 +10,10 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${result}):\n${errors}")
 endif()
 string(REPLACE "\n" ";" lines "${listing}")
+set(lock "")
+if(RESOURCE_LOCK)
+  set(lock " RESOURCE_LOCK ${RESOURCE_LOCK}")
+endif()
 set(script "")
 foreach(line IN LISTS lines)
   # Fixture lines start in column one and end with "."; a typed or
@@ -25,7 +29,7 @@ foreach(line IN LISTS lines)
   string(APPEND script
     "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${fixture}.*]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${TIMEOUT} LABELS ${SUITE}"
-    " WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==])\n")
+    " WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]${lock})\n")
 endforeach()
 if(script STREQUAL "")
   message(FATAL_ERROR "${PROGRAM} lists no tests")

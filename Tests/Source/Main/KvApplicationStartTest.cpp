@@ -10,15 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
 #include "Support/KvTestSupport.h"
-
-extern char** environ;
+#include "Support/UI/KvChildProcess.h"
 
 // The Kelvane program itself, started as a user would: a fresh home, the
 // virtual display of the test run, the Null audio device.
@@ -30,49 +27,16 @@ using namespace std::chrono_literals;
 constexpr auto start_limit = 120s;
 constexpr auto end_limit = 60s;
 
-// The program of the same build tree (this program lies in <tree>/Tests).
-juce::File kelvaneProgram()
-{
-    const juce::File tree = juce::File(KV::Test::testProgramPath()).getParentDirectory().getParentDirectory();
-    const auto found = tree.getChildFile("Source/Main/Kelvane_artefacts")
-                           .findChildFiles(juce::File::findFiles, true, "Kelvane");
-    return found.isEmpty() ? juce::File() : found.getFirst();
-}
-
 class RunningKelvane
 {
 public:
-    RunningKelvane(const juce::File& home, const std::vector<std::string>& arguments) : m_home(home)
+    RunningKelvane(const juce::File& home, const std::vector<std::string>& arguments)
+        : m_home(home), m_process(programAndArguments(arguments), consoleFile().getFullPathName().toStdString())
     {
-        std::vector<std::string> words{kelvaneProgram().getFullPathName().toStdString()};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        const std::string output = consoleFile().getFullPathName().toStdString();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
     }
 
-    ~RunningKelvane()
-    {
-        // A test that failed half-way leaves no process behind.
-        if (m_pid > 0 && !m_status)
-        {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    bool started() const { return m_pid > 0; }
-    pid_t pid() const { return m_pid; }
+    bool started() const { return m_process.started(); }
+    pid_t pid() const { return m_process.pid(); }
 
     // The program's log of this run (the only one in the fresh home).
     std::string log() const
@@ -100,44 +64,37 @@ public:
     }
 
     // The wait status once the program has ended; false on the time-out.
-    bool waitForEnd()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + end_limit;
-        while (!hasEnded() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(50ms);
-        return m_status.has_value();
-    }
+    bool waitForEnd() { return m_process.waitForExit(end_limit).has_value(); }
 
     // The exit code, or 128 + the signal that ended it.
-    int exitCode() const
+    int exitCode()
     {
-        if (!m_status)
+        const auto status = m_process.status();
+        if (!status)
             return -1;
-        return WIFEXITED(*m_status) ? WEXITSTATUS(*m_status) : 128 + WTERMSIG(*m_status);
+        return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
     }
 
     // The process name that pgrep and task managers show.
     std::string processName() const
     {
-        return juce::File("/proc/" + juce::String(m_pid) + "/comm").loadFileAsString().trim().toStdString();
+        return juce::File("/proc/" + juce::String(pid()) + "/comm").loadFileAsString().trim().toStdString();
     }
 
 private:
     juce::File consoleFile() const { return m_home.getChildFile("console.txt"); }
 
-    bool hasEnded()
+    bool hasEnded() { return m_process.status().has_value(); }
+
+    static std::vector<std::string> programAndArguments(const std::vector<std::string>& arguments)
     {
-        if (m_status)
-            return true;
-        int status = 0;
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
-            m_status = status;
-        return m_status.has_value();
+        std::vector<std::string> words{KV_APPLICATION_PATH};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return words;
     }
 
     juce::File m_home;
-    pid_t m_pid = 0;
-    std::optional<int> m_status;
+    KV::Test::KvChildProcess m_process;
 };
 
 class KvApplicationStartTest : public ::testing::Test
@@ -147,7 +104,7 @@ protected:
     {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display";
-        ASSERT_TRUE(kelvaneProgram().existsAsFile()) << "the Kelvane program of this build tree";
+        ASSERT_TRUE(juce::File(KV_APPLICATION_PATH).existsAsFile()) << "the Kelvane program of this build tree";
     }
 };
 

@@ -14,7 +14,8 @@ namespace KV::Test
 class KvChildProcess
 {
 public:
-    explicit KvChildProcess(const std::vector<std::string>& arguments);
+    // Standard output and error go to `output` when given, else to nowhere.
+    explicit KvChildProcess(const std::vector<std::string>& arguments, const std::string& output = {});
     ~KvChildProcess();
 
     KvChildProcess(const KvChildProcess&) = delete;
@@ -25,6 +26,8 @@ public:
 
     // The wait status once the child has ended, polling until the time-out.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+    // The wait status if the child has ended, without waiting.
+    std::optional<int> status() { return waitForExit(std::chrono::milliseconds(0)); }
 
 private:
     pid_t m_pid = -1;
