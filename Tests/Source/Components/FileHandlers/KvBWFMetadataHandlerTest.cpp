@@ -78,7 +78,8 @@ std::string describe(const std::vector<Marker>& markers)
 {
     std::string text;
     for (const auto& m : markers)
-        text += "[" + m.title.toStdString() + " " + std::to_string(m.startSample) + " " + std::to_string(m.sampleCount) + "]";
+        text.append("[").append(m.title.toStdString()).append(" ").append(std::to_string(m.startSample))
+            .append(" ").append(std::to_string(m.sampleCount)).append("]");
     return text;
 }
 

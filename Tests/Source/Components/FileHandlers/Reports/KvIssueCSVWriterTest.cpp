@@ -162,7 +162,8 @@ TEST_F(KvIssueCSVWriterTest, LevelFilterSelectionAndNumbering)
         const KvCsvTable table(writeAndRead());
         ASSERT_TRUE(table.isParsed());
         std::vector<std::string> seen;
-        std::string section;
+        // One letter per section; a char keeps g++ 12 from a false string-overflow warning.
+        char section = '?';
         int sides = 0;
         for (const auto& row : table.rows())
         {
@@ -173,9 +174,9 @@ TEST_F(KvIssueCSVWriterTest, LevelFilterSelectionAndNumbering)
                     break;
             }
             if (row.size() == 2 && (row[0] == "Stylus Velocity" || row[0] == "Groove Width"))
-                section = row[0] == "Stylus Velocity" ? "V" : "W";
+                section = row[0] == "Stylus Velocity" ? 'V' : 'W';
             if (row.size() == 7)
-                seen.push_back(section + row[0] + " " + row[1]);
+                seen.push_back(std::string(1, section).append(row[0]).append(" ").append(row[1]));
         }
         EXPECT_EQ(seen, test_case.rows);
         // Side B repeats the same rows with numbers starting at 1 again, and

@@ -18,7 +18,9 @@ inline void fillEffects(KV::Data::KvAudioEffectsContainer& effects, char tag)
     for (int n = 1; n <= 6; ++n)
     {
         auto record = effects.getEffectBase(KvAudioEffectsContainer::m_user_kinds[n - 1]);
-        const std::string id = std::string(1, tag) + std::string(30, '0') + std::to_string(n);
+        // Appended, not concatenated: g++ 12 warns falsely about operator+ on temporaries.
+        std::string id(1, tag);
+        id.append(30, '0').append(std::to_string(n));
         setStored(record->EffectId, KV::Util::KvUuid(juce::String(id)));
         setStored(record->EffectEnabled, n % 2 == 1);
     }
