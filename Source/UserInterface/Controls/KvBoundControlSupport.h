@@ -26,4 +26,13 @@ bool writeAsUser(Item& item, const Value& value, KV::Data::KvNotificationAction 
     return item.set(value, Orlisk::Typewrapper::ChangeOptions::SendNotification,
                     Orlisk::Typewrapper::ChangeSource::Setter);
 }
+// A rotary control's write: a final one is reported as the user's edit, one
+// made while dragging is stored without a report. False when refused.
+template <class Item, class Value>
+bool writeRotaryValue(Item& item, const Value& value, bool final, KV::Data::KvNotificationAction action)
+{
+    if (final)
+        return writeAsUser(item, value, action);
+    return item.set(value, Orlisk::Typewrapper::ChangeOptions::None, Orlisk::Typewrapper::ChangeSource::Setter);
+}
 } // namespace KV::UI

@@ -14,6 +14,8 @@ class KvSegmentedButton : public juce::Button, public KvUIComponent
 public:
     KvSegmentedButton(const juce::String& name, int position);
 
+    int getPosition() const noexcept { return m_position; }
+
 protected:
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
 

@@ -23,8 +23,8 @@ using KV::Data::KvNotificationAction;
 using KV::Data::KvNotificationChangeInfo;
 using Orlisk::Typewrapper::ChangeSource;
 using KvBoundControlsTest = KV::Test::KvUITest;
+using KV::Test::layout_action;
 
-constexpr auto layout_action = KvNotificationAction::LayoutSettingsDialog_General;
 
 // A switch over true showing its state: "On" in colour 1; a click turns it
 // off, writes false once (Setter, the construction's action), then calls each

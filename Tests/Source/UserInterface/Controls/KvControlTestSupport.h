@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Components/ProjectData/Typewrapper/KvNotificationAction.h"
 #include "Components/ProjectData/Typewrapper/KvNotificationData_Item.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangeNotificationClient.h"
 #include "Support/KvTestSupport.h"
@@ -13,6 +14,9 @@
 
 namespace KV::Test
 {
+// The action of the dialog that builds the controls under test.
+inline constexpr auto layout_action = KV::Data::KvNotificationAction::LayoutSettingsDialog_General;
+
 // Every item change notification while it lives: item, source, action.
 class KvNotificationRecorder : public KV::Data::KvProjectDataChangeNotificationClient<KvNotificationRecorder>
 {
