@@ -1,10 +1,7 @@
 #pragma once
 
-#include <type_traits>
 
 #include "Components/ProjectData/Typewrapper/KvProjectDataType.h"
-#include "UserInterface/Controls/KvBoundControlSupport.h"
-#include "UserInterface/Controls/KvDisplayUnit.h"
 #include "UserInterface/Controls/KvRotaryRow.h"
 
 namespace KV::UI
@@ -45,20 +42,11 @@ private:
         return span > 0.0 ? (item_value - minimum()) / span : 0.0;
     }
 
-    bool write(const Value& value, bool final)
-    {
-        const bool stored = writeRotaryValue(m_item, value, final, m_notification_action);
-        // An integer item shows what it holds (the number truncated).
-        if constexpr (std::is_integral_v<Value>)
-            if (stored)
-                m_value = Unit::toDisplay(kvNumber(m_item.get()));
-        return stored;
-    }
 
     double applyPosition(double position, bool final) override
     {
         m_value = Unit::toDisplay(minimum() + (maximum() - minimum()) * position);
-        write(kvFromNumber<Value>(Unit::toItem(m_value)), final);
+        writeItem<Unit>(m_item, kvFromNumber<Value>(Unit::toItem(m_value)), final);
         updateValueLabel();
         notifyChanged();
         return position;
@@ -75,7 +63,7 @@ private:
             value = kvFromNumber<Value>(Unit::toItem(shown));
         }
         m_value = shown;
-        write(value, true);
+        writeItem<Unit>(m_item, value, true);
         knob().setValue(positionOf(Unit::toItem(m_value)));
         updateValueLabel();
         notifyChanged();

@@ -4,7 +4,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Components/ProjectData/Typewrapper/KvNotificationAction.h"
+#include <type_traits>
+
 #include "UserInterface/Common/KvUIComponent.h"
+#include "UserInterface/Controls/KvBoundControlSupport.h"
+#include "UserInterface/Controls/KvDisplayUnit.h"
 #include "UserInterface/Controls/KvControlChangeNotifier.h"
 #include "UserInterface/Controls/KvRotaryKnob.h"
 #include "UserInterface/Controls/KvValueLabel.h"
@@ -40,6 +44,18 @@ protected:
     // Shows m_value: whole numbers (halves to even) or fixed decimals.
     void updateValueLabel();
     void notifyChanged() { notifyListeners(this); }
+
+    // Writes the item (a final write reported); an integer item then shows
+    // what it holds, the number truncated. False when refused.
+    template <class Unit, class Item>
+    bool writeItem(Item& item, const typename Item::ValueType& value, bool final)
+    {
+        const bool stored = writeRotaryValue(item, value, final, m_notification_action);
+        if constexpr (std::is_integral_v<typename Item::ValueType>)
+            if (stored)
+                m_value = Unit::toDisplay(kvNumber(item.get()));
+        return stored;
+    }
 
     double m_value = 0.0;
     KV::Data::KvNotificationAction m_notification_action;

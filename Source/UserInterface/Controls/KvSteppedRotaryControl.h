@@ -1,12 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
-#include <type_traits>
 
+#include "Components/ProjectData/Typewrapper/ApproxEqual.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataType.h"
-#include "UserInterface/Controls/KvBoundControlSupport.h"
-#include "UserInterface/Controls/KvDisplayUnit.h"
 #include "UserInterface/Controls/KvRotaryRow.h"
 
 namespace KV::UI
@@ -37,18 +35,11 @@ public:
 private:
     const std::vector<Value>& pool() const { return m_item.getValuePool(); }
 
-    // The value pool's own test of equality.
-    static bool equalWithinTolerance(double a, double b)
-    {
-        const double difference = std::abs(a - b);
-        return difference < std::numeric_limits<double>::min() ||
-               difference < std::abs(a + b) * std::numeric_limits<double>::epsilon();
-    }
 
     int indexOf(double item_value) const
     {
         for (std::size_t i = 0; i < pool().size(); ++i)
-            if (equalWithinTolerance(kvNumber(pool()[i]), item_value))
+            if (Orlisk::Typewrapper::approxEqual(kvNumber(pool()[i]), item_value))
                 return static_cast<int>(i);
         return -1;
     }
@@ -70,14 +61,6 @@ private:
         return best;
     }
 
-    bool write(const Value& value, bool final)
-    {
-        const bool stored = writeRotaryValue(m_item, value, final, m_notification_action);
-        if constexpr (std::is_integral_v<Value>)
-            if (stored)
-                m_value = Unit::toDisplay(kvNumber(m_item.get()));
-        return stored;
-    }
 
     double applyPosition(double position, bool final) override
     {
@@ -88,7 +71,7 @@ private:
         const Value value = pool()[static_cast<std::size_t>(index)];
         m_value = Unit::toDisplay(kvNumber(value));
         updateValueLabel();
-        write(value, final);
+        writeItem<Unit>(m_item, value, final);
         notifyChanged();
         return position;
     }
@@ -104,7 +87,7 @@ private:
             shown = Unit::toDisplay(kvNumber(value));
         }
         m_value = shown;
-        write(value, true);
+        writeItem<Unit>(m_item, value, true);
         knob().setValue(positionOf(kvNumber(m_item.get())));
         updateValueLabel();
         notifyChanged();
