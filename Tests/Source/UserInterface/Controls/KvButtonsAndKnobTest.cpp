@@ -10,6 +10,7 @@
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Controls/KvAnalysisModeButton.h"
+#include "UserInterface/Controls/KvParameterLabel.h"
 #include "UserInterface/Controls/KvRotaryKnob.h"
 #include "UserInterface/Controls/KvToggleButton.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
@@ -175,5 +176,23 @@ TEST_F(KvButtonTest, AnalysisModeButtonsShowTheirDotsOnlyWhenEnabled)
     image = button.createComponentSnapshot(button.getLocalBounds());
     EXPECT_EQ(image.getPixelAt(35, 22).getAlpha(), 0);
     EXPECT_EQ(image.getPixelAt(35, 14).getAlpha(), 0);
+}
+// Whole numbers round halves away from zero; the unit shows its display name.
+TEST_F(KvButtonTest, ParameterLabelsShowValueAndUnit)
+{
+    KV::UI::KvParameterLabel label;
+    label.setBounds(0, 0, 200, 20);
+    const auto* value = dynamic_cast<juce::Label*>(label.getChildComponent(1));
+    const auto* unit = dynamic_cast<juce::Label*>(label.getChildComponent(2));
+    EXPECT_EQ(value->getText(), "--");
+    label.setValue(0, units::length::micrometer_t(2.5));
+    EXPECT_EQ(value->getText(), "3");
+    EXPECT_EQ(unit->getText(), juce::String::fromUTF8("\xC2\xB5m"));
+    label.setValue(2, units::length::millimeter_t(0.0526));
+    EXPECT_EQ(value->getText(), "0.05");
+    EXPECT_EQ(unit->getText(), "mm");
+    // Unit at the right (23), the value left of it with a gap of 5.
+    EXPECT_EQ(unit->getBounds(), juce::Rectangle<int>(177, 0, 23, 20));
+    EXPECT_EQ(value->getBounds(), juce::Rectangle<int>(0, 0, 172, 20));
 }
 } // namespace
