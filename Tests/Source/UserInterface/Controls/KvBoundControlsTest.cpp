@@ -104,7 +104,9 @@ TEST_F(KvBoundControlsTest, SwitchLayouts)
         control.setBounds(0, 0, 300, 25);
         EXPECT_EQ(control.nameLabel().getBounds(), juce::Rectangle<int>(0, 0, 300, 25));
         if (c.show_state)
+        {
             EXPECT_EQ(control.stateLabel().getBounds(), c.state) << c.offset;
+        }
         EXPECT_EQ(control.switchButton().getBounds(), c.button) << c.show_state << " " << c.offset;
     }
 }
