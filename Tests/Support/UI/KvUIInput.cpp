@@ -42,6 +42,37 @@ void clickMouse(juce::Component& component)
     clickMouse(component, component.getLocalBounds().getCentre());
 }
 
+void dragMouse(juce::Component& component, const std::vector<juce::Point<int>>& path, juce::ModifierKeys modifiers)
+{
+    if (path.empty())
+        return;
+    // Keyboard modifiers of mouse events come from the current modifiers.
+    const auto previous = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers = modifiers.withoutMouseButtons();
+    const auto held = modifiers.withFlags(juce::ModifierKeys::leftButtonModifier);
+    sendMouse(component, path.front(), modifiers);
+    for (const auto& point : path)
+    {
+        sendMouse(component, point, held);
+        pumpMessageLoopFor(std::chrono::milliseconds(5));
+    }
+    sendMouse(component, path.back(), modifiers.withoutMouseButtons());
+    pumpMessageLoopFor(input_delivery_time);
+    juce::ModifierKeys::currentModifiers = previous;
+}
+
+void doubleClickMouse(juce::Component& component, juce::Point<int> position)
+{
+    const auto held = juce::ModifierKeys().withFlags(juce::ModifierKeys::leftButtonModifier);
+    sendMouse(component, position, juce::ModifierKeys());
+    for (int click = 0; click < 2; ++click)
+    {
+        sendMouse(component, position, held);
+        sendMouse(component, position, juce::ModifierKeys());
+    }
+    pumpMessageLoopFor(input_delivery_time);
+}
+
 void pressKey(juce::Component& component, const juce::KeyPress& key)
 {
     component.grabKeyboardFocus();

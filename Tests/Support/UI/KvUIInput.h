@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace KV::Test
 {
 // Input as a user gives it, injected through the component's window peer (the
@@ -12,6 +14,11 @@ void moveMouse(juce::Component& component, juce::Point<int> position);
 void clickMouse(juce::Component& component, juce::Point<int> position,
                 juce::ModifierKeys modifiers = juce::ModifierKeys());
 void clickMouse(juce::Component& component);
+// Presses at the first point, drags through the others with the button held
+// and releases at the last one.
+void dragMouse(juce::Component& component, const std::vector<juce::Point<int>>& path,
+               juce::ModifierKeys modifiers = juce::ModifierKeys());
+void doubleClickMouse(juce::Component& component, juce::Point<int> position);
 // Gives the component the keyboard focus and presses the key in its window.
 void pressKey(juce::Component& component, const juce::KeyPress& key);
 

@@ -1,0 +1,34 @@
+#include "UserInterface/Controls/KvSpinner.h"
+
+#include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvTextIds.h"
+#include "UserInterface/Appearance/KvLayout.h"
+
+namespace KV::UI
+{
+KvSpinner::KvSpinner()
+{
+    addAndMakeVisible(m_progress_bar);
+    m_progress_bar.setColour(juce::ProgressBar::foregroundColourId, styleColour(2));
+    addAndMakeVisible(m_label);
+    m_label.setText(KV::Resources::translate(KV::Resources::TextIdMainStatusUpdating), juce::dontSendNotification);
+    m_label.setColour(juce::Label::textColourId, styleColour(2));
+    m_label.setJustificationType(juce::Justification::centred);
+}
+
+KvSpinner::~KvSpinner() = default;
+
+void KvSpinner::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::black.withAlpha(0.25f));
+}
+
+void KvSpinner::resized()
+{
+    m_progress_bar.setSize(40, 40);
+    KvLayout::relative(this, m_progress_bar, KvLayout::CenterHorizontally | KvLayout::CenterVertically, 0, 0);
+    m_label.setSize(getWidth(), juce::roundToInt(m_label.getFont().getHeight()));
+    KvLayout::relative(m_progress_bar, m_label, KvLayout::AttachBelow | KvLayout::CenterHorizontally, 3,
+                       styleDimension(7));
+}
+} // namespace KV::UI
