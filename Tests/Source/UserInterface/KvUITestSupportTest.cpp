@@ -58,11 +58,7 @@ TEST_F(KvUITestSupportTest, InputThroughTheWindowPeerReachesButtonsAndKeys)
 // lies over the button.
 TEST_F(KvUITestSupportTest, RealXServerEventsReachTheWindow)
 {
-    if (!KV::Test::isOnPrivateDisplay())
-    {
-        ASSERT_EQ(KV::Test::rerunOnPrivateDisplay(), 0);
-        return;
-    }
+    KV_TEST_ON_PRIVATE_DISPLAY();
     KvInputWindow window;
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return window.getPeer() != nullptr && window.isShowing(); }));
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));

@@ -30,3 +30,13 @@ bool isOnPrivateDisplay();
 // when it could not start or did not end in time (then it is killed).
 int rerunOnPrivateDisplay(std::chrono::seconds timeout = std::chrono::seconds(120));
 } // namespace KV::Test
+
+// First statement of a test that needs the screen or the keyboard focus to
+// itself: a window of another test on the shared display could cover it or
+// take the focus (and so commit a text field half-way).
+#define KV_TEST_ON_PRIVATE_DISPLAY()                                                                                 \
+    if (!KV::Test::isOnPrivateDisplay())                                                                              \
+    {                                                                                                                 \
+        ASSERT_EQ(KV::Test::rerunOnPrivateDisplay(), 0);                                                              \
+        return;                                                                                                       \
+    }

@@ -142,11 +142,7 @@ using KvGalleryScreenshotTest = KV::Test::KvUITest;
 // project-data write lock: the lock guard stays silent.
 TEST_F(KvGalleryScreenshotTest, TheGalleryShowsEveryWidgetInTheApplicationsColours)
 {
-    if (!KV::Test::isOnPrivateDisplay())
-    {
-        ASSERT_EQ(KV::Test::rerunOnPrivateDisplay(), 0);
-        return;
-    }
+    KV_TEST_ON_PRIVATE_DISPLAY();
     KV::Test::KvProjectDataLockHolder writer(KV::ProjectHandling::AccessType::Write);
     ASSERT_TRUE(writer.isHeld());
 

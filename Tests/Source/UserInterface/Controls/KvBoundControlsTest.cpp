@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
+#include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Controls/KvFileControl.h"
@@ -150,6 +151,7 @@ protected:
 
 TEST_F(KvTextControlFixture, TwoLinesAndAClickElsewhereWriteOnce)
 {
+    KV_TEST_ON_PRIVATE_DISPLAY();
     build("");
     EXPECT_EQ(m_control->nameLabel().getBounds(), juce::Rectangle<int>(0, 0, 160, 25));
     EXPECT_EQ(m_control->editor().getBounds(), juce::Rectangle<int>(160, 0, 240, 100));
@@ -166,6 +168,7 @@ TEST_F(KvTextControlFixture, TwoLinesAndAClickElsewhereWriteOnce)
 
 TEST_F(KvTextControlFixture, EscapeCommitsTheTypedText)
 {
+    KV_TEST_ON_PRIVATE_DISPLAY();
     build("old");
     m_control->editor().moveCaretToEnd();
     type("er");
@@ -179,6 +182,7 @@ TEST_F(KvTextControlFixture, EscapeCommitsTheTypedText)
 // Leaving the field unchanged, or pressing Escape in it, writes nothing.
 TEST_F(KvTextControlFixture, AnUnchangedFieldWritesNothing)
 {
+    KV_TEST_ON_PRIVATE_DISPLAY();
     build("kept");
     KV::Test::clickMouse(m_control->editor());
     KV::Test::clickMouse(m_other);

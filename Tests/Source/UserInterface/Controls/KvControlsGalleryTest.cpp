@@ -207,11 +207,7 @@ using KvControlsGalleryTest = KV::Test::KvUITest;
 // without it and the lock guard stays silent.
 TEST_F(KvControlsGalleryTest, TheControlsGalleryShowsEveryControl)
 {
-    if (!KV::Test::isOnPrivateDisplay())
-    {
-        ASSERT_EQ(KV::Test::rerunOnPrivateDisplay(), 0);
-        return;
-    }
+    KV_TEST_ON_PRIVATE_DISPLAY();
     KvControlsGallery gallery; // the colour map reads the settings before the lock is taken
     KV::Test::KvProjectDataLockHolder writer(KV::ProjectHandling::AccessType::Write);
     ASSERT_TRUE(writer.isHeld());

@@ -8,6 +8,7 @@
 #include "Components/ProjectData/ProjectSettings/KvSettingsItems.h"
 #include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
 #include "Support/KvLogCapture.h"
+#include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Controls/KvRotaryControl.h"
@@ -74,6 +75,7 @@ struct TypedCase
 // A micrometre control over the basic width (0.02 to 0.12 mm) at 0.05 mm.
 TEST_F(KvRotaryControlTest, TypedMicrometresAreClampedAndWrittenOnce)
 {
+    KV_TEST_ON_PRIVATE_DISPLAY();
     const TypedCase cases[] = {
         {"500", false, 0.12, "120", 1},   // beyond the range: the maximum
         {"5", false, 0.02, "20", 1},      // below it: the minimum
@@ -144,6 +146,7 @@ TEST_F(KvRotaryControlTest, DisplayUnitsAndDecimals)
 // An integer item keeps the number truncated and shows what it holds.
 TEST_F(KvRotaryControlTest, AnIntegerItemShowsTheStoredValueAfterAWrite)
 {
+    KV_TEST_ON_PRIVATE_DISPLAY();
     KV::Data::KvProjectDataType<int, Orlisk::Typewrapper::ValueRange> count{ItemId::DebugGrooveCount};
     count.setRange(0, 10, 5);
     Shown<KV::UI::KvRotaryControl<decltype(count), int>, decltype(count)> shown(count, 1);
@@ -216,6 +219,7 @@ struct SteppedCase
 // Six stops at 0, 0.2 ... 1; a typed value not in the pool becomes the nearest.
 TEST_F(KvRotaryControlTest, SteppedControlsStopAtThePoolValues)
 {
+    KV_TEST_ON_PRIVATE_DISPLAY();
     const SteppedCase cases[] = {{"1.8", 1.8, "1.8", 0.8}, {"1.0", 0.9, "0.9", 0.4}, {"2.8", 3.6, "3.6", 1.0},
                                  {"0", 0.3, "0.3", 0.0}};
     for (const auto& c : cases)
