@@ -149,6 +149,7 @@ void BM_Layout(benchmark::State& state)
     state.counters["peak_GiB"] = KV::Bench::peakMemoryGiB();
     state.counters["bound_GiB"] = bound_gib;
     state.counters["used_capacity"] = environment->usedCapacity();
+    state.SetLabel(("groove " + groove.getHash().substring(0, 12)).toStdString());
 }
 BENCHMARK(BM_Layout)->Name("Layout/VMS80/20min96k")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 } // namespace

@@ -213,7 +213,7 @@ float KvGrooveBuffer::getRadius(int sample_index) const
     KV_PRECONDITION(sample_index >= 0 && sample_index < getNumSamples());
     if (!isValidIndex(sample_index))
         return 0.0f;
-    return static_cast<float>(m_radius_data[sample_index]);
+    return radiusAt(static_cast<std::size_t>(sample_index));
 }
 
 float KvGrooveBuffer::getRadiusLeftEdge(int sample_index) const
@@ -250,9 +250,7 @@ float KvGrooveBuffer::getWidth(int sample_index) const
     KV_PRECONDITION(sample_index >= 0 && sample_index < getNumSamples());
     if (!isValidIndex(sample_index))
         return 0.0f;
-    const auto i = static_cast<std::size_t>(sample_index);
-    const float depth = m_channels[kDepth][i];
-    return (depth + depth) + (m_channels[kLeft][i] - m_channels[kRight][i]);
+    return widthAt(static_cast<std::size_t>(sample_index));
 }
 
 float KvGrooveBuffer::getDepth(int sample_index) const
@@ -282,12 +280,7 @@ float KvGrooveBuffer::getLandHubwards(int sample_index) const
     if (samples_per_revolution <= 0 || sample_index < 0
         || static_cast<std::int64_t>(sample_index) + samples_per_revolution >= getNumSamples())
         return 0.0f;
-    const auto i = static_cast<std::size_t>(sample_index);
-    const auto k = i + static_cast<std::size_t>(samples_per_revolution);
-    return static_cast<float>(((((m_radius_data[i] - m_radius_data[k]) - static_cast<double>(m_channels[kLeft][i]))
-                                + static_cast<double>(m_channels[kRight][k]))
-                               - static_cast<double>(m_channels[kDepth][i]))
-                              - static_cast<double>(m_channels[kDepth][k]));
+    return landHubwardsAt(static_cast<std::size_t>(sample_index));
 }
 
 float KvGrooveBuffer::getLandRimwards(int sample_index) const
@@ -303,13 +296,6 @@ float KvGrooveBuffer::getLandRimwards(int sample_index) const
                                 + static_cast<double>(m_channels[kRight][i]))
                                - static_cast<double>(m_channels[kDepth][k]))
                               - static_cast<double>(m_channels[kDepth][i]));
-}
-
-float KvGrooveBuffer::velocityFactorTimes(double value) const noexcept
-{
-    // Wall motion in mm per sample to stylus velocity in cm/s.
-    const double factor = (sample_rate * 0.7071067811865476) / 10.0;
-    return static_cast<float>(value * factor);
 }
 
 float KvGrooveBuffer::getStylusVelocityLeft(int sample_index) const
@@ -339,10 +325,7 @@ float KvGrooveBuffer::getStylusVelocityStereo(int sample_index) const
     KV_PRECONDITION(sample_rate > 0);
     if (sample_index <= 0 || sample_index >= getNumSamples())
         return 0.0f;
-    const auto i = static_cast<std::size_t>(sample_index);
-    const auto dl = static_cast<double>(m_channels[kLeft][i] - m_channels[kLeft][i - 1]);
-    const auto dr = static_cast<double>(m_channels[kRight][i] - m_channels[kRight][i - 1]);
-    return velocityFactorTimes(std::sqrt(dl * dl + dr * dr));
+    return stylusVelocityStereoAt(static_cast<std::size_t>(sample_index));
 }
 
 std::int64_t KvGrooveBuffer::getSizeInBytes() const noexcept

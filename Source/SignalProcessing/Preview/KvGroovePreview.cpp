@@ -1,5 +1,7 @@
 #include "SignalProcessing/Preview/KvGroovePreview.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -32,13 +34,8 @@ constexpr int RiaaShare = 10;
 constexpr int DcBlockerShare = 5;
 constexpr int LimiterShare = 5;
 
-void runOverWholeBuffer(KvAudioProcessor& processor, juce::AudioBuffer<float>& buffer, double sample_rate)
-{
-    processor.prepareToPlay(sample_rate, buffer.getNumSamples());
-    juce::MidiBuffer midi;
-    processor.processBlock(buffer, midi);
-    processor.releaseResources();
-}
+// Samples filtered at a time: both channels of a chunk stay in the cache.
+constexpr int ChunkSamples = 8192;
 } // namespace
 
 KvGroovePreview::KvGroovePreview(int side_index)
@@ -69,14 +66,61 @@ double KvGroovePreview::computeVelocityFactor(double sample_rate, double peak_ve
 
 void KvGroovePreview::run(KV::ThreadPool::KvJobControlObject& job_control)
 {
-    processVelocity(job_control);
     const auto& debug = m_settings.m_debug_settings;
-    if (!debug.m_debug_bypass_pre_processing.get() && !debug.m_debug_write_concentric_groove.get())
-        processFilters(job_control);
+    const bool filtered = !debug.m_debug_bypass_pre_processing.get() && !debug.m_debug_write_concentric_groove.get();
+    const int count = prepareBuffer();
+    const double factor = velocityFactor();
+    KvProgressShare::addPercent(job_control, StartShare);
+
+    // One pass in chunks that stay in the cache: each chunk gets its wall
+    // velocities, then goes through the filters, whose state runs on from
+    // chunk to chunk as over the whole buffer at once.
+    KvAudioProcessorRIAAFilter riaa(KvAudioProcessorRIAAFilter::FilterType::RIAAPost);
+    KvAudioProcessorIIRFilter dc_blocker(KvAudioProcessorIIRFilter::FilterType::DCBlocker);
+    KvAudioProcessorSafetyLimiter limiter(LimiterThresholdDecibels);
+    std::array<KvAudioProcessor*, 3> filters{&riaa, &dc_blocker, &limiter};
+    if (filtered)
+        for (auto* filter : filters)
+            filter->prepareToPlay(m_sample_rate, std::min(count, ChunkSamples));
+
+    const bool has_steps = count >= 2;
+    if (!has_steps)
+        KvProgressShare::addPercent(job_control, VelocityShare);
+    KvProgressShare progress(job_control, VelocityShare, has_steps ? count - 1 : 0);
+    bool stopped = !has_steps;
+    float* channels[KV::Data::KvStereoBuffer::ChannelCount] = {m_preview.getWritePointer(0),
+                                                               m_preview.getWritePointer(1)};
+    juce::MidiBuffer midi;
+    for (int begin = 0; begin < count; begin += ChunkSamples)
+    {
+        const int end = std::min(count, begin + ChunkSamples);
+        if (!stopped)
+            stopped = !writeVelocity(job_control, progress, factor, begin, end);
+        else if (has_steps)
+            for (auto* channel : channels)
+                std::fill(channel + std::max(begin, 1), channel + end, 0.0f);
+        if (filtered)
+        {
+            juce::AudioBuffer<float> chunk(channels, KV::Data::KvStereoBuffer::ChannelCount, begin, end - begin);
+            for (auto* filter : filters)
+                filter->processBlock(chunk, midi);
+        }
+    }
+    if (has_steps && !stopped)
+        progress.finish();
+
+    if (filtered)
+    {
+        for (auto* filter : filters)
+            filter->releaseResources();
+        KvProgressShare::addPercent(job_control, RiaaShare);
+        KvProgressShare::addPercent(job_control, DcBlockerShare);
+        KvProgressShare::addPercent(job_control, LimiterShare);
+    }
     KV_LOG(Debug, GrooveProcessing, "Preview Processed for Side " << m_side_label);
 }
 
-void KvGroovePreview::processVelocity(KV::ThreadPool::KvJobControlObject& job_control)
+int KvGroovePreview::prepareBuffer()
 {
     const int start = m_groove.audio_start_sample;
     int count = m_groove.audio_sample_count;
@@ -85,56 +129,56 @@ void KvGroovePreview::processVelocity(KV::ThreadPool::KvJobControlObject& job_co
     if (!inside)
         count = 0;
 
+    // Every sample is written by the pass, so only the first needs clearing
+    // here; the whole buffer is cleared when the settings are refused.
     m_preview.setSize(KV::Data::KvStereoBuffer::ChannelCount, count, false, true, false);
-    m_preview.clear();
+    if (count > 0)
+        for (int channel = 0; channel < KV::Data::KvStereoBuffer::ChannelCount; ++channel)
+            m_preview.setSample(channel, 0, 0.0f);
+    return count;
+}
 
+double KvGroovePreview::velocityFactor()
+{
     const auto& lathe = m_settings.m_layout_settings.m_lathe_settings;
     const double peak_velocity = lathe.m_peak_velocity.get().to<double>();
     const double input_sensitivity = lathe.m_input_sensitivity.get().to<double>();
     // A file may carry values the settings dialog refuses; they would fill the preview with inf or NaN.
     if (!(peak_velocity > 0.0) || !std::isfinite(peak_velocity))
+    {
+        m_preview.clear();
         KvGrooveConfigurationError::raise(KV_SOURCE_LOCATION,
                                           "Peak velocity of " + std::to_string(peak_velocity) + " cm/s is not above 0");
+    }
     if (!(m_sample_rate > 0.0) || !std::isfinite(m_sample_rate))
+    {
+        m_preview.clear();
         KvGrooveConfigurationError::raise(KV_SOURCE_LOCATION,
                                           "Sample rate of " + std::to_string(m_sample_rate) + " Hz is not above 0");
-    const double factor = computeVelocityFactor(m_sample_rate, peak_velocity, input_sensitivity);
-
-    KvProgressShare::addPercent(job_control, StartShare);
-    if (count < 2)
-    {
-        KvProgressShare::addPercent(job_control, VelocityShare);
-        return;
     }
+    return computeVelocityFactor(m_sample_rate, peak_velocity, input_sensitivity);
+}
 
+bool KvGroovePreview::writeVelocity(KV::ThreadPool::KvJobControlObject& job_control, KvProgressShare& progress,
+                                    double factor, int begin, int end)
+{
+    const int start = m_groove.audio_start_sample;
     const float* left_wall = m_groove.getReadPointer(0) + start;
     const float* right_wall = m_groove.getReadPointer(1) + start;
     float* left = m_preview.getWritePointer(0);
     float* right = m_preview.getWritePointer(1);
-    KvProgressShare progress(job_control, VelocityShare, count - 1);
-    for (int i = 1; i < count; ++i)
+    for (int i = std::max(begin, 1); i < end; ++i)
     {
         if (job_control.m_cancelled.load(std::memory_order_relaxed))
-            return;
+        {
+            std::fill(left + i, left + end, 0.0f);
+            std::fill(right + i, right + end, 0.0f);
+            return false;
+        }
         progress.advanceTo(i - 1);
         left[i] = static_cast<float>((left_wall[i] - left_wall[i - 1]) * factor);
         right[i] = static_cast<float>((right_wall[i] - right_wall[i - 1]) * factor);
     }
-    progress.finish();
-}
-
-void KvGroovePreview::processFilters(KV::ThreadPool::KvJobControlObject& job_control)
-{
-    KvAudioProcessorRIAAFilter riaa(KvAudioProcessorRIAAFilter::FilterType::RIAAPost);
-    runOverWholeBuffer(riaa, m_preview, m_sample_rate);
-    KvProgressShare::addPercent(job_control, RiaaShare);
-
-    KvAudioProcessorIIRFilter dc_blocker(KvAudioProcessorIIRFilter::FilterType::DCBlocker);
-    runOverWholeBuffer(dc_blocker, m_preview, m_sample_rate);
-    KvProgressShare::addPercent(job_control, DcBlockerShare);
-
-    KvAudioProcessorSafetyLimiter limiter(LimiterThresholdDecibels);
-    runOverWholeBuffer(limiter, m_preview, m_sample_rate);
-    KvProgressShare::addPercent(job_control, LimiterShare);
+    return true;
 }
 } // namespace KV::SignalProcessing
