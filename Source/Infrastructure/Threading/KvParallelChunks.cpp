@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -68,6 +69,16 @@ struct SharedRun
     }
 };
 } // namespace
+
+void KvParallelChunks::clear(void* data, std::size_t bytes)
+{
+    // Chunks of 4 MiB: a few hundred for a side's buffer, one for a small one.
+    constexpr std::int64_t chunk_bytes = std::int64_t{1} << 22;
+    auto* first = static_cast<char*>(data);
+    run(static_cast<std::int64_t>(bytes), chunk_bytes,
+        [first](std::int64_t begin, std::int64_t end, bool)
+        { std::memset(first + begin, 0, static_cast<std::size_t>(end - begin)); });
+}
 
 int KvParallelChunks::getHelperLimit()
 {

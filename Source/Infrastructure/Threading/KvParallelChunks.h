@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -19,6 +20,11 @@ public:
     using Work = std::function<void(std::int64_t begin, std::int64_t end, bool on_caller)>;
 
     static void run(std::int64_t count, std::int64_t grain, const Work& work);
+
+    // Sets `bytes` bytes from `data` to zero, large ranges on several cores:
+    // the first write to new memory makes the kernel clear each page, which
+    // for a side's buffers takes one core longer than the work that follows.
+    static void clear(void* data, std::size_t bytes);
 
     // Helper threads of all parallel runs of the process together stay below
     // the number of cores.

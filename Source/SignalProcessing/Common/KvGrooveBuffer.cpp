@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "Infrastructure/Threading/KvParallelChunks.h"
 #include "SignalProcessing/Common/KvVectorOperations.h"
 #include "Utilities/KvAssertUtils.h"
 
@@ -136,15 +137,15 @@ void KvGrooveBuffer::resizeStorage(int sample_count, bool keep_existing_content)
         bool complete = true;
         if (!keep_existing_content)
         {
-            // Fresh zeroed pages cost nothing until they are written.
+            // Cleared below, on all cores.
             for (auto& block : m_storage)
             {
                 block.reset();
-                block.reset(static_cast<float*>(std::calloc(count, sizeof(float))));
+                block.reset(static_cast<float*>(std::malloc(count * sizeof(float))));
                 complete = complete && block != nullptr;
             }
             m_radius.reset();
-            m_radius.reset(static_cast<double*>(std::calloc(count, sizeof(double))));
+            m_radius.reset(static_cast<double*>(std::malloc(count * sizeof(double))));
             complete = complete && m_radius != nullptr;
         }
         else
@@ -159,19 +160,17 @@ void KvGrooveBuffer::resizeStorage(int sample_count, bool keep_existing_content)
             throw std::bad_alloc();
         }
         m_capacity = sample_count;
-        if (!keep_existing_content)
-        {
-            m_sample_count = sample_count;
-            referToStorage();
-            return;
-        }
     }
 
+    // New memory is cleared in parallel: the layout that follows runs on one
+    // core, and the kernel's clearing of a side's fresh pages would cost it
+    // more than its own work.
     const auto from = static_cast<std::size_t>(kept);
     const auto added = static_cast<std::size_t>(sample_count) - from;
+    using KV::Threading::KvParallelChunks;
     for (auto& block : m_storage)
-        std::fill_n(block.get() + from, added, 0.0f);
-    std::fill_n(m_radius.get() + from, added, 0.0);
+        KvParallelChunks::clear(block.get() + from, added * sizeof(float));
+    KvParallelChunks::clear(m_radius.get() + from, added * sizeof(double));
     m_sample_count = sample_count;
     referToStorage();
 }

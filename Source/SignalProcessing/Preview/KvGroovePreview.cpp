@@ -13,6 +13,7 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Infrastructure/ThreadPool/KvJobControlObject.h"
+#include "Infrastructure/Threading/KvParallelChunks.h"
 #include "Logging/KvLog.h"
 #include "SignalProcessing/Analysis/KvGrooveRunAccess.h"
 #include "SignalProcessing/Analysis/KvGrooveConfigurationError.h"
@@ -129,12 +130,12 @@ int KvGroovePreview::prepareBuffer()
     if (!inside)
         count = 0;
 
-    // Every sample is written by the pass, so only the first needs clearing
-    // here; the whole buffer is cleared when the settings are refused.
+    // Cleared on all cores: the pass that writes every sample then runs on
+    // pages that are already there.
     m_preview.setSize(KV::Data::KvStereoBuffer::ChannelCount, count, false, true, false);
-    if (count > 0)
-        for (int channel = 0; channel < KV::Data::KvStereoBuffer::ChannelCount; ++channel)
-            m_preview.setSample(channel, 0, 0.0f);
+    for (int channel = 0; channel < KV::Data::KvStereoBuffer::ChannelCount; ++channel)
+        KV::Threading::KvParallelChunks::clear(m_preview.getWritePointer(channel),
+                                               static_cast<std::size_t>(count) * sizeof(float));
     return count;
 }
 
@@ -145,17 +146,11 @@ double KvGroovePreview::velocityFactor()
     const double input_sensitivity = lathe.m_input_sensitivity.get().to<double>();
     // A file may carry values the settings dialog refuses; they would fill the preview with inf or NaN.
     if (!(peak_velocity > 0.0) || !std::isfinite(peak_velocity))
-    {
-        m_preview.clear();
         KvGrooveConfigurationError::raise(KV_SOURCE_LOCATION,
                                           "Peak velocity of " + std::to_string(peak_velocity) + " cm/s is not above 0");
-    }
     if (!(m_sample_rate > 0.0) || !std::isfinite(m_sample_rate))
-    {
-        m_preview.clear();
         KvGrooveConfigurationError::raise(KV_SOURCE_LOCATION,
                                           "Sample rate of " + std::to_string(m_sample_rate) + " Hz is not above 0");
-    }
     return computeVelocityFactor(m_sample_rate, peak_velocity, input_sensitivity);
 }
 

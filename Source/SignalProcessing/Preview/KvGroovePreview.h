@@ -52,9 +52,9 @@ public:
 private:
     KvGroovePreview(KV::Data::KvSide& side, const KV::Data::KvProjectSettings& settings);
 
-    // Sizes the preview to the audio part of the groove; returns its sample count.
+    // Sizes the preview to the audio part of the groove, silent; returns its sample count.
     int prepareBuffer();
-    // The velocity factor of the lathe settings; a configuration error (preview cleared) when it cannot scale.
+    // The velocity factor of the lathe settings; a configuration error when it cannot scale.
     double velocityFactor();
     // Wall velocities of [begin, end) (sample 0 stays 0); false when stopped,
     // the rest of the range then silent.
