@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -73,9 +74,10 @@ void KvGroovePreview::run(KV::ThreadPool::KvJobControlObject& job_control)
     const double factor = velocityFactor();
     KvProgressShare::addPercent(job_control, StartShare);
 
-    // One pass in chunks that stay in the cache: each chunk gets its wall
-    // velocities, then goes through the filters, whose state runs on from
-    // chunk to chunk as over the whole buffer at once.
+    // Chunks that stay in the cache pass two stages, each taking the chunks
+    // in order, on two cores when one is spare: wall velocities and RIAA,
+    // then DC blocker and limiter. The filters' state runs on from chunk to
+    // chunk as over the whole buffer at once.
     KvAudioProcessorRIAAFilter riaa(KvAudioProcessorRIAAFilter::FilterType::RIAAPost);
     KvAudioProcessorIIRFilter dc_blocker(KvAudioProcessorIIRFilter::FilterType::DCBlocker);
     KvAudioProcessorSafetyLimiter limiter(LimiterThresholdDecibels);
@@ -87,28 +89,75 @@ void KvGroovePreview::run(KV::ThreadPool::KvJobControlObject& job_control)
     const bool has_steps = count >= 2;
     if (!has_steps)
         KvProgressShare::addPercent(job_control, VelocityShare);
-    KvProgressShare progress(job_control, VelocityShare, has_steps ? count - 1 : 0);
-    bool stopped = !has_steps;
     float* channels[KV::Data::KvStereoBuffer::ChannelCount] = {m_preview.getWritePointer(0),
                                                                m_preview.getWritePointer(1)};
-    juce::MidiBuffer midi;
-    for (int begin = 0; begin < count; begin += ChunkSamples)
+    const int chunk_count = (count + ChunkSamples - 1) / ChunkSamples;
+    const auto process = [&](KvAudioProcessor& filter, int chunk)
     {
-        const int end = std::min(count, begin + ChunkSamples);
-        if (!stopped)
-            stopped = !writeVelocity(job_control, progress, factor, begin, end);
-        else if (has_steps)
-            for (auto* channel : channels)
-                std::fill(channel + std::max(begin, 1), channel + end, 0.0f);
-        if (filtered)
+        const int begin = chunk * ChunkSamples;
+        juce::AudioBuffer<float> view(channels, KV::Data::KvStereoBuffer::ChannelCount, begin,
+                                      std::min(count - begin, ChunkSamples));
+        juce::MidiBuffer midi;
+        filter.processBlock(view, midi);
+    };
+    // Chunks through the first stage; set to all of them when it fails, so the second never waits in vain.
+    std::atomic<int> first_stage_done{0};
+    std::atomic<bool> first_stage_failed{false};
+    const auto publish = [&](int chunks)
+    {
+        first_stage_done.store(chunks, std::memory_order_release);
+        first_stage_done.notify_all();
+    };
+
+    const auto first_stage = [&]
+    {
+        try
         {
-            juce::AudioBuffer<float> chunk(channels, KV::Data::KvStereoBuffer::ChannelCount, begin, end - begin);
-            for (auto* filter : filters)
-                filter->processBlock(chunk, midi);
+            KvProgressShare progress(job_control, VelocityShare, has_steps ? count - 1 : 0);
+            bool stopped = !has_steps;
+            for (int chunk = 0; chunk < chunk_count; ++chunk)
+            {
+                const int begin = chunk * ChunkSamples;
+                if (!stopped)
+                    stopped = !writeVelocity(job_control, progress, factor, begin, std::min(count, begin + ChunkSamples));
+                if (filtered)
+                    process(riaa, chunk);
+                publish(chunk + 1);
+            }
+            if (!stopped)
+                progress.finish();
         }
-    }
-    if (has_steps && !stopped)
-        progress.finish();
+        catch (...)
+        {
+            first_stage_failed = true;
+            publish(chunk_count);
+            throw;
+        }
+    };
+    const auto second_stage = [&]
+    {
+        if (!filtered)
+            return;
+        for (int chunk = 0; chunk < chunk_count; ++chunk)
+        {
+            for (int ready = first_stage_done.load(std::memory_order_acquire); ready <= chunk;
+                 ready = first_stage_done.load(std::memory_order_acquire))
+                first_stage_done.wait(ready);
+            if (first_stage_failed.load())
+                return;
+            process(dc_blocker, chunk);
+            process(limiter, chunk);
+        }
+    };
+    // Stage 0 is always handed out first: whoever takes stage 1 waits only for a stage already running.
+    KV::Threading::KvParallelChunks::run(2, 1,
+                                         [&](std::int64_t stage, std::int64_t, bool)
+                                         {
+                                             if (stage == 0)
+                                                 first_stage();
+                                             else
+                                                 second_stage();
+                                         });
 
     if (filtered)
     {
@@ -165,11 +214,8 @@ bool KvGroovePreview::writeVelocity(KV::ThreadPool::KvJobControlObject& job_cont
     for (int i = std::max(begin, 1); i < end; ++i)
     {
         if (job_control.m_cancelled.load(std::memory_order_relaxed))
-        {
-            std::fill(left + i, left + end, 0.0f);
-            std::fill(right + i, right + end, 0.0f);
-            return false;
-        }
+            return false; // the rest stays as cleared
+
         progress.advanceTo(i - 1);
         left[i] = static_cast<float>((left_wall[i] - left_wall[i - 1]) * factor);
         right[i] = static_cast<float>((right_wall[i] - right_wall[i - 1]) * factor);

@@ -57,7 +57,7 @@ private:
     // The velocity factor of the lathe settings; a configuration error when it cannot scale.
     double velocityFactor();
     // Wall velocities of [begin, end) (sample 0 stays 0); false when stopped,
-    // the rest of the range then silent.
+    // the rest then left silent.
     bool writeVelocity(KV::ThreadPool::KvJobControlObject& job_control, KvProgressShare& progress, double factor,
                        int begin, int end);
 
