@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -82,7 +84,12 @@ void KvParallelChunks::clear(void* data, std::size_t bytes)
 
 int KvParallelChunks::getHelperLimit()
 {
-    return std::max(0, juce::SystemStats::getNumCpus() - 1);
+    // The cores this process may run on (fewer than the machine's under taskset or a container's limit).
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int available = sched_getaffinity(0, sizeof(cores), &cores) == 0 ? CPU_COUNT(&cores)
+                                                                           : juce::SystemStats::getNumCpus();
+    return std::max(0, available - 1);
 }
 
 void KvParallelChunks::run(std::int64_t count, std::int64_t grain, const Work& work)

@@ -27,7 +27,7 @@ public:
     static void clear(void* data, std::size_t bytes);
 
     // Helper threads of all parallel runs of the process together stay below
-    // the number of cores.
+    // the number of cores the process may use.
     static int getHelperLimit();
 };
 } // namespace KV::Threading

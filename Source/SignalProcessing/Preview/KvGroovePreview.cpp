@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
@@ -15,6 +15,7 @@
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Infrastructure/ThreadPool/KvJobControlObject.h"
 #include "Infrastructure/Threading/KvParallelChunks.h"
+#include "Infrastructure/Threading/KvStagePipeline.h"
 #include "Logging/KvLog.h"
 #include "SignalProcessing/Analysis/KvGrooveRunAccess.h"
 #include "SignalProcessing/Analysis/KvGrooveConfigurationError.h"
@@ -74,10 +75,10 @@ void KvGroovePreview::run(KV::ThreadPool::KvJobControlObject& job_control)
     const double factor = velocityFactor();
     KvProgressShare::addPercent(job_control, StartShare);
 
-    // Chunks that stay in the cache pass two stages, each taking the chunks
-    // in order, on two cores when one is spare: wall velocities and RIAA,
-    // then DC blocker and limiter. The filters' state runs on from chunk to
-    // chunk as over the whole buffer at once.
+    // Chunks that stay in the cache pass three stages, each taking them in
+    // order, on their own cores when some are spare: wall velocities, RIAA,
+    // DC blocker and limiter. The filters' state runs on from chunk to chunk
+    // as over the whole buffer at once.
     KvAudioProcessorRIAAFilter riaa(KvAudioProcessorRIAAFilter::FilterType::RIAAPost);
     KvAudioProcessorIIRFilter dc_blocker(KvAudioProcessorIIRFilter::FilterType::DCBlocker);
     KvAudioProcessorSafetyLimiter limiter(LimiterThresholdDecibels);
@@ -91,73 +92,45 @@ void KvGroovePreview::run(KV::ThreadPool::KvJobControlObject& job_control)
         KvProgressShare::addPercent(job_control, VelocityShare);
     float* channels[KV::Data::KvStereoBuffer::ChannelCount] = {m_preview.getWritePointer(0),
                                                                m_preview.getWritePointer(1)};
-    const int chunk_count = (count + ChunkSamples - 1) / ChunkSamples;
-    const auto process = [&](KvAudioProcessor& filter, int chunk)
-    {
-        const int begin = chunk * ChunkSamples;
-        juce::AudioBuffer<float> view(channels, KV::Data::KvStereoBuffer::ChannelCount, begin,
-                                      std::min(count - begin, ChunkSamples));
-        juce::MidiBuffer midi;
-        filter.processBlock(view, midi);
-    };
-    // Chunks through the first stage; set to all of them when it fails, so the second never waits in vain.
-    std::atomic<int> first_stage_done{0};
-    std::atomic<bool> first_stage_failed{false};
-    const auto publish = [&](int chunks)
-    {
-        first_stage_done.store(chunks, std::memory_order_release);
-        first_stage_done.notify_all();
-    };
-
-    const auto first_stage = [&]
-    {
-        try
+    using KV::Threading::KvStagePipeline;
+    std::vector<KvStagePipeline::Stage> stages;
+    stages.push_back(
+        [&](KvStagePipeline::Link&, KvStagePipeline::Link& output)
         {
             KvProgressShare progress(job_control, VelocityShare, has_steps ? count - 1 : 0);
             bool stopped = !has_steps;
-            for (int chunk = 0; chunk < chunk_count; ++chunk)
+            for (int begin = 0; begin < count; begin += ChunkSamples)
             {
-                const int begin = chunk * ChunkSamples;
+                const int end = std::min(count, begin + ChunkSamples);
                 if (!stopped)
-                    stopped = !writeVelocity(job_control, progress, factor, begin, std::min(count, begin + ChunkSamples));
-                if (filtered)
-                    process(riaa, chunk);
-                publish(chunk + 1);
+                    stopped = !writeVelocity(job_control, progress, factor, begin, end);
+                output.publish(end);
             }
             if (!stopped)
                 progress.finish();
-        }
-        catch (...)
-        {
-            first_stage_failed = true;
-            publish(chunk_count);
-            throw;
-        }
-    };
-    const auto second_stage = [&]
+        });
+    const auto filterStage = [&](std::vector<KvAudioProcessor*> stage_filters)
     {
-        if (!filtered)
-            return;
-        for (int chunk = 0; chunk < chunk_count; ++chunk)
+        return [&channels, stage_filters](KvStagePipeline::Link& input, KvStagePipeline::Link& output)
         {
-            for (int ready = first_stage_done.load(std::memory_order_acquire); ready <= chunk;
-                 ready = first_stage_done.load(std::memory_order_acquire))
-                first_stage_done.wait(ready);
-            if (first_stage_failed.load())
-                return;
-            process(dc_blocker, chunk);
-            process(limiter, chunk);
-        }
+            KvStagePipeline::follow(input, output, ChunkSamples,
+                                    [&](std::int64_t begin, std::int64_t end)
+                                    {
+                                        juce::AudioBuffer<float> view(channels, KV::Data::KvStereoBuffer::ChannelCount,
+                                                                      static_cast<int>(begin),
+                                                                      static_cast<int>(end - begin));
+                                        juce::MidiBuffer midi;
+                                        for (auto* filter : stage_filters)
+                                            filter->processBlock(view, midi);
+                                    });
+        };
     };
-    // Stage 0 is always handed out first: whoever takes stage 1 waits only for a stage already running.
-    KV::Threading::KvParallelChunks::run(2, 1,
-                                         [&](std::int64_t stage, std::int64_t, bool)
-                                         {
-                                             if (stage == 0)
-                                                 first_stage();
-                                             else
-                                                 second_stage();
-                                         });
+    if (filtered)
+    {
+        stages.push_back(filterStage({&riaa}));
+        stages.push_back(filterStage({&dc_blocker, &limiter}));
+    }
+    KvStagePipeline::run(stages);
 
     if (filtered)
     {
