@@ -35,6 +35,11 @@ void KvStagePipeline::Link::end()
     m_changes.notify_all();
 }
 
+bool KvStagePipeline::hasCoresFor(int stages)
+{
+    return KvParallelChunks::getHelperLimit() >= stages - 1;
+}
+
 void KvStagePipeline::follow(Link& input, Link& output, std::int64_t piece,
                              const std::function<void(std::int64_t begin, std::int64_t end)>& work)
 {

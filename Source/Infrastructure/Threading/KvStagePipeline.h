@@ -41,6 +41,11 @@ public:
 
     static void run(const std::vector<Stage>& stages);
 
+    // True when the process has cores to spare for `stages` stages at once;
+    // without them a caller does better with one pass that does everything
+    // piece by piece than with stages one after the other.
+    static bool hasCoresFor(int stages);
+
     // The body of a stage after the first: takes what the stage before
     // publishes, in order and in pieces of at most `piece` items, publishing
     // each piece once `work` has done it; returns when the stage before has

@@ -131,21 +131,26 @@ void KvGrooveBuffer::resizeStorage(int sample_count, bool keep_existing_content)
     }
 
     const int kept = keep_existing_content ? std::min(m_sample_count, sample_count) : 0;
+    bool lazily_zeroed = false;
     if (sample_count > m_capacity)
     {
         const auto count = static_cast<std::size_t>(sample_count);
         bool complete = true;
         if (!keep_existing_content)
         {
-            // Cleared below, on all cores.
+            // With cores to spare the blocks are cleared on all of them below;
+            // on one core fresh zeroed pages are cheaper, cleared where first written.
+            lazily_zeroed = KV::Threading::KvParallelChunks::getHelperLimit() == 0;
             for (auto& block : m_storage)
             {
                 block.reset();
-                block.reset(static_cast<float*>(std::malloc(count * sizeof(float))));
+                block.reset(static_cast<float*>(lazily_zeroed ? std::calloc(count, sizeof(float))
+                                                              : std::malloc(count * sizeof(float))));
                 complete = complete && block != nullptr;
             }
             m_radius.reset();
-            m_radius.reset(static_cast<double*>(std::malloc(count * sizeof(double))));
+            m_radius.reset(static_cast<double*>(lazily_zeroed ? std::calloc(count, sizeof(double))
+                                                              : std::malloc(count * sizeof(double))));
             complete = complete && m_radius != nullptr;
         }
         else
@@ -166,7 +171,7 @@ void KvGrooveBuffer::resizeStorage(int sample_count, bool keep_existing_content)
     // core, and the kernel's clearing of a side's fresh pages would cost it
     // more than its own work.
     const auto from = static_cast<std::size_t>(kept);
-    const auto added = static_cast<std::size_t>(sample_count) - from;
+    const auto added = lazily_zeroed ? 0 : static_cast<std::size_t>(sample_count) - from;
     using KV::Threading::KvParallelChunks;
     for (auto& block : m_storage)
         KvParallelChunks::clear(block.get() + from, added * sizeof(float));

@@ -253,7 +253,9 @@ bool KvGrooveLayoutSteps::processAudioGroove(int audio_start)
     // processing, the last one writing the scaled walls. The filters keep
     // their state across blocks and tracks, and a cancel is seen within a
     // revolution. Stages publish samples done from the start of the audio.
+    // Without cores to spare, the first stage does all of it, revolution by revolution.
     using KV::Threading::KvStagePipeline;
+    const bool staged = KvStagePipeline::hasCoresFor(static_cast<int>(fixed.size()));
     bool completed = true;
     std::vector<KvStagePipeline::Stage> stages;
     stages.push_back(
@@ -294,11 +296,12 @@ bool KvGrooveLayoutSteps::processAudioGroove(int audio_start)
                     {
                         processBlockAll(side_chain, work);
                         processBlockAll(track_chain, work);
-                        processBlockAll(fixed[0], work);
+                        for (std::size_t part = 0; part < (staged ? 1 : fixed.size()); ++part)
+                            processBlockAll(fixed[part], work);
                     }
                     for (int channel = 0; channel < 2; ++channel)
-                        juce::FloatVectorOperations::copy(walls[channel] + first, work.getReadPointer(channel),
-                                                          static_cast<int>(writable));
+                        writeWall(walls[channel] + first, work.getReadPointer(channel), static_cast<int>(writable),
+                                  staged ? 1.0f : wall_scale);
                     output.publish(first + writable - audio_start);
                     completed = !isCancelled();
                 }
@@ -306,7 +309,7 @@ bool KvGrooveLayoutSteps::processAudioGroove(int audio_start)
                 position += length;
             }
         });
-    for (std::size_t part = 1; part < fixed.size(); ++part)
+    for (std::size_t part = 1; staged && part < fixed.size(); ++part)
     {
         const bool last = part + 1 == fixed.size();
         stages.push_back(

@@ -92,7 +92,21 @@ void KvGroovePreview::run(KV::ThreadPool::KvJobControlObject& job_control)
         KvProgressShare::addPercent(job_control, VelocityShare);
     float* channels[KV::Data::KvStereoBuffer::ChannelCount] = {m_preview.getWritePointer(0),
                                                                m_preview.getWritePointer(1)};
+    const auto runFilters = [&channels](const std::vector<KvAudioProcessor*>& stage_filters, std::int64_t begin,
+                                        std::int64_t end)
+    {
+        juce::AudioBuffer<float> view(channels, KV::Data::KvStereoBuffer::ChannelCount, static_cast<int>(begin),
+                                      static_cast<int>(end - begin));
+        juce::MidiBuffer midi;
+        for (auto* filter : stage_filters)
+            filter->processBlock(view, midi);
+    };
+    // Without cores to spare, the first stage does all of it, chunk by chunk.
     using KV::Threading::KvStagePipeline;
+    const bool staged = filtered && KvStagePipeline::hasCoresFor(3);
+    std::vector<KvAudioProcessor*> inline_filters;
+    if (filtered && !staged)
+        inline_filters = {&riaa, &dc_blocker, &limiter};
     std::vector<KvStagePipeline::Stage> stages;
     stages.push_back(
         [&](KvStagePipeline::Link&, KvStagePipeline::Link& output)
@@ -104,6 +118,7 @@ void KvGroovePreview::run(KV::ThreadPool::KvJobControlObject& job_control)
                 const int end = std::min(count, begin + ChunkSamples);
                 if (!stopped)
                     stopped = !writeVelocity(job_control, progress, factor, begin, end);
+                runFilters(inline_filters, begin, end);
                 output.publish(end);
             }
             if (!stopped)
@@ -111,21 +126,13 @@ void KvGroovePreview::run(KV::ThreadPool::KvJobControlObject& job_control)
         });
     const auto filterStage = [&](std::vector<KvAudioProcessor*> stage_filters)
     {
-        return [&channels, stage_filters](KvStagePipeline::Link& input, KvStagePipeline::Link& output)
+        return [&runFilters, stage_filters](KvStagePipeline::Link& input, KvStagePipeline::Link& output)
         {
-            KvStagePipeline::follow(input, output, ChunkSamples,
-                                    [&](std::int64_t begin, std::int64_t end)
-                                    {
-                                        juce::AudioBuffer<float> view(channels, KV::Data::KvStereoBuffer::ChannelCount,
-                                                                      static_cast<int>(begin),
-                                                                      static_cast<int>(end - begin));
-                                        juce::MidiBuffer midi;
-                                        for (auto* filter : stage_filters)
-                                            filter->processBlock(view, midi);
-                                    });
+            KvStagePipeline::follow(input, output, ChunkSamples, [&](std::int64_t begin, std::int64_t end)
+                                    { runFilters(stage_filters, begin, end); });
         };
     };
-    if (filtered)
+    if (staged)
     {
         stages.push_back(filterStage({&riaa}));
         stages.push_back(filterStage({&dc_blocker, &limiter}));
