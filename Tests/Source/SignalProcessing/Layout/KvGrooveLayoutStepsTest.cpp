@@ -94,6 +94,17 @@ protected:
         return audio;
     }
 
+    // The analog preview of the laid-out groove.
+    KV::Data::KvStereoBuffer renderPreview(double sample_rate)
+    {
+        KV::Data::KvStereoBuffer preview;
+        KV::SignalProcessing::KvGroovePreview renderer(m_groove, preview, settings(), sample_rate, "A");
+        KV::ThreadPool::KvJobControlObject job(nullptr, KV::ThreadPool::KvJobId(),
+                                               KV::ThreadPool::KvJobGroupId::GrooveProcessing);
+        renderer.run(job);
+        return preview;
+    }
+
     static float wallScale()
     {
         return static_cast<float>(R::peak_velocity * 10.0 * std::sqrt(2.0) / (2000.0 * 3.141592653589793)
@@ -519,11 +530,7 @@ TEST_F(KvGrooveLayoutStepsTest, PreviewOfTheLaidOutGrooveGivesBackTheInput)
                                   program({&sweep}, {sweep.getNumSamples()}, sweep.getNumSamples()));
     ASSERT_FALSE(outcome.error);
 
-    KV::Data::KvStereoBuffer preview;
-    KV::SignalProcessing::KvGroovePreview renderer(m_groove, preview, settings(), sample_rate, "A");
-    KV::ThreadPool::KvJobControlObject job(nullptr, KV::ThreadPool::KvJobId(),
-                                           KV::ThreadPool::KvJobGroupId::GrooveProcessing);
-    renderer.run(job);
+    const KV::Data::KvStereoBuffer preview = renderPreview(sample_rate);
     ASSERT_EQ(preview.getNumSamples(), sweep.getNumSamples());
 
     // Amplitude of one frequency in a stretch, by correlation.
@@ -568,11 +575,7 @@ TEST_F(KvGrooveLayoutStepsTest, OneCoreAndSeveralCoresGiveTheSameGrooveAndPrevie
         const auto outcome =
             runSteps(KvGrooveLayoutVariant::vms80(), sample_rate, program({&first, &second}, {100000, 70001}, 170001));
         EXPECT_FALSE(outcome.error);
-        KV::Data::KvStereoBuffer preview;
-        KV::SignalProcessing::KvGroovePreview renderer(m_groove, preview, settings(), sample_rate, "A");
-        KV::ThreadPool::KvJobControlObject job(nullptr, KV::ThreadPool::KvJobId(),
-                                               KV::ThreadPool::KvJobGroupId::GrooveProcessing);
-        renderer.run(job);
+        const KV::Data::KvStereoBuffer preview = renderPreview(sample_rate);
         std::vector<float> samples;
         for (int c = 0; c < preview.getNumChannels(); ++c)
             samples.insert(samples.end(), preview.getReadPointer(c), preview.getReadPointer(c) + preview.getNumSamples());
