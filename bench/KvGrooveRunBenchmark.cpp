@@ -7,11 +7,13 @@
 #include <benchmark/benchmark.h>
 
 #include <JuceHeader.h>
+#include <juce_cryptography/juce_cryptography.h>
 
 #include "KvBenchSupport.h"
 
 #include "Components/Lifecycle/KvStartupHandler.h"
 #include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectData/Sides/KvSide.h"
 #include "Components/ProjectData/Typewrapper/KvComponent_ProjectDataChangeNotificationDispatcher.h"
 #include "Components/ProjectHandling/KvIProjectState.h"
 #include "Components/TextTranslationHandler/KvComponent_TextTranslationHandler.h"
@@ -176,6 +178,32 @@ public:
 
     double usedCapacity(int side) { return m_project_handler->getProjectData().getSideRef(side).getMetadataRef().m_used_capacity.get(); }
 
+    // MD5 over every side's groove, analysis records, issues and preview: a
+    // faster run must give the same bytes.
+    juce::String resultDigest()
+    {
+        juce::MemoryOutputStream bytes;
+        for (auto& side : m_project_handler->getProjectData().getSidesRef())
+        {
+            bytes << side.getGrooveBufferRefConst().getHash();
+            const auto& records = side.getAnalysisBufferRefConst();
+            bytes << juce::MD5(records.begin(), sizeof(KV::Data::KvAnalysisBlock) * static_cast<std::size_t>(records.size()))
+                         .toHexString();
+            for (const auto parameter : {KV::Data::KvAnalysisParameter::Width, KV::Data::KvAnalysisParameter::Depth,
+                                         KV::Data::KvAnalysisParameter::Land, KV::Data::KvAnalysisParameter::Velocity})
+                for (const auto& issue : side.getIssueContainerRef().getIssuesRef()[parameter])
+                    bytes << static_cast<int>(issue.m_level.get()) << static_cast<int>(issue.m_fix.get())
+                          << issue.m_start_sample.get() << issue.m_stop_sample.get() << issue.m_peak_sample.get()
+                          << issue.m_peak_value.get() << issue.m_weight.get();
+            const auto& preview = side.getPreviewBufferRefConst();
+            for (int channel = 0; channel < preview.getNumChannels(); ++channel)
+                bytes << juce::MD5(preview.getReadPointer(channel),
+                                   sizeof(float) * static_cast<std::size_t>(preview.getNumSamples()))
+                             .toHexString();
+        }
+        return juce::MD5(bytes.getData(), bytes.getDataSize()).toHexString().substring(0, 12);
+    }
+
 private:
     KV::Lifecycle::KvComponent_MessageHandler m_message_handler;
     KV::Lifecycle::KvComponent_ErrorHandler m_error_handler;
@@ -221,6 +249,7 @@ void BM_GrooveRun(benchmark::State& state)
     state.counters["preview_s"] = steps->seconds(KvTimedSteps::Preview);
     state.counters["peak_GiB"] = KV::Bench::peakMemoryGiB();
     state.counters["used_capacity"] = environment->usedCapacity(0);
+    state.SetLabel(("results " + environment->resultDigest()).toStdString());
 }
 BENCHMARK(BM_GrooveRun)->Name("GrooveRun/Sides")->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 } // namespace

@@ -137,6 +137,8 @@ void BM_Layout(benchmark::State& state)
     // The groove buffer with its radius (8 bytes per sample besides the channels).
     const double groove_bytes = static_cast<double>(groove.getSizeInBytes()) + 8.0 * groove.getNumSamples();
     const double bound_gib = 2.0 * (groove_bytes + static_cast<double>(environment->audioBytes())) / (1 << 30);
+    // Taken before the probe below, whose groove is cleared (touched) in full.
+    state.counters["peak_GiB"] = KV::Bench::peakMemoryGiB();
     // What merely allocating and clearing a groove of this size costs here:
     // on machines where first touching memory is slow it bounds the layout.
     const auto probe_begin = Clock::now();
@@ -146,9 +148,9 @@ void BM_Layout(benchmark::State& state)
     }
     state.counters["new_groove_s"] = std::chrono::duration<double>(Clock::now() - probe_begin).count();
     state.counters["x_realtime"] = programme / per_run;
-    state.counters["peak_GiB"] = KV::Bench::peakMemoryGiB();
     state.counters["bound_GiB"] = bound_gib;
     state.counters["used_capacity"] = environment->usedCapacity();
+    state.SetLabel(("groove " + groove.getHash().substring(0, 12)).toStdString());
 }
 BENCHMARK(BM_Layout)->Name("Layout/VMS80/20min96k")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 } // namespace

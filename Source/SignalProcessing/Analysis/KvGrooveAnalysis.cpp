@@ -1,11 +1,13 @@
 #include "SignalProcessing/Analysis/KvGrooveAnalysis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
@@ -18,6 +20,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "SignalProcessing/Analysis/KvGrooveRunAccess.h"
 #include "SignalProcessing/Analysis/KvGrooveConfigurationError.h"
+#include "Infrastructure/Threading/KvParallelChunks.h"
 #include "SignalProcessing/Analysis/KvProgressShare.h"
 #include "SignalProcessing/Common/KvGrooveBuffer.h"
 #include "Utilities/KvAssertUtils.h"
@@ -73,6 +76,71 @@ int clusterBlocks(KvAnalysisParameter parameter)
 constexpr int parameterSlot(KvAnalysisParameter parameter)
 {
     return static_cast<int>(parameter);
+}
+
+// Blocks summed by one thread at a time: about two revolutions of groove at the default block length.
+constexpr int BlocksPerChunk = 2048;
+
+// The record of the block of `length` samples from groove sample h (h + length <= the groove's size).
+KvAnalysisBlock summariseBlock(const KV::Data::KvGrooveBuffer& groove, int h, int length, std::int64_t audio_start,
+                               std::int64_t audio_end)
+{
+    const std::int64_t sample_count = groove.getNumSamples();
+    const int revolution = groove.samples_per_revolution;
+    // Land needs the turn one revolution further in: samples below land_end have it.
+    const std::int64_t land_end = revolution > 0 ? sample_count - revolution : 0;
+    const auto at = [](int k) { return static_cast<std::size_t>(k); };
+
+    KvAnalysisBlock record;
+    record.block_start = h;
+    float mean_radius = groove.radiusAt(at(h));
+    float taken = 1.0f;
+    record.min_width = groove.widthAt(at(h));
+    record.min_width_index = h;
+    record.max_half_width = record.min_width * 0.5f;
+    record.max_half_width_index = h;
+    record.max_velocity = h < 1 ? 0.0f : groove.stylusVelocityStereoAt(at(h));
+    record.max_velocity_index = h;
+    record.min_land = std::numeric_limits<float>::infinity();
+    record.min_land_index = h;
+    if (h < land_end)
+        record.min_land = groove.landHubwardsAt(at(h));
+
+    for (int k = h + 1; k < h + length; ++k)
+    {
+        taken += 1.0f;
+        mean_radius += (groove.radiusAt(at(k)) - mean_radius) / taken;
+
+        const float width = groove.widthAt(at(k));
+        if (width < record.min_width)
+        {
+            record.min_width = width;
+            record.min_width_index = k;
+        }
+        if (width * 0.5f > record.max_half_width)
+        {
+            record.max_half_width = width * 0.5f;
+            record.max_half_width_index = k;
+        }
+        const float velocity = groove.stylusVelocityStereoAt(at(k));
+        if (velocity > record.max_velocity)
+        {
+            record.max_velocity = velocity;
+            record.max_velocity_index = k;
+        }
+        if (k < land_end)
+        {
+            const float land = groove.landHubwardsAt(at(k));
+            if (land < record.min_land)
+            {
+                record.min_land = land;
+                record.min_land_index = k;
+            }
+        }
+    }
+    record.average_radius = mean_radius;
+    record.outside_audio = (h < audio_start || h >= audio_end) ? 1 : 0;
+    return record;
 }
 } // namespace
 
@@ -138,79 +206,54 @@ void KvGrooveAnalysis::calculateStatistics(KV::ThreadPool::KvJobControlObject& j
     m_block_size = computeBlockSize(m_sample_rate);
 
     const int sample_count = m_groove.getNumSamples();
-    const int revolution = m_groove.samples_per_revolution;
     const std::int64_t audio_start = m_groove.audio_start_sample;
     const std::int64_t audio_end = audio_start + m_groove.audio_sample_count;
     const int block_count = sample_count / m_block_size;
-    // Land needs the turn one revolution further in.
-    const auto hasNextTurn = [&](int k) {
-        return revolution > 0 && static_cast<std::int64_t>(k) + revolution < sample_count;
-    };
+    KV_PRECONDITION(block_count == 0 || m_groove.sample_rate > 0);
     measurement.addTimestamp("After init");
 
-    m_analysis_buffer.ensureStorageAllocated(block_count);
+    // Blocks are independent: they are summed on several cores, chunk by
+    // chunk, each record written to its own place.
+    m_analysis_buffer.resize(block_count);
+    KvAnalysisBlock* records = m_analysis_buffer.getRawDataPointer();
+    const auto chunk_count = (static_cast<std::int64_t>(block_count) + BlocksPerChunk - 1) / BlocksPerChunk;
+    // Blocks each chunk completed, to keep the records done so far in block order after a cancel.
+    std::vector<int> completed(static_cast<std::size_t>(chunk_count), 0);
+    const KV::Data::KvGrooveBuffer& groove = m_groove;
+    const int block_size = m_block_size;
+    // Only the caller's thread reports progress: blocks done by all threads,
+    // as far as it has seen them, and checks for a cancel before every block
+    // like the others.
     KvProgressShare progress(job_control, StatisticsShare, block_count);
-    for (int g = 0; g < block_count; ++g)
+    std::atomic<std::int64_t> blocks_done{0};
+    const auto summarise = [&](std::int64_t first_block, std::int64_t end_block, bool on_caller)
     {
-        if (job_control.m_cancelled.load())
+        const std::int64_t done_before = on_caller ? blocks_done.load() : 0;
+        for (auto g = static_cast<int>(first_block); g < end_block; ++g)
         {
-            clearIssues();
-            return;
+            if (job_control.m_cancelled.load(std::memory_order_relaxed))
+                break;
+            if (on_caller)
+                progress.advanceTo(done_before + (g - first_block));
+            records[g] = summariseBlock(groove, g * block_size, block_size, audio_start, audio_end);
+            ++completed[static_cast<std::size_t>(first_block / BlocksPerChunk)];
         }
-        progress.advanceTo(g);
-
-        const int h = g * m_block_size;
-        KvAnalysisBlock record;
-        record.block_start = h;
-
-        float mean_radius = m_groove.getRadius(h);
-        float taken = 1.0f;
-        record.min_width = m_groove.getWidth(h);
-        record.min_width_index = h;
-        record.max_half_width = record.min_width * 0.5f;
-        record.max_half_width_index = h;
-        record.max_velocity = h < 1 ? 0.0f : m_groove.getStylusVelocityStereo(h);
-        record.max_velocity_index = h;
-        record.min_land = std::numeric_limits<float>::infinity();
-        record.min_land_index = h;
-        if (hasNextTurn(h))
-            record.min_land = m_groove.getLandHubwards(h);
-
-        for (int k = h + 1; k < h + m_block_size; ++k)
-        {
-            taken += 1.0f;
-            mean_radius += (m_groove.getRadius(k) - mean_radius) / taken;
-
-            const float width = m_groove.getWidth(k);
-            if (width < record.min_width)
-            {
-                record.min_width = width;
-                record.min_width_index = k;
-            }
-            if (width * 0.5f > record.max_half_width)
-            {
-                record.max_half_width = width * 0.5f;
-                record.max_half_width_index = k;
-            }
-            const float velocity = m_groove.getStylusVelocityStereo(k);
-            if (velocity > record.max_velocity)
-            {
-                record.max_velocity = velocity;
-                record.max_velocity_index = k;
-            }
-            if (hasNextTurn(k))
-            {
-                const float land = m_groove.getLandHubwards(k);
-                if (land < record.min_land)
-                {
-                    record.min_land = land;
-                    record.min_land_index = k;
-                }
-            }
-        }
-        record.average_radius = mean_radius;
-        record.outside_audio = (h < audio_start || h >= audio_end) ? 1 : 0;
-        m_analysis_buffer.add(record);
+        blocks_done.fetch_add(completed[static_cast<std::size_t>(first_block / BlocksPerChunk)]);
+    };
+    KV::Threading::KvParallelChunks::run(block_count, BlocksPerChunk, summarise);
+    int kept = 0;
+    for (const int blocks : completed)
+    {
+        kept += blocks;
+        if (blocks < BlocksPerChunk)
+            break;
+    }
+    if (kept < block_count)
+    {
+        // Cancelled: only an unbroken run of records from the first block stays.
+        m_analysis_buffer.resize(kept);
+        clearIssues();
+        return;
     }
     progress.finish();
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "Infrastructure/Threading/KvParallelChunks.h"
 #include "SignalProcessing/Common/KvVectorOperations.h"
 #include "Utilities/KvAssertUtils.h"
 
@@ -130,21 +131,26 @@ void KvGrooveBuffer::resizeStorage(int sample_count, bool keep_existing_content)
     }
 
     const int kept = keep_existing_content ? std::min(m_sample_count, sample_count) : 0;
+    bool lazily_zeroed = false;
     if (sample_count > m_capacity)
     {
         const auto count = static_cast<std::size_t>(sample_count);
         bool complete = true;
         if (!keep_existing_content)
         {
-            // Fresh zeroed pages cost nothing until they are written.
+            // With cores to spare the blocks are cleared on all of them below;
+            // on one core fresh zeroed pages are cheaper, cleared where first written.
+            lazily_zeroed = KV::Threading::KvParallelChunks::getHelperLimit() == 0;
             for (auto& block : m_storage)
             {
                 block.reset();
-                block.reset(static_cast<float*>(std::calloc(count, sizeof(float))));
+                block.reset(static_cast<float*>(lazily_zeroed ? std::calloc(count, sizeof(float))
+                                                              : std::malloc(count * sizeof(float))));
                 complete = complete && block != nullptr;
             }
             m_radius.reset();
-            m_radius.reset(static_cast<double*>(std::calloc(count, sizeof(double))));
+            m_radius.reset(static_cast<double*>(lazily_zeroed ? std::calloc(count, sizeof(double))
+                                                              : std::malloc(count * sizeof(double))));
             complete = complete && m_radius != nullptr;
         }
         else
@@ -159,19 +165,17 @@ void KvGrooveBuffer::resizeStorage(int sample_count, bool keep_existing_content)
             throw std::bad_alloc();
         }
         m_capacity = sample_count;
-        if (!keep_existing_content)
-        {
-            m_sample_count = sample_count;
-            referToStorage();
-            return;
-        }
     }
 
+    // New memory is cleared in parallel: the layout that follows runs on one
+    // core, and the kernel's clearing of a side's fresh pages would cost it
+    // more than its own work.
     const auto from = static_cast<std::size_t>(kept);
-    const auto added = static_cast<std::size_t>(sample_count) - from;
+    const auto added = lazily_zeroed ? 0 : static_cast<std::size_t>(sample_count) - from;
+    using KV::Threading::KvParallelChunks;
     for (auto& block : m_storage)
-        std::fill_n(block.get() + from, added, 0.0f);
-    std::fill_n(m_radius.get() + from, added, 0.0);
+        KvParallelChunks::clear(block.get() + from, added * sizeof(float));
+    KvParallelChunks::clear(m_radius.get() + from, added * sizeof(double));
     m_sample_count = sample_count;
     referToStorage();
 }
@@ -213,7 +217,7 @@ float KvGrooveBuffer::getRadius(int sample_index) const
     KV_PRECONDITION(sample_index >= 0 && sample_index < getNumSamples());
     if (!isValidIndex(sample_index))
         return 0.0f;
-    return static_cast<float>(m_radius_data[sample_index]);
+    return radiusAt(static_cast<std::size_t>(sample_index));
 }
 
 float KvGrooveBuffer::getRadiusLeftEdge(int sample_index) const
@@ -250,9 +254,7 @@ float KvGrooveBuffer::getWidth(int sample_index) const
     KV_PRECONDITION(sample_index >= 0 && sample_index < getNumSamples());
     if (!isValidIndex(sample_index))
         return 0.0f;
-    const auto i = static_cast<std::size_t>(sample_index);
-    const float depth = m_channels[kDepth][i];
-    return (depth + depth) + (m_channels[kLeft][i] - m_channels[kRight][i]);
+    return widthAt(static_cast<std::size_t>(sample_index));
 }
 
 float KvGrooveBuffer::getDepth(int sample_index) const
@@ -282,12 +284,7 @@ float KvGrooveBuffer::getLandHubwards(int sample_index) const
     if (samples_per_revolution <= 0 || sample_index < 0
         || static_cast<std::int64_t>(sample_index) + samples_per_revolution >= getNumSamples())
         return 0.0f;
-    const auto i = static_cast<std::size_t>(sample_index);
-    const auto k = i + static_cast<std::size_t>(samples_per_revolution);
-    return static_cast<float>(((((m_radius_data[i] - m_radius_data[k]) - static_cast<double>(m_channels[kLeft][i]))
-                                + static_cast<double>(m_channels[kRight][k]))
-                               - static_cast<double>(m_channels[kDepth][i]))
-                              - static_cast<double>(m_channels[kDepth][k]));
+    return landHubwardsAt(static_cast<std::size_t>(sample_index));
 }
 
 float KvGrooveBuffer::getLandRimwards(int sample_index) const
@@ -303,13 +300,6 @@ float KvGrooveBuffer::getLandRimwards(int sample_index) const
                                 + static_cast<double>(m_channels[kRight][i]))
                                - static_cast<double>(m_channels[kDepth][k]))
                               - static_cast<double>(m_channels[kDepth][i]));
-}
-
-float KvGrooveBuffer::velocityFactorTimes(double value) const noexcept
-{
-    // Wall motion in mm per sample to stylus velocity in cm/s.
-    const double factor = (sample_rate * 0.7071067811865476) / 10.0;
-    return static_cast<float>(value * factor);
 }
 
 float KvGrooveBuffer::getStylusVelocityLeft(int sample_index) const
@@ -339,10 +329,7 @@ float KvGrooveBuffer::getStylusVelocityStereo(int sample_index) const
     KV_PRECONDITION(sample_rate > 0);
     if (sample_index <= 0 || sample_index >= getNumSamples())
         return 0.0f;
-    const auto i = static_cast<std::size_t>(sample_index);
-    const auto dl = static_cast<double>(m_channels[kLeft][i] - m_channels[kLeft][i - 1]);
-    const auto dr = static_cast<double>(m_channels[kRight][i] - m_channels[kRight][i - 1]);
-    return velocityFactorTimes(std::sqrt(dl * dl + dr * dr));
+    return stylusVelocityStereoAt(static_cast<std::size_t>(sample_index));
 }
 
 std::int64_t KvGrooveBuffer::getSizeInBytes() const noexcept

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -59,6 +61,30 @@ public:
 
     const double* getRadiusData() const noexcept { return m_radius_data; }
 
+    // The same quantities without the index checks, for loops that keep their
+    // indices inside the groove themselves: radius and width need i < size,
+    // the stereo velocity 0 < i < size, the hubward land i + J < size.
+    float radiusAt(std::size_t i) const noexcept { return static_cast<float>(m_radius_data[i]); }
+    float widthAt(std::size_t i) const noexcept
+    {
+        const float depth = m_channels[kDepth][i];
+        return (depth + depth) + (m_channels[kLeft][i] - m_channels[kRight][i]);
+    }
+    float stylusVelocityStereoAt(std::size_t i) const noexcept
+    {
+        const auto dl = static_cast<double>(m_channels[kLeft][i] - m_channels[kLeft][i - 1]);
+        const auto dr = static_cast<double>(m_channels[kRight][i] - m_channels[kRight][i - 1]);
+        return velocityFactorTimes(std::sqrt(dl * dl + dr * dr));
+    }
+    float landHubwardsAt(std::size_t i) const noexcept
+    {
+        const auto k = i + static_cast<std::size_t>(samples_per_revolution);
+        return static_cast<float>(((((m_radius_data[i] - m_radius_data[k]) - static_cast<double>(m_channels[kLeft][i]))
+                                    + static_cast<double>(m_channels[kRight][k]))
+                                   - static_cast<double>(m_channels[kDepth][i]))
+                                  - static_cast<double>(m_channels[kDepth][k]));
+    }
+
     // Channel bytes only; the radius is not counted.
     std::int64_t getSizeInBytes() const noexcept;
 
@@ -76,7 +102,12 @@ private:
     void refreshPointers() noexcept;
     void copyMembers(const KvGrooveBuffer& other) noexcept;
     bool isValidIndex(int sample_index) const noexcept { return sample_index >= 0 && sample_index < getNumSamples(); }
-    float velocityFactorTimes(double value) const noexcept;
+    float velocityFactorTimes(double value) const noexcept
+    {
+        // Wall motion in mm per sample to stylus velocity in cm/s.
+        const double factor = (sample_rate * 0.7071067811865476) / 10.0;
+        return static_cast<float>(value * factor);
+    }
     float getWallVelocity(int channel, int sample_index) const;
 
     // The samples live in blocks of our own that the base refers to: a groove

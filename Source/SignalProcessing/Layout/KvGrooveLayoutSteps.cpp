@@ -1,10 +1,12 @@
 #include "SignalProcessing/Layout/KvGrooveLayoutSteps.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "Components/ProjectData/Effects/KvAudioEffectsContainer.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
@@ -12,6 +14,7 @@
 #include "Infrastructure/ErrorHandler/KvError.h"
 #include "Infrastructure/ErrorHandler/KvErrorKinds.h"
 #include "Infrastructure/ThreadPool/KvJobControlObject.h"
+#include "Infrastructure/Threading/KvStagePipeline.h"
 #include "SignalProcessing/Analysis/KvGrooveConfigurationError.h"
 #include "SignalProcessing/Common/KvGrooveBuffer.h"
 #include "SignalProcessing/Layout/KvGrooveProfiles.h"
@@ -58,16 +61,21 @@ void writeWall(float* destination, const float* source, int count, float gain)
         juce::FloatVectorOperations::copyWithMultiply(destination, source, gain, count);
 }
 
-KvAudioProcessorChain makeFixedProcessors()
+// The fixed pre-processing, RIAA pre-emphasis, DC blocker, integrator and DC
+// blocker, as three parts that the layout runs as stages one after the other.
+std::array<KvAudioProcessorChain, 3> makeFixedProcessors()
 {
     using IIR = KvAudioProcessorIIRFilter;
-    KvAudioProcessorChain chain;
-    chain.push_back(std::make_unique<KvAudioProcessorRIAAFilter>(KvAudioProcessorRIAAFilter::FilterType::RIAAPre));
-    chain.push_back(std::make_unique<IIR>(IIR::FilterType::DCBlocker));
-    chain.push_back(std::make_unique<KvAudioProcessorIntegrator>());
-    chain.push_back(std::make_unique<IIR>(IIR::FilterType::DCBlocker));
-    return chain;
+    std::array<KvAudioProcessorChain, 3> parts;
+    parts[0].push_back(std::make_unique<KvAudioProcessorRIAAFilter>(KvAudioProcessorRIAAFilter::FilterType::RIAAPre));
+    parts[1].push_back(std::make_unique<IIR>(IIR::FilterType::DCBlocker));
+    parts[1].push_back(std::make_unique<KvAudioProcessorIntegrator>());
+    parts[2].push_back(std::make_unique<IIR>(IIR::FilterType::DCBlocker));
+    return parts;
 }
+
+// Samples the later stages take at a time: both channels stay in the cache.
+constexpr int StageChunk = 8192;
 } // namespace
 
 KvGrooveLayoutSteps::KvGrooveLayoutSteps(const KV::Data::KvProjectSettings& settings,
@@ -225,8 +233,9 @@ bool KvGrooveLayoutSteps::processAudioGroove(int audio_start)
     const bool bypass =
         m_variant.reads_debug_settings && m_settings.m_debug_settings.m_debug_bypass_pre_processing.get();
 
-    KvAudioProcessorChain fixed = makeFixedProcessors();
-    prepareToPlayAll(fixed, m_sample_rate, -1);
+    auto fixed = makeFixedProcessors();
+    for (auto& part : fixed)
+        prepareToPlayAll(part, m_sample_rate, -1);
     KvAudioProcessorChain side_chain;
     if (m_program.side_effects != nullptr)
         side_chain = m_program.side_effects->createAudioProcessors();
@@ -237,54 +246,96 @@ bool KvGrooveLayoutSteps::processAudioGroove(int audio_start)
     const std::int64_t program_end = static_cast<std::int64_t>(audio_start) + m_groove_buffer.audio_sample_count;
     float* walls[2] = {m_groove_buffer.getWritePointer(Data::KvGrooveBuffer::kLeft), m_groove_buffer.getWritePointer(Data::KvGrooveBuffer::kRight)};
 
-    // One revolution at a time: the filters keep their state across blocks
-    // and tracks, and a cancel is seen within a revolution.
-    const int block = m_revolution;
-    juce::AudioBuffer<float> work(2, block);
+    // Three stages, each over the groove in order, on their own cores when
+    // some are spare. The first takes the audio one revolution at a time
+    // through the effects and the RIAA pre-emphasis and leaves it in the
+    // walls; the next ones take it from there through the rest of the fixed
+    // processing, the last one writing the scaled walls. The filters keep
+    // their state across blocks and tracks, and a cancel is seen within a
+    // revolution. Stages publish samples done from the start of the audio.
+    // Without cores to spare, the first stage does all of it, revolution by revolution.
+    using KV::Threading::KvStagePipeline;
+    const bool staged = KvStagePipeline::hasCoresFor(static_cast<int>(fixed.size()));
     bool completed = true;
-    std::int64_t position = audio_start;
-    for (const auto& track : m_program.tracks)
-    {
-        if (track.audio == nullptr || !completed)
-            continue;
-        const juce::AudioBuffer<float>& audio = *track.audio;
-        const int length = audio.getNumSamples();
-        KvAudioProcessorChain track_chain;
-        if (track.effects != nullptr)
-            track_chain = track.effects->createAudioProcessors();
-        prepareToPlayAll(track_chain, m_sample_rate, block);
-
-        for (int offset = 0; offset < length && completed; offset += block)
+    std::vector<KvStagePipeline::Stage> stages;
+    stages.push_back(
+        [&](KvStagePipeline::Link&, KvStagePipeline::Link& output)
         {
-            const int count = std::min(block, length - offset);
-            const std::int64_t first = position + offset;
-            // Audio beyond the side's sample count has no place in the groove.
-            const std::int64_t writable = std::min<std::int64_t>(count, program_end - first);
-            if (writable <= 0)
-                break;
-            work.setSize(2, count, false, false, true);
-            for (int channel = 0; channel < 2; ++channel)
+            const int block = m_revolution;
+            juce::AudioBuffer<float> work(2, block);
+            std::int64_t position = audio_start;
+            for (const auto& track : m_program.tracks)
             {
-                const int source = std::min(channel, audio.getNumChannels() - 1);
-                if (source >= 0)
-                    work.copyFrom(channel, 0, audio, source, offset, count);
-                else
-                    work.clear(channel, 0, count);
+                if (track.audio == nullptr || !completed)
+                    continue;
+                const juce::AudioBuffer<float>& audio = *track.audio;
+                const int length = audio.getNumSamples();
+                KvAudioProcessorChain track_chain;
+                if (track.effects != nullptr)
+                    track_chain = track.effects->createAudioProcessors();
+                prepareToPlayAll(track_chain, m_sample_rate, block);
+
+                for (int offset = 0; offset < length && completed; offset += block)
+                {
+                    const int count = std::min(block, length - offset);
+                    const std::int64_t first = position + offset;
+                    // Audio beyond the side's sample count has no place in the groove.
+                    const std::int64_t writable = std::min<std::int64_t>(count, program_end - first);
+                    if (writable <= 0)
+                        break;
+                    work.setSize(2, count, false, false, true);
+                    for (int channel = 0; channel < 2; ++channel)
+                    {
+                        const int source = std::min(channel, audio.getNumChannels() - 1);
+                        if (source >= 0)
+                            work.copyFrom(channel, 0, audio, source, offset, count);
+                        else
+                            work.clear(channel, 0, count);
+                    }
+                    if (!bypass)
+                    {
+                        processBlockAll(side_chain, work);
+                        processBlockAll(track_chain, work);
+                        for (std::size_t part = 0; part < (staged ? 1 : fixed.size()); ++part)
+                            processBlockAll(fixed[part], work);
+                    }
+                    for (int channel = 0; channel < 2; ++channel)
+                        writeWall(walls[channel] + first, work.getReadPointer(channel), static_cast<int>(writable),
+                                  staged ? 1.0f : wall_scale);
+                    output.publish(first + writable - audio_start);
+                    completed = !isCancelled();
+                }
+                releaseResourcesAll(track_chain);
+                position += length;
             }
-            if (!bypass)
+        });
+    for (std::size_t part = 1; staged && part < fixed.size(); ++part)
+    {
+        const bool last = part + 1 == fixed.size();
+        stages.push_back(
+            [&, part, last](KvStagePipeline::Link& input, KvStagePipeline::Link& output)
             {
-                processBlockAll(side_chain, work);
-                processBlockAll(track_chain, work);
-                processBlockAll(fixed, work);
-            }
-            for (int channel = 0; channel < 2; ++channel)
-                writeWall(walls[channel] + first, work.getReadPointer(channel), static_cast<int>(writable), wall_scale);
-            completed = !isCancelled();
-        }
-        releaseResourcesAll(track_chain);
-        position += length;
+                juce::AudioBuffer<float> work(2, StageChunk);
+                KvStagePipeline::follow(
+                    input, output, StageChunk,
+                    [&](std::int64_t begin, std::int64_t end)
+                    {
+                        const auto count = static_cast<int>(end - begin);
+                        work.setSize(2, count, false, false, true);
+                        for (int channel = 0; channel < 2; ++channel)
+                            work.copyFrom(channel, 0, walls[channel] + audio_start + begin, count);
+                        if (!bypass)
+                            processBlockAll(fixed[part], work);
+                        for (int channel = 0; channel < 2; ++channel)
+                            writeWall(walls[channel] + audio_start + begin, work.getReadPointer(channel), count,
+                                      last ? wall_scale : 1.0f);
+                    });
+            });
     }
-    releaseResourcesAll(fixed);
+    KvStagePipeline::run(stages);
+
+    for (auto& part : fixed)
+        releaseResourcesAll(part);
     releaseResourcesAll(side_chain);
     return completed;
 }

@@ -52,8 +52,14 @@ public:
 private:
     KvGroovePreview(KV::Data::KvSide& side, const KV::Data::KvProjectSettings& settings);
 
-    void processVelocity(KV::ThreadPool::KvJobControlObject& job_control);
-    void processFilters(KV::ThreadPool::KvJobControlObject& job_control);
+    // Sizes the preview to the audio part of the groove, silent; returns its sample count.
+    int prepareBuffer();
+    // The velocity factor of the lathe settings; a configuration error when it cannot scale.
+    double velocityFactor();
+    // Wall velocities of [begin, end) (sample 0 stays 0); false when stopped,
+    // the rest then left silent.
+    bool writeVelocity(KV::ThreadPool::KvJobControlObject& job_control, KvProgressShare& progress, double factor,
+                       int begin, int end);
 
     const KV::Data::KvGrooveBuffer& m_groove;
     KV::Data::KvStereoBuffer& m_preview;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Components/ProjectData/Issues/KvIssueContainer.h"
@@ -284,6 +288,76 @@ TEST_F(KvGrooveAnalysisTest, ProgressOfBothStepsEndsAtTheMaximumWithoutPassingIt
         EXPECT_EQ(job.job.m_progress_value.load(), 100) << blocks;
         EXPECT_TRUE(job.reportsRiseStrictly()) << blocks;
     }
+}
+
+TEST_F(KvGrooveAnalysisTest, RecordsOfALongGrooveMatchTheSampleBySampleDefinition)
+{
+    // Several chunks of blocks for the cores to share, the last one partial,
+    // and a tail shorter than a block; the walls change at every sample.
+    const int blocks = 7500;
+    const int count = blocks * Block + 17;
+    const int revolution = 20 * Block;
+    makeGroove(count, revolution, 10 * Block, count - 20 * Block);
+    std::uint32_t state = 7u;
+    for (int i = 0; i < count; ++i)
+        for (int channel : {0, 1})
+        {
+            state = state * 1664525u + 1013904223u;
+            m_groove.setSample(channel, i, static_cast<float>(state >> 8) * 1.0e-9f);
+        }
+
+    RecordingJob job;
+    makeAnalysis().calculateStatistics(job.job);
+    ASSERT_EQ(m_records.size(), blocks);
+    for (int g = 0; g < blocks; ++g)
+    {
+        const int h = g * Block;
+        // The extremes of the block, first index on ties, as the getters give them one by one.
+        KvAnalysisBlock expected;
+        expected.min_width = Infinity;
+        expected.max_half_width = -Infinity;
+        expected.max_velocity = -Infinity;
+        expected.min_land = Infinity;
+        expected.min_land_index = h;
+        double radius_sum = 0.0;
+        for (int k = h; k < h + Block; ++k)
+        {
+            radius_sum += m_groove.getRadius(k);
+            const float width = m_groove.getWidth(k);
+            if (width < expected.min_width)
+                std::tie(expected.min_width, expected.min_width_index) = std::pair(width, k);
+            if (width * 0.5f > expected.max_half_width)
+                std::tie(expected.max_half_width, expected.max_half_width_index) = std::pair(width * 0.5f, k);
+            const float velocity = k == 0 ? 0.0f : m_groove.getStylusVelocityStereo(k);
+            if (velocity > expected.max_velocity)
+                std::tie(expected.max_velocity, expected.max_velocity_index) = std::pair(velocity, k);
+            if (k + revolution < count && m_groove.getLandHubwards(k) < expected.min_land)
+                std::tie(expected.min_land, expected.min_land_index) = std::pair(m_groove.getLandHubwards(k), k);
+        }
+        const KvAnalysisBlock& record = m_records.getReference(g);
+        ASSERT_EQ(record.block_start, h);
+        ASSERT_EQ(record.outside_audio, (h < 10 * Block || h >= count - 10 * Block) ? 1 : 0) << g;
+        ASSERT_NEAR(record.average_radius, radius_sum / Block, 1e-4) << g;
+        ASSERT_EQ(record.min_width, expected.min_width) << g;
+        ASSERT_EQ(record.min_width_index, expected.min_width_index) << g;
+        ASSERT_EQ(record.max_half_width, expected.max_half_width) << g;
+        ASSERT_EQ(record.max_half_width_index, expected.max_half_width_index) << g;
+        ASSERT_EQ(record.max_velocity, expected.max_velocity) << g;
+        ASSERT_EQ(record.max_velocity_index, expected.max_velocity_index) << g;
+        ASSERT_EQ(record.min_land, expected.min_land) << g;
+        ASSERT_EQ(record.min_land_index, expected.min_land_index) << g;
+    }
+    EXPECT_EQ(job.job.m_progress_value.load(), 50);
+    EXPECT_TRUE(job.reportsRiseStrictly());
+
+    // A cancel keeps an unbroken run of records from the first block, each as a whole run made it.
+    const KV::Data::KvAnalysisBuffer complete = m_records;
+    RecordingJob midway;
+    midway.stopAtProgress(10);
+    makeAnalysis().calculateStatistics(midway.job);
+    ASSERT_LE(m_records.size(), blocks);
+    for (int g = 0; g < m_records.size(); ++g)
+        ASSERT_EQ(std::memcmp(&m_records.getReference(g), &complete.getReference(g), sizeof(KvAnalysisBlock)), 0) << g;
 }
 
 TEST_F(KvGrooveAnalysisTest, CancelledStatisticsStopAndEmptyTheIssueLists)

@@ -2,11 +2,15 @@
 
 #include "SignalProcessing/Preview/KvGroovePreview.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -89,6 +93,17 @@ protected:
             audio.setSample(1, i, 0.5f * value);
         }
         return audio;
+    }
+
+    // The analog preview of the laid-out groove.
+    KV::Data::KvStereoBuffer renderPreview(double sample_rate)
+    {
+        KV::Data::KvStereoBuffer preview;
+        KV::SignalProcessing::KvGroovePreview renderer(m_groove, preview, settings(), sample_rate, "A");
+        KV::ThreadPool::KvJobControlObject job(nullptr, KV::ThreadPool::KvJobId(),
+                                               KV::ThreadPool::KvJobGroupId::GrooveProcessing);
+        renderer.run(job);
+        return preview;
     }
 
     static float wallScale()
@@ -516,11 +531,7 @@ TEST_F(KvGrooveLayoutStepsTest, PreviewOfTheLaidOutGrooveGivesBackTheInput)
                                   program({&sweep}, {sweep.getNumSamples()}, sweep.getNumSamples()));
     ASSERT_FALSE(outcome.error);
 
-    KV::Data::KvStereoBuffer preview;
-    KV::SignalProcessing::KvGroovePreview renderer(m_groove, preview, settings(), sample_rate, "A");
-    KV::ThreadPool::KvJobControlObject job(nullptr, KV::ThreadPool::KvJobId(),
-                                           KV::ThreadPool::KvJobGroupId::GrooveProcessing);
-    renderer.run(job);
+    const KV::Data::KvStereoBuffer preview = renderPreview(sample_rate);
     ASSERT_EQ(preview.getNumSamples(), sweep.getNumSamples());
 
     // Amplitude of one frequency in a stretch, by correlation.
@@ -602,3 +613,42 @@ TEST_F(KvGrooveLayoutStepsTest, DepthFloorHoldsOverTheWholeProgrammeUpToTheLeadO
     }
 }
 } // namespace
+
+// With cores to spare the layout and the preview run their filters as stages
+// on several threads; on one core as one pass. Both give the same bytes.
+TEST_F(KvGrooveLayoutStepsTest, OneCoreAndSeveralCoresGiveTheSameGrooveAndPreview)
+{
+    const double sample_rate = 48000.0;
+    // Several revolutions and stage chunks, two tracks with a join between them.
+    const auto first = sineTrack(100000, 0.2, 97.0);
+    const auto second = sineTrack(70001, 0.3, 31.0);
+    auto layOutAndPreview = [&]
+    {
+        const auto outcome =
+            runSteps(KvGrooveLayoutVariant::vms80(), sample_rate, program({&first, &second}, {100000, 70001}, 170001));
+        EXPECT_FALSE(outcome.error);
+        const KV::Data::KvStereoBuffer preview = renderPreview(sample_rate);
+        std::vector<float> samples;
+        for (int c = 0; c < preview.getNumChannels(); ++c)
+            samples.insert(samples.end(), preview.getReadPointer(c), preview.getReadPointer(c) + preview.getNumSamples());
+        return std::pair(m_groove.getHash(), samples);
+    };
+    const auto several = layOutAndPreview();
+
+    // This thread limited to one of its cores: the helpers see no core to spare.
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    int core = 0;
+    while (!CPU_ISSET(core, &allowed))
+        ++core;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    const auto single = layOutAndPreview();
+    ASSERT_EQ(sched_setaffinity(0, sizeof(allowed), &allowed), 0);
+
+    EXPECT_EQ(single.first, several.first);
+    ASSERT_EQ(single.second.size(), several.second.size());
+    EXPECT_TRUE(std::memcmp(single.second.data(), several.second.data(), single.second.size() * sizeof(float)) == 0);
+}

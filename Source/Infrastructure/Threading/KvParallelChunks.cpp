@@ -1,0 +1,137 @@
+#include "Infrastructure/Threading/KvParallelChunks.h"
+
+#include <JuceHeader.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Infrastructure/Threading/KvApplicationThread.h"
+
+namespace KV::Threading
+{
+namespace
+{
+// Helper threads running now, over all parallel runs.
+std::atomic<int> helpers_running{0};
+
+// Takes up to `wanted` helper places; returns how many it got.
+int reserveHelpers(int wanted)
+{
+    const int limit = KvParallelChunks::getHelperLimit();
+    int running = helpers_running.load();
+    while (true)
+    {
+        const int granted = std::clamp(limit - running, 0, wanted);
+        if (granted == 0)
+            return 0;
+        if (helpers_running.compare_exchange_weak(running, running + granted))
+            return granted;
+    }
+}
+
+struct SharedRun
+{
+    std::int64_t count = 0;
+    std::int64_t grain = 1;
+    const KvParallelChunks::Work* work = nullptr;
+    std::atomic<std::int64_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex error_mutex;
+    std::exception_ptr error;
+
+    // Does one chunk; false when none is left or the run stopped.
+    bool doOneChunk(bool on_caller)
+    {
+        if (stop.load(std::memory_order_relaxed))
+            return false;
+        const std::int64_t begin = next.fetch_add(grain);
+        if (begin >= count)
+            return false;
+        const std::int64_t end = std::min(count, begin + grain);
+        try
+        {
+            (*work)(begin, end, on_caller);
+        }
+        catch (...)
+        {
+            std::lock_guard lock(error_mutex);
+            if (!error)
+                error = std::current_exception();
+            stop = true;
+            return false;
+        }
+        return true;
+    }
+};
+} // namespace
+
+void KvParallelChunks::clear(void* data, std::size_t bytes)
+{
+    // Chunks of 4 MiB: a few hundred for a side's buffer, one for a small one.
+    constexpr std::int64_t chunk_bytes = std::int64_t{1} << 22;
+    auto* first = static_cast<char*>(data);
+    run(static_cast<std::int64_t>(bytes), chunk_bytes,
+        [first](std::int64_t begin, std::int64_t end, bool)
+        { std::memset(first + begin, 0, static_cast<std::size_t>(end - begin)); });
+}
+
+int KvParallelChunks::getHelperLimit()
+{
+    // The cores this process may run on (fewer than the machine's under taskset or a container's limit).
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int available = sched_getaffinity(0, sizeof(cores), &cores) == 0 ? CPU_COUNT(&cores)
+                                                                           : juce::SystemStats::getNumCpus();
+    return std::max(0, available - 1);
+}
+
+void KvParallelChunks::run(std::int64_t count, std::int64_t grain, const Work& work)
+{
+    if (count <= 0)
+        return;
+    SharedRun shared;
+    shared.count = count;
+    shared.grain = std::max<std::int64_t>(grain, 1);
+    shared.work = &work;
+
+    const std::int64_t chunks = (count + shared.grain - 1) / shared.grain;
+    const int helper_count = reserveHelpers(static_cast<int>(std::min<std::int64_t>(chunks - 1, 1 << 10)));
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<std::size_t>(helper_count));
+    for (int h = 0; h < helper_count; ++h)
+    {
+        try
+        {
+            helpers.emplace_back(
+                [&shared]
+                {
+                    KV::Threading::setCurrentThreadName("KvChunkHelper");
+                    while (shared.doOneChunk(false))
+                    {
+                    }
+                    helpers_running.fetch_sub(1);
+                });
+        }
+        catch (...)
+        {
+            // No thread: its place goes back and the others do its share.
+            helpers_running.fetch_sub(1);
+        }
+    }
+
+    while (shared.doOneChunk(true))
+    {
+    }
+    for (auto& helper : helpers)
+        helper.join();
+    if (shared.error)
+        std::rethrow_exception(shared.error);
+}
+} // namespace KV::Threading

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace KV::Threading
+{
+// Runs work over [0, count) in chunks of `grain` items, on the calling thread
+// and on short-lived helper threads, one per spare core, when there is more
+// than one chunk. Chunks are handed out in order to whichever thread is free,
+// so the caller alone finishes the range when no core is spare; every chunk
+// is done once. A chunk's work writes only what belongs to its own items; it
+// learns whether it runs on the caller, which alone may report progress.
+// The first exception from any chunk stops the handing out and is rethrown
+// on the caller once every helper has left.
+class KvParallelChunks
+{
+public:
+    using Work = std::function<void(std::int64_t begin, std::int64_t end, bool on_caller)>;
+
+    static void run(std::int64_t count, std::int64_t grain, const Work& work);
+
+    // Sets `bytes` bytes from `data` to zero, large ranges on several cores:
+    // the first write to new memory makes the kernel clear each page, which
+    // for a side's buffers takes one core longer than the work that follows.
+    static void clear(void* data, std::size_t bytes);
+
+    // Helper threads of all parallel runs of the process together stay below
+    // the number of cores the process may use.
+    static int getHelperLimit();
+};
+} // namespace KV::Threading
