@@ -43,6 +43,23 @@ bool fakePointer(int x, int y, bool click)
 }
 } // namespace
 
+bool wakeWindowOwner(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = None; // no meaning: the owner drops it
+    event.xclient.format = 32;
+    // An empty mask sends it to the client that created the window.
+    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}
+
 RootImage captureRoot()
 {
     RootImage result;

@@ -24,6 +24,11 @@ bool fakeClick(int x, int y);
 // Moves the pointer only.
 bool fakeMotion(int x, int y);
 
+// Sends an empty client message to the window, so that its owner reads its
+// connection again: events Xlib has already queued during a round trip (a
+// focus change, say) are otherwise handled only when the next one arrives.
+bool wakeWindowOwner(unsigned long window);
+
 // Whether the X server of the display name (":7") shows a top-level window
 // (a child of its root) that is mapped and viewable, at least this wide.
 bool hasViewableTopLevelWindow(const char* display_name, int min_width);

@@ -9,6 +9,7 @@
 #include "Components/ProjectData/Typewrapper/KvNotificationAction.h"
 #include "Components/ProjectData/Typewrapper/KvNotificationData_Item.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangeNotificationClient.h"
+#include "Support/UI/KvXServer.h"
 #include "Support/KvTestSupport.h"
 #include "UserInterface/Controls/KvControlChangeListener.h"
 
@@ -68,12 +69,25 @@ public:
     explicit KvTestWindow(juce::Component& content, int width, int height)
     {
         setOpaque(true);
+        // The window takes the focus when its X focus event is handled, not
+        // the first field of its content.
+        setWantsKeyboardFocus(true);
         addAndMakeVisible(content);
         setSize(width, height);
         addToDesktop(0);
         setTopLeftPosition(40, 40);
         setVisible(true);
         pumpMessageLoopUntil([this] { return getPeer() != nullptr && isShowing(); });
+        // The window's X focus event is handled before a test clicks: arriving
+        // later, it would take the keyboard focus from the field clicked.
+        if (auto* peer = getPeer())
+            peer->grabFocus();
+        pumpMessageLoopUntil(
+            [this]
+            {
+                XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(getWindowHandle()));
+                return hasKeyboardFocus(false);
+            });
     }
     ~KvTestWindow() override { removeFromDesktop(); }
 
