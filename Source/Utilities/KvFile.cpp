@@ -76,6 +76,14 @@ juce::File KvFile::getApplicationPath(ApplicationPathType type)
 
 juce::File KvFile::getApplicationDataDirectory()
 {
+    const auto folder = findApplicationDataDirectory();
+    if (folder == juce::File())
+        KV_ASSERT(!"Application data directory not found.");
+    return folder;
+}
+
+juce::File KvFile::findApplicationDataDirectory()
+{
     // Installed read-only data lies next to the executable's installation
     // (<prefix>/bin/kelvane -> <prefix>/share/Kelvane).
     const auto executable = getExecutableFile();
@@ -89,7 +97,6 @@ juce::File KvFile::getApplicationDataDirectory()
     const auto user = xdgFolder("XDG_DATA_HOME", ".local/share").getChildFile(AppIdentifier);
     if (user.isDirectory())
         return user;
-    KV_ASSERT(!"Application data directory not found.");
     return {};
 }
 
@@ -155,7 +162,8 @@ juce::File KvFile::getUserPresetsDirectory()
 
 juce::File KvFile::getHelpDirectory()
 {
-    const auto data = getApplicationDataDirectory();
+    // A missing folder is a missing help page, reported by whoever opens it.
+    const auto data = findApplicationDataDirectory();
     return data == juce::File() ? juce::File() : data.getChildFile("Help");
 }
 

@@ -43,6 +43,8 @@ public:
     static juce::File getApplicationPath(ApplicationPathType type);
 
     static juce::File getApplicationDataDirectory();
+    // The same without the assertion: empty when the folder does not exist.
+    static juce::File findApplicationDataDirectory();
     static juce::File getExecutableFile();
     static juce::File getUserDataDirectory();
     static juce::File getTempDataDirectory();
