@@ -104,7 +104,13 @@ void KvDialogs::launchModal(std::unique_ptr<juce::Component> content, const juce
     options.resizable = false;
     options.useBottomRightCornerResizer = false;
 
+    const int width = options.content->getWidth();
+    const int height = options.content->getHeight();
     juce::DialogWindow* window = options.create();
+    // The framework sizes the window before it switches to the native title
+    // bar, which then leaves the content larger by the frame it dropped.
+    window->setContentComponentSize(width, height);
+    window->centreAroundComponent(parent, window->getWidth(), window->getHeight());
     if (commands == Commands::Paused)
     {
         KvMessageHandler::postMessageAsync(new KvCommandHandler::MessagePauseAllCommands());
