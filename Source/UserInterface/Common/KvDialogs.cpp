@@ -50,45 +50,40 @@ KvDialogs::KvDialogs() = default;
 
 KvDialogs::~KvDialogs() = default;
 
-void KvDialogs::showSettingsWindow(std::unique_ptr<KvDialogWindow>& window, std::unique_ptr<juce::Component> content,
+void KvDialogs::showSettingsWindow(std::unique_ptr<KvDialogWindow>& window,
+                                   const std::function<std::unique_ptr<juce::Component>()>& make_content,
                                    const juce::String& title, juce::Component* parent)
 {
-    auto new_window = std::make_unique<KvDialogWindow>(title);
-    window = std::move(new_window);
-    window->setUsingNativeTitleBar(true);
-    window->setResizable(false, false);
-    const int width = content->getWidth();
-    const int height = content->getHeight();
-    window->setContentOwned(content.release(), true);
-    window->centreAroundComponent(parent, width, height);
-    window->setWantsKeyboardFocus(true);
-    window->setAlwaysOnTop(true);
+    // A kept window comes back as it was left.
+    if (!window)
+    {
+        std::unique_ptr<juce::Component> content = make_content();
+        window = std::make_unique<KvDialogWindow>(title);
+        window->setUsingNativeTitleBar(true);
+        window->setResizable(false, false);
+        const int width = content->getWidth();
+        const int height = content->getHeight();
+        window->setContentOwned(content.release(), true);
+        window->centreAroundComponent(parent, width, height);
+        window->setWantsKeyboardFocus(true);
+        window->setAlwaysOnTop(true);
+    }
     window->setVisible(true);
     window->toFront(true);
 }
 
 void KvDialogs::showLayoutSettings(juce::Component* parent)
 {
-    if (m_layout_settings_window)
-    {
-        m_layout_settings_window->setVisible(true);
-        m_layout_settings_window->toFront(true);
-        return;
-    }
-    showSettingsWindow(m_layout_settings_window, makeContent<KvLayoutSettingsDialog>(740, 680),
-                       Text::translate(Text::TextIdDialogLayoutSettingsTitle), parent);
+    showSettingsWindow(
+        m_layout_settings_window, [] { return makeContent<KvLayoutSettingsDialog>(740, 680); },
+        Text::translate(Text::TextIdDialogLayoutSettingsTitle), parent);
 }
 
 void KvDialogs::showAnalysisSettings(juce::Component* parent)
 {
-    if (m_analysis_settings_window)
-    {
-        m_analysis_settings_window->setVisible(true);
-        m_analysis_settings_window->toFront(true);
-        return;
-    }
-    showSettingsWindow(m_analysis_settings_window, makeContent<KvAnalysisSettingsDialog>(400, 1),
-                       Text::translate(Text::TextIdDialogAnalysisSettingsTitle), parent);
+    showSettingsWindow(
+        m_analysis_settings_window, [] { return makeContent<KvAnalysisSettingsDialog>(400, 1); },
+        Text::translate(Text::TextIdDialogAnalysisSettingsTitle), parent);
 }
 
 void KvDialogs::launchModal(std::unique_ptr<juce::Component> content, const juce::String& title,

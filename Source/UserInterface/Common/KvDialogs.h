@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "UserInterface/Common/KvIDialogs.h"
@@ -44,7 +45,8 @@ private:
         Paused
     };
 
-    void showSettingsWindow(std::unique_ptr<KvDialogWindow>& window, std::unique_ptr<juce::Component> content,
+    void showSettingsWindow(std::unique_ptr<KvDialogWindow>& window,
+                            const std::function<std::unique_ptr<juce::Component>()>& make_content,
                             const juce::String& title, juce::Component* parent);
     void launchModal(std::unique_ptr<juce::Component> content, const juce::String& title, juce::Component* parent,
                      Commands commands);

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "Components/ProjectHandling/Lock/KvProjectDataLockTypes.h"
+#include "ExceptionHandling/ErrorType.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Messaging/KvMessageListener.h"
+#include "Infrastructure/Messaging/KvMessagePayloadParameterTemplate.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
 #include "Support/KvBoundedThread.h"
@@ -290,5 +293,79 @@ TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock
         ++run;
     }
     EXPECT_EQ(log.count("Executing command "), run);
+}
+} // namespace
+
+namespace
+{
+TEST(KvCommandStartTest, TheStartLogListsTheProductionIdsInOneEntry)
+{
+    KV::Test::KvLogCapture log;
+    KV::Test::KvRunningComponents components;
+    EXPECT_EQ(log.count("KvCommandIdentifier list:"), 1);
+    std::string list;
+    for (const auto& line : log.lines())
+        if (line.find("ApplicationQuit") != std::string::npos)
+            list = line;
+    const std::string first = "ApplicationQuit" + std::string(45 - 15, ' ') + " = 1\n";
+    const std::string last = "HelpShowAcknowledgements" + std::string(45 - 24, ' ') + " = 66\n";
+    EXPECT_NE(list.find(first), std::string::npos) << list;
+    EXPECT_NE(list.find(last), std::string::npos);
+    EXPECT_EQ(list.find("END_PRODUCTION_MENU_ITEMS"), std::string::npos);
+}
+
+using ErrorPayload = KV::Messaging::KvMessagePayloadParameterTemplate<Orlisk::Lib::ExceptionHandling::ErrorType>;
+using MessageExceptionMainThread =
+    KV::Messaging::KvMessage<KV::Messaging::KvMessageId::TestExceptionHandlerMainThread, ErrorPayload>;
+using MessageExceptionPoolThread =
+    KV::Messaging::KvMessage<KV::Messaging::KvMessageId::TestExceptionHandlerPoolThread, ErrorPayload>;
+
+// Records the fault kinds the error-injection commands ask for.
+class KvFaultRecorder : public KV::Messaging::KvMessageListener<KvFaultRecorder>
+{
+public:
+    KvFaultRecorder()
+    {
+        KvMessageHandler::registerMessageCallback(this, &KvFaultRecorder::onMainThread);
+        KvMessageHandler::registerMessageCallback(this, &KvFaultRecorder::onPoolThread);
+    }
+    ~KvFaultRecorder() override { stopListening(); }
+
+    std::vector<int> main_thread;
+    std::vector<int> pool_thread;
+
+private:
+    void onMainThread(const MessageExceptionMainThread& message)
+    {
+        main_thread.push_back(static_cast<int>(message.getPayload().get<0>()));
+    }
+    void onPoolThread(const MessageExceptionPoolThread& message)
+    {
+        pool_thread.push_back(static_cast<int>(message.getPayload().get<0>()));
+    }
+};
+
+TEST_F(KvCommandHandlerTest, ErrorInjectionCommandsAskForTheirFaultOnTheirThread)
+{
+    KvFaultRecorder recorder;
+    auto& commands = handler().getCommands();
+    commands.addExceptionErrorCommands(Id::TestRaiseExceptionMainThread);
+    commands.addExceptionErrorCommands(Id::TestRaiseExceptionPoolThread);
+    const char* names[] = {"AccessViolation", "DivisionByZero", "StdTerminate", "StdAbort",
+                           "PureVirtualFunctionCall", "InvalidParameter", "NewOperatorFault"};
+    for (int i = 0; i < 7; ++i)
+    {
+        for (const int base : {76, 83})
+        {
+            const auto command = handler().getCommand(static_cast<Id>(base + i));
+            ASSERT_TRUE(command) << base + i;
+            EXPECT_EQ(command->getName(), names[i]);
+            EXPECT_EQ(command->getShortcut().keyCode, 0);
+            EXPECT_TRUE(handler().executeCommand(static_cast<Id>(base + i)));
+        }
+    }
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return recorder.pool_thread.size() == 7; }));
+    EXPECT_EQ(recorder.main_thread, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(recorder.pool_thread, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
 }
 } // namespace
