@@ -22,9 +22,12 @@ protected:
 TEST_F(KvFileTest, PathKindsInAFreshHome)
 {
     KV::Test::KvLogCapture log;
-    // Nothing installed and no user data yet: the data folder is missing.
-    EXPECT_EQ(KvFile::getApplicationPath(Type::ApplicationData), juce::File());
+    // Nothing installed and no user data yet: the data folder is missing. A
+    // missing help folder is a missing help page, which its opener reports,
+    // not a failed assertion.
     EXPECT_EQ(KvFile::getApplicationPath(Type::Help), juce::File());
+    EXPECT_FALSE(log.contains("Application data directory not found."));
+    EXPECT_EQ(KvFile::getApplicationPath(Type::ApplicationData), juce::File());
     EXPECT_EQ(KvFile::getApplicationPath(Type::FactoryPresets), juce::File());
     EXPECT_TRUE(log.contains("Application data directory not found."));
 
