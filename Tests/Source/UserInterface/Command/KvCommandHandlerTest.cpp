@@ -22,6 +22,7 @@
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
+#include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Command/KvCommand.h"
 #include "UserInterface/Command/KvCommandHandler.h"
@@ -276,23 +277,33 @@ TEST_F(KvCommandHandlerTest, FlagsAreReadFromAnotherThreadWhileTheMessageThreadW
 }
 
 // The message thread never waits for the project-data lock: with the write
-// lock held by another thread every command runs and the guard stays silent.
+// lock held by another thread every command runs, the dialogs they open open
+// and close, and the guard stays silent.
 TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock)
 {
     KV::Test::KvProjectDataLockHolder writer(KV::ProjectHandling::AccessType::Write);
     ASSERT_TRUE(writer.isHeld());
     KV::Test::KvLogCapture log;
-    // The dialogs these open are closed by the test of the launcher; here only
-    // the commands that open no window run.
-    int run = 0;
+    auto* modal = juce::ModalComponentManager::getInstance();
+    int dialogs = 0;
     for (int id = 1; id <= 66; ++id)
     {
-        if (id == 6 || id == 7 || (id >= 16 && id <= 23) || id == 61 || id >= 64)
-            continue;
         EXPECT_TRUE(perform(id)) << id;
-        ++run;
+        // Lets a modal dialog open and its pause arrive.
+        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(30));
+        if (modal->getNumModalComponents() == 0)
+            continue;
+        ++dialogs;
+        const int checks = m_lock_guard.modalChecks();
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return m_lock_guard.modalChecks() > checks; }))
+            << "the guard looks while the dialog is up";
+        KV::Test::pressKey(*modal->getModalComponent(0), juce::KeyPress(juce::KeyPress::escapeKey));
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return modal->getNumModalComponents() == 0; })) << id;
     }
-    EXPECT_EQ(log.count("Executing command "), run);
+    EXPECT_EQ(log.count("Executing command "), 66);
+    EXPECT_EQ(dialogs, 9) << "the modal dialogs of the command table";
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return enabledIds().size() == 66u; }))
+        << "every pause was resumed";
 }
 } // namespace
 
