@@ -155,6 +155,7 @@ juce::File KvFile::getUserPresetsDirectory()
 
 juce::File KvFile::getHelpDirectory()
 {
+    // A missing folder is a missing help page, reported by whoever opens it.
     const auto data = getApplicationDataDirectory();
     return data == juce::File() ? juce::File() : data.getChildFile("Help");
 }

@@ -42,6 +42,7 @@ public:
     // the assertion) and for a folder that is not there.
     static juce::File getApplicationPath(ApplicationPathType type);
 
+    // Empty when the folder does not exist (normal on a fresh machine).
     static juce::File getApplicationDataDirectory();
     static juce::File getExecutableFile();
     static juce::File getUserDataDirectory();

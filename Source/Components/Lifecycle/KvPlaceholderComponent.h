@@ -17,8 +17,6 @@ public:
     KvComponentId getComponentId() const override { return Id; }
 };
 
-using KvComponent_CommandHandler = KvPlaceholderComponent<KvComponentId::CommandHandler>;
 using KvComponent_TestManager = KvPlaceholderComponent<KvComponentId::TestManager>;
 using KvComponent_AutomatedTestFactory = KvPlaceholderComponent<KvComponentId::AutomatedTestFactory>;
-using KvComponent_Dialogs = KvPlaceholderComponent<KvComponentId::Dialogs>;
 } // namespace KV::Lifecycle

@@ -2,7 +2,9 @@
 
 #include "Components/AudioController/KvComponent_AudioController.h"
 #include "Components/Lifecycle/KvComponent_AudioDeviceHandler.h"
+#include "Components/Lifecycle/KvComponent_CommandHandler.h"
 #include "Components/Lifecycle/KvComponent_DefaultErrorListener.h"
+#include "Components/Lifecycle/KvComponent_Dialogs.h"
 #include "Components/Lifecycle/KvComponent_PresetHandler.h"
 #include "Components/Lifecycle/KvComponent_ProjectHandler.h"
 #include "Components/Lifecycle/KvComponent_ProjectState.h"

@@ -1,6 +1,7 @@
 #include "Support/UI/KvUIInput.h"
 
 #include <chrono>
+#include <vector>
 
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvXServer.h"
@@ -94,5 +95,14 @@ bool moveMouseThroughXServer(juce::Component& component, juce::Point<int> positi
     const bool moved = XServer::fakeMotion(on_screen.x, on_screen.y);
     pumpMessageLoopFor(input_delivery_time);
     return moved;
+}
+bool pressKeysThroughXServer(juce::Component& component, std::initializer_list<const char*> key_names)
+{
+    moveMouseThroughXServer(component, component.getLocalBounds().getCentre());
+    component.grabKeyboardFocus();
+    pumpMessageLoopFor(input_delivery_time);
+    const bool pressed = XServer::fakeKeys(std::vector<const char*>(key_names));
+    pumpMessageLoopFor(input_delivery_time);
+    return pressed;
 }
 } // namespace KV::Test

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace KV::Test
@@ -29,4 +30,8 @@ bool clickThroughXServer(juce::Point<int> screen_position);
 // Moves the X pointer over the component's position: hovering (tooltips)
 // follows the real pointer, which JUCE asks the server for.
 bool moveMouseThroughXServer(juce::Component& component, juce::Point<int> position);
+// Gives the component the keyboard focus (with the pointer over it) and
+// presses the keys of the key symbol names together ({"Control_L", "t"}) as
+// real X events. False when XTest is not available.
+bool pressKeysThroughXServer(juce::Component& component, std::initializer_list<const char*> key_names);
 } // namespace KV::Test

@@ -99,6 +99,32 @@ bool fakeMotion(int x, int y)
 {
     return fakePointer(x, y, false);
 }
+bool fakeKeys(const std::vector<const char*>& key_names)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    bool sent = XTestQueryExtension(display, &event_base, &error_base, &major, &minor) != 0;
+    std::vector<KeyCode> codes;
+    for (const char* name : key_names)
+    {
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
+        sent = sent && code != 0;
+        codes.push_back(code);
+    }
+    if (sent)
+    {
+        for (const KeyCode code : codes)
+            XTestFakeKeyEvent(display, code, True, CurrentTime);
+        for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+            XTestFakeKeyEvent(display, *code, False, CurrentTime);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return sent;
+}
+
 bool hasViewableTopLevelWindow(const char* display_name, int min_width)
 {
     Display* display = XOpenDisplay(display_name);

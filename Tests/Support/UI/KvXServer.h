@@ -23,6 +23,10 @@ RootImage captureRoot();
 bool fakeClick(int x, int y);
 // Moves the pointer only.
 bool fakeMotion(int x, int y);
+// Presses the keys of the key symbol names ("Control_L", "t") in order and
+// releases them in reverse order through XTest; false when there is no
+// display, no XTest or a name without a key.
+bool fakeKeys(const std::vector<const char*>& key_names);
 
 // Sends an empty client message to the window, so that its owner reads its
 // connection again: events Xlib has already queued during a round trip (a

@@ -92,10 +92,10 @@ TEST(KvLifecycleComponentsTest, InterfaceComponentPublishesWithdrawsAndDeletesTh
 
 TEST(KvLifecycleComponentsTest, PlaceholdersKeepTheirIdsAndPublishNothing)
 {
-    KV::Lifecycle::KvComponent_Dialogs dialogs;
-    dialogs.create();
-    EXPECT_EQ(dialogs.getComponentId(), KvComponentId::Dialogs);
-    dialogs.destroy();
+    KV::Lifecycle::KvComponent_TestManager test_manager;
+    test_manager.create();
+    EXPECT_EQ(test_manager.getComponentId(), KvComponentId::TestManager);
+    test_manager.destroy();
 }
 
 TEST(KvLifecycleComponentsTest, DefaultErrorListenerHandsClearedRecordsBackOnce)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "UserInterface/Sections/Record/KvRecordSection.h"
+#include "UserInterface/Sections/Scope/KvScopeSection.h"
+#include "UserInterface/Sections/Tracks/KvTracksSection.h"
+#include "UserInterface/Sections/Waveform/KvWaveformSection.h"
+
+namespace KV::Main
+{
+// The content of the main window. So far it holds the sections the commands
+// reach and hands itself to the command handler; its command callbacks only
+// trace their call.
+class MainComponent final : public juce::Component
+{
+public:
+    MainComponent();
+
+    KV::UI::KvTracksSection& getTracksSection() { return m_tracks_section; }
+    KV::UI::KvWaveformSection& getWaveformSection() { return m_waveform_section; }
+    KV::UI::KvScopeSection& getScopeSection() { return m_scope_section; }
+    KV::UI::KvRecordSection& getRecordSection() { return m_record_section; }
+
+    void handleCommandApplicationQuit();
+    void handleCommandProjectNew();
+    void handleCommandProjectOpen(juce::File file);
+    void handleCommandProjectSave();
+    void handleCommandProjectSaveAs();
+    void handleCommandProjectGenerate();
+    void handleCommandProjectClear();
+    void handleCommandTransportTogglePlayback();
+    void handleCommandTransportSkipToTimestamp();
+    void handleCommandTransportPlayDigitalMaster();
+    void handleCommandTransportPlayAnalogPreview();
+    void handleCommandAnalysisShowGrooveWidth();
+    void handleCommandAnalysisShowGrooveDepth();
+    void handleCommandAnalysisShowLand();
+    void handleCommandAnalysisShowStylusVelocity();
+    void handleCommandAnalysisShowGrooveView();
+    void handleCommandAnalysisShowScopeView();
+    void handleCommandHelpContactSupport();
+    void handleCommandHelpFeedback();
+
+    void resized() override;
+
+private:
+    KV::UI::KvTracksSection m_tracks_section;
+    KV::UI::KvWaveformSection m_waveform_section;
+    KV::UI::KvScopeSection m_scope_section;
+    KV::UI::KvRecordSection m_record_section;
+};
+} // namespace KV::Main

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "InterfaceManagement/InterfaceManager.h"
+#include "Main/MainComponent/MainComponent.h"
+#include "Support/KvLogCapture.h"
+#include "Support/KvTestSupport.h"
+#include "Support/UI/KvPixelProbe.h"
+#include "Support/UI/KvScreenCapture.h"
+#include "Support/UI/KvUIInput.h"
+#include "Support/UI/KvUITest.h"
+#include "UserInterface/Appearance/KvLookAndFeel.h"
+#include "UserInterface/Command/KvCommandHandler.h"
+#include "UserInterface/Windows/DialogWindow/KvDialogWindow.h"
+#include "UserInterface/Windows/GrooveStatistics/KvGrooveStatisticsWindow.h"
+
+namespace
+{
+using KV::UI::KvCommandIdentifier;
+
+constexpr juce::uint32 dialog_background = 0xFF1C1C1C;
+constexpr const char* add_tracks_trace = "KvTracksSection::handleCommandAddTracks";
+
+// The main component on screen with the command keys as its key listener and
+// one button bound to a command, as the tracks section binds its buttons.
+class KvCommandInputTest : public KV::Test::KvUITest
+{
+protected:
+    KvCommandInputTest()
+    {
+        m_main.setSize(1000, 700);
+        m_main.setWantsKeyboardFocus(true);
+        m_main.addKeyListener(manager().getKeyMappings());
+        m_main.addAndMakeVisible(m_add_tracks);
+        m_add_tracks.setBounds(20, 20, 140, 25);
+        handler().setCommandToTrigger(&m_add_tracks, KvCommandIdentifier::TracklistAddTracks);
+        m_main.addToDesktop(0);
+        m_main.setTopLeftPosition(100, 100);
+        m_main.setVisible(true);
+    }
+
+    ~KvCommandInputTest() override { m_main.removeKeyListener(manager().getKeyMappings()); }
+
+    KV::UI::KvICommandHandler& handler() { return *InterfaceManager().getInterface<KV::UI::KvICommandHandler>(); }
+    juce::ApplicationCommandManager& manager() { return *handler().getCommandManager(); }
+
+    bool shown()
+    {
+        return KV::Test::pumpMessageLoopUntil([this] { return m_main.getPeer() != nullptr && m_main.isShowing(); });
+    }
+
+    KV::Main::MainComponent m_main;
+    juce::TextButton m_add_tracks{"Add Tracks"};
+};
+
+TEST_F(KvCommandInputTest, KeysAndABoundButtonRunTheirCommandWhileItIsEnabled)
+{
+    ASSERT_TRUE(shown());
+    KV::Test::KvLogCapture log;
+    KV::Test::pressKey(m_main, juce::KeyPress('t', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ(log.count(add_tracks_trace), 1) << "Ctrl+T";
+    KV::Test::pressKey(m_main, juce::KeyPress(juce::KeyPress::F1Key));
+    EXPECT_EQ(log.count("Helpfile not found at: "), 1) << "F1 reaches the launcher";
+
+    EXPECT_EQ(KV::UI::formatTooltipText(m_add_tracks.getTooltip()), "Add Tracks (Ctrl+T)");
+    KV::Test::clickMouse(m_add_tracks);
+    EXPECT_EQ(log.count(add_tracks_trace), 2) << "the bound button";
+
+    // A disabled command runs neither by key nor by button, and the button shows it.
+    KV::UI::KvCommandHandler::MessageChangeCommandEnabled disable(KvCommandIdentifier::TracklistAddTracks, false);
+    KV::Messaging::KvMessageHandler::postMessageSync(&disable);
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return !m_add_tracks.isEnabled(); }));
+    KV::Test::pressKey(m_main, juce::KeyPress('t', juce::ModifierKeys::commandModifier, 0));
+    KV::Test::clickMouse(m_add_tracks);
+    EXPECT_EQ(log.count(add_tracks_trace), 2);
+}
+
+// The top-level window of this type that is showing, or null.
+template <class Window>
+Window* findShowing()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<Window*>(desktop.getComponent(i)); window && window->isShowing())
+            return window;
+    return nullptr;
+}
+
+juce::Image settledScreen()
+{
+    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(300));
+    return KV::Test::captureRootWindow();
+}
+
+// A real X key press runs a command; the windows the commands open and a
+// bound button's tooltip as the user sees them.
+TEST_F(KvCommandInputTest, RealKeysAndTheCommandWindowsOnScreen)
+{
+    if (!KV::Test::isOnPrivateDisplay())
+    {
+        ASSERT_EQ(KV::Test::rerunOnPrivateDisplay(), 0);
+        return;
+    }
+    ASSERT_TRUE(shown());
+    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
+    KV::Test::KvLogCapture log;
+    ASSERT_TRUE(KV::Test::pressKeysThroughXServer(m_main, {"Control_L", "t"}));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return log.count(add_tracks_trace) == 1; }))
+        << "Ctrl+T as real X events";
+
+    auto* modal = juce::ModalComponentManager::getInstance();
+    // About, opened by its command over the record section.
+    ASSERT_TRUE(manager().invokeDirectly(static_cast<int>(KvCommandIdentifier::HelpAbout), false));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return modal->getNumModalComponents() == 1; }));
+    auto* about = dynamic_cast<juce::DialogWindow*>(modal->getModalComponent(0));
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->getName(), "About Kelvane");
+    EXPECT_EQ(about->getScreenBounds().getCentre(), m_main.getRecordSection().getScreenBounds().getCentre());
+    juce::Image screen = settledScreen();
+    KV::Test::writeArtefact(screen, "dialogs-about.png");
+    const auto about_centre = about->getScreenBounds().getCentre();
+    KV_EXPECT_PIXEL(screen, about_centre.x, about_centre.y, dialog_background);
+    KV::Test::pressKey(*about, juce::KeyPress(juce::KeyPress::escapeKey));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return modal->getNumModalComponents() == 0; }));
+
+    // The layout settings window with its content still to come.
+    ASSERT_TRUE(manager().invokeDirectly(static_cast<int>(KvCommandIdentifier::ShowLayoutSettings), false));
+    auto* layout = findShowing<KV::UI::KvDialogWindow>();
+    ASSERT_NE(layout, nullptr);
+    screen = settledScreen();
+    KV::Test::writeArtefact(screen, "dialogs-layout-settings.png");
+    const auto layout_area = layout->getScreenBounds();
+    EXPECT_EQ(layout_area.getWidth(), 740);
+    KV_EXPECT_PIXEL(screen, layout_area.getCentreX(), layout_area.getCentreY(), dialog_background);
+    KV::Test::pressKey(*layout, juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_FALSE(layout->isVisible());
+
+    // The groove statistics: five empty framed rows under the header.
+    ASSERT_TRUE(manager().invokeDirectly(static_cast<int>(KvCommandIdentifier::ShowGrooveStatistics), false));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return modal->getNumModalComponents() == 1; }));
+    auto* statistics = dynamic_cast<juce::DialogWindow*>(modal->getModalComponent(0));
+    ASSERT_NE(statistics, nullptr);
+    auto* window = dynamic_cast<KV::UI::KvGrooveStatisticsWindow*>(statistics->getContentComponent());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getWidth(), 800);
+    EXPECT_EQ(window->getHeight(), 700);
+    screen = settledScreen();
+    KV::Test::writeArtefact(screen, "groove-statistics.png");
+    const auto table = window->getTable().getScreenPosition();
+    const int header_height = window->getTable().getHeader().getHeight();
+    const int row_height = window->getTable().getRowHeight();
+    for (int row = 0; row < 5; ++row)
+    {
+        const int y = table.y + header_height + row * row_height;
+        KV_EXPECT_PIXEL(screen, table.x + 90, y + row_height / 2, 0xFF000000) << " row " << row;
+        KV_EXPECT_PIXEL(screen, table.x + 90, y + 1, 0xFF808080) << " row " << row;
+        KV_EXPECT_PIXEL(screen, table.x + 4 * 180 + 40, y + row_height / 2, dialog_background) << " no cell beyond the columns";
+    }
+    KV::Test::pressKey(*statistics, juce::KeyPress(juce::KeyPress::escapeKey));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return modal->getNumModalComponents() == 0; }));
+
+    // The bound button's tooltip, shown by hovering with the real pointer.
+    juce::TooltipWindow tooltips(nullptr, 200);
+    ASSERT_TRUE(KV::Test::moveMouseThroughXServer(m_add_tracks, m_add_tracks.getLocalBounds().getCentre()));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return tooltips.isShowing(); }));
+    screen = settledScreen();
+    KV::Test::writeArtefact(screen, "bound-button-tooltip.png");
+    const auto tip = tooltips.getScreenBounds();
+    KV_EXPECT_PIXEL(screen, tip.getX() + 3, tip.getCentreY(), 0xFFFFF4B5);
+    EXPECT_EQ(tooltips.getTipFor(m_add_tracks), m_add_tracks.getTooltip());
+}
+} // namespace
