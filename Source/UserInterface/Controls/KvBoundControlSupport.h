@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
+#include "Components/ProjectData/Typewrapper/OrliskChangeTypes.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 
 namespace KV::UI
