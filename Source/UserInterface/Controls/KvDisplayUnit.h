@@ -89,6 +89,10 @@ struct KvDisplayUnit<units::angle::degree_t> : KvDisplayUnitRatio<DisplayUnitKey
 {
 };
 template <>
+struct KvDisplayUnit<units::dimensionless::scalar_t> : KvDisplayUnitRatio<DisplayUnitKeys::plain>
+{
+};
+template <>
 struct KvDisplayUnit<double> : KvDisplayUnitRatio<DisplayUnitKeys::plain>
 {
 };

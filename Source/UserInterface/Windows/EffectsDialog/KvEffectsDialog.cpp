@@ -1,0 +1,255 @@
+#include "UserInterface/Windows/EffectsDialog/KvEffectsDialog.h"
+
+#include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
+#include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvTextIds.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
+#include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "Infrastructure/Threading/KvMainThreadTask.h"
+#include "UserInterface/Appearance/KvLayout.h"
+#include "UserInterface/Controls/KvRotaryControl.h"
+#include "UserInterface/Controls/KvSteppedRotaryControl.h"
+#include "UserInterface/Controls/KvSwitchControl.h"
+#include "UserInterface/Windows/EffectsDialog/KvEffectResponse.h"
+#include "Utilities/KvAssertUtils.h"
+
+namespace KV::UI
+{
+namespace
+{
+using KV::Data::KvEffectId;
+using HzUnit = units::frequency::hertz_t;
+using DbUnit = units::KV::level::pseudo_dB_t;
+using PlainUnit = units::dimensionless::scalar_t;
+
+constexpr auto effects_dialog_action = KV::Data::KvNotificationAction::EffectsDialog_General;
+constexpr auto effects_dialog_domain = KV::Data::KvNotificationDomain::EffectsDialog;
+} // namespace
+
+KvEffectsDialog::KvEffectsDialog(const juce::String& title, std::shared_ptr<KV::Data::KvAudioEffectsContainer> effects)
+    : m_effects_container(std::move(effects))
+{
+    addAndMakeVisible(m_title_label);
+    m_title_label.setFont(styleFont(0));
+    m_title_label.setMinimumHorizontalScale(1.0f);
+    m_title_label.setColour(juce::Label::textColourId, styleColour(2));
+    m_title_label.setText(title, juce::dontSendNotification);
+
+    m_sample_rate = KV::Audio::KvSampleRateHandler::getSampleRate();
+    m_filter_graph = std::make_unique<KvFilterGraph>(m_sample_rate);
+    addAndMakeVisible(*m_filter_graph);
+
+    addAndMakeVisible(m_ok_button);
+    m_ok_button.setButtonText(KV::Resources::translate(KV::Resources::TextIdDialogButtonsOk));
+    m_ok_button.onClick = KV::ErrorHandling::KvTryCatchWrappedCallable([this] { endModal(1); });
+    addAndMakeVisible(m_cancel_button);
+    m_cancel_button.setButtonText(KV::Resources::translate(KV::Resources::TextIdDialogButtonsCancel));
+    m_cancel_button.onClick = KV::ErrorHandling::KvTryCatchWrappedCallable([this] { endModal(2); });
+
+    updateControls();
+    buildFrequencyGrid();
+    updateFilterGraph();
+    registerForNotifications();
+}
+
+KvEffectsDialog::~KvEffectsDialog()
+{
+    unregisterFromNotifications();
+}
+
+void KvEffectsDialog::endModal(int result)
+{
+    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+        window->exitModalState(result);
+}
+
+std::unique_ptr<KvSwitchableControlGroup> KvEffectsDialog::makeGroup(KV::Data::KvAudioEffectBase& effect,
+                                                                     std::unique_ptr<KvSwitchableControlGroup>& member,
+                                                                     KvEffectId id)
+{
+    if (member != nullptr)
+        removeChildComponent(member.get());
+    auto group = std::make_unique<KvSwitchableControlGroup>(effect.EffectEnabled);
+    addAndMakeVisible(*group);
+    group->setGroupTitle(KV::Resources::translateEnum(id));
+    group->clearControls();
+    return group;
+}
+
+void KvEffectsDialog::addEffectControl(KvSwitchableControlGroup& group, KV::Data::KvAudioEffectBase& effect,
+                                       juce::Component* control)
+{
+    control->setEnabled(effect.EffectEnabled.get());
+    if (auto* notifier = dynamic_cast<KvControlChangeNotifier*>(control))
+        notifier->addListener(this);
+    group.addControl(control, 0);
+}
+
+void KvEffectsDialog::updateControls()
+{
+    // Controls record the action current when they are built and write under
+    // it; only their edits carry it, so the dialog hears exactly its own.
+    KV::Data::KvNotificationChangeInfo scope(effects_dialog_action);
+    const auto& container = *m_effects_container;
+
+    // The previous group is deleted only once its replacement is in place.
+    const auto replace = [](std::unique_ptr<KvSwitchableControlGroup>& member,
+                            std::unique_ptr<KvSwitchableControlGroup> group) { member = std::move(group); };
+
+    {
+        auto effect = container.getEffect<KvEffectId::HighPass, KV::Data::KvAudioEffectHighPass>();
+        auto group = makeGroup(*effect, m_high_pass_group, KvEffectId::HighPass);
+        addEffectControl(*group, *effect,
+                         new KvRotaryControl<KV::Data::KvEffectFrequency, HzUnit>(effect->Frequency, 0, 30, 30));
+        auto* slope = new KvSteppedRotaryControl<KV::Data::KvEffectSlope, DbUnit>(effect->FilterSlope, 0, 30, 30);
+        slope->setUnitText("dB/oct");
+        addEffectControl(*group, *effect, slope);
+        replace(m_high_pass_group, std::move(group));
+    }
+    {
+        auto effect = container.getEffect<KvEffectId::LowPass, KV::Data::KvAudioEffectLowPass>();
+        auto group = makeGroup(*effect, m_low_pass_group, KvEffectId::LowPass);
+        addEffectControl(*group, *effect,
+                         new KvRotaryControl<KV::Data::KvEffectFrequency, HzUnit>(effect->Frequency, 0, 40, 30));
+        auto* slope = new KvSteppedRotaryControl<KV::Data::KvEffectSlope, DbUnit>(effect->FilterSlope, 0, 40, 30);
+        slope->setUnitText("dB/oct");
+        addEffectControl(*group, *effect, slope);
+        replace(m_low_pass_group, std::move(group));
+    }
+    {
+        auto effect = container.getEffect<KvEffectId::LowShelf, KV::Data::KvAudioEffectLowShelf>();
+        auto group = makeGroup(*effect, m_low_shelf_group, KvEffectId::LowShelf);
+        addEffectControl(*group, *effect,
+                         new KvRotaryControl<KV::Data::KvEffectFrequency, HzUnit>(effect->Frequency, 0, 30, 30));
+        addEffectControl(*group, *effect, new KvRotaryControl<KV::Data::KvEffectQ, PlainUnit>(effect->FilterQ, 1, 30, 30));
+        addEffectControl(*group, *effect, new KvRotaryControl<KV::Data::KvEffectGain, DbUnit>(effect->AudioGain, 1, 30, 30));
+        replace(m_low_shelf_group, std::move(group));
+    }
+    {
+        auto effect = container.getEffect<KvEffectId::HighShelf, KV::Data::KvAudioEffectHighShelf>();
+        auto group = makeGroup(*effect, m_high_shelf_group, KvEffectId::HighShelf);
+        addEffectControl(*group, *effect,
+                         new KvRotaryControl<KV::Data::KvEffectFrequency, HzUnit>(effect->Frequency, 0, 40, 30));
+        addEffectControl(*group, *effect, new KvRotaryControl<KV::Data::KvEffectQ, PlainUnit>(effect->FilterQ, 1, 40, 30));
+        addEffectControl(*group, *effect, new KvRotaryControl<KV::Data::KvEffectGain, DbUnit>(effect->AudioGain, 1, 40, 30));
+        replace(m_high_shelf_group, std::move(group));
+    }
+    {
+        auto effect = container.getEffect<KvEffectId::Elliptic, KV::Data::KvAudioEffectElliptic>();
+        auto group = makeGroup(*effect, m_elliptic_group, KvEffectId::Elliptic);
+        addEffectControl(*group, *effect,
+                         new KvRotaryControl<KV::Data::KvEffectFrequency, HzUnit>(effect->Frequency, 0, 30, 30));
+        addEffectControl(*group, *effect, new KvSwitchControl(effect->EffectShowCurve, true, 0));
+        replace(m_elliptic_group, std::move(group));
+    }
+    resized();
+}
+
+void KvEffectsDialog::resized()
+{
+    if (m_elliptic_group == nullptr)
+        return;
+    const float d = 1.5f * styleDimension(4);
+    const float w = 3.0f * d + 400.0f - 8.0f;
+    m_title_label.setSize(static_cast<int>(w - 2.0f * d), static_cast<int>(m_title_label.getFont().getHeight()));
+    KvLayout::relative(this, m_title_label, KvLayout::AlignLeftEdge | KvLayout::AlignTopEdge, d - 3.0f, d);
+    m_filter_graph->setSize(m_title_label.getWidth() - 8, 200);
+    KvLayout::relative(m_title_label, *m_filter_graph, KvLayout::AlignLeftEdge | KvLayout::AttachBelow, 8.0f,
+                       styleDimension(6));
+    m_high_pass_group->setSize(180, 0);
+    KvLayout::relative(*m_filter_graph, *m_high_pass_group, KvLayout::AlignLeftEdge | KvLayout::AttachBelow, -8.0f, d);
+    m_low_shelf_group->setSize(180, 0);
+    KvLayout::relative(*m_high_pass_group, *m_low_shelf_group, KvLayout::AlignLeftEdge | KvLayout::AttachBelow, 0.0f, d);
+    m_elliptic_group->setSize(180, 0);
+    KvLayout::relative(*m_low_shelf_group, *m_elliptic_group, KvLayout::AlignLeftEdge | KvLayout::AttachBelow, 0.0f, d);
+    m_low_pass_group->setSize(220, 0);
+    KvLayout::relative(*m_high_pass_group, *m_low_pass_group, KvLayout::AlignTopEdge | KvLayout::AttachRight, d, 0.0f);
+    m_high_shelf_group->setSize(220, 0);
+    KvLayout::relative(*m_low_pass_group, *m_high_shelf_group, KvLayout::AlignLeftEdge | KvLayout::AttachBelow, 0.0f, d);
+    const float gap = styleDimension(7);
+    m_cancel_button.setSize(static_cast<int>((220.0f - gap) * 0.5f), static_cast<int>(styleDimension(11)));
+    KvLayout::relative(*m_elliptic_group, m_cancel_button, KvLayout::AlignBottomEdge | KvLayout::AttachRight, d, gap);
+    KvLayout::relative(m_cancel_button, m_ok_button,
+                       KvLayout::AlignTopEdge | KvLayout::EqualSize | KvLayout::AttachRight, gap, 0.0f);
+    setSize(static_cast<int>(w), static_cast<int>(static_cast<float>(m_ok_button.getBottom()) + d));
+}
+
+void KvEffectsDialog::buildFrequencyGrid()
+{
+    m_frequencies = KvEffectResponse::buildFrequencyGrid(m_sample_rate);
+    m_magnitudes.clearQuick();
+    m_magnitudes.insertMultiple(0, 1.0, m_frequencies.size());
+}
+
+void KvEffectsDialog::updateFilterGraph()
+{
+    const auto& container = *m_effects_container;
+    m_magnitudes.fill(1.0);
+    const KV::Data::KvAudioEffectBase::Ptr filters[] = {
+        container.getEffect<KvEffectId::LowPass, KV::Data::KvAudioEffectLowPass>(),
+        container.getEffect<KvEffectId::HighPass, KV::Data::KvAudioEffectHighPass>(),
+        container.getEffect<KvEffectId::LowShelf, KV::Data::KvAudioEffectLowShelf>(),
+        container.getEffect<KvEffectId::HighShelf, KV::Data::KvAudioEffectHighShelf>()};
+    for (const auto& filter : filters)
+        if (filter->EffectEnabled.get())
+            KvEffectResponse::applyEffect(*filter, m_sample_rate, m_frequencies, m_magnitudes);
+    KvEffectResponse::toDecibels(m_magnitudes);
+    m_filter_graph->setFilterResponse(m_frequencies, m_magnitudes);
+
+    const auto elliptic = container.getEffect<KvEffectId::Elliptic, KV::Data::KvAudioEffectElliptic>();
+    if (elliptic->EffectEnabled.get() && elliptic->EffectShowCurve.get())
+    {
+        m_magnitudes.fill(1.0);
+        KvEffectResponse::applyEffect(*elliptic, m_sample_rate, m_frequencies, m_magnitudes);
+        KvEffectResponse::toDecibels(m_magnitudes);
+        m_filter_graph->setEllipticResponse(m_frequencies, m_magnitudes);
+    }
+    else
+    {
+        m_filter_graph->setEllipticResponse({}, {});
+    }
+    m_filter_graph->repaint();
+}
+
+void KvEffectsDialog::controlValueChanged(juce::Component*)
+{
+    updateFilterGraph();
+}
+
+void KvEffectsDialog::projectDataItemChanged(KV::Data::KvNotificationData::Ptr data)
+{
+    if (data->getDomain() != effects_dialog_domain)
+    {
+        if (data->getReportUnhandled())
+            KV_ASSERT(!"projectDataItemChanged() called for not registered id.");
+        return;
+    }
+    // The control whose commit this is still runs its handler, and the
+    // rebuild deletes every control: rebuild later, and not at all once the
+    // dialog is gone.
+    juce::Component::SafePointer<KvEffectsDialog> dialog(this);
+    KV::Threading::KvMainThreadTask::TaskData task(
+        KV_SOURCE_LOCATION, KV::Threading::NonBlocking | KV::Threading::ForceAsync,
+        [dialog]
+        {
+            if (auto* self = dialog.getComponent())
+            {
+                self->updateControls();
+                self->updateFilterGraph();
+            }
+        });
+    KV::Threading::KvMainThreadTask::call(task, KV_SOURCE_LOCATION,
+                                          KV::Threading::NonBlocking | KV::Threading::ForceAsync);
+}
+
+KV::Data::KvNotificationProfile::EntryList KvEffectsDialog::getNotificationRegistrations()
+{
+    using KV::Data::ItemId;
+    auto entry = std::make_shared<KV::Data::KvNotificationProfile::Entry>();
+    entry->domain = effects_dialog_domain;
+    entry->source = Orlisk::Typewrapper::ChangeSource::Setter;
+    entry->enabled_ids = {ItemId::FilterQ,       ItemId::FilterSlope, ItemId::Frequency,  ItemId::AudioGain,
+                          ItemId::EffectEnabled, ItemId::EffectId,    ItemId::EffectType, ItemId::EffectShowCurve};
+    return {entry};
+}
+} // namespace KV::UI

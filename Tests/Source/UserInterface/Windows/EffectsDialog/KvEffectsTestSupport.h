@@ -1,0 +1,97 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "Components/ProjectData/Effects/KvAudioEffectBase.h"
+#include "UserInterface/Common/KvUIComponent.h"
+
+namespace KV::Test
+{
+// The style's colours as the components see them.
+struct KvStyleProbe : KV::UI::KvUIComponent
+{
+    juce::Colour colour(int id) const { return styleColour(id); }
+};
+
+// Whether a pixel of a painted graph belongs to the curve of colour c: a 1.5
+// pixel stroke on whole-pixel coordinates covers two rows partly, so its
+// pixels are blends; such a pixel is nearer c than the plot's black and the
+// grid colours 33 and 34.
+inline bool looksLikeCurve(juce::Colour pixel, juce::Colour c, const KvStyleProbe& style)
+{
+    const auto distance = [](juce::Colour a, juce::Colour b)
+    {
+        return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) +
+               std::abs(a.getBlue() - b.getBlue());
+    };
+    const int to_curve = distance(pixel, c);
+    return to_curve < 200 && to_curve < distance(pixel, juce::Colours::black) &&
+           to_curve < distance(pixel, style.colour(33)) && to_curve < distance(pixel, style.colour(34));
+}
+
+// Whether the curve of colour c passes the column x within a row of y.
+inline bool curveAt(const juce::Image& image, int x, int y, juce::Colour c, const KvStyleProbe& style)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        if (looksLikeCurve(image.getPixelAt(x, y + dy), c, style))
+            return true;
+    return false;
+}
+
+// The level in dB by which the effects, in series, change a steady sine of
+// the frequency: measured on their own audio path (processBlock) after two
+// seconds of settling, by a least-squares fit of sine and cosine over the
+// next second. With side set the input is a side signal (right = -left) and
+// the side part of the output, (left - right) / 2, is measured.
+inline double measuredGainDb(const std::vector<const KV::Data::KvAudioEffectBase*>& effects, double sample_rate,
+                             double frequency, bool side = false)
+{
+    std::vector<std::unique_ptr<KV::SignalProcessing::KvAudioProcessor>> processors;
+    constexpr int block = 512;
+    for (const auto* effect : effects)
+    {
+        processors.push_back(effect->createAudioProcessor());
+        processors.back()->prepareToPlay(sample_rate, block);
+    }
+    const auto settle = static_cast<long>(2.0 * sample_rate);
+    const auto total = settle + static_cast<long>(sample_rate);
+    const double w = 2.0 * juce::MathConstants<double>::pi * frequency / sample_rate;
+    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    for (long start = 0; start < total; start += block)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const auto x = static_cast<float>(std::sin(w * static_cast<double>(start + i)));
+            buffer.setSample(0, i, x);
+            buffer.setSample(1, i, side ? -x : x);
+        }
+        for (auto& processor : processors)
+            processor->processBlock(buffer, midi);
+        for (int i = 0; i < block; ++i)
+        {
+            const long n = start + i;
+            if (n < settle || n >= total)
+                continue;
+            const double y = side ? 0.5 * (buffer.getSample(0, i) - buffer.getSample(1, i)) : buffer.getSample(0, i);
+            const double s = std::sin(w * static_cast<double>(n));
+            const double c = std::cos(w * static_cast<double>(n));
+            ss += s * s;
+            cc += c * c;
+            sc += s * c;
+            ys += y * s;
+            yc += y * c;
+        }
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / det;
+    const double b = (yc * ss - ys * sc) / det;
+    return 20.0 * std::log10(std::sqrt(a * a + b * b));
+}
+} // namespace KV::Test
