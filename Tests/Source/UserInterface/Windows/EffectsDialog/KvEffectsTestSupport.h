@@ -18,20 +18,18 @@ struct KvStyleProbe : KV::UI::KvUIComponent
     juce::Colour colour(int id) const { return styleColour(id); }
 };
 
-// Whether a pixel of a painted graph belongs to the curve of colour c: a 1.5
-// pixel stroke on whole-pixel coordinates covers two rows partly, so its
-// pixels are blends; such a pixel is nearer c than the plot's black and the
-// grid colours 33 and 34.
-inline bool looksLikeCurve(juce::Colour pixel, juce::Colour c, const KvStyleProbe& style)
+// Whether a pixel of a painted graph belongs to the curve of colour c. A thin
+// stroke on whole-pixel coordinates covers two rows partly, so its pixels are
+// c blended over the black plot: k * c with k from 0.35 to 1, channel by
+// channel. The grey grid lines are no such blend of a coloured curve.
+inline bool looksLikeCurve(juce::Colour pixel, juce::Colour c, const KvStyleProbe&)
 {
-    const auto distance = [](juce::Colour a, juce::Colour b)
-    {
-        return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) +
-               std::abs(a.getBlue() - b.getBlue());
-    };
-    const int to_curve = distance(pixel, c);
-    return to_curve < 200 && to_curve < distance(pixel, juce::Colours::black) &&
-           to_curve < distance(pixel, style.colour(33)) && to_curve < distance(pixel, style.colour(34));
+    const double cr = c.getRed(), cg = c.getGreen(), cb = c.getBlue();
+    const double k = (pixel.getRed() * cr + pixel.getGreen() * cg + pixel.getBlue() * cb) / (cr * cr + cg * cg + cb * cb);
+    if (k < 0.35 || k > 1.05)
+        return false;
+    return std::abs(pixel.getRed() - k * cr) <= 14.0 && std::abs(pixel.getGreen() - k * cg) <= 14.0 &&
+           std::abs(pixel.getBlue() - k * cb) <= 14.0;
 }
 
 // Whether the curve of colour c passes the column x within a row of y.
