@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "UserInterface/Windows/EffectsDialog/KvFilterGraph.h"
+
 namespace KV::UI
 {
 juce::Array<double> KvEffectResponse::buildFrequencyGrid(double sampleRate)
@@ -47,5 +49,32 @@ void KvEffectResponse::toDecibels(juce::Array<double>& magnitudes)
 {
     for (auto& m : magnitudes)
         m = (std::isfinite(m) && m > 0.0) ? std::max(20.0 * std::log10(m), floor_db) : floor_db;
+}
+void KvEffectResponse::updateGraph(KvFilterGraph& graph, const KV::Data::KvAudioEffectsContainer& effects,
+                                   std::initializer_list<KV::Data::KvEffectId> kinds, double sampleRate,
+                                   const juce::Array<double>& frequencies, juce::Array<double>& magnitudes)
+{
+    using KV::Data::KvEffectId;
+    magnitudes.clearQuick();
+    magnitudes.insertMultiple(0, 1.0, frequencies.size());
+    for (const auto kind : kinds)
+        if (const auto effect = effects.getEffectBase(kind); effect != nullptr && effect->EffectEnabled.get())
+            applyEffect(*effect, sampleRate, frequencies, magnitudes);
+    toDecibels(magnitudes);
+    graph.setFilterResponse(frequencies, magnitudes);
+
+    const auto elliptic = effects.getEffect<KvEffectId::Elliptic, KV::Data::KvAudioEffectElliptic>();
+    if (elliptic != nullptr && elliptic->EffectEnabled.get() && elliptic->EffectShowCurve.get())
+    {
+        magnitudes.fill(1.0);
+        applyEffect(*elliptic, sampleRate, frequencies, magnitudes);
+        toDecibels(magnitudes);
+        graph.setEllipticResponse(frequencies, magnitudes);
+    }
+    else
+    {
+        graph.setEllipticResponse({}, {});
+    }
+    graph.repaint();
 }
 } // namespace KV::UI

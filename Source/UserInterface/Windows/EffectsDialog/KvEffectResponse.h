@@ -2,10 +2,15 @@
 
 #include <JuceHeader.h>
 
+#include <initializer_list>
+
 #include "Components/ProjectData/Effects/KvAudioEffectBase.h"
+#include "Components/ProjectData/Effects/KvAudioEffectsContainer.h"
 
 namespace KV::UI
 {
+class KvFilterGraph;
+
 // The analysis grid and the magnitude response of effect records as both
 // effect dialogs draw them. Each response comes from the processor the record
 // makes, built and prepared for the rate and dropped again.
@@ -23,6 +28,14 @@ struct KvEffectResponse
     // Linear gains to dB, floored at -100 dB; 0, negative and non-finite
     // gains become -100 dB.
     static void toDecibels(juce::Array<double>& magnitudes);
+
+    // Hands the graph the combined response of the enabled effects of the
+    // kinds as its filter curve, and the elliptic response as its second
+    // curve while that effect and its Show Curve switch are on, then
+    // repaints it. magnitudes is the caller's work array.
+    static void updateGraph(KvFilterGraph& graph, const KV::Data::KvAudioEffectsContainer& effects,
+                            std::initializer_list<KV::Data::KvEffectId> kinds, double sampleRate,
+                            const juce::Array<double>& frequencies, juce::Array<double>& magnitudes);
 
     static constexpr double floor_db = -100.0;
 };

@@ -7,9 +7,7 @@
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "UserInterface/Appearance/KvLayout.h"
-#include "UserInterface/Controls/KvRotaryControl.h"
-#include "UserInterface/Controls/KvSteppedRotaryControl.h"
-#include "UserInterface/Controls/KvSwitchControl.h"
+#include "UserInterface/Windows/EffectsDialog/KvEffectControls.h"
 #include "UserInterface/Windows/EffectsDialog/KvEffectResponse.h"
 #include "Utilities/KvAssertUtils.h"
 
@@ -18,9 +16,6 @@ namespace KV::UI
 namespace
 {
 using KV::Data::KvEffectId;
-using HzUnit = units::frequency::hertz_t;
-using DbUnit = units::KV::level::pseudo_dB_t;
-using PlainUnit = units::dimensionless::scalar_t;
 
 constexpr auto effects_dialog_action = KV::Data::KvNotificationAction::EffectsDialog_General;
 constexpr auto effects_dialog_domain = KV::Data::KvNotificationDomain::EffectsDialog;
@@ -63,85 +58,23 @@ void KvEffectsDialog::endModal(int result)
         window->exitModalState(result);
 }
 
-std::unique_ptr<KvSwitchableControlGroup> KvEffectsDialog::makeGroup(KV::Data::KvAudioEffectBase& effect,
-                                                                     std::unique_ptr<KvSwitchableControlGroup>& member,
-                                                                     KvEffectId id)
-{
-    if (member != nullptr)
-        removeChildComponent(member.get());
-    auto group = std::make_unique<KvSwitchableControlGroup>(effect.EffectEnabled);
-    addAndMakeVisible(*group);
-    group->setGroupTitle(KV::Resources::translateEnum(id));
-    group->clearControls();
-    return group;
-}
-
-void KvEffectsDialog::addEffectControl(KvSwitchableControlGroup& group, KV::Data::KvAudioEffectBase& effect,
-                                       juce::Component* control)
-{
-    control->setEnabled(effect.EffectEnabled.get());
-    if (auto* notifier = dynamic_cast<KvControlChangeNotifier*>(control))
-        notifier->addListener(this);
-    group.addControl(control, 0);
-}
-
 void KvEffectsDialog::updateControls()
 {
     // Controls record the action current when they are built and write under
     // it; only their edits carry it, so the dialog hears exactly its own.
     KV::Data::KvNotificationChangeInfo scope(effects_dialog_action);
-    const auto& container = *m_effects_container;
-
-    // The previous group is deleted only once its replacement is in place.
-    const auto replace = [](std::unique_ptr<KvSwitchableControlGroup>& member,
-                            std::unique_ptr<KvSwitchableControlGroup> group) { member = std::move(group); };
-
+    const auto rebuild = [this](std::unique_ptr<KvSwitchableControlGroup>& member, KvEffectId id)
     {
-        auto effect = container.getEffect<KvEffectId::HighPass, KV::Data::KvAudioEffectHighPass>();
-        auto group = makeGroup(*effect, m_high_pass_group, KvEffectId::HighPass);
-        addEffectControl(*group, *effect,
-                         new KvRotaryControl<KV::Data::KvEffectFrequency, HzUnit>(effect->Frequency, 0, 30, 30));
-        auto* slope = new KvSteppedRotaryControl<KV::Data::KvEffectSlope, DbUnit>(effect->FilterSlope, 0, 30, 30);
-        slope->setUnitText("dB/oct");
-        addEffectControl(*group, *effect, slope);
-        replace(m_high_pass_group, std::move(group));
-    }
-    {
-        auto effect = container.getEffect<KvEffectId::LowPass, KV::Data::KvAudioEffectLowPass>();
-        auto group = makeGroup(*effect, m_low_pass_group, KvEffectId::LowPass);
-        addEffectControl(*group, *effect,
-                         new KvRotaryControl<KV::Data::KvEffectFrequency, HzUnit>(effect->Frequency, 0, 40, 30));
-        auto* slope = new KvSteppedRotaryControl<KV::Data::KvEffectSlope, DbUnit>(effect->FilterSlope, 0, 40, 30);
-        slope->setUnitText("dB/oct");
-        addEffectControl(*group, *effect, slope);
-        replace(m_low_pass_group, std::move(group));
-    }
-    {
-        auto effect = container.getEffect<KvEffectId::LowShelf, KV::Data::KvAudioEffectLowShelf>();
-        auto group = makeGroup(*effect, m_low_shelf_group, KvEffectId::LowShelf);
-        addEffectControl(*group, *effect,
-                         new KvRotaryControl<KV::Data::KvEffectFrequency, HzUnit>(effect->Frequency, 0, 30, 30));
-        addEffectControl(*group, *effect, new KvRotaryControl<KV::Data::KvEffectQ, PlainUnit>(effect->FilterQ, 1, 30, 30));
-        addEffectControl(*group, *effect, new KvRotaryControl<KV::Data::KvEffectGain, DbUnit>(effect->AudioGain, 1, 30, 30));
-        replace(m_low_shelf_group, std::move(group));
-    }
-    {
-        auto effect = container.getEffect<KvEffectId::HighShelf, KV::Data::KvAudioEffectHighShelf>();
-        auto group = makeGroup(*effect, m_high_shelf_group, KvEffectId::HighShelf);
-        addEffectControl(*group, *effect,
-                         new KvRotaryControl<KV::Data::KvEffectFrequency, HzUnit>(effect->Frequency, 0, 40, 30));
-        addEffectControl(*group, *effect, new KvRotaryControl<KV::Data::KvEffectQ, PlainUnit>(effect->FilterQ, 1, 40, 30));
-        addEffectControl(*group, *effect, new KvRotaryControl<KV::Data::KvEffectGain, DbUnit>(effect->AudioGain, 1, 40, 30));
-        replace(m_high_shelf_group, std::move(group));
-    }
-    {
-        auto effect = container.getEffect<KvEffectId::Elliptic, KV::Data::KvAudioEffectElliptic>();
-        auto group = makeGroup(*effect, m_elliptic_group, KvEffectId::Elliptic);
-        addEffectControl(*group, *effect,
-                         new KvRotaryControl<KV::Data::KvEffectFrequency, HzUnit>(effect->Frequency, 0, 30, 30));
-        addEffectControl(*group, *effect, new KvSwitchControl(effect->EffectShowCurve, true, 0));
-        replace(m_elliptic_group, std::move(group));
-    }
+        if (member != nullptr)
+            removeChildComponent(member.get());
+        member = KvEffectControls::makeGroup(id, *m_effects_container->getEffectBase(id), this);
+        addAndMakeVisible(*member);
+    };
+    rebuild(m_high_pass_group, KvEffectId::HighPass);
+    rebuild(m_low_pass_group, KvEffectId::LowPass);
+    rebuild(m_low_shelf_group, KvEffectId::LowShelf);
+    rebuild(m_high_shelf_group, KvEffectId::HighShelf);
+    rebuild(m_elliptic_group, KvEffectId::Elliptic);
     resized();
 }
 
@@ -183,32 +116,9 @@ void KvEffectsDialog::buildFrequencyGrid()
 
 void KvEffectsDialog::updateFilterGraph()
 {
-    const auto& container = *m_effects_container;
-    m_magnitudes.fill(1.0);
-    const KV::Data::KvAudioEffectBase::Ptr filters[] = {
-        container.getEffect<KvEffectId::LowPass, KV::Data::KvAudioEffectLowPass>(),
-        container.getEffect<KvEffectId::HighPass, KV::Data::KvAudioEffectHighPass>(),
-        container.getEffect<KvEffectId::LowShelf, KV::Data::KvAudioEffectLowShelf>(),
-        container.getEffect<KvEffectId::HighShelf, KV::Data::KvAudioEffectHighShelf>()};
-    for (const auto& filter : filters)
-        if (filter->EffectEnabled.get())
-            KvEffectResponse::applyEffect(*filter, m_sample_rate, m_frequencies, m_magnitudes);
-    KvEffectResponse::toDecibels(m_magnitudes);
-    m_filter_graph->setFilterResponse(m_frequencies, m_magnitudes);
-
-    const auto elliptic = container.getEffect<KvEffectId::Elliptic, KV::Data::KvAudioEffectElliptic>();
-    if (elliptic->EffectEnabled.get() && elliptic->EffectShowCurve.get())
-    {
-        m_magnitudes.fill(1.0);
-        KvEffectResponse::applyEffect(*elliptic, m_sample_rate, m_frequencies, m_magnitudes);
-        KvEffectResponse::toDecibels(m_magnitudes);
-        m_filter_graph->setEllipticResponse(m_frequencies, m_magnitudes);
-    }
-    else
-    {
-        m_filter_graph->setEllipticResponse({}, {});
-    }
-    m_filter_graph->repaint();
+    KvEffectResponse::updateGraph(*m_filter_graph, *m_effects_container,
+                                  {KvEffectId::LowPass, KvEffectId::HighPass, KvEffectId::LowShelf, KvEffectId::HighShelf},
+                                  m_sample_rate, m_frequencies, m_magnitudes);
 }
 
 void KvEffectsDialog::controlValueChanged(juce::Component*)

@@ -49,11 +49,6 @@ private:
     void buildFrequencyGrid();
     void updateFilterGraph();
     void endModal(int result);
-    std::unique_ptr<KvSwitchableControlGroup> makeGroup(KV::Data::KvAudioEffectBase& effect,
-                                                        std::unique_ptr<KvSwitchableControlGroup>& member,
-                                                        KV::Data::KvEffectId id);
-    void addEffectControl(KvSwitchableControlGroup& group, KV::Data::KvAudioEffectBase& effect,
-                          juce::Component* control);
 
     std::shared_ptr<KV::Data::KvAudioEffectsContainer> m_effects_container;
     double m_sample_rate = -1.0;
