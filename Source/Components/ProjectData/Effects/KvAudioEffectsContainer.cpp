@@ -60,6 +60,22 @@ KvAudioEffectBase::Ptr KvAudioEffectsContainer::getEffectBase(KvEffectId effect_
     return found != m_effects.end() ? found->second : nullptr;
 }
 
+void KvAudioEffectsContainer::setTestEffect(KvEffectId effect_id, KvAudioEffectBase::Ptr record)
+{
+    for (const auto kind : m_user_kinds)
+        if (kind == effect_id)
+        {
+            reportMissingEffect("effect_id is a test-only kind");
+            return;
+        }
+    if (record == nullptr)
+    {
+        reportMissingEffect("record != nullptr");
+        return;
+    }
+    m_effects[effect_id] = std::move(record);
+}
+
 KvAudioEffectsContainer::Ptr KvAudioEffectsContainer::clone() const
 {
     auto copy = std::make_shared<KvAudioEffectsContainer>();

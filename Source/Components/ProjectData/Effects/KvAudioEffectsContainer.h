@@ -45,6 +45,11 @@ public:
 
     KvAudioEffectBase::Ptr getEffectBase(KvEffectId effect_id) const;
 
+    // Places a record of a test-only kind (DC blocker, RIAA) under its kind,
+    // shared with the caller. Never replaces a user kind's record (a failed
+    // check); neither stored nor cloned.
+    void setTestEffect(KvEffectId effect_id, KvAudioEffectBase::Ptr record);
+
     // A new container with copies of the six records (same EffectIds). A kind
     // whose entry is empty keeps the new container's default record.
     Ptr clone() const;

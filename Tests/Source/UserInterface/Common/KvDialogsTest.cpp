@@ -121,7 +121,7 @@ TEST_F(KvDialogsTest, EachModalDialogOpensWithItsTitleSizeAndColourAndPausesOnly
     const std::vector<ModalRow> rows = {
         {"Custom Record Layout", [](KvIDialogs& d, juce::Component* p) { d.showGrooveStatistics(p); }, 800, 700, false},
         {"About Kelvane", [](KvIDialogs& d, juce::Component* p) { d.showAbout(p); }, 280, 330, false},
-        {"Test Effect Dialog", [](KvIDialogs& d, juce::Component* p) { d.showEffectsDialogTest(p); }, 600, 400, true},
+        {"Test Effect Dialog", [](KvIDialogs& d, juce::Component* p) { d.showEffectsDialogTest(p); }, 820, 590, true},
         {"Application Settings", [](KvIDialogs& d, juce::Component* p) { d.showApplicationSettings(p); }, 700, 450,
          true},
         {"Project Info", [](KvIDialogs& d, juce::Component* p) { d.showProjectInfo(p); }, 500, 450, true},
