@@ -89,4 +89,14 @@ std::unique_ptr<KvSwitchableControlGroup> KvEffectControls::makeGroup(KvEffectId
     // The RIAA effects have their header switch only.
     return group;
 }
+
+void KvEffectControls::rebuildGroup(juce::Component& parent, std::unique_ptr<KvSwitchableControlGroup>& member,
+                                    KvEffectId id, KV::Data::KvAudioEffectBase& effect,
+                                    KvControlChangeListener* listener)
+{
+    if (member != nullptr)
+        parent.removeChildComponent(member.get());
+    member = makeGroup(id, effect, listener);
+    parent.addAndMakeVisible(*member);
+}
 } // namespace KV::UI

@@ -20,5 +20,11 @@ struct KvEffectControls
     static std::unique_ptr<KvSwitchableControlGroup> makeGroup(KV::Data::KvEffectId id,
                                                                KV::Data::KvAudioEffectBase& effect,
                                                                KvControlChangeListener* listener);
+
+    // Replaces the group in member by a new one, shown in parent; the old
+    // group (and its controls) goes once the new one is in place.
+    static void rebuildGroup(juce::Component& parent, std::unique_ptr<KvSwitchableControlGroup>& member,
+                             KV::Data::KvEffectId id, KV::Data::KvAudioEffectBase& effect,
+                             KvControlChangeListener* listener);
 };
 } // namespace KV::UI

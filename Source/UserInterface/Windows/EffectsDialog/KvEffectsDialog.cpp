@@ -64,12 +64,7 @@ void KvEffectsDialog::updateControls()
     // it; only their edits carry it, so the dialog hears exactly its own.
     KV::Data::KvNotificationChangeInfo scope(effects_dialog_action);
     const auto rebuild = [this](std::unique_ptr<KvSwitchableControlGroup>& member, KvEffectId id)
-    {
-        if (member != nullptr)
-            removeChildComponent(member.get());
-        member = KvEffectControls::makeGroup(id, *m_effects_container->getEffectBase(id), this);
-        addAndMakeVisible(*member);
-    };
+    { KvEffectControls::rebuildGroup(*this, member, id, *m_effects_container->getEffectBase(id), this); };
     rebuild(m_high_pass_group, KvEffectId::HighPass);
     rebuild(m_low_pass_group, KvEffectId::LowPass);
     rebuild(m_low_shelf_group, KvEffectId::LowShelf);

@@ -124,12 +124,7 @@ void KvFilterTestDialog::updateControls()
 
     KV::Data::KvNotificationChangeInfo scope(test_dialog_action);
     const auto rebuild = [this](std::unique_ptr<KvSwitchableControlGroup>& member, KvEffectId id)
-    {
-        if (member != nullptr)
-            removeChildComponent(member.get());
-        member = KvEffectControls::makeGroup(id, *m_effects.getEffectBase(id), this);
-        addAndMakeVisible(*member);
-    };
+    { KvEffectControls::rebuildGroup(*this, member, id, *m_effects.getEffectBase(id), this); };
     rebuild(m_dc_blocker_group, KvEffectId::DCBlocker);
     rebuild(m_riaa_pre_group, KvEffectId::RIAAPre);
     rebuild(m_riaa_post_group, KvEffectId::RIAAPost);

@@ -103,15 +103,6 @@ std::vector<KvSwitchableControlGroup*> groupsOf(const KvEffectsDialog& d)
     return {d.highPassGroup(), d.lowPassGroup(), d.lowShelfGroup(), d.highShelfGroup(), d.ellipticGroup()};
 }
 
-int indexNear(const juce::Array<double>& grid, double f)
-{
-    int nearest = 0;
-    for (int i = 1; i < grid.size(); ++i)
-        if (std::abs(grid[i] - f) < std::abs(grid[nearest] - f))
-            nearest = i;
-    return nearest;
-}
-
 // The defaults: every effect off, every knob and Show Curve disabled, the
 // main curve flat at 0 dB, no second curve; groups and buttons laid out in
 // two columns inside the dialog.
@@ -181,7 +172,7 @@ TEST_F(KvEffectsDialogTest, HeaderSwitchEnablesAfterThePostedRebuildAndOnlyOkSto
         opener.open();
         auto& d = *opener.dialog;
         const auto grid = d.frequencies();
-        const int at_20 = indexNear(grid, 20.0);
+        const int at_20 = KV::Test::nearestIndex(grid, 20.0);
         auto* old_group = d.highPassGroup();
         KV::Test::KvNotificationRecorder recorder;
         KV::Test::clickMouse(old_group->switchControl()->switchButton());
@@ -194,7 +185,7 @@ TEST_F(KvEffectsDialogTest, HeaderSwitchEnablesAfterThePostedRebuildAndOnlyOkSto
         EXPECT_FALSE(knobRow(d.lowPassGroup(), 0).isEnabled());
         // High pass 100 Hz 12 dB/oct: far down at 20 Hz, flat at 1 kHz.
         EXPECT_LT(d.filterGraph().getFilterMagnitudes()[at_20], -20.0);
-        EXPECT_NEAR(d.filterGraph().getFilterMagnitudes()[indexNear(grid, 1000.0)], 0.0, 0.1);
+        EXPECT_NEAR(d.filterGraph().getFilterMagnitudes()[KV::Test::nearestIndex(grid, 1000.0)], 0.0, 0.1);
 
         if (juce::String(ending) == "Escape")
             KV::Test::pressKey(d, juce::KeyPress(juce::KeyPress::escapeKey));
@@ -218,7 +209,7 @@ TEST_F(KvEffectsDialogTest, AKnobDragUpdatesTheGraphAtEveryStepAndRebuildsOnce)
     high_pass->EffectEnabled.set(true, ChangeOptions::None, ChangeSource::Setter);
     opener.open();
     auto& d = *opener.dialog;
-    const int at_100 = indexNear(d.frequencies(), 100.0);
+    const int at_100 = KV::Test::nearestIndex(d.frequencies(), 100.0);
 
     struct StepProbe : KV::UI::KvControlChangeListener
     {
@@ -287,7 +278,7 @@ TEST_F(KvEffectsDialogTest, TypedFrequenciesAreClampedToTheRange)
         KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(20));
         // The curve follows: about -3 dB at the corner of a 12 dB/oct low pass.
         const auto& m = d.filterGraph().getFilterMagnitudes();
-        EXPECT_NEAR(m[indexNear(d.frequencies(), c.hz)], -3.0, 0.3);
+        EXPECT_NEAR(m[KV::Test::nearestIndex(d.frequencies(), c.hz)], -3.0, 0.3);
     }
     ASSERT_TRUE(KV::Test::pressButton(d, "Cancel"));
     ASSERT_TRUE(opener.waitClosed());
@@ -382,7 +373,7 @@ TEST_F(KvEffectsDialogTest, Screenshots)
         const auto grid = d.frequencies();
         for (double f : {100.0, 1000.0, 10000.0})
         {
-            const double db = graph.getFilterMagnitudes()[indexNear(grid, f)];
+            const double db = graph.getFilterMagnitudes()[KV::Test::nearestIndex(grid, f)];
             if (std::abs(db) < 24.0)
                 EXPECT_TRUE(KV::Test::curveAt(screen, origin.x + graph.curveX(f), origin.y + graph.curveY(db),
                                               style.colour(31), style))
@@ -391,7 +382,7 @@ TEST_F(KvEffectsDialogTest, Screenshots)
         if (set)
         {
             // Where the two curves are apart (the filter curve lies on top).
-            const int i = indexNear(grid, 45.0); // off the grid lines
+            const int i = KV::Test::nearestIndex(grid, 45.0); // off the grid lines
             const double db = graph.getEllipticMagnitudes()[i];
             ASSERT_GT(std::abs(db - graph.getFilterMagnitudes()[i]), 3.0);
             const int x = origin.x + graph.curveX(grid[i]);

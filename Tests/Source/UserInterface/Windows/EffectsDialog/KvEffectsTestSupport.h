@@ -41,6 +41,16 @@ inline bool curveAt(const juce::Image& image, int x, int y, juce::Colour c, cons
     return false;
 }
 
+// The index of the grid point nearest the frequency.
+inline int nearestIndex(const juce::Array<double>& grid, double frequency)
+{
+    int nearest = 0;
+    for (int i = 1; i < grid.size(); ++i)
+        if (std::abs(grid[i] - frequency) < std::abs(grid[nearest] - frequency))
+            nearest = i;
+    return nearest;
+}
+
 // The level in dB by which the effects, in series, change a steady sine of
 // the frequency: measured on their own audio path (processBlock) after two
 // seconds of settling, by a least-squares fit of sine and cosine over the

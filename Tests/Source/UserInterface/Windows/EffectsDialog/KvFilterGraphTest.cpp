@@ -145,46 +145,33 @@ std::shared_ptr<T> effectOf(const KV::Data::KvAudioEffectsContainer& container)
     return container.getEffect<id, T>();
 }
 
-auto highPass(double hz, double slope)
+// A pass filter (frequency and slope) or a shelf (frequency and gain) on.
+template <KvEffectId id, class T>
+auto passFilter(double hz, double slope)
 {
     return [=](KV::Data::KvAudioEffectsContainer& c)
     {
-        auto e = effectOf<KvEffectId::HighPass, KV::Data::KvAudioEffectHighPass>(c);
+        auto e = effectOf<id, T>(c);
         enable(*e);
         setHz(e->Frequency, hz);
         setSlope(e->FilterSlope, slope);
     };
 }
-auto lowPass(double hz, double slope)
+template <KvEffectId id, class T>
+auto shelf(double hz, double db)
 {
     return [=](KV::Data::KvAudioEffectsContainer& c)
     {
-        auto e = effectOf<KvEffectId::LowPass, KV::Data::KvAudioEffectLowPass>(c);
-        enable(*e);
-        setHz(e->Frequency, hz);
-        setSlope(e->FilterSlope, slope);
-    };
-}
-auto lowShelf(double hz, double db)
-{
-    return [=](KV::Data::KvAudioEffectsContainer& c)
-    {
-        auto e = effectOf<KvEffectId::LowShelf, KV::Data::KvAudioEffectLowShelf>(c);
+        auto e = effectOf<id, T>(c);
         enable(*e);
         setHz(e->Frequency, hz);
         setDb(e->AudioGain, db);
     };
 }
-auto highShelf(double hz, double db)
-{
-    return [=](KV::Data::KvAudioEffectsContainer& c)
-    {
-        auto e = effectOf<KvEffectId::HighShelf, KV::Data::KvAudioEffectHighShelf>(c);
-        enable(*e);
-        setHz(e->Frequency, hz);
-        setDb(e->AudioGain, db);
-    };
-}
+const auto highPass = passFilter<KvEffectId::HighPass, KV::Data::KvAudioEffectHighPass>;
+const auto lowPass = passFilter<KvEffectId::LowPass, KV::Data::KvAudioEffectLowPass>;
+const auto lowShelf = shelf<KvEffectId::LowShelf, KV::Data::KvAudioEffectLowShelf>;
+const auto highShelf = shelf<KvEffectId::HighShelf, KV::Data::KvAudioEffectHighShelf>;
 
 // The enabled filters of the main curve, for the reference measurement.
 std::vector<const KV::Data::KvAudioEffectBase*> enabledFilters(const KV::Data::KvAudioEffectsContainer& c)
@@ -203,13 +190,7 @@ std::vector<int> probeIndices(const juce::Array<double>& grid)
     for (int i = 0; i < grid.size(); i += 97)
         indices.push_back(i);
     for (double f : {20.0, 100.0, 1000.0, 10000.0})
-    {
-        int nearest = 0;
-        for (int i = 1; i < grid.size(); ++i)
-            if (std::abs(grid[i] - f) < std::abs(grid[nearest] - f))
-                nearest = i;
-        indices.push_back(nearest);
-    }
+        indices.push_back(KV::Test::nearestIndex(grid, f));
     return indices;
 }
 

@@ -28,15 +28,6 @@ KV::Audio::KvIAudioDeviceHandler& device()
     return *InterfaceManager().getInterface<KV::Audio::KvIAudioDeviceHandler>();
 }
 
-int nearestIndex(const juce::Array<double>& grid, double f)
-{
-    int nearest = 0;
-    for (int i = 1; i < grid.size(); ++i)
-        if (std::abs(grid[i] - f) < std::abs(grid[nearest] - f))
-            nearest = i;
-    return nearest;
-}
-
 // The dialog on screen in a window of its own.
 struct ShownTestDialog
 {
@@ -117,13 +108,13 @@ TEST_F(KvFilterTestDialogTest, RiaaCurvesMatchTheReferenceAndCancel)
     const std::pair<double, double> reference[] = {{20.0, 19.19}, {1000.0, 0.0}, {20000.0, -19.78}};
     shown.clickHeader(KvEffectId::RIAAPost);
     for (const auto& [hz, db] : reference)
-        EXPECT_NEAR(d.filterGraph().getFilterMagnitudes()[nearestIndex(f, hz)], db, 0.02) << hz;
+        EXPECT_NEAR(d.filterGraph().getFilterMagnitudes()[KV::Test::nearestIndex(f, hz)], db, 0.02) << hz;
     shown.clickHeader(KvEffectId::RIAAPre);
     for (double m : d.filterGraph().getFilterMagnitudes())
         ASSERT_NEAR(m, 0.0, 0.1);
     shown.clickHeader(KvEffectId::RIAAPost);
     for (const auto& [hz, db] : reference)
-        EXPECT_NEAR(d.filterGraph().getFilterMagnitudes()[nearestIndex(f, hz)], -db, 0.02) << hz;
+        EXPECT_NEAR(d.filterGraph().getFilterMagnitudes()[KV::Test::nearestIndex(f, hz)], -db, 0.02) << hz;
     // The generator's chain is made from the same container: the gain (on by
     // default, never drawn) and the pre-emphasis, a test-only record.
     EXPECT_EQ(d.effects().createAudioProcessors().size(), 2u);
@@ -173,7 +164,7 @@ TEST_F(KvFilterTestDialogTest, ScreenshotWithRiaaPostOn)
     const auto origin = graph.getScreenPosition();
     for (double hz : {100.0, 1000.0, 10000.0})
     {
-        const double db = graph.getFilterMagnitudes()[nearestIndex(d.frequencies(), hz)];
+        const double db = graph.getFilterMagnitudes()[KV::Test::nearestIndex(d.frequencies(), hz)];
         EXPECT_TRUE(KV::Test::curveAt(screen, origin.x + graph.curveX(hz), origin.y + graph.curveY(db),
                                       style.colour(31), style))
             << hz;
