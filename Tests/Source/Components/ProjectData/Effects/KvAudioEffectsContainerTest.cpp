@@ -199,6 +199,32 @@ TEST_F(KvAudioEffectsContainerTest, RecordsMakeTheirProcessors)
               KV::SignalProcessing::KvAudioProcessorRIAAFilter::FilterType::RIAAPost);
 }
 
+// The filter test's records: shared with their owner, in the chain when on,
+// never in place of a user kind's record and never cloned.
+TEST_F(KvAudioEffectsContainerTest, TestOnlyRecordsAreSharedAndNeverReplaceUserKinds)
+{
+    KvAudioEffectsContainer container;
+    enableOnly(container, KvEffectId::Unknown);
+    const auto riaa_post = std::make_shared<KvAudioEffectRIAAPost>();
+    container.setTestEffect(KvEffectId::RIAAPost, riaa_post);
+    EXPECT_EQ(container.getEffectBase(KvEffectId::RIAAPost), riaa_post);
+    EXPECT_TRUE(container.createAudioProcessors().empty());
+    riaa_post->EffectEnabled.getValueRef() = true;
+    const auto chain = container.createAudioProcessors();
+    ASSERT_EQ(chain.size(), 1U);
+    EXPECT_TRUE(dynamic_cast<KV::SignalProcessing::KvAudioProcessorRIAAFilter*>(chain[0].get()));
+    EXPECT_EQ(container.clone()->getEffectBase(KvEffectId::RIAAPost), nullptr);
+
+    const auto high_pass = container.getEffectBase(KvEffectId::HighPass);
+    EXPECT_TRUE(KV::Util::expectAssertion(AssertionMode::ThrowException, [&] {
+        container.setTestEffect(KvEffectId::HighPass, std::make_shared<KvAudioEffectDCBlocker>());
+    }));
+    EXPECT_EQ(container.getEffectBase(KvEffectId::HighPass), high_pass);
+    EXPECT_TRUE(KV::Util::expectAssertion(AssertionMode::ThrowException,
+                                          [&] { container.setTestEffect(KvEffectId::DCBlocker, nullptr); }));
+    EXPECT_EQ(container.getEffectBase(KvEffectId::DCBlocker), nullptr);
+}
+
 TEST_F(KvAudioEffectsContainerTest, CopiesShareRecordsAndClonesDoNot)
 {
     const KvAudioEffectsContainer source;
