@@ -9,6 +9,7 @@
 #include "Components/ProjectData/Effects/KvAudioEffectsContainer.h"
 #include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "InterfaceManagement/InterfaceManager.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvPixelProbe.h"
@@ -58,6 +59,9 @@ struct Opener
         juce::DialogWindow::LaunchOptions options;
         options.content.setOwned(content);
         options.dialogTitle = "Effect Settings";
+        // As the real opener: the dialog paints no background of its own.
+        options.dialogBackgroundColour =
+            InterfaceManager().getInterface<KV::UI::Style::KvIStyle>()->getColour(KV::UI::Style::ColourId{6});
         options.useNativeTitleBar = true;
         options.resizable = false;
         options.escapeKeyTriggersCloseButton = true;
