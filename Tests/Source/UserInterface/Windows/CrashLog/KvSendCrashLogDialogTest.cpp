@@ -36,16 +36,6 @@ std::vector<T*> childrenOfType(juce::Component& root)
     return found;
 }
 
-// Whether any pixel inside the area is near the colour.
-bool areaHolds(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 24)
-{
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (KV::Test::isNearColour(image.getPixelAt(x, y), colour, tolerance))
-                return true;
-    return false;
-}
-
 class KvSendCrashLogDialogTest : public KV::Test::KvUITest
 {
 protected:
@@ -131,8 +121,8 @@ TEST_F(KvSendCrashLogDialogTest, SendShowsSendingThenThanksAndCloses)
     ASSERT_NE(m_dialog, nullptr);
     const juce::Colour title_colour(0xFFD8D852);
     juce::Image idle = capture("crashlog_idle.png");
-    EXPECT_TRUE(areaHolds(idle, inDialog(*childrenOfType<juce::Label>(*m_dialog)[0]), title_colour));
-    EXPECT_FALSE(areaHolds(idle, inDialog(*infoLabel()), title_colour));
+    EXPECT_TRUE(KV::Test::areaHoldsColour(idle, inDialog(*childrenOfType<juce::Label>(*m_dialog)[0]), title_colour));
+    EXPECT_FALSE(KV::Test::areaHoldsColour(idle, inDialog(*infoLabel()), title_colour));
     EXPECT_TRUE(KV::Test::isNearColour(idle.getPixelAt(3, 3), juce::Colour(0xFF1C1C1C)));
     EXPECT_FALSE(progressBar()->isVisible());
     EXPECT_EQ(button("Save")->getBounds(), juce::Rectangle<int>(20, 355, 100, 25));
@@ -157,13 +147,13 @@ TEST_F(KvSendCrashLogDialogTest, SendShowsSendingThenThanksAndCloses)
             EXPECT_FALSE(child->isEnabled()) << child->getName();
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
     juce::Image sending = capture("crashlog_sending.png");
-    EXPECT_TRUE(areaHolds(sending, inDialog(*progressBar()), juce::Colour(0xFF79C4E4), 40));
+    EXPECT_TRUE(KV::Test::areaHoldsColour(sending, inDialog(*progressBar()), juce::Colour(0xFF79C4E4), 40));
 
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return infoLabel()->getText() == "Thanks!"; },
                                                std::chrono::seconds(20)));
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
     juce::Image thanks = capture("crashlog_thanks.png");
-    EXPECT_TRUE(areaHolds(thanks, inDialog(*infoLabel()), title_colour));
+    EXPECT_TRUE(KV::Test::areaHoldsColour(thanks, inDialog(*infoLabel()), title_colour));
     EXPECT_FALSE(button("Send...")->isEnabled());
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return alive == nullptr; }, std::chrono::seconds(10)))
         << "closes by itself";
@@ -200,7 +190,7 @@ TEST_F(KvSendCrashLogDialogTest, AFailedSendCanBeRepeatedOrCancelled)
         {
             KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
             const juce::Image failed = capture("crashlog_failed.png");
-            EXPECT_TRUE(areaHolds(failed, inDialog(*infoLabel()), juce::Colours::white.withBrightness(0.75f), 8));
+            EXPECT_TRUE(KV::Test::areaHoldsColour(failed, inDialog(*infoLabel()), juce::Colours::white.withBrightness(0.75f), 8));
         }
         ASSERT_TRUE(jobsDone());
 

@@ -26,16 +26,6 @@ namespace
 using KV::UI::KvHelpNavigation;
 using Decision = KvHelpNavigation::Decision;
 
-// Whether any pixel of the area is near the colour.
-bool webAreaHolds(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 24)
-{
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (KV::Test::isNearColour(image.getPixelAt(x, y), colour, tolerance))
-                return true;
-    return false;
-}
-
 class KvWebBrowserDialogTest : public KV::Test::KvUITest
 {
 protected:
@@ -130,20 +120,20 @@ TEST_F(KvWebBrowserDialogTest, WaitingAndErrorPaintings)
     const juce::Colour text_colour(0xFFD8D852);
     const juce::Image waiting = browser.createComponentSnapshot(browser.getLocalBounds());
     EXPECT_TRUE(KV::Test::isNearColour(waiting.getPixelAt(5, 5), juce::Colour(0xFF1C1C1C)));
-    EXPECT_TRUE(webAreaHolds(waiting, {0, 140, 400, 20}, text_colour));
-    EXPECT_FALSE(webAreaHolds(waiting, {0, 160, 400, 30}, text_colour)) << "no second line yet";
+    EXPECT_TRUE(KV::Test::areaHoldsColour(waiting, {0, 140, 400, 20}, text_colour));
+    EXPECT_FALSE(KV::Test::areaHoldsColour(waiting, {0, 160, 400, 30}, text_colour)) << "no second line yet";
     EXPECT_TRUE(KV::Test::writeArtefact(waiting, "web_waiting.png").existsAsFile());
 
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return browser.isHoldingTheLine(); }, std::chrono::seconds(10)));
     // Off screen the view has unloaded itself meanwhile; a new load waits again.
     ASSERT_TRUE(browser.pageAboutToLoad(page));
     const juce::Image holding = browser.createComponentSnapshot(browser.getLocalBounds());
-    EXPECT_TRUE(webAreaHolds(holding, {0, 160, 400, 30}, text_colour)) << "the second line";
+    EXPECT_TRUE(KV::Test::areaHoldsColour(holding, {0, 160, 400, 30}, text_colour)) << "the second line";
     EXPECT_TRUE(KV::Test::writeArtefact(holding, "web_waiting_long.png").existsAsFile());
 
     browser.pageLoadHadNetworkError("no network");
     const juce::Image error = browser.createComponentSnapshot(browser.getLocalBounds());
-    EXPECT_TRUE(webAreaHolds(error, {0, 120, 400, 60}, text_colour));
+    EXPECT_TRUE(KV::Test::areaHoldsColour(error, {0, 120, 400, 60}, text_colour));
     EXPECT_TRUE(KV::Test::writeArtefact(error, "web_error.png").existsAsFile());
 }
 
