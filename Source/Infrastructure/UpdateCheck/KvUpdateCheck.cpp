@@ -2,15 +2,11 @@
 
 #include "Infrastructure/Common/KvApplicationVersionInfo.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
+#include "Infrastructure/Network/KvHttpPost.h"
 #include "Logging/KvLog.h"
-#include "Utilities/FinalAction.h"
 #include "Utilities/KvUtf8Text.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace KV::Util
 {
@@ -66,51 +62,10 @@ bool checkForUpdate(const juce::String& address, const KvUpdateCheckParameters& 
                               .withParameter("cpu_id", parameters.cpu_id)
                               .withParameter("version", parameters.version);
 
-    // Form fields in the body; no redirect is followed (none may lead to plain
-    // HTTP); certificates are checked by the transport. The whole exchange
-    // ends by the deadline, however slowly the server sends.
-    int status = 0;
-    bool reply_refused = false;
-    std::string body;
-    {
-        juce::WebInputStream stream(url, true);
-        stream.withConnectionTimeout(timeout_ms).withNumRedirectsToFollow(0);
-
-        std::mutex mutex;
-        std::condition_variable finished_condition;
-        bool finished = false;
-        std::thread deadline_watch([&] {
-            std::unique_lock lock(mutex);
-            if (!finished_condition.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return finished; }))
-                stream.cancel();
-        });
-        const auto stop_watch = Orlisk::Lib::Util::finally([&] {
-            {
-                std::lock_guard lock(mutex);
-                finished = true;
-            }
-            finished_condition.notify_all();
-            deadline_watch.join();
-        });
-
-        if (stream.connect(nullptr))
-        {
-            status = stream.getStatusCode();
-            // One byte at a time, so that the size cap and the deadline hold
-            // whatever the server announces.
-            char byte = 0;
-            while (!stream.isExhausted() && stream.read(&byte, 1) == 1)
-            {
-                if (body.size() >= MaxReplyBytes)
-                {
-                    reply_refused = true;
-                    break;
-                }
-                body.push_back(byte);
-            }
-            reply_refused = reply_refused || stream.isError() || !stream.isExhausted();
-        }
-    }
+    const auto answer = KvHttpPost::send(url, timeout_ms, MaxReplyBytes);
+    const int status = answer.status;
+    const bool reply_refused = answer.refused;
+    const std::string& body = answer.body;
     const juce::String reply = KV::Util::KvUtf8Text::toText(std::string_view(body.data(), body.size()));
 
     if (status != 200 || reply.isEmpty() || reply_refused)

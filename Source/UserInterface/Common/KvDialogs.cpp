@@ -23,6 +23,7 @@
 #include "UserInterface/Windows/Presets/KvSavePresetDialog.h"
 #include "UserInterface/Windows/ProjectInfo/KvProjectInfoDialog.h"
 #include "UserInterface/Windows/TestDialog/KvTestDialog.h"
+#include "UserInterface/Windows/WebBrowser/KvHelpNavigation.h"
 #include "UserInterface/Windows/WebBrowser/KvWebBrowserDialog.h"
 #include "Utilities/KvFile.h"
 
@@ -206,7 +207,7 @@ void KvDialogs::showWebWindow(std::unique_ptr<KvWebBrowserDialog>& window, const
                               const juce::File& page, juce::Component* parent, int width, int height, bool on_top)
 {
     window.reset();
-    window = std::make_unique<KvWebBrowserDialog>(title, "file:///" + page.getFullPathName(), false);
+    window = std::make_unique<KvWebBrowserDialog>(title, KvHelpNavigation::pageAddress(page), false);
     window->centreAroundComponent(parent, width, height);
     window->setWantsKeyboardFocus(false);
     window->setAlwaysOnTop(on_top);

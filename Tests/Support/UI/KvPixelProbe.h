@@ -15,6 +15,18 @@ inline bool isNearColour(juce::Colour actual, juce::Colour expected, int toleran
            std::abs(actual.getGreen() - expected.getGreen()) <= tolerance &&
            std::abs(actual.getBlue() - expected.getBlue()) <= tolerance;
 }
+
+// Whether any pixel inside the area is near the colour (text drawn somewhere
+// in a box, a busy bar somewhere in its bounds).
+inline bool areaHoldsColour(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
+                            int tolerance = 24)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (isNearColour(image.getPixelAt(x, y), colour, tolerance))
+                return true;
+    return false;
+}
 } // namespace KV::Test
 
 // Probes one pixel of a painted image or a screenshot; names it and its

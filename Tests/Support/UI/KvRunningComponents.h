@@ -27,5 +27,6 @@ private:
     KvTemporaryHome m_home;
     KvEnvironmentOverride m_audio_device_type;
     std::unique_ptr<KV::UI::KvLookAndFeel> m_look_and_feel;
+    juce::JUCEApplicationBase::CreateInstanceFunction m_previous_create_instance = nullptr;
 };
 } // namespace KV::Test

@@ -82,6 +82,15 @@ void pressKey(juce::Component& component, const juce::KeyPress& key)
     pumpMessageLoopFor(input_delivery_time);
 }
 
+void typeText(juce::Component& component, const juce::String& text)
+{
+    component.grabKeyboardFocus();
+    if (auto* peer = component.getPeer())
+        for (const auto character : text)
+            peer->handleKeyPress(juce::KeyPress(static_cast<int>(character), 0, character));
+    pumpMessageLoopFor(input_delivery_time);
+}
+
 bool clickThroughXServer(juce::Point<int> screen_position)
 {
     const bool clicked = XServer::fakeClick(screen_position.x, screen_position.y);

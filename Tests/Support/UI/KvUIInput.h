@@ -22,6 +22,8 @@ void dragMouse(juce::Component& component, const std::vector<juce::Point<int>>& 
 void doubleClickMouse(juce::Component& component, juce::Point<int> position);
 // Gives the component the keyboard focus and presses the key in its window.
 void pressKey(juce::Component& component, const juce::KeyPress& key);
+// Gives the component the keyboard focus and types the text, one key a character.
+void typeText(juce::Component& component, const juce::String& text);
 
 // The same through the X server (XTest): the pointer moves to the screen
 // position and the left button goes down and up, as real events that JUCE

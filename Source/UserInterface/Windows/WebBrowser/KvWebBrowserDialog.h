@@ -3,23 +3,51 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Infrastructure/Messaging/KvMessage.h"
+#include "Infrastructure/Messaging/KvMessageListener.h"
+#include "Infrastructure/Messaging/KvMessagePayloadCloseDialog.h"
+#include "UserInterface/Common/KvUIComponent.h"
+#include "UserInterface/Controls/KvDrawableButton.h"
+#include "UserInterface/Windows/DialogWindow/KvIDialogBase.h"
+#include "UserInterface/Windows/WebBrowser/KvWebBrowserComponent.h"
+
 namespace KV::UI
 {
-// The window of a local help page. Its page view is still to come: so far it
-// keeps the address it was opened with. The close button and Escape only hide
-// it; the launcher keeps and reuses it.
-class KvWebBrowserDialog final : public juce::DialogWindow
+// The window of a local help page. The close button, Escape and CloseDialog
+// for the web browser id only hide it; the launcher keeps and reuses it.
+class KvWebBrowserDialog final : public KvUIComponent,
+                                 public juce::DialogWindow,
+                                 public KV::Messaging::KvMessageListener<KvWebBrowserDialog>,
+                                 public KvIDialogBase
 {
 public:
-    KvWebBrowserDialog(const juce::String& title, const juce::String& url, bool resizable);
+    using MessageCloseDialog =
+        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::CloseDialog, KV::Messaging::KvMessagePayloadCloseDialog>;
 
+    KvWebBrowserDialog(const juce::String& title, const juce::String& url, bool showNavigation);
+    ~KvWebBrowserDialog() override;
+
+    void resized() override;
     void closeButtonPressed() override { setVisible(false); }
+    bool escapeKeyPressed() override
+    {
+        setVisible(false);
+        return true;
+    }
     // The page stays where it is.
     void showAnchor(const juce::String& anchor);
 
     const juce::String& getUrl() const noexcept { return m_url; }
+    KvWebBrowserComponent& getBrowser() noexcept { return m_browser; }
 
 private:
+    void onCloseDialog(const MessageCloseDialog& message);
+
+    bool m_show_navigation;
+    KvWebBrowserComponent m_browser;
+    juce::Component m_content;
+    KvDrawableButton m_forward_button;
+    KvDrawableButton m_back_button;
     juce::String m_url;
 };
 } // namespace KV::UI

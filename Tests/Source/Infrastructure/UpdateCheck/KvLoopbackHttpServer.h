@@ -36,9 +36,11 @@ public:
 
     // trickle: after the headers the body goes out one byte per interval (a
     // slow or hostile server); the announced length is that of the body.
+    // extra_headers: further header lines, each ending in "\r\n" (a redirect's Location).
     KvLoopbackHttpServer(int status, std::string body, bool answer = true,
-                         std::chrono::milliseconds trickle = std::chrono::milliseconds(0))
-        : m_status(status), m_body(std::move(body)), m_answer(answer), m_trickle(trickle)
+                         std::chrono::milliseconds trickle = std::chrono::milliseconds(0), std::string extra_headers = {})
+        : m_status(status), m_body(std::move(body)), m_answer(answer), m_trickle(trickle),
+          m_extra_headers(std::move(extra_headers))
     {
         start();
     }
@@ -144,8 +146,8 @@ private:
             }
             else if (m_answer)
             {
-                const std::string reply = "HTTP/1.1 " + std::to_string(m_status) + " Status\r\nContent-Type: text/plain\r\n"
-                                          "Content-Length: " + std::to_string(m_body.size()) +
+                const std::string reply = "HTTP/1.1 " + std::to_string(m_status) + " Status\r\nContent-Type: text/plain\r\n" +
+                                          m_extra_headers + "Content-Length: " + std::to_string(m_body.size()) +
                                           "\r\nConnection: close\r\n\r\n" + m_body;
                 ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
             }
@@ -218,6 +220,7 @@ private:
     std::string m_body;
     bool m_answer;
     std::chrono::milliseconds m_trickle;
+    std::string m_extra_headers;
     SlowReader m_slow_reader{std::chrono::milliseconds(0), 0, 0};
     std::atomic<std::int64_t> m_bytes_read{0};
     std::atomic<bool> m_given_up{false};

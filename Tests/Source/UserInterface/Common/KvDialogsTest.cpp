@@ -264,7 +264,7 @@ TEST_F(KvDialogsTest, HelpPagesOpenAsKeptWindowsOfTheirOwnSize)
     dialogs().showHelp(&m_parent, {});
     auto* help = dynamic_cast<KV::UI::KvWebBrowserDialog*>(KV::Test::findDialogWindow("Kelvane Help"));
     ASSERT_NE(help, nullptr);
-    EXPECT_EQ(help->getUrl(), "file:///" + helpFolder().getChildFile("help@2x.html").getFullPathName());
+    EXPECT_EQ(help->getUrl(), juce::URL(helpFolder().getChildFile("help@2x.html")).toString(false));
     EXPECT_EQ(help->getWidth(), 680);
     EXPECT_EQ(help->getHeight(), 700);
     EXPECT_FALSE(help->isAlwaysOnTop());
@@ -280,7 +280,7 @@ TEST_F(KvDialogsTest, HelpPagesOpenAsKeptWindowsOfTheirOwnSize)
     auto* whats_new = dynamic_cast<KV::UI::KvWebBrowserDialog*>(KV::Test::findDialogWindow("What's New"));
     ASSERT_NE(whats_new, nullptr);
     juce::Component::SafePointer<juce::Component> whats_new_alive(whats_new);
-    EXPECT_TRUE(whats_new->getUrl().endsWith("/whatsnew@1x.html"));
+    EXPECT_EQ(whats_new->getUrl(), juce::URL(helpFolder().getChildFile("whatsnew@1x.html")).toString(false));
     EXPECT_EQ(whats_new->getWidth(), 625);
     EXPECT_EQ(whats_new->getHeight(), 545);
     EXPECT_TRUE(whats_new->isAlwaysOnTop());

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "InterfaceManagement/InterfaceManager.h"
+#include "Support/KvTestSupport.h"
+#include "Support/UI/KvDialogDriver.h"
+#include "Support/UI/KvPixelProbe.h"
+#include "Support/UI/KvScreenCapture.h"
+#include "Support/UI/KvUITest.h"
+#include "UserInterface/Common/KvDesktopOpener.h"
+#include "UserInterface/Common/KvIDialogs.h"
+#include "UserInterface/Windows/WebBrowser/KvHelpNavigation.h"
+#include "UserInterface/Windows/WebBrowser/KvWebBrowserComponent.h"
+#include "UserInterface/Windows/WebBrowser/KvWebBrowserDialog.h"
+#include "Utilities/KvFile.h"
+
+namespace
+{
+using KV::UI::KvHelpNavigation;
+using Decision = KvHelpNavigation::Decision;
+
+class KvWebBrowserDialogTest : public KV::Test::KvUITest
+{
+protected:
+    void SetUp() override
+    {
+        m_help = m_components.home().getChildFile(".local/share/Kelvane/Help");
+        ASSERT_TRUE(m_help.createDirectory());
+        for (const char* name : {"help@2x.html", "acknowledgements.html", "whatsnew@1x.html"})
+            ASSERT_TRUE(m_help.getChildFile(name).replaceWithText(
+                "<html><body style=\"margin:0;background:#d02020\"><h1>Help</h1>"
+                "<a href=\"https://www.example.org/\">web</a></body></html>"));
+        ASSERT_EQ(KV::Util::KvFile::getHelpDirectory(), m_help);
+        KV::UI::KvDesktopOpener::setLauncher([this](const juce::StringArray& arguments) {
+            m_opened.push_back(arguments);
+            return true;
+        });
+    }
+    void TearDown() override { KV::UI::KvDesktopOpener::setLauncher({}); }
+
+    juce::File m_help;
+    std::vector<juce::StringArray> m_opened;
+};
+
+// Only pages inside the help folder load; web links go outside; the rest is refused.
+TEST_F(KvWebBrowserDialogTest, TheNavigationPolicyKeepsTheViewOnTheHelpPages)
+{
+    const juce::File outside = m_components.home().getChildFile("secret.html");
+    ASSERT_TRUE(outside.replaceWithText("<html></html>"));
+    ASSERT_EQ(::symlink(outside.getFullPathName().toRawUTF8(),
+                        m_help.getChildFile("link.html").getFullPathName().toRawUTF8()),
+              0);
+    const juce::String page = KvHelpNavigation::pageAddress(m_help.getChildFile("help@2x.html"));
+    const std::vector<std::pair<juce::String, Decision>> rows = {
+        {page, Decision::Load},
+        {page + "#project-settings", Decision::Load},
+        {"about:blank", Decision::Load},
+        {"file://" + m_help.getFullPathName() + "/acknowledgements.html", Decision::Load},
+        {KvHelpNavigation::pageAddress(outside), Decision::Refuse},
+        {"file://" + m_help.getFullPathName() + "/../../../../secret.html", Decision::Refuse},
+        {"file://" + m_help.getFullPathName() + "/%2e%2e/%2e%2e/%2e%2e/%2e%2e/secret.html", Decision::Refuse},
+        {KvHelpNavigation::pageAddress(m_help.getChildFile("link.html")), Decision::Refuse},
+        {KvHelpNavigation::pageAddress(m_help.getChildFile("missing.html")), Decision::Refuse},
+        {"file://" + m_help.getFullPathName(), Decision::Refuse},
+        {"file:///etc/passwd", Decision::Refuse},
+        {"javascript:alert(1)", Decision::Refuse},
+        {"ftp://example.org/x", Decision::Refuse},
+        {"kelvane-custom:open", Decision::Refuse},
+        {"data:text/html,<p>x</p>", Decision::Refuse},
+        {"", Decision::Refuse},
+        {"http://example.org/", Decision::OpenInDesktopBrowser},
+        {"HTTPS://example.org/a#b", Decision::OpenInDesktopBrowser},
+    };
+    for (const auto& [url, expected] : rows)
+        EXPECT_EQ(KvHelpNavigation::decide(url, m_help), expected) << url;
+    EXPECT_EQ(KvHelpNavigation::decide(page, juce::File()), Decision::Refuse) << "no help folder, no page";
+}
+
+// The view's callbacks: web links and new windows go to the desktop opener,
+// other addresses are refused, and a new load clears an earlier error.
+TEST_F(KvWebBrowserDialogTest, CallbacksFollowThePolicyAndANewLoadClearsTheError)
+{
+    KV::UI::KvWebBrowserComponent browser(m_help);
+    const juce::String page = KvHelpNavigation::pageAddress(m_help.getChildFile("help@2x.html"));
+    EXPECT_TRUE(browser.isLoading());
+
+    EXPECT_FALSE(browser.pageAboutToLoad("https://www.example.org/"));
+    browser.newWindowAttemptingToLoad("http://www.example.org/new");
+    EXPECT_FALSE(browser.pageAboutToLoad("javascript:alert(1)"));
+    browser.newWindowAttemptingToLoad("file:///etc/passwd");
+    browser.newWindowAttemptingToLoad("kelvane-custom:open");
+    ASSERT_EQ(m_opened.size(), 2u);
+    EXPECT_EQ(m_opened[0], juce::StringArray({"xdg-open", "https://www.example.org/"}));
+    EXPECT_EQ(m_opened[1], juce::StringArray({"xdg-open", "http://www.example.org/new"}));
+
+    EXPECT_FALSE(browser.pageLoadHadNetworkError("no network"));
+    EXPECT_TRUE(browser.hasNetworkError());
+    EXPECT_FALSE(browser.isLoading());
+    EXPECT_TRUE(browser.pageAboutToLoad(page + "#x"));
+    EXPECT_TRUE(browser.isLoading());
+    EXPECT_FALSE(browser.hasNetworkError()) << "the next load starts without the old error";
+    browser.pageFinishedLoading(page);
+    EXPECT_FALSE(browser.isLoading());
+    EXPECT_FALSE(browser.hasNetworkError());
+}
+
+// The waiting and error paintings as the user sees them.
+TEST_F(KvWebBrowserDialogTest, WaitingAndErrorPaintings)
+{
+    KV::UI::KvWebBrowserComponent browser(m_help);
+    browser.setSize(400, 300);
+    const juce::String page = KvHelpNavigation::pageAddress(m_help.getChildFile("help@2x.html"));
+    const juce::Colour text_colour(0xFFD8D852);
+    const juce::Image waiting = browser.createComponentSnapshot(browser.getLocalBounds());
+    EXPECT_TRUE(KV::Test::isNearColour(waiting.getPixelAt(5, 5), juce::Colour(0xFF1C1C1C)));
+    EXPECT_TRUE(KV::Test::areaHoldsColour(waiting, {0, 140, 400, 20}, text_colour));
+    EXPECT_FALSE(KV::Test::areaHoldsColour(waiting, {0, 160, 400, 30}, text_colour)) << "no second line yet";
+    EXPECT_TRUE(KV::Test::writeArtefact(waiting, "web_waiting.png").existsAsFile());
+
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return browser.isHoldingTheLine(); }, std::chrono::seconds(10)));
+    // Off screen the view has unloaded itself meanwhile; a new load waits again.
+    ASSERT_TRUE(browser.pageAboutToLoad(page));
+    const juce::Image holding = browser.createComponentSnapshot(browser.getLocalBounds());
+    EXPECT_TRUE(KV::Test::areaHoldsColour(holding, {0, 160, 400, 30}, text_colour)) << "the second line";
+    EXPECT_TRUE(KV::Test::writeArtefact(holding, "web_waiting_long.png").existsAsFile());
+
+    browser.pageLoadHadNetworkError("no network");
+    const juce::Image error = browser.createComponentSnapshot(browser.getLocalBounds());
+    EXPECT_TRUE(KV::Test::areaHoldsColour(error, {0, 120, 400, 60}, text_colour));
+    EXPECT_TRUE(KV::Test::writeArtefact(error, "web_error.png").existsAsFile());
+}
+
+// The real web view loads a generated help page under the X server; an error
+// followed by a good load shows the page; CloseDialog 7 hides every web window.
+// Disabled: the web process started from the sanitizer-built test program
+// ends before it reports the page (open work on the test set-up).
+TEST_F(KvWebBrowserDialogTest, DISABLED_TheRealViewLoadsAHelpPageAndCloseDialogHidesTheWindows)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    auto& dialogs = *InterfaceManager().getInterface<KV::UI::KvIDialogs>();
+    dialogs.showHelp(nullptr, {});
+    auto* help = dynamic_cast<KV::UI::KvWebBrowserDialog*>(KV::Test::findDialogWindow("Kelvane Help"));
+    ASSERT_NE(help, nullptr);
+    auto& browser = help->getBrowser();
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !browser.isLoading(); }, std::chrono::seconds(30)))
+        << "the web view never finished the page";
+    ASSERT_FALSE(browser.hasNetworkError());
+    const auto area = help->getScreenBounds();
+    auto shows_page = [&] {
+        const juce::Image screen = KV::Test::captureRootWindow();
+        return KV::Test::isNearColour(screen.getPixelAt(area.getX() + area.getWidth() - 20, area.getBottom() - 20),
+                                      juce::Colour(0xFFD02020), 8);
+    };
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(shows_page, std::chrono::seconds(10))) << "the page is painted";
+    KV::Test::writeArtefact(KV::Test::captureRootWindow().getClippedImage(area), "web_help_page.png");
+
+    browser.pageLoadHadNetworkError("simulated");
+    ASSERT_TRUE(browser.hasNetworkError());
+    browser.goToURL(help->getUrl());
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !browser.isLoading() && !browser.hasNetworkError(); },
+                                               std::chrono::seconds(30)));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(shows_page, std::chrono::seconds(10))) << "the page after the error";
+
+    dialogs.showAcknowledgements(nullptr);
+    auto* acknowledgements = KV::Test::findDialogWindow("Acknowledgements");
+    ASSERT_NE(acknowledgements, nullptr);
+    using CloseDialog = KV::UI::KvWebBrowserDialog::MessageCloseDialog;
+    KV::Messaging::KvMessageHandler::postMessageAsync(new CloseDialog(KV::UI::KvDialogId::ProjectInfo));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return !KV::Messaging::KvMessageHandler::hasPendingMessages(); }));
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(acknowledgements->isVisible());
+    KV::Messaging::KvMessageHandler::postMessageAsync(new CloseDialog(KV::UI::KvDialogId::WebBrowser));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !help->isVisible() && !acknowledgements->isVisible(); }));
+    dialogs.showHelp(nullptr, {});
+    EXPECT_EQ(KV::Test::findDialogWindow("Kelvane Help"), help) << "hidden, not deleted: the same window again";
+    EXPECT_TRUE(help->isVisible());
+}
+} // namespace
