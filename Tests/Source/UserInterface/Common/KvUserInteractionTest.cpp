@@ -18,6 +18,7 @@
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
+#include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUITest.h"
 #include "Test/AutomatedTest/KvTestManager.h"
 #include "Test/Mockups/KvUserInteractionMock.h"
@@ -106,9 +107,11 @@ const juce::KeyPress return_key(juce::KeyPress::returnKey);
 
 // Every question with its title and text (variables filled in), answered by
 // keys on the real alert window: the buttons' letters, Return and Escape.
-// Each row is asked on the message thread and on another thread.
+// Each row is asked on the message thread and on another thread. Return goes
+// to the focused button, so the test has a display of its own.
 TEST_F(KvUserInteractionTest, EveryQuestionShowsItsTextsAndReturnsTheAnswerOfTheKeyPressed)
 {
+    KV_TEST_ON_PRIVATE_DISPLAY();
     const char* save_title = "Save Project?";
     const char* save_text = "Your project has unsaved changes. Do you want to save it now?";
     const char* apply_title = "Apply Settings?";
@@ -200,6 +203,7 @@ TEST_F(KvUserInteractionTest, EveryQuestionShowsItsTextsAndReturnsTheAnswerOfThe
 // message loop that is ending: once the application quits it returns false.
 TEST_F(KvUserInteractionTest, AQuestionFromAnotherThreadReturnsWhenTheApplicationQuits)
 {
+    KV_TEST_ON_PRIVATE_DISPLAY();
     KvRunLevelRestorer restorer;
     KV::Test::KvLogCapture log;
     std::atomic<int> answer{-1};

@@ -49,6 +49,19 @@ public:
 };
 
 // The window takes the focus before a test clicks its menu bar.
+// The screen once the pixel shows the colour (a loaded machine paints late).
+juce::Image shootWhenPainted(const juce::String& name, juce::Point<int> pixel, juce::uint32 argb)
+{
+    juce::Image screen;
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] {
+        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+        screen = KV::Test::captureRootWindow();
+        return screen.isValid() && KV::Test::isNearColour(screen.getPixelAt(pixel.x, pixel.y), juce::Colour(argb));
+    }));
+    EXPECT_TRUE(KV::Test::writeArtefact(screen, name).existsAsFile());
+    return screen;
+}
+
 struct KvMenuBarWindow
 {
     explicit KvMenuBarWindow(juce::MenuBarModel& model) : content(model), window(content, window_width, window_height)
@@ -131,13 +144,12 @@ protected:
         KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
     }
 
-    static juce::Image shoot(const juce::String& name)
+    // The screen once the popup is painted (its background shows inside its
+    // bottom right corner, away from a highlighted row); written as an artefact.
+    static juce::Image shoot(const juce::String& name, const juce::Component& popup)
     {
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(300));
-        auto screen = KV::Test::captureRootWindow();
-        EXPECT_TRUE(screen.isValid());
-        EXPECT_TRUE(KV::Test::writeArtefact(screen, name).existsAsFile());
-        return screen;
+        const auto corner = popup.getScreenBounds().getBottomRight() + juce::Point<int>(-6, -6);
+        return shootWhenPainted(name, corner, 0xFF404040);
     }
 
     KV::Main::MainComponent m_main;
@@ -162,7 +174,7 @@ TEST_F(KvMenuBarScreenshotTest, TheMenusOpenInTheBarWithTheirStates)
 
     auto* file = openMenu(window, 0);
     ASSERT_NE(file, nullptr);
-    auto screen = shoot("menubar-file.png");
+    auto screen = shoot("menubar-file.png", *file);
     const auto bar = window.m_bar.getScreenBounds();
     const juce::Point<int> bar_top{bar.getX() + 1000, bar.getY()}, bar_bottom{bar.getX() + 1000, bar.getY() + 27},
         open_title{bar.getX() + m_title_x + 4, bar.getY() + 2};
@@ -180,7 +192,7 @@ TEST_F(KvMenuBarScreenshotTest, TheMenusOpenInTheBarWithTheirStates)
     ASSERT_NE(edit, nullptr);
     auto* presets = openSubmenu(*edit, 7);
     ASSERT_NE(presets, nullptr);
-    screen = shoot("menubar-edit-presets.png");
+    screen = shoot("menubar-edit-presets.png", *presets);
     EXPECT_GT(brightest(screen, presets->getScreenBounds().reduced(2)), 0xB0) << "preset items are enabled";
     closeMenus(window);
 
@@ -192,8 +204,9 @@ TEST_F(KvMenuBarScreenshotTest, TheMenusOpenInTheBarWithTheirStates)
         scope->getPayload().addCommand(id, false);
     KvMessageHandler::postMessageAsync(scope);
     ASSERT_TRUE(settled());
-    ASSERT_NE(openMenu(window, 3), nullptr);
-    shoot("menubar-view.png");
+    auto* view = openMenu(window, 3);
+    ASSERT_NE(view, nullptr);
+    shoot("menubar-view.png", *view);
     closeMenus(window);
 
     KvMessageHandler::postMessageAsync(new KvCommandHandler::MessagePauseAllCommands());
@@ -202,12 +215,12 @@ TEST_F(KvMenuBarScreenshotTest, TheMenusOpenInTheBarWithTheirStates)
     ASSERT_NE(edit, nullptr);
     presets = openSubmenu(*edit, 1);
     ASSERT_NE(presets, nullptr) << "Load Preset is the only enabled item of Edit";
-    screen = shoot("menubar-paused.png");
+    screen = shoot("menubar-paused.png", *presets);
     EXPECT_GT(brightest(screen, presets->getScreenBounds().reduced(2)), 0xB0) << "preset items still enabled";
     closeMenus(window);
     file = openMenu(window, 0);
     ASSERT_NE(file, nullptr);
-    screen = shoot("menubar-paused-file.png");
+    screen = shoot("menubar-paused-file.png", *file);
     EXPECT_LT(brightest(screen, file->getScreenBounds().reduced(2)), 0x90) << "every item grey";
     closeMenus(window);
     KvMessageHandler::postMessageAsync(new KvCommandHandler::MessageResumeAllCommands());
@@ -244,14 +257,11 @@ TEST_F(KvMenuBarScreenshotTest, TheSaveProjectAndCuePointsAlertsAreDrawnInTheApp
                                             juce::KeyPress(juce::KeyPress::escapeKey));
         answerer.inspectBeforeAnswering([&](juce::Component& alert) {
             EXPECT_EQ(alert.getName(), shot.title);
-            KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(300));
-            const auto screen = KV::Test::captureRootWindow();
-            ASSERT_TRUE(screen.isValid());
-            EXPECT_TRUE(KV::Test::writeArtefact(screen, shot.file_name).existsAsFile());
-            KV::Test::writeArtefact(screen.getClippedImage(alert.getScreenBounds()),
-                                    juce::String(shot.file_name).replace(".png", "-window.png"));
             const auto bounds = alert.getScreenBounds();
             const juce::Point<int> inside{bounds.getX() + 4, bounds.getBottom() - 5};
+            const auto screen = shootWhenPainted(shot.file_name, inside, 0xFF1C1C1C);
+            KV::Test::writeArtefact(screen.getClippedImage(bounds),
+                                    juce::String(shot.file_name).replace(".png", "-window.png"));
             EXPECT_SCREEN_PIXEL(screen, inside, 0xFF1C1C1C);
         });
         std::atomic<bool> done{false};
