@@ -15,6 +15,7 @@
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "Support/KvBoundedThread.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
@@ -328,6 +329,25 @@ TEST_F(KvMenuBarTest, AfterPauseAllCommandsEveryCommandItemIsDisabledAndThePrese
     EXPECT_TRUE(menu(MenuItem::File)[0].enabled);
 }
 
+// A synchronous delivery on another thread (as after the message loop has
+// ended) must not touch the menus there.
+TEST_F(KvMenuBarTest, AMessageDeliveredOnAnotherThreadIsLoggedAndSkipped)
+{
+    KV::Test::KvLogCapture log;
+    const auto before = menu(MenuItem::Edit).size();
+    {
+        KV::Test::KvBoundedThread other([] {
+            KvMenuBar::MessagePresetsChanged message{
+                Orlisk::Lib::Util::EnumFlags<KV::Preset::PresetsChangedType>{KV::Preset::PresetsChangedType::PresetAdded},
+                KV::Util::KvUuid{}};
+            KvMessageHandler::postMessageSync(&message);
+        });
+        ASSERT_TRUE(other.waitFor(std::chrono::seconds(10)));
+    }
+    EXPECT_TRUE(log.contains("PresetsChanged delivered outside the message thread; the menus are not rebuilt."));
+    EXPECT_EQ(menu(MenuItem::Edit).size(), before);
+}
+
 TEST_F(KvMenuBarTest, ChoosingAPresetAppliesItUnlessTheProjectDataIsBusyOrThePresetIsGone)
 {
     const auto wide = addPreset(PresetType::User, "Wide");
@@ -390,3 +410,4 @@ TEST(KvMenuItemMapTest, KeepsTheFirstRecordOfAnIdAndAnswersAMissingIdWithAnEmpty
     EXPECT_EQ(map.getItem(Id::ProjectSave).shortName, "") << "the empty record is empty again";
 }
 } // namespace
+
