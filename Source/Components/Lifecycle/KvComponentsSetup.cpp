@@ -6,6 +6,7 @@
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessagePayloadRunLevel.h"
 #include "Main/KvApplicationState.h"
+#include "UserInterface/Common/KvUserInteraction.h"
 #include "Utilities/Singleton.h"
 
 namespace KV::Lifecycle
@@ -35,6 +36,7 @@ void createComponents()
     g_components_factory.swap(factory);
     factory.reset();
     registerProductionComponents(*g_components_factory);
+    KV::UI::KvIUserInteraction::setApplicationUserInteraction(&KV::UI::KvUserInteraction::getUserInteractionPtr);
     g_components_factory->createAll();
     // The message handler's step takes the messaging service, so the level
     // is entered only when every component exists.

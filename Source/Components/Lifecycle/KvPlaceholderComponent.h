@@ -17,6 +17,5 @@ public:
     KvComponentId getComponentId() const override { return Id; }
 };
 
-using KvComponent_TestManager = KvPlaceholderComponent<KvComponentId::TestManager>;
 using KvComponent_AutomatedTestFactory = KvPlaceholderComponent<KvComponentId::AutomatedTestFactory>;
 } // namespace KV::Lifecycle

@@ -9,6 +9,7 @@
 #include "Components/Lifecycle/KvComponent_ProjectHandler.h"
 #include "Components/Lifecycle/KvComponent_ProjectState.h"
 #include "Components/Lifecycle/KvComponent_Style.h"
+#include "Components/Lifecycle/KvComponent_TestManager.h"
 #include "Components/Lifecycle/KvPlaceholderComponent.h"
 #include "Components/ProjectData/Typewrapper/KvComponent_ProjectDataChangeNotificationDispatcher.h"
 #include "Components/TextTranslationHandler/KvComponent_TextTranslationHandler.h"

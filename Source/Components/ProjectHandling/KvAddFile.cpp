@@ -43,7 +43,7 @@ bool useMarkers(const juce::Array<KV::Data::KvTrack>& markers, const juce::File&
         KV_LOG(Warning, ProjectHandling, "No one to ask about the cue markers; the whole file becomes one track.");
         return false;
     }
-    return interaction->showDialogUseMarkers(file.getFileName()) == 1;
+    return interaction->showDialogUseMarkers(file.getFileName());
 }
 
 // Raises File::Corrupt with the reason when a file would make more tracks

@@ -2,34 +2,57 @@
 
 #include <mutex>
 
+#include "InterfaceManagement/InterfaceManager.h"
+#include "Test/AutomatedTest/KvITestManager.h"
+
 namespace KV::UI
 {
 namespace
 {
-std::mutex& interactionMutex()
+struct InteractionSlots
 {
-    static std::mutex mutex;
-    return mutex;
-}
+    std::mutex mutex;
+    KvIUserInteraction::Ptr put_in_place;
+    KvIUserInteraction::Provider application = nullptr;
+};
 
-KvIUserInteraction::Ptr& currentInteraction()
+InteractionSlots& slots()
 {
-    static KvIUserInteraction::Ptr interaction;
-    return interaction;
+    static InteractionSlots instance;
+    return instance;
 }
 } // namespace
 
 KvIUserInteraction::Ptr KvIUserInteraction::getUserInteraction()
 {
-    std::lock_guard lock(interactionMutex());
-    return currentInteraction();
+    KvIUserInteraction::Provider application = nullptr;
+    {
+        std::lock_guard lock(slots().mutex);
+        if (slots().put_in_place != nullptr)
+            return slots().put_in_place;
+        application = slots().application;
+    }
+    InterfaceManager registry;
+    if (registry.hasInterface<KV::Test::KvITestManager>())
+    {
+        auto* test_manager = registry.getInterface<KV::Test::KvITestManager>();
+        if (test_manager->isTestRunning())
+            return test_manager->getUserInteractionMock();
+    }
+    return application != nullptr ? application() : nullptr;
 }
 
 KvIUserInteraction::Ptr KvIUserInteraction::setUserInteraction(Ptr user_interaction)
 {
-    std::lock_guard lock(interactionMutex());
-    auto previous = std::move(currentInteraction());
-    currentInteraction() = std::move(user_interaction);
+    std::lock_guard lock(slots().mutex);
+    auto previous = std::move(slots().put_in_place);
+    slots().put_in_place = std::move(user_interaction);
     return previous;
+}
+
+void KvIUserInteraction::setApplicationUserInteraction(Provider provider)
+{
+    std::lock_guard lock(slots().mutex);
+    slots().application = provider;
 }
 } // namespace KV::UI

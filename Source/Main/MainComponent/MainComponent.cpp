@@ -15,6 +15,7 @@ MainComponent::MainComponent()
     addAndMakeVisible(m_scope_section);
     addAndMakeVisible(m_record_section);
     InterfaceManager().getInterface<KV::UI::KvICommandHandler>()->setupCommands(this);
+    m_menu_bar.initialise();
 }
 
 void MainComponent::resized()

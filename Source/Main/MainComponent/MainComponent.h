@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "UserInterface/Menu/KvMenuBar.h"
 #include "UserInterface/Sections/Record/KvRecordSection.h"
 #include "UserInterface/Sections/Scope/KvScopeSection.h"
 #include "UserInterface/Sections/Tracks/KvTracksSection.h"
@@ -22,6 +23,8 @@ public:
     KV::UI::KvWaveformSection& getWaveformSection() { return m_waveform_section; }
     KV::UI::KvScopeSection& getScopeSection() { return m_scope_section; }
     KV::UI::KvRecordSection& getRecordSection() { return m_record_section; }
+    // The main window installs it.
+    KV::UI::KvMenuBar& getMenuBar() { return m_menu_bar; }
 
     void handleCommandApplicationQuit();
     void handleCommandProjectNew();
@@ -50,5 +53,6 @@ private:
     KV::UI::KvWaveformSection m_waveform_section;
     KV::UI::KvScopeSection m_scope_section;
     KV::UI::KvRecordSection m_record_section;
+    KV::UI::KvMenuBar m_menu_bar;
 };
 } // namespace KV::Main

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Components/ProjectHandling/KvIUserInteraction.h"
 #include "InterfaceManagement/InterfaceClass.h"
 #include "InterfaceManagement/Interfaceable.h"
 
@@ -15,5 +16,7 @@ public:
     virtual bool isTestRunning() = 0;
     // Whether progress windows are shown (a test may turn them off).
     virtual bool isShowProgressBar() = 0;
+    // What answers the user's questions while a test runs.
+    virtual KV::UI::KvIUserInteraction::Ptr getUserInteractionMock() = 0;
 };
 } // namespace KV::Test

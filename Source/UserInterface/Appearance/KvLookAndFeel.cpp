@@ -180,6 +180,9 @@ juce::AlertWindow* KvLookAndFeel::createAlertWindow(const juce::String& title, c
         else if (number_of_buttons == 3 && index == 3)
             x = width - 2 * step;
         child->setBounds(x, y, button_width, button_height);
+        // The first button sits on the right, so position alone would hand the
+        // focus (and with it the Return key) to the last one.
+        child->setExplicitFocusOrder(index);
     }
     return window;
 }

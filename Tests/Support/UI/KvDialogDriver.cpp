@@ -24,6 +24,15 @@ juce::AlertWindow* findAlertWindow()
     return nullptr;
 }
 
+// The framework keeps the message only in the accessible description,
+// title + ". " + message.
+juce::String alertMessage(const juce::AlertWindow& alert)
+{
+    const juce::String prefix = alert.getName() + ". ";
+    const juce::String description = alert.getDescription();
+    return description.startsWith(prefix) ? description.substring(prefix.length()) : description;
+}
+
 juce::DocumentWindow* findDialogWindow(const juce::String& title)
 {
     auto& desktop = juce::Desktop::getInstance();
@@ -79,6 +88,12 @@ KvDialogAnswerer::KvDialogAnswerer(std::function<juce::Component*()> finder, juc
     startTimer(answer_poll_interval_ms);
 }
 
+KvDialogAnswerer::KvDialogAnswerer(std::function<juce::Component*()> finder, juce::KeyPress key)
+    : m_finder(std::move(finder)), m_key(std::move(key))
+{
+    startTimer(answer_poll_interval_ms);
+}
+
 KvDialogAnswerer::~KvDialogAnswerer()
 {
     stopTimer();
@@ -89,10 +104,25 @@ void KvDialogAnswerer::timerCallback()
     auto* window = m_finder();
     if (window == nullptr)
         return;
+    if (m_key.isValid())
+    {
+        auto* peer = window->getPeer();
+        if (peer == nullptr)
+            return;
+        stopTimer();
+        m_answered = true;
+        if (m_inspect)
+            m_inspect(*window);
+        window->grabKeyboardFocus();
+        peer->handleKeyPress(m_key);
+        return;
+    }
     if (auto* button = findButton(*window, m_button_text))
     {
         stopTimer();
         m_answered = true;
+        if (m_inspect)
+            m_inspect(*window);
         button->triggerClick();
     }
 }

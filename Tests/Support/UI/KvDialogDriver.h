@@ -15,6 +15,8 @@ namespace KV::Test
 
 // The topmost open alert window (modal ones first), or null.
 juce::AlertWindow* findAlertWindow();
+// The message an alert window shows.
+juce::String alertMessage(const juce::AlertWindow& alert);
 // The open dialog or document window with this title, or null.
 juce::DocumentWindow* findDialogWindow(const juce::String& title);
 // The first button below root (root included) showing this text, or null.
@@ -40,22 +42,28 @@ private:
     int m_result = 0;
 };
 
-// Presses the button with the given text in the first window the finder
+// Presses the button with the given text (or the key, delivered through the
+// window's peer as a user's key press) in the first window the finder
 // returns, as soon as one is open: also from within a modal loop that the code
 // under test runs (timers fire there). Presses once.
 class KvDialogAnswerer : private juce::Timer
 {
 public:
     KvDialogAnswerer(std::function<juce::Component*()> finder, juce::String button_text);
+    KvDialogAnswerer(std::function<juce::Component*()> finder, juce::KeyPress key);
     ~KvDialogAnswerer() override;
 
     bool hasAnswered() const noexcept { return m_answered; }
+    // Called with the window just before it is answered (to read what it shows).
+    void inspectBeforeAnswering(std::function<void(juce::Component&)> inspect) { m_inspect = std::move(inspect); }
 
 private:
     void timerCallback() override;
 
     std::function<juce::Component*()> m_finder;
     juce::String m_button_text;
+    juce::KeyPress m_key;
+    std::function<void(juce::Component&)> m_inspect;
     bool m_answered = false;
 };
 } // namespace KV::Test

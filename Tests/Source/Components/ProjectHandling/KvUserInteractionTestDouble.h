@@ -14,24 +14,40 @@ namespace KV::Test
 class KvUserInteractionTestDouble : public KV::UI::KvIUserInteraction
 {
 public:
-    int showDialogUseMarkers(const juce::String& file_name) override
+    KV::UI::KvUserResponse showDialogSaveChanges(juce::Component*) override { return ask("SaveChanges", m_response); }
+    KV::UI::KvUserResponse showDialogApplySettings() override { return ask("ApplySettings", m_response); }
+    bool showDialogUseMarkers(const juce::String& file_name) override
     {
-        record("UseMarkers:" + file_name.toStdString());
-        return m_use_markers.load();
+        return ask("UseMarkers:" + file_name.toStdString(), m_use_markers);
     }
-    int showDialogGrooveMustUpdate(juce::Component*) override
-    {
-        record("GrooveMustUpdate");
-        return m_groove_must_update.load();
-    }
+    bool showDialogCorruptPreset(const juce::String&) override { return ask("CorruptPreset", m_answer); }
+    bool showDialogOverwritePreset() override { return ask("OverwritePreset", m_answer); }
+    bool showDialogDeletePreset(const juce::String&) override { return ask("DeletePreset", m_answer); }
+    bool showDialogGrooveMustUpdate(juce::Component*) override { return ask("GrooveMustUpdate", m_groove_must_update); }
     bool showDialogGrooveShouldUpdate(juce::Component*) override
     {
-        record("GrooveShouldUpdate");
-        return m_groove_should_update.load();
+        return ask("GrooveShouldUpdate", m_groove_should_update);
+    }
+    bool showDialogCrashAtCrash() override { return ask("CrashAtCrash", m_answer); }
+    bool showDialogCrashAtStart() override { return ask("CrashAtStart", m_answer); }
+    juce::File showDialogOpenProject() const override { return {}; }
+    juce::File showDialogSaveProject() const override { return {}; }
+    void showDialogError(juce::Component*, std::shared_ptr<KV::ErrorHandling::KvErrorData_Base>) override
+    {
+        record("Error");
+    }
+    void showMessage(juce::Component*, int, const std::string& title, bool, const std::string&) override
+    {
+        record("Message:" + title);
+    }
+    void showDialogPresetNameAlreadyExisting(const std::string&) override { record("PresetNameAlreadyExisting"); }
+    void showMessageBox(int, const juce::String& title, const juce::String&, const juce::String&) override
+    {
+        record("MessageBox:" + title.toStdString());
     }
 
-    void answerUseMarkers(int answer) { m_use_markers = answer; }
-    void answerGrooveMustUpdate(int answer) { m_groove_must_update = answer; }
+    void answerUseMarkers(bool answer) { m_use_markers = answer; }
+    void answerGrooveMustUpdate(bool answer) { m_groove_must_update = answer; }
     void answerGrooveShouldUpdate(bool answer) { m_groove_should_update = answer; }
 
     std::vector<std::string> questions() const
@@ -41,15 +57,23 @@ public:
     }
 
 private:
+    template <class T>
+    T ask(std::string question, const std::atomic<T>& answer)
+    {
+        record(std::move(question));
+        return answer.load();
+    }
     void record(std::string question)
     {
         std::lock_guard lock(m_mutex);
         m_questions.push_back(std::move(question));
     }
 
-    std::atomic<int> m_use_markers{0};
-    std::atomic<int> m_groove_must_update{0};
+    std::atomic<bool> m_use_markers{false};
+    std::atomic<bool> m_groove_must_update{false};
     std::atomic<bool> m_groove_should_update{false};
+    std::atomic<bool> m_answer{false};
+    std::atomic<KV::UI::KvUserResponse> m_response{KV::UI::KvUserResponse::Cancel};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_questions;
 };

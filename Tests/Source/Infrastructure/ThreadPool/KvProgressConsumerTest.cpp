@@ -21,6 +21,7 @@ class KvFakeTestManager : public KV::Test::KvITestManager
 public:
     bool isTestRunning() override { return test_running.load(); }
     bool isShowProgressBar() override { return show_progress_bar.load(); }
+    KV::UI::KvIUserInteraction::Ptr getUserInteractionMock() override { return nullptr; }
 
     std::atomic<bool> test_running{false};
     std::atomic<bool> show_progress_bar{true};

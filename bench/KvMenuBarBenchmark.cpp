@@ -1,0 +1,48 @@
+// One rebuild of all menus of the menu bar, which every command-state message
+// and every change of the presets causes (target: well under 1 ms).
+#include <benchmark/benchmark.h>
+
+#include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "Components/AudioDevice/KvAudioDeviceHandler.h"
+#include "Components/Lifecycle/KvComponentsSetup.h"
+#include "Main/MainComponent/MainComponent.h"
+#include "Source/Infrastructure/Common/KvTemporaryHome.h"
+#include "Support/KvEnvironmentOverride.h"
+
+namespace
+{
+KV::UI::KvMenuBar* menu_bar = nullptr;
+
+void BM_RebuildAllMenus(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        menu_bar->rebuildMenus();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RebuildAllMenus)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+// The real components (command table, factory presets) on a fresh home and
+// the Null audio device, as the application runs them.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    KV::Test::KvTemporaryHome home;
+    KV::Test::KvEnvironmentOverride audio_device(KV::Audio::KvAudioDeviceHandler::DeviceTypeVariable, "Null");
+    juce::ScopedJuceInitialiser_GUI gui;
+    KV::Lifecycle::createComponents();
+    KV::Lifecycle::setRunLevel(Interfaceable::RunLevel::Running);
+    {
+        KV::Main::MainComponent main_component;
+        menu_bar = &main_component.getMenuBar();
+        benchmark::RunSpecifiedBenchmarks();
+        menu_bar = nullptr;
+    }
+    KV::Lifecycle::destroyComponents();
+    benchmark::Shutdown();
+    return 0;
+}
