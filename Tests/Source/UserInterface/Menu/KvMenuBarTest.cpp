@@ -319,7 +319,9 @@ TEST_F(KvMenuBarTest, AfterPauseAllCommandsEveryCommandItemIsDisabledAndThePrese
     for (const auto menu_item : {MenuItem::File, MenuItem::Edit, MenuItem::Transport, MenuItem::View, MenuItem::Help})
         for (const auto& item : menu(menu_item))
             if (item.id > 0)
+            {
                 EXPECT_FALSE(item.enabled) << item.id;
+            }
     EXPECT_TRUE(presetsEntry().enabled);
     for (const auto& item : walk(presetsSubmenu()))
         EXPECT_TRUE(item.enabled);

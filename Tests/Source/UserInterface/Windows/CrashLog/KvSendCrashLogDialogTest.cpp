@@ -144,7 +144,9 @@ TEST_F(KvSendCrashLogDialogTest, SendShowsSendingThenThanksAndCloses)
     EXPECT_TRUE(progressBar()->isVisible());
     for (auto* child : m_dialog->getChildren())
         if (child != progressBar())
+        {
             EXPECT_FALSE(child->isEnabled()) << child->getName();
+        }
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
     juce::Image sending = capture("crashlog_sending.png");
     EXPECT_TRUE(KV::Test::areaHoldsColour(sending, inDialog(*progressBar()), juce::Colour(0xFF79C4E4), 40));

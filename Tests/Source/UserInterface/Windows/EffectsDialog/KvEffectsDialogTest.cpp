@@ -379,9 +379,11 @@ TEST_F(KvEffectsDialogTest, Screenshots)
         {
             const double db = graph.getFilterMagnitudes()[KV::Test::nearestIndex(grid, f)];
             if (std::abs(db) < 24.0)
+            {
                 EXPECT_TRUE(KV::Test::curveAt(screen, origin.x + graph.curveX(f), origin.y + graph.curveY(db),
                                               style.colour(31), style))
                     << f;
+            }
         }
         if (set)
         {

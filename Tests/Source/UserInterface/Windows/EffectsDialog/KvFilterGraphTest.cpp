@@ -290,7 +290,9 @@ TEST_F(KvFilterGraphTest, TheEllipticCurveIsTheSideSignalsMeasuredResponse)
         {
             const double reference = KV::Test::measuredGainDb({elliptic.get()}, 44100, f[i], true);
             if (reference >= -60.0)
+            {
                 EXPECT_NEAR(db[i], reference, 0.05) << f[i] << " Hz";
+            }
         }
     }
 }
