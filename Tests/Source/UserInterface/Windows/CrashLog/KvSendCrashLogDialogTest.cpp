@@ -23,18 +23,10 @@
 
 namespace
 {
+using KV::Test::childrenOfType;
 using KV::Test::KvLoopbackHttpServer;
 using KV::UI::KvSendCrashLogDialog;
 
-template <class T>
-std::vector<T*> childrenOfType(juce::Component& root)
-{
-    std::vector<T*> found;
-    for (auto* child : root.getChildren())
-        if (auto* typed = dynamic_cast<T*>(child))
-            found.push_back(typed);
-    return found;
-}
 
 class KvSendCrashLogDialogTest : public KV::Test::KvUITest
 {
