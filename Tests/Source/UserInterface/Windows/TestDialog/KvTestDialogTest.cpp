@@ -73,6 +73,19 @@ std::vector<bool> onlyRow(int row, int rows)
 class KvTestDialogTest : public KV::Test::KvUITest
 {
 protected:
+    // A window left open would be painted after the style it uses is gone.
+    void TearDown() override
+    {
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] {
+            if (auto* alert = KV::Test::findAlertWindow())
+                alert->exitModalState(0);
+            return KV::Test::findAlertWindow() == nullptr;
+        }));
+        if (auto* window = KV::Test::findDialogWindow("Test Dialog"))
+            window->exitModalState(0);
+        EXPECT_TRUE(dialogClosed());
+    }
+
     void open()
     {
         InterfaceManager().getInterface<KV::UI::KvIDialogs>()->showTestDialog(nullptr);
