@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace KV::Test
 {
@@ -21,6 +22,16 @@ juce::String alertMessage(const juce::AlertWindow& alert);
 juce::DocumentWindow* findDialogWindow(const juce::String& title);
 // The first button below root (root included) showing this text, or null.
 juce::Button* findButton(juce::Component& root, const juce::String& text);
+// The direct children of root of type T, in z-order from back to front.
+template <class T>
+std::vector<T*> childrenOfType(juce::Component& root)
+{
+    std::vector<T*> found;
+    for (auto* child : root.getChildren())
+        if (auto* typed = dynamic_cast<T*>(child))
+            found.push_back(typed);
+    return found;
+}
 // Clicks the button with this text below root as a user would (the click is
 // delivered before this returns). False when there is no such button.
 bool pressButton(juce::Component& root, const juce::String& text);

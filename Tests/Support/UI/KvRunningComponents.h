@@ -23,6 +23,11 @@ public:
     KV::UI::KvLookAndFeel& lookAndFeel() { return *m_look_and_feel; }
     const juce::File& home() const { return m_home.home(); }
 
+    // Web views opened from now on get a real web process, forked from the
+    // test program, for a test that needs the page itself. The test should
+    // run on a display of its own.
+    static void useForkedWebProcesses();
+
 private:
     KvTemporaryHome m_home;
     KvEnvironmentOverride m_audio_device_type;

@@ -75,7 +75,9 @@ int rerunOnPrivateDisplay(std::chrono::seconds timeout)
     {
         const KvEnvironmentOverride display("DISPLAY", juce::String(server.display()));
         const KvEnvironmentOverride marker(private_display_variable, "1");
-        started = child.start(juce::StringArray{juce::String(testProgramPath()), filter},
+        // A disabled test run on purpose stays selected in the rerun.
+        started = child.start(juce::StringArray{juce::String(testProgramPath()), filter,
+                                                "--gtest_also_run_disabled_tests"},
                               juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
     }
     if (!started)
@@ -87,7 +89,10 @@ int rerunOnPrivateDisplay(std::chrono::seconds timeout)
     if (!finished)
         child.kill();
     reader.join();
-    const int exit_code = finished ? static_cast<int>(child.getExitCode()) : -1;
+    int exit_code = finished ? static_cast<int>(child.getExitCode()) : -1;
+    // A rerun that ran no test proves nothing.
+    if (exit_code == 0 && !output.contains("[  PASSED  ] 1 test."))
+        exit_code = -1;
     if (exit_code != 0)
         std::fputs(output.toRawUTF8(), stderr);
     return exit_code;

@@ -1,4 +1,5 @@
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Test/AutomatedTest/KvTestExecutionParameters.h"
 #include "Test/TestData/KvTestData.h"
 
 #include <gtest/gtest.h>
@@ -57,4 +58,28 @@ TEST(KvTestDataSets, EmptyFileListFailsTheVerification)
     KV::Test::Util::KvTestingDataFiles("Empty", KV::Test::Util::KvTestDataLocation::Audio, "", {});
     KV::Test::Util::KvTestVerify::m_verify_functor = nullptr;
     EXPECT_EQ(calls, 1);
+}
+
+// A run made by the constructor alone (as the command line makes it) uses the
+// default set, the watchdog and the progress window, and nothing else.
+TEST(KvTestDataSets, ParametersOfAPlainRunHoldTheDefaultSetAndFlags)
+{
+    using KV::Test::AutomatedTest::KvTestExecutionParameters;
+    using KV::Test::AutomatedTest::TestType;
+    const KvTestExecutionParameters parameters(TestType::AllTests);
+    EXPECT_EQ(parameters.m_test_type, TestType::AllTests);
+    ASSERT_EQ(parameters.m_test_data.size(), 1u);
+    EXPECT_EQ(parameters.m_test_data[0].m_name, "Long Drift 48/24 (wav)");
+    EXPECT_EQ(parameters.m_test_data[0].m_files, AllTracks[0].m_files);
+    EXPECT_TRUE(parameters.m_watchdog_enabled);
+    EXPECT_TRUE(parameters.m_show_progress_bar);
+    EXPECT_TRUE(parameters.m_show_debug_error_text);
+    EXPECT_TRUE(parameters.m_debug_break);
+    for (const bool flag : {parameters.m_command_line, parameters.m_loop_mode, parameters.m_show_interaction_window,
+                            parameters.m_restrict_max_cores, parameters.m_use_busy_threads})
+        EXPECT_FALSE(flag);
+    EXPECT_EQ(parameters.m_num_max_cores, 0);
+    EXPECT_EQ(parameters.m_num_busy_threads, 0);
+    EXPECT_TRUE(parameters.m_test_cases.empty());
+    EXPECT_TRUE(parameters.m_test_case_objects.empty());
 }

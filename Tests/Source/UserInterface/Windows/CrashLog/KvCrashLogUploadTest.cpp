@@ -14,6 +14,8 @@
 #include "Infrastructure/Logging/KvLogConfiguration.h"
 #include "Infrastructure/Network/KvHttpPost.h"
 #include "Source/Infrastructure/UpdateCheck/KvLoopbackHttpServer.h"
+#include "Support/KvTestSupport.h"
+#include "Support/UI/KvChildProcess.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Windows/CrashLog/KvCrashLogUpload.h"
 #include "Utilities/KvFile.h"
@@ -225,6 +227,40 @@ TEST_F(KvCrashLogUploadTest, StallRedirectAndPlainAddressesFail)
         {"", false}};
     for (const auto& [address, allowed] : addresses)
         EXPECT_EQ(KV::Util::KvHttpPost::isSecureOrLoopback(address), allowed) << address;
+}
+
+// A server whose certificate no authority vouches for is refused during the
+// handshake (the server hears "unknown ca"), although name and address match.
+TEST_F(KvCrashLogUploadTest, AnUntrustedCertificateIsRefused)
+{
+    const juce::File folder = tempFolder().getChildFile("untrusted_tls");
+    ASSERT_TRUE(folder.createDirectory());
+    const std::string key = folder.getChildFile("key.pem").getFullPathName().toStdString();
+    const std::string cert = folder.getChildFile("cert.pem").getFullPathName().toStdString();
+    KV::Test::KvChildProcess make_cert({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                                        "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                                        "subjectAltName=IP:127.0.0.1"});
+    const auto made = make_cert.waitForExit(std::chrono::seconds(60));
+    ASSERT_TRUE(made.has_value() && WIFEXITED(*made) && WEXITSTATUS(*made) == 0);
+
+    const juce::File log = folder.getChildFile("server.log");
+    KV::Test::KvChildProcess tls_server({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert, "-key", key,
+                                         "-www"},
+                                        log.getFullPathName().toStdString());
+    std::smatch port;
+    std::string text;
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] {
+        text = log.loadFileAsString().toStdString();
+        return std::regex_search(text, port, std::regex("ACCEPT 127\\.0\\.0\\.1:([0-9]+)"));
+    }, std::chrono::seconds(20))) << text;
+
+    EXPECT_FALSE(KvCrashLogUpload::generateAndSend(
+        fields(), "https://127.0.0.1:" + port[1].str() + "/kv_crashlogs/kv_crash_upload.php", 10000,
+        KvCrashLogUpload::getTemporaryZipFile()));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&] { return log.loadFileAsString().contains("unknown ca"); }, std::chrono::seconds(10)))
+        << log.loadFileAsString();
+    EXPECT_EQ(leftArchives(), 0);
 }
 
 // A file or link planted at the archive's name is neither written through nor

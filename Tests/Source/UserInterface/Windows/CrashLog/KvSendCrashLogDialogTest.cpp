@@ -23,18 +23,10 @@
 
 namespace
 {
+using KV::Test::childrenOfType;
 using KV::Test::KvLoopbackHttpServer;
 using KV::UI::KvSendCrashLogDialog;
 
-template <class T>
-std::vector<T*> childrenOfType(juce::Component& root)
-{
-    std::vector<T*> found;
-    for (auto* child : root.getChildren())
-        if (auto* typed = dynamic_cast<T*>(child))
-            found.push_back(typed);
-    return found;
-}
 
 class KvSendCrashLogDialogTest : public KV::Test::KvUITest
 {
@@ -89,12 +81,16 @@ protected:
         return KV::Util::KvFile::getTempDataDirectory().getNumberOfChildFiles(juce::File::findFiles, "*_CrashLog.zip");
     }
 
-    // The dialog's window on screen, saved as an artefact.
-    juce::Image capture(const juce::String& name)
+    // The dialog's window on screen, saved as an artefact; on a busy machine
+    // the server may show it a moment later, so the capture is repeated
+    // until `shown` holds (or the time-out, and the checks then fail).
+    juce::Image capture(const juce::String& name, const std::function<bool(const juce::Image&)>& shown = nullptr)
     {
-        const juce::Image screen = KV::Test::captureRootWindow();
-        const auto bounds = m_dialog->getScreenBounds();
-        const juce::Image shot = screen.getClippedImage(bounds);
+        juce::Image shot;
+        KV::Test::pumpMessageLoopUntil([&] {
+            shot = KV::Test::captureRootWindow().getClippedImage(m_dialog->getScreenBounds());
+            return shown == nullptr || shown(shot);
+        });
         EXPECT_TRUE(KV::Test::writeArtefact(shot, name).existsAsFile());
         return shot;
     }
@@ -115,12 +111,15 @@ protected:
 TEST_F(KvSendCrashLogDialogTest, SendShowsSendingThenThanksAndCloses)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
-    KvLoopbackHttpServer server(200, "ok", true, std::chrono::milliseconds(300));
+    KvLoopbackHttpServer server(200, "ok", true, std::chrono::milliseconds(1500));
     pointAt(server);
     open();
     ASSERT_NE(m_dialog, nullptr);
     const juce::Colour title_colour(0xFFD8D852);
-    juce::Image idle = capture("crashlog_idle.png");
+    juce::Image idle = capture("crashlog_idle.png", [&](const juce::Image& shot) {
+        return KV::Test::areaHoldsColour(shot, inDialog(*childrenOfType<juce::Label>(*m_dialog)[0]), title_colour) &&
+               KV::Test::isNearColour(shot.getPixelAt(3, 3), juce::Colour(0xFF1C1C1C));
+    });
     EXPECT_TRUE(KV::Test::areaHoldsColour(idle, inDialog(*childrenOfType<juce::Label>(*m_dialog)[0]), title_colour));
     EXPECT_FALSE(KV::Test::areaHoldsColour(idle, inDialog(*infoLabel()), title_colour));
     EXPECT_TRUE(KV::Test::isNearColour(idle.getPixelAt(3, 3), juce::Colour(0xFF1C1C1C)));
@@ -148,13 +147,17 @@ TEST_F(KvSendCrashLogDialogTest, SendShowsSendingThenThanksAndCloses)
             EXPECT_FALSE(child->isEnabled()) << child->getName();
         }
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
-    juce::Image sending = capture("crashlog_sending.png");
+    juce::Image sending = capture("crashlog_sending.png", [&](const juce::Image& shot) {
+        return KV::Test::areaHoldsColour(shot, inDialog(*progressBar()), juce::Colour(0xFF79C4E4), 40);
+    });
     EXPECT_TRUE(KV::Test::areaHoldsColour(sending, inDialog(*progressBar()), juce::Colour(0xFF79C4E4), 40));
 
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return infoLabel()->getText() == "Thanks!"; },
                                                std::chrono::seconds(20)));
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
-    juce::Image thanks = capture("crashlog_thanks.png");
+    juce::Image thanks = capture("crashlog_thanks.png", [&](const juce::Image& shot) {
+        return KV::Test::areaHoldsColour(shot, inDialog(*infoLabel()), title_colour);
+    });
     EXPECT_TRUE(KV::Test::areaHoldsColour(thanks, inDialog(*infoLabel()), title_colour));
     EXPECT_FALSE(button("Send...")->isEnabled());
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return alive == nullptr; }, std::chrono::seconds(10)))
@@ -190,9 +193,11 @@ TEST_F(KvSendCrashLogDialogTest, AFailedSendCanBeRepeatedOrCancelled)
         EXPECT_FALSE(m_comment->isEnabled());
         if (reply == "OK")
         {
-            KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
-            const juce::Image failed = capture("crashlog_failed.png");
-            EXPECT_TRUE(KV::Test::areaHoldsColour(failed, inDialog(*infoLabel()), juce::Colours::white.withBrightness(0.75f), 8));
+            const auto failure_colour = juce::Colours::white.withBrightness(0.75f);
+            const juce::Image failed = capture("crashlog_failed.png", [&](const juce::Image& shot) {
+                return KV::Test::areaHoldsColour(shot, inDialog(*infoLabel()), failure_colour, 8);
+            });
+            EXPECT_TRUE(KV::Test::areaHoldsColour(failed, inDialog(*infoLabel()), failure_colour, 8));
         }
         ASSERT_TRUE(jobsDone());
 

@@ -139,11 +139,10 @@ TEST_F(KvWebBrowserDialogTest, WaitingAndErrorPaintings)
 
 // The real web view loads a generated help page under the X server; an error
 // followed by a good load shows the page; CloseDialog 7 hides every web window.
-// Disabled: the web process started from the sanitizer-built test program
-// ends before it reports the page (open work on the test set-up).
-TEST_F(KvWebBrowserDialogTest, DISABLED_TheRealViewLoadsAHelpPageAndCloseDialogHidesTheWindows)
+TEST_F(KvWebBrowserDialogTest, TheRealViewLoadsAHelpPageAndCloseDialogHidesTheWindows)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
+    KV::Test::KvRunningComponents::useForkedWebProcesses();
     auto& dialogs = *InterfaceManager().getInterface<KV::UI::KvIDialogs>();
     dialogs.showHelp(nullptr, {});
     auto* help = dynamic_cast<KV::UI::KvWebBrowserDialog*>(KV::Test::findDialogWindow("Kelvane Help"));
