@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Source/UserInterface/Sections/Control/KvControlBarTestSupport.h"
+#include "Support/UI/KvPixelProbe.h"
+#include "Support/UI/KvScreenCapture.h"
+#include "Support/UI/KvUIInput.h"
+#include "Support/UI/KvUITest.h"
+#include "UserInterface/Sections/Control/KvMeterSection.h"
+#include "Source/UserInterface/Controls/KvControlTestSupport.h"
+
+namespace
+{
+using KV::UI::KvMeterSection;
+
+constexpr juce::uint32 meter_frame = 0xFF101010;   // style colour 18
+constexpr juce::uint32 meter_stopped = 0xFF808080; // style colour 3
+constexpr juce::uint32 meter_peak = 0xFF79C4E4;    // style colour 2
+constexpr juce::uint32 meter_red = 0xFFE10B0B;     // style colour 40
+
+// The bar fill at a pixel row: the style gradient's stops (dark blue, green,
+// the colour maps' red) spread from the bar's bottom edge to its top edge.
+juce::Colour meterGradientAt(float y, float bottom, float top)
+{
+    const double position = juce::jlimit(0.0, 1.0, static_cast<double>((bottom - y) / (bottom - top)));
+    const juce::Colour stops[] = {juce::Colour(0xFF004079), juce::Colour(0xFF5DDF7D), juce::Colour(0xFFE41253)};
+    if (position <= 0.5)
+        return stops[0].interpolatedWith(stops[1], static_cast<float>(position / 0.5));
+    return stops[1].interpolatedWith(stops[2], static_cast<float>((position - 0.5) / 0.5));
+}
+
+// The meter as a seam sees a display of another density.
+class KvMeterOnDenseDisplay : public KvMeterSection
+{
+protected:
+    float getDisplayScale() const override { return 2.0f; }
+};
+
+class KvMeterSectionTest : public KV::Test::KvUITest
+{
+protected:
+    juce::Image paintMeter(KvMeterSection& meter)
+    {
+        return meter.createComponentSnapshot(meter.getLocalBounds(), true, 1.0f);
+    }
+
+    KV::Test::KvFakeAudioController m_audio;
+    KV::Test::KvInterfaceSwap<KvIAudioController> m_audio_swap{&m_audio};
+};
+
+TEST_F(KvMeterSectionTest, ScaleGivesTheUnlitShareOfABar)
+{
+    struct Level
+    {
+        double v;
+        double unlit;
+    };
+    // 1 - min(v, 1.42) / 1.5, and the 0.02 floor.
+    const std::vector<Level> levels{{-1.0, 1.0 - 0.02 / 1.5}, {0.0, 1.0 - 0.02 / 1.5}, {0.019, 1.0 - 0.02 / 1.5},
+                                    {0.02, 1.0 - 0.02 / 1.5}, {0.75, 0.5},           {1.0, 1.0 / 3.0},
+                                    {1.42, 0.08 / 1.5},       {3.0, 0.08 / 1.5}};
+    for (const auto& level : levels)
+        EXPECT_NEAR(KvMeterSection::unlitFraction(level.v), level.unlit, 1e-12) << level.v;
+}
+
+TEST_F(KvMeterSectionTest, GeometryAtScaleOneAndTwo)
+{
+    KvMeterSection meter;
+    meter.setSize(50, 300);
+    EXPECT_EQ(meter.getScaleImage().getBounds(), juce::Rectangle<int>(0, 0, 50, 300));
+    EXPECT_EQ(meter.getBarBounds(0), juce::Rectangle<int>(3, 18, 8, 279));
+    EXPECT_EQ(meter.getBarBounds(1), juce::Rectangle<int>(39, 18, 8, 279));
+
+    // The 2 px kept free below the frames are image pixels: half as much at scale 2.
+    KvMeterOnDenseDisplay dense;
+    dense.setSize(50, 300);
+    EXPECT_EQ(dense.getScaleImage().getBounds(), juce::Rectangle<int>(0, 0, 100, 600));
+    EXPECT_EQ(dense.getBarBounds(0), juce::Rectangle<int>(3, 18, 8, 280));
+    EXPECT_EQ(dense.getBarBounds(1), juce::Rectangle<int>(39, 18, 8, 280));
+
+    // An empty size keeps a 1 x 1 image and no bars.
+    meter.setSize(0, 300);
+    EXPECT_EQ(meter.getScaleImage().getBounds(), juce::Rectangle<int>(0, 0, 1, 1));
+    EXPECT_TRUE(meter.getBarBounds(0).isEmpty());
+    m_audio.setLevels(1.0f, 1.0f);
+    const auto nothing = meter.createComponentSnapshot({0, 0, 1, 1}, true, 1.0f);
+    EXPECT_TRUE(nothing.isValid());
+}
+
+TEST_F(KvMeterSectionTest, PaintsLevelsPeaksAndOverMarksAtTheirPixels)
+{
+    KvMeterSection meter;
+    meter.setSize(50, 300);
+    // Frames at (0, 16, 14, 282) and (36, 16, 14, 282); bars (3, 18, 8, 279) and (39, 18, 8, 279).
+    struct Probe
+    {
+        int y;
+        juce::Colour colour;
+    };
+    struct LevelCase
+    {
+        const char* name;
+        float vu;
+        float peak;
+        std::vector<Probe> probes;
+    };
+    const float bottom = 297.0f;
+    const float top = 18.0f;
+    const std::vector<LevelCase> cases{
+        // Stopped: the minimum lit height (round(279 * 0.98667) = 275 unlit) in grey, no peak mark.
+        {"stopped", -1.0f, -1.0f, {{292, juce::Colour(meter_frame)}, {294, juce::Colour(meter_stopped)}, {21, juce::Colour(meter_frame)}}},
+        // 1.0 lights from y 111 (93 unlit px); the peak of 1.2 sits at 18 + 279 * 0.2 = 73.8.
+        {"zero mark",
+         1.0f,
+         1.2f,
+         {{109, juce::Colour(meter_frame)},
+          {111, meterGradientAt(111.0f, bottom, top)},
+          {200, meterGradientAt(200.0f, bottom, top)},
+          {74, juce::Colour(meter_peak)},
+          {71, juce::Colour(meter_frame)},
+          {21, juce::Colour(meter_frame)}}},
+        // 1.4125 is below +3 dB: 16 px unlit, no over mark.
+        {"just below +3 dB", 1.4125f, 0.0f, {{33, juce::Colour(meter_frame)}, {35, meterGradientAt(35.0f, bottom, top)}, {21, juce::Colour(meter_frame)}}},
+        // 1.4126 latches the 8 x 4 over mark at (3, 20).
+        {"over", 1.4126f, 0.0f, {{21, juce::Colour(meter_red)}, {35, meterGradientAt(35.0f, bottom, top)}}},
+        // The mark stays after the level falls.
+        {"latched", 0.5f, 0.0f, {{21, juce::Colour(meter_red)}, {100, juce::Colour(meter_frame)}}},
+    };
+    for (const auto& entry : cases)
+    {
+        m_audio.setLevels(entry.vu, entry.peak);
+        const auto image = paintMeter(meter);
+        for (const int x : {6, 42})
+            for (const auto& probe : entry.probes)
+                EXPECT_TRUE(KV::Test::isNearColour(image.getPixelAt(x, probe.y), probe.colour, 6))
+                    << entry.name << ": pixel (" << x << ", " << probe.y << ") is "
+                    << image.getPixelAt(x, probe.y).toDisplayString(true) << ", expected "
+                    << probe.colour.toDisplayString(true);
+    }
+
+    // 1.42 and above never fill the bar: round(279 * 0.05333) = 15 px stay unlit.
+    m_audio.setLevels(1.42f, 0.0f);
+    auto image = paintMeter(meter);
+    KV_EXPECT_PIXEL(image, 6, 32, meter_frame);
+    EXPECT_TRUE(KV::Test::isNearColour(image.getPixelAt(6, 34), meterGradientAt(34.0f, bottom, top), 6));
+
+    // A level that is not a number lights nothing.
+    meter.resetClipIndicators();
+    m_audio.setLevels(std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN());
+    image = paintMeter(meter);
+    KV_EXPECT_PIXEL(image, 6, 295, meter_frame);
+    KV_EXPECT_PIXEL(image, 6, 21, meter_frame);
+}
+
+TEST_F(KvMeterSectionTest, AClickClearsTheOverMarks)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KvMeterSection meter;
+    KV::Test::KvTestWindow window(meter, 50, 300);
+    meter.setBounds(0, 0, 50, 300);
+    m_audio.setLevels(1.5f, 1.5f);
+    KV_EXPECT_PIXEL(paintMeter(meter), 6, 21, meter_red);
+    m_audio.setLevels(0.5f, 0.0f);
+    KV_EXPECT_PIXEL(paintMeter(meter), 42, 21, meter_red);
+    KV::Test::clickMouse(meter, {25, 150});
+    const auto image = paintMeter(meter);
+    KV_EXPECT_PIXEL(image, 6, 21, meter_frame);
+    KV_EXPECT_PIXEL(image, 42, 21, meter_frame);
+}
+
+TEST_F(KvMeterSectionTest, MutedFillsBothBarsRedAndWritesMuted)
+{
+    KvMeterSection meter;
+    meter.setSize(50, 300);
+    m_audio.setLevels(1.5f, 1.2f);
+    paintMeter(meter);
+    m_audio.m_muted = true;
+    auto image = paintMeter(meter);
+    for (const int x : {4, 40})
+    {
+        KV_EXPECT_PIXEL(image, x, 25, meter_red);
+        KV_EXPECT_PIXEL(image, x, 280, meter_red);
+    }
+    // Letters at baselines 68 ... 128.
+    EXPECT_TRUE(KV::Test::areaHoldsColour(image, {3, 55, 8, 75}, juce::Colours::white, 40));
+    EXPECT_TRUE(KV::Test::areaHoldsColour(image, {39, 55, 8, 75}, juce::Colours::white, 40));
+    // Unmuted, the latched over marks show again.
+    m_audio.m_muted = false;
+    image = paintMeter(meter);
+    KV_EXPECT_PIXEL(image, 6, 21, meter_red);
+    KV_EXPECT_PIXEL(image, 6, 200, meterGradientAt(200.0f, 297.0f, 18.0f).getARGB());
+}
+
+TEST_F(KvMeterSectionTest, ScreenshotOfFourMeterStates)
+{
+    struct State
+    {
+        float vu;
+        float peak;
+        bool muted;
+    };
+    const std::vector<State> states{{-1.0f, -1.0f, false}, {1.0f, 1.1f, false}, {1.5f, 1.42f, false}, {0.8f, 1.0f, true}};
+    juce::Image sheet(juce::Image::ARGB, 60 * static_cast<int>(states.size()), 300, true);
+    {
+        juce::Graphics g(sheet);
+        g.fillAll(juce::Colour(0xFF1B1B1B));
+        for (std::size_t i = 0; i < states.size(); ++i)
+        {
+            KvMeterSection meter;
+            meter.setSize(50, 300);
+            m_audio.setLevels(states[i].vu, states[i].peak);
+            m_audio.m_muted = states[i].muted;
+            g.drawImageAt(paintMeter(meter), 60 * static_cast<int>(i) + 5, 0);
+        }
+    }
+    KV::Test::writeArtefact(sheet, "meters.png");
+    KV_EXPECT_PIXEL(sheet, 5 + 6, 294, meter_stopped);
+    KV_EXPECT_PIXEL(sheet, 5 + 6, 109, meter_frame);
+    EXPECT_TRUE(KV::Test::isNearColour(sheet.getPixelAt(65 + 6, 111), meterGradientAt(111.0f, 297.0f, 18.0f), 6));
+    KV_EXPECT_PIXEL(sheet, 125 + 6, 21, meter_red);
+    KV_EXPECT_PIXEL(sheet, 185 + 6, 200, meter_red);
+}
+} // namespace
