@@ -89,8 +89,12 @@ TEST_F(KvMeterSectionTest, GeometryAtScaleOneAndTwo)
     EXPECT_EQ(meter.getScaleImage().getBounds(), juce::Rectangle<int>(0, 0, 1, 1));
     EXPECT_TRUE(meter.getBarBounds(0).isEmpty());
     m_audio.setLevels(1.0f, 1.0f);
-    const auto nothing = meter.createComponentSnapshot({0, 0, 1, 1}, true, 1.0f);
-    EXPECT_TRUE(nothing.isValid());
+    juce::Image nothing(juce::Image::ARGB, 4, 4, true);
+    {
+        juce::Graphics g(nothing);
+        meter.paintEntireComponent(g, false);
+    }
+    EXPECT_EQ(nothing.getPixelAt(1, 1).getAlpha(), 0) << "an empty meter paints nothing";
 }
 
 TEST_F(KvMeterSectionTest, PaintsLevelsPeaksAndOverMarksAtTheirPixels)
