@@ -89,6 +89,49 @@ public:
     std::array<float, 2> m_peak{-1.0f, -1.0f};
 };
 
+// The real audio controller seen through a recorder: every call goes on to
+// it, and the last play position and levels handed out are kept, so a test
+// knows what a paint or a timer tick read.
+class KvRecordingAudioController : public KvIAudioController
+{
+public:
+    explicit KvRecordingAudioController(KvIAudioController& real) : m_real(real) {}
+    void setRunLevel(RunLevel) override {}
+    void prepareToPlay(int samples, double rate) override { m_real.prepareToPlay(samples, rate); }
+    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override { m_real.getNextAudioBlock(info); }
+    void releaseResources() override { m_real.releaseResources(); }
+    void startPlayback() override { m_real.startPlayback(); }
+    void stopPlayback() override { m_real.stopPlayback(); }
+    bool isPlaying() override { return m_real.isPlaying(); }
+    void setPlayAnalogPreview(bool preview) override { m_real.setPlayAnalogPreview(preview); }
+    void setMuted(bool muted) override { m_real.setMuted(muted); }
+    bool isMuted() override { return m_real.isMuted(); }
+    void setPlayheadPosition(int position) override { m_real.setPlayheadPosition(position); }
+    void offsetPlayheadPosition(int samples) override { m_real.offsetPlayheadPosition(samples); }
+    void offsetPlayheadPositionSeconds(double seconds) override { m_real.offsetPlayheadPositionSeconds(seconds); }
+    void offsetPlayheadPositionRevolutions(int turns) override { m_real.offsetPlayheadPositionRevolutions(turns); }
+    void stepPlayhead(bool forward) override { m_real.stepPlayhead(forward); }
+    void skipPlayhead(bool forward) override { m_real.skipPlayhead(forward); }
+    void returnToLastPlayPosition() override { m_real.returnToLastPlayPosition(); }
+    int getPlayheadPosition() override { return m_last_position = m_real.getPlayheadPosition(); }
+    float getCurrentVUValue(int channel) override
+    {
+        return m_last_vu[static_cast<std::size_t>(channel)] = m_real.getCurrentVUValue(channel);
+    }
+    float getCurrentPeakHoldValue(int channel) override
+    {
+        const float peak = m_real.getCurrentPeakHoldValue(channel);
+        return m_hide_peaks ? -1.0f : peak;
+    }
+
+    bool m_hide_peaks = false;
+    int m_last_position = -1;
+    std::array<float, 2> m_last_vu{0.0f, 0.0f};
+
+private:
+    KvIAudioController& m_real;
+};
+
 // A preset handler with lists the test sets; records every application and
 // whether the applying thread held the project-data write lock.
 class KvFakePresetHandler : public KV::Preset::KvIPresetHandler

@@ -4,6 +4,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -14,6 +16,11 @@
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Sections/Control/KvMeterSection.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
+#include "Components/ProjectData/Sides/KvSide.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "Infrastructure/StateMachine/KvIStateMachineListener.h"
+#include "UserInterface/Sections/Control/KvTransportControlSection.h"
 
 namespace
 {
@@ -229,5 +236,103 @@ TEST_F(KvMeterSectionTest, ScreenshotOfFourMeterStates)
     EXPECT_TRUE(KV::Test::isNearColour(sheet.getPixelAt(65 + 6, 111), meterGradientAt(111.0f, 297.0f, 18.0f), 6));
     KV_EXPECT_PIXEL(sheet, 125 + 6, 21, meter_red);
     KV_EXPECT_PIXEL(sheet, 185 + 6, 200, meter_red);
+}
+
+// Lit rows of the bar's column x: from the first row, counted down from the
+// bar's top, that shows the fill, to the bar's bottom.
+int litRows(const juce::Image& image, const juce::Rectangle<int>& bar, int x)
+{
+    const auto bottom = static_cast<float>(bar.getBottom());
+    const auto top = static_cast<float>(bar.getY());
+    for (int y = bar.getY(); y < bar.getBottom(); ++y)
+        if (KV::Test::isNearColour(image.getPixelAt(x, y), meterGradientAt(static_cast<float>(y), bottom, top), 8))
+            return bar.getBottom() - y;
+    return 0;
+}
+
+// "mm:ss.mmm" of a sample count at 48 kHz, truncated.
+std::string timeTextAt48k(int samples)
+{
+    const long long millis = static_cast<long long>(samples) * 1000 / 48000;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%02lld:%02lld.%03lld", millis / 60000, (millis / 1000) % 60, millis % 1000);
+    return text;
+}
+
+class KvMeterPlaybackTest : public KV::Test::KvUITest
+{
+protected:
+    void TearDown() override { m_real->stopPlayback(); }
+
+    KvIAudioController* m_real = InterfaceManager().getInterface<KvIAudioController>();
+};
+
+// The Null device plays a generated side in real time: the time display
+// follows the play position tick by tick, and every paint of the meter lights
+// as much of each bar as the scale gives for the level read in that paint.
+TEST_F(KvMeterPlaybackTest, TimeDisplayAndMeterFollowAPlayingSide)
+{
+    ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(48000.0));
+    {
+        using namespace KV::ProjectHandling;
+        KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(AccessType::Write));
+        // Ten seconds of a 1 kHz sine at half scale on both channels.
+        const int length = 10 * 48000;
+        KV::Data::KvTrack track("sine", "Sine", 0, length);
+        auto& audio = track.getAudioBufferRef();
+        audio.setSize(2, length);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                audio.setSample(c, i, static_cast<float>(0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0)));
+        lock.getAccess().getCurrentSide().addTrack(track);
+    }
+    ASSERT_TRUE(KV::Test::deliverPosted());
+    auto* listener = dynamic_cast<KV::StateMachine::KvIStateMachineListener*>(m_real);
+    ASSERT_NE(listener, nullptr);
+    listener->StateEntry(StateMachineClient::StateId::DiscLayout, nullptr);
+
+    KV::Test::KvRecordingAudioController recorder(*m_real);
+    // The peak marks would cover the top of the lit part they follow.
+    recorder.m_hide_peaks = true;
+    KV::Test::KvInterfaceSwap<KvIAudioController> swap(&recorder);
+    KV::UI::KvTransportControlSection bar;
+    bar.setBounds(0, 0, 592, 35);
+    KvMeterSection meter;
+    meter.setBounds(0, 0, 50, 300);
+    auto& time = *dynamic_cast<juce::Label*>(bar.getChildComponent(0));
+
+    m_real->setPlayheadPosition(0);
+    m_real->startPlayback();
+    ASSERT_TRUE(m_real->isPlaying());
+    int previous_position = -1;
+    int advancing_ticks = 0;
+    int lit_paints = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while ((advancing_ticks < 10 || lit_paints < 10) && juce::Time::getMillisecondCounter() < deadline)
+    {
+        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(60));
+        bar.updateTimeDisplay();
+        EXPECT_EQ(time.getText().toStdString(), timeTextAt48k(recorder.m_last_position));
+        if (recorder.m_last_position > previous_position && previous_position >= 0)
+            ++advancing_ticks;
+        previous_position = recorder.m_last_position;
+
+        const auto image = meter.createComponentSnapshot(meter.getLocalBounds(), true, 1.0f);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto bar_area = meter.getBarBounds(channel);
+            const float v = recorder.m_last_vu[static_cast<std::size_t>(channel)];
+            if (v < 0.0f)
+                continue;
+            const int h = bar_area.getHeight();
+            const int expected = h - std::min(h, static_cast<int>(std::lround(h * KvMeterSection::unlitFraction(v))));
+            EXPECT_EQ(litRows(image, bar_area, bar_area.getX() + 3), expected) << "level " << v;
+            if (channel == 0 && v > 0.1f)
+                ++lit_paints;
+        }
+    }
+    EXPECT_GE(advancing_ticks, 10) << "the play position advanced with the ticks";
+    EXPECT_GE(lit_paints, 10) << "the meter showed the sine";
 }
 } // namespace
