@@ -42,6 +42,14 @@ constexpr juce::uint32 transport_disabled_colour = 0xFF808080; // style colour 3
 constexpr juce::uint32 transport_enabled_colour = 0xFFD8D852;  // style colour 1
 constexpr juce::uint32 transport_ticked_colour = 0xFF79C4E4;   // style colour 2
 
+// The bar at the main window's width in a window of its own on screen.
+struct KvShownTransportBar
+{
+    KvShownTransportBar() { bar.setBounds(0, 0, 592, 35); }
+    KvTransportControlSection bar;
+    KV::Test::KvTestWindow window{bar, 592, 35};
+};
+
 class KvTransportControlSectionTest : public KV::Test::KvUITest
 {
 protected:
@@ -60,9 +68,8 @@ protected:
 TEST_F(KvTransportControlSectionTest, TypedTimesMoveThePlayPositionAndShowTheirCanonicalForm)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
-    KvTransportControlSection bar;
-    KV::Test::KvTestWindow window(bar, 592, 35);
-    bar.setBounds(0, 0, 592, 35);
+    KvShownTransportBar shown;
+    auto& bar = shown.bar;
     auto& label = timeDisplay(bar);
     KV::Test::KvPauseResumeCounter pauses;
 
@@ -107,9 +114,8 @@ TEST_F(KvTransportControlSectionTest, TypedTimesMoveThePlayPositionAndShowTheirC
 TEST_F(KvTransportControlSectionTest, EscapeKeepsTextAndPositionAndAnOpenEditorIgnoresTheTimer)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
-    KvTransportControlSection bar;
-    KV::Test::KvTestWindow window(bar, 592, 35);
-    bar.setBounds(0, 0, 592, 35);
+    KvShownTransportBar shown;
+    auto& bar = shown.bar;
     auto& label = timeDisplay(bar);
     KV::Test::KvPauseResumeCounter pauses;
     m_audio.m_position = 5 * 48000;
@@ -144,9 +150,8 @@ TEST_F(KvTransportControlSectionTest, RewindFiresOnPressAndRepeatsWhileHeld)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
     ASSERT_TRUE(KV::Test::postCommandStates({{Id::TransportRewind, true}}, {}));
-    KvTransportControlSection bar;
-    KV::Test::KvTestWindow window(bar, 592, 35);
-    bar.setBounds(0, 0, 592, 35);
+    KvShownTransportBar shown;
+    auto& bar = shown.bar;
     auto& button = *dynamic_cast<juce::Button*>(bar.getChildComponent(rewind));
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return button.isEnabled(); }));
     KV::Test::KvCommandInvocationCounter rewinds(Id::TransportRewind);
@@ -236,17 +241,16 @@ TEST_F(KvTransportControlSectionTest, ScreenshotShowsEachIconInItsCommandsColour
          {Id::AnalysisShowGrooveView, true},
          {Id::AnalysisShowScopeView, true}},
         {}));
-    KvTransportControlSection bar;
+    KvShownTransportBar shown;
+    auto& bar = shown.bar;
     // After the bar's own initial ticks.
     ASSERT_TRUE(KV::Test::deliverPosted());
     ASSERT_TRUE(KV::Test::postCommandStates({}, {{Id::TransportTogglePlayback, false}}));
-    KV::Test::KvTestWindow window(bar, 592, 35);
-    bar.setBounds(0, 0, 592, 35);
     m_audio.m_position = (3 * 60 + 7) * 48000 + 12000;
     bar.updateTimeDisplay();
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
 
-    const auto shot = window.createComponentSnapshot(window.getLocalBounds());
+    const auto shot = shown.window.createComponentSnapshot(shown.window.getLocalBounds());
     KV::Test::writeArtefact(shot, "transport.png");
     struct IconColour
     {
