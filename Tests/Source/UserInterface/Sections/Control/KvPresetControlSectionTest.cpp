@@ -135,7 +135,9 @@ TEST_F(KvPresetControlSectionTest, ReactsToEachKindOfPresetsChange)
         EXPECT_EQ(listed, entry.refreshes) << "changes " << entry.changes;
         EXPECT_EQ(bar.getCurrentPresetId(), entry.selects_payload ? fresh : before) << "changes " << entry.changes;
         if (entry.selects_payload)
+        {
             EXPECT_EQ(bar.getComboBox().getSelectedId(), 20002) << "changes " << entry.changes;
+        }
         EXPECT_TRUE(m_presets.m_applied.empty()) << "changes " << entry.changes;
     }
 }
