@@ -84,6 +84,28 @@ TEST_F(KvMeterSectionTest, GeometryAtScaleOneAndTwo)
     EXPECT_EQ(meter.getBarBounds(0), juce::Rectangle<int>(3, 18, 8, 279));
     EXPECT_EQ(meter.getBarBounds(1), juce::Rectangle<int>(39, 18, 8, 279));
 
+    // Frames (0, 16, 14, 282) and (36, 16, 14, 282): fill in colour 18, a 1 px
+    // outline in colour 20 half a pixel inside; nothing around them. The 0 mark
+    // lies at 17.5 + 50 * 1.86 = 110.5, half on pixel row 110.
+    const auto scale = paintMeter(meter);
+    for (const int left : {0, 36})
+    {
+        KV_EXPECT_PIXEL(scale, left + 0, 100, 0xFF000000);
+        KV_EXPECT_PIXEL(scale, left + 2, 100, meter_frame);
+        KV_EXPECT_PIXEL(scale, left + 13, 100, 0xFF000000);
+        KV_EXPECT_PIXEL(scale, left + 7, 16, 0xFF000000);
+        KV_EXPECT_PIXEL(scale, left + 7, 297, 0xFF000000);
+        EXPECT_EQ(scale.getPixelAt(left + 7, 15).getAlpha(), 0);
+        EXPECT_EQ(scale.getPixelAt(left + 7, 298).getAlpha(), 0);
+        KV_EXPECT_PIXEL(scale, left + 2, 109, meter_frame);
+        KV_EXPECT_PIXEL(scale, left + 2, 111, meter_frame);
+        // Colour 26 (grey 0.35) at half cover over colour 18.
+        EXPECT_TRUE(KV::Test::isNearColour(scale.getPixelAt(left + 2, 110),
+                                           juce::Colour(meter_frame).interpolatedWith(juce::Colour(0xFF595959), 0.5f), 8))
+            << scale.getPixelAt(left + 2, 110).toDisplayString(true);
+    }
+    EXPECT_EQ(scale.getPixelAt(20, 100).getAlpha(), 0) << "between the frames only labels";
+
     // The 2 px kept free below the frames are image pixels: half as much at scale 2.
     KvMeterOnDenseDisplay dense;
     dense.setSize(50, 300);
