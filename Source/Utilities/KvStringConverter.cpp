@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace KV::Util
 {
@@ -73,7 +74,12 @@ int KvStringConverter::parseTimecode(const juce::String& text)
         break;
     }
     const double sample_rate = KV::Audio::KvSampleRateHandler::getSampleRate();
-    return juce::roundToInt(sample_rate * (fraction + seconds + minutes * 60.0));
+    // Worked out in double and kept within int: a typed "9999:00" must not
+    // wrap to an arbitrary position, nor a negative field count backwards.
+    const double samples = sample_rate * (fraction + seconds + minutes * 60.0);
+    if (!(samples > 0.0))
+        return 0;
+    return juce::roundToInt(std::min(samples, static_cast<double>(std::numeric_limits<int>::max())));
 }
 
 int KvStringConverter::versionStringToNumber(const juce::String& version)

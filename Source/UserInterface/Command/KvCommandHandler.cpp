@@ -120,6 +120,12 @@ void KvCommandHandler::getCommandInfo(juce::CommandID id, juce::ApplicationComma
         flags |= juce::ApplicationCommandInfo::isDisabled;
     if (command.isTicked())
         flags |= juce::ApplicationCommandInfo::isTicked;
+    // The framework flashes a bound button when its command runs, and the
+    // flash ends the repeating of a button held down: rewind and forward
+    // must keep stepping while held.
+    const auto kv_id = static_cast<KvCommandIdentifier>(id);
+    if (kv_id == KvCommandIdentifier::TransportRewind || kv_id == KvCommandIdentifier::TransportForward)
+        flags |= juce::ApplicationCommandInfo::dontTriggerVisualFeedback;
     const juce::String name = command.getName();
     result.setInfo(name, name, "Default", flags);
     const ICommand::Shortcut shortcut = command.getShortcut();

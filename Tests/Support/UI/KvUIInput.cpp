@@ -74,6 +74,18 @@ void doubleClickMouse(juce::Component& component, juce::Point<int> position)
     pumpMessageLoopFor(input_delivery_time);
 }
 
+void pressMouse(juce::Component& component, juce::Point<int> position)
+{
+    sendMouse(component, position, juce::ModifierKeys());
+    sendMouse(component, position, juce::ModifierKeys().withFlags(juce::ModifierKeys::leftButtonModifier));
+}
+
+void releaseMouse(juce::Component& component, juce::Point<int> position)
+{
+    sendMouse(component, position, juce::ModifierKeys());
+    pumpMessageLoopFor(input_delivery_time);
+}
+
 void pressKey(juce::Component& component, const juce::KeyPress& key)
 {
     component.grabKeyboardFocus();

@@ -20,6 +20,10 @@ void clickMouse(juce::Component& component);
 void dragMouse(juce::Component& component, const std::vector<juce::Point<int>>& path,
                juce::ModifierKeys modifiers = juce::ModifierKeys());
 void doubleClickMouse(juce::Component& component, juce::Point<int> position);
+// The left button goes down at the position and stays down until releaseMouse
+// (holding a button that repeats while held).
+void pressMouse(juce::Component& component, juce::Point<int> position);
+void releaseMouse(juce::Component& component, juce::Point<int> position);
 // Gives the component the keyboard focus and presses the key in its window.
 void pressKey(juce::Component& component, const juce::KeyPress& key);
 // Gives the component the keyboard focus and types the text, one key a character.

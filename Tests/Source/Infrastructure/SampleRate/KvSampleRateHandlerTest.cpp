@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 
 using KV::Audio::KvSampleRateHandler;
 using KV::Util::KvStringConverter;
@@ -94,6 +95,11 @@ TEST_F(KvSampleRateHandlerTest, AcceptsOnlySupportedRatesAndAnnouncesEach)
     const std::vector<std::pair<const char*, int>> timecodes{
         {"1:05.5", 65 * 48000 + 24000}, {"65.5", 65 * 48000 + 24000}, {"65", 65 * 48000}, {"1:05", 65 * 48000},
         {"01:05.250", 65 * 48000 + 12000}, {"x", 0}, {"", 0}, {"1:2:3:4", 0}, {"2:", 2 * 48000},
+        {"1:30", 4320000}, {"90", 4320000}, {"12.75", 612000}, {"1:02.5", 3000000},
+        // Times past what an int position holds stop at its largest value
+        // (44,739.24 s at 48 kHz); negative fields stop at the start.
+        {"745:39", 44739 * 48000}, {"745:40", std::numeric_limits<int>::max()},
+        {"9999:00", std::numeric_limits<int>::max()}, {"-5", 0}, {"-1:30", 0},
     };
     for (const auto& [text, samples] : timecodes)
         EXPECT_EQ(KvStringConverter::parseTimecode(text), samples) << text;

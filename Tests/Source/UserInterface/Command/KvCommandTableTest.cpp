@@ -133,7 +133,8 @@ TEST_F(KvCommandTableTest, TheTableHoldsTheSixtySixCommandsWithTheirNamesKeysAnd
         EXPECT_EQ(info.shortName, withEllipsis(row.english_name));
         EXPECT_EQ(info.description, withEllipsis(row.english_name));
         EXPECT_EQ(info.categoryName, "Default");
-        EXPECT_EQ(info.flags, 0) << "enabled and not ticked";
+        // Rewind and forward carry no button flash, so their held buttons repeat.
+        EXPECT_EQ(info.flags & ~juce::ApplicationCommandInfo::dontTriggerVisualFeedback, 0) << "enabled and not ticked";
 
         const auto keys = manager.getKeyMappings()->getKeyPressesAssignedToCommand(row.id);
         const juce::String key_text =

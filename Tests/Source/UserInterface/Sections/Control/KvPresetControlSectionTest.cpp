@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <string>
+#include <vector>
+
+#include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Main/MainComponent/MainComponent.h"
+#include "Source/UserInterface/Controls/KvControlTestSupport.h"
+#include "Source/UserInterface/Sections/Control/KvControlBarTestSupport.h"
+#include "Support/UI/KvPixelProbe.h"
+#include "Support/UI/KvProjectDataLockHolder.h"
+#include "Support/UI/KvScreenCapture.h"
+#include "Support/UI/KvUIInput.h"
+#include "Support/UI/KvUITest.h"
+#include "UserInterface/Sections/Control/KvPresetControlSection.h"
+
+namespace
+{
+using KV::Messaging::KvMessageHandler;
+using KV::Preset::PresetId;
+using KV::Test::KvFakePresetHandler;
+using KV::UI::KvPresetControlSection;
+
+constexpr int preset_separator = -1;
+
+// The list as shown: item ids and texts, a separator as preset_separator.
+std::vector<std::pair<int, std::string>> listedEntries(juce::ComboBox& combo)
+{
+    std::vector<std::pair<int, std::string>> entries;
+    for (juce::PopupMenu::MenuItemIterator it(*combo.getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator)
+            entries.emplace_back(preset_separator, "");
+        else
+            entries.emplace_back(item.itemID, item.text.toStdString());
+    }
+    return entries;
+}
+
+void setProjectPresetId(const PresetId& preset_id)
+{
+    using namespace KV::ProjectHandling;
+    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+    ASSERT_TRUE(lock.tryLock(AccessType::Write));
+    lock.getAccess().getProjectData().getMetadataRef().m_project_preset_id.set(
+        preset_id, Orlisk::Typewrapper::ChangeOptions::None, Orlisk::Typewrapper::ChangeSource::Setter);
+}
+
+class KvPresetControlSectionTest : public KV::Test::KvUITest
+{
+protected:
+    KvPresetControlSectionTest()
+    {
+        m_presets.m_factory = {KvFakePresetHandler::makePreset("Long Play", true, true, true),
+                               KvFakePresetHandler::makePreset("Single", true)};
+        m_presets.m_user = {KvFakePresetHandler::makePreset("Mine", false),
+                            KvFakePresetHandler::makePreset("Loud", false, false, true)};
+    }
+
+    void post(std::uint32_t changes, const PresetId& preset_id)
+    {
+        KvMessageHandler::postMessageAsync(new KvPresetControlSection::MessagePresetsChanged(
+            Orlisk::Lib::Util::EnumFlags<KV::Preset::PresetsChangedType>(changes), preset_id));
+        ASSERT_TRUE(KV::Test::deliverPosted());
+    }
+
+    void postMetadataChanged()
+    {
+        KvMessageHandler::postMessageAsync(new KvPresetControlSection::MessageProjectMetadataChanged());
+        ASSERT_TRUE(KV::Test::deliverPosted());
+    }
+
+    // The user's choice of an entry: the list reports it asynchronously.
+    void choose(KvPresetControlSection& bar, int item_id)
+    {
+        bar.getComboBox().setSelectedId(item_id, juce::sendNotificationAsync);
+        ASSERT_TRUE(KV::Test::deliverPosted());
+    }
+
+    const PresetId& id(const KV::Preset::KvPresetPtrVector& list, std::size_t index) { return list[index]->getId(); }
+
+    KvFakePresetHandler m_presets;
+    KV::Test::KvInterfaceSwap<KV::Preset::KvIPresetHandler> m_presets_swap{&m_presets};
+    KV::Main::MainComponent m_main;
+};
+
+TEST_F(KvPresetControlSectionTest, ListsFactoryThenUserPresetsAndMarksTheModifiedCurrentOne)
+{
+    KvPresetControlSection bar;
+    // The default preset is current before any project names its own.
+    EXPECT_EQ(bar.getCurrentPresetId(), id(m_presets.m_factory, 0));
+    EXPECT_EQ(bar.getComboBox().getSelectedId(), 10000);
+    const std::vector<std::pair<int, std::string>> expected{
+        {10000, "Long Play *"}, {10001, "Single"}, {preset_separator, ""}, {20000, "Mine"}, {20001, "Loud"}};
+    EXPECT_EQ(listedEntries(bar.getComboBox()), expected);
+
+    // Without user presets there is no separator.
+    m_presets.m_user.clear();
+    bar.updatePresets();
+    const std::vector<std::pair<int, std::string>> factory_only{{10000, "Long Play *"}, {10001, "Single"}};
+    EXPECT_EQ(listedEntries(bar.getComboBox()), factory_only);
+    EXPECT_TRUE(m_presets.m_applied.empty());
+}
+
+TEST_F(KvPresetControlSectionTest, ReactsToEachKindOfPresetsChange)
+{
+    struct ChangeCase
+    {
+        std::uint32_t changes;
+        bool refreshes;
+        bool selects_payload;
+    };
+    // A change set passes a reaction when it holds nothing outside the
+    // reaction's flags: list changes {1, 2, 4, 8, 32}, applied {64}, added {1}.
+    const std::vector<ChangeCase> cases{{1, true, true},    {2, true, false},  {4, true, false},
+                                        {8, true, false},   {32, true, false}, {39, true, false},
+                                        {64, true, true},   {16, false, false}, {39 | 64, false, false},
+                                        {0, true, true}};
+    for (const auto& entry : cases)
+    {
+        m_presets.m_user.resize(2);
+        KvPresetControlSection bar;
+        const PresetId before = bar.getCurrentPresetId();
+        // A preset the bar can list only after a refresh; the payload names it.
+        m_presets.m_user.push_back(KvFakePresetHandler::makePreset("Fresh", false));
+        const PresetId fresh = id(m_presets.m_user, 2);
+        post(entry.changes, fresh);
+        const auto entries = listedEntries(bar.getComboBox());
+        const bool listed = !entries.empty() && entries.back() == std::make_pair(20002, std::string("Fresh"));
+        EXPECT_EQ(listed, entry.refreshes) << "changes " << entry.changes;
+        EXPECT_EQ(bar.getCurrentPresetId(), entry.selects_payload ? fresh : before) << "changes " << entry.changes;
+        if (entry.selects_payload)
+        {
+            EXPECT_EQ(bar.getComboBox().getSelectedId(), 20002) << "changes " << entry.changes;
+        }
+        EXPECT_TRUE(m_presets.m_applied.empty()) << "changes " << entry.changes;
+    }
+}
+
+TEST_F(KvPresetControlSectionTest, AChoiceIsAppliedOnceUnderTheWriteLockAndNotWhileTheProjectIsBusy)
+{
+    KvPresetControlSection bar;
+    choose(bar, 10001);
+    ASSERT_EQ(m_presets.m_applied.size(), 1u);
+    EXPECT_EQ(m_presets.m_applied[0], id(m_presets.m_factory, 1));
+    EXPECT_TRUE(m_presets.m_lock_held_when_applied[0]);
+    EXPECT_EQ(bar.getCurrentPresetId(), id(m_presets.m_factory, 1));
+
+    // The current entry again applies nothing.
+    choose(bar, 10001);
+    EXPECT_EQ(m_presets.m_applied.size(), 1u);
+
+    {
+        KV::Test::KvProjectDataLockHolder holder(KV::ProjectHandling::AccessType::Write);
+        ASSERT_TRUE(holder.isHeld());
+        choose(bar, 20000);
+        EXPECT_EQ(m_presets.m_applied.size(), 1u) << "the message thread never waits for the lock";
+        EXPECT_EQ(bar.getComboBox().getSelectedId(), 20000) << "the choice stays shown";
+        EXPECT_EQ(bar.getCurrentPresetId(), id(m_presets.m_factory, 1));
+    }
+}
+
+TEST_F(KvPresetControlSectionTest, FollowsTheProjectsPresetAndNeverAppliesOneOnItsOwn)
+{
+    KvPresetControlSection bar;
+    setProjectPresetId(id(m_presets.m_user, 0));
+    postMetadataChanged();
+    EXPECT_EQ(bar.getComboBox().getSelectedId(), 20000);
+    EXPECT_EQ(bar.getCurrentPresetId(), id(m_presets.m_user, 0));
+
+    // A project from elsewhere names a preset this machine does not list:
+    // nothing is shown chosen, and refilling the list applies nothing.
+    const PresetId unknown;
+    setProjectPresetId(unknown);
+    postMetadataChanged();
+    EXPECT_EQ(bar.getComboBox().getSelectedId(), 0);
+    EXPECT_EQ(bar.getCurrentPresetId(), unknown);
+    post(2, PresetId::null());
+    ASSERT_TRUE(KV::Test::deliverPosted());
+    EXPECT_TRUE(m_presets.m_applied.empty());
+    EXPECT_EQ(bar.getComboBox().getSelectedId(), 0);
+
+    // The same when the project's own preset is deleted.
+    setProjectPresetId(id(m_presets.m_user, 1));
+    postMetadataChanged();
+    EXPECT_EQ(bar.getComboBox().getSelectedId(), 20001);
+    m_presets.m_user.pop_back();
+    post(2, PresetId::null());
+    ASSERT_TRUE(KV::Test::deliverPosted());
+    EXPECT_TRUE(m_presets.m_applied.empty());
+    EXPECT_EQ(bar.getComboBox().getSelectedId(), 0);
+}
+
+TEST_F(KvPresetControlSectionTest, LaysOutAcrossTheWidth)
+{
+    KvPresetControlSection bar;
+    bar.setBounds(0, 0, 400, 35);
+    // Layout settings button, list, save and edit buttons: 25 + 5 + 310 + 5 + 25 + 5 + 25 = 400.
+    const std::vector<juce::Rectangle<int>> expected{{30, 5, 310, 24}, {0, 5, 25, 25}, {345, 5, 25, 25}, {375, 5, 25, 25}};
+    ASSERT_EQ(bar.getNumChildComponents(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(bar.getChildComponent(i)->getBounds(), expected[static_cast<std::size_t>(i)]) << "child " << i;
+}
+
+TEST_F(KvPresetControlSectionTest, ScreenshotOfTheOpenList)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KvPresetControlSection bar;
+    KV::Test::KvTestWindow window(bar, 400, 35);
+    bar.setBounds(0, 0, 400, 35);
+    KV::Test::clickMouse(bar.getComboBox());
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return bar.getComboBox().isPopupActive(); }));
+    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(300));
+    const auto screen = KV::Test::captureRootWindow();
+    ASSERT_TRUE(screen.isValid());
+    const auto shot = screen.getClippedImage({0, 0, 600, 300});
+    KV::Test::writeArtefact(shot, "preset-bar.png");
+    // The pop-up lies below the list, over the empty screen; the root window
+    // of a bare X server is black.
+    const auto below = bar.getComboBox().getScreenBounds().translated(0, 40).withHeight(60);
+    const auto menu_background = bar.getComboBox().getLookAndFeel().findColour(juce::PopupMenu::backgroundColourId);
+    EXPECT_TRUE(KV::Test::areaHoldsColour(shot, below, menu_background, 8));
+    bar.getComboBox().hidePopup();
+    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(m_presets.m_applied.empty());
+}
+} // namespace
