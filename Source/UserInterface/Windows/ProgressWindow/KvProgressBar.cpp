@@ -22,6 +22,31 @@ double displayedProgress(double value)
         return 0.0;
     return value >= 1.0 ? 1.0 : value;
 }
+
+// A top-level window brings itself to the front with the keyboard focus when
+// it shows, unless it is a temporary one: the progress window becomes one
+// while a self-test runs.
+class KvProgressAlertWindow final : public juce::AlertWindow
+{
+public:
+    KvProgressAlertWindow() : juce::AlertWindow(juce::String(), juce::String(), juce::MessageBoxIconType::NoIcon, nullptr) {}
+
+    void keepOffTheFocus()
+    {
+        m_temporary = true;
+        // Makes the window again with the flags below.
+        addToDesktop();
+    }
+
+protected:
+    int getDesktopWindowStyleFlags() const override
+    {
+        return juce::AlertWindow::getDesktopWindowStyleFlags() | (m_temporary ? juce::ComponentPeer::windowIsTemporary : 0);
+    }
+
+private:
+    bool m_temporary = false;
+};
 } // namespace
 
 KvProgressBar::KvProgressBar()
@@ -55,8 +80,7 @@ KvProgressBar::~KvProgressBar()
 
 void KvProgressBar::showProgressWindow()
 {
-    auto window = std::make_unique<juce::AlertWindow>(juce::String(), juce::String(), juce::MessageBoxIconType::NoIcon,
-                                                      nullptr);
+    auto window = std::make_unique<KvProgressAlertWindow>();
     // Escape belongs to the cancel button: the window itself must not leave
     // its modal state on it while the work runs on.
     window->setEscapeKeyCancels(false);
@@ -70,11 +94,8 @@ void KvProgressBar::showProgressWindow()
 
     auto* test_manager = InterfaceManager().getInterface<KV::Test::KvITestManager>();
     const bool take_focus = !test_manager->isTestRunning();
-    // A top-level window brings itself to the front with the focus when it
-    // shows, unless it is a temporary one.
     if (!take_focus)
-        m_alert_window->addToDesktop(m_alert_window->getLookAndFeel().getAlertBoxWindowFlags() |
-                                     juce::ComponentPeer::windowIsTemporary);
+        static_cast<KvProgressAlertWindow&>(*m_alert_window).keepOffTheFocus();
     m_alert_window->enterModalState(take_focus, nullptr, false);
 }
 

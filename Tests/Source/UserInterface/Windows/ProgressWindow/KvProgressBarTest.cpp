@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/Messaging/KvMessagePayloadProgressWindowSettings.h"
+#include "Infrastructure/Messaging/KvMessagePayloadUpdateStatusInfo.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolProgressConsumer.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
@@ -62,6 +64,18 @@ public:
     }
     int escapes = 0;
     int releases = 0;
+};
+
+// Counts the status-line reports (UpdateStatusInfo) the consumer posts.
+class KvStatusLineCounter : public KV::Messaging::KvMessageListener<KvStatusLineCounter>
+{
+public:
+    using Message = KV::Messaging::KvMessage<KV::Messaging::KvMessageId::UpdateStatusInfo,
+                                             KV::Messaging::KvMessagePayloadUpdateStatusInfo>;
+    KvStatusLineCounter() { KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvStatusLineCounter::on); }
+    ~KvStatusLineCounter() override { stopListening(); }
+    void on(const Message&) { ++count; }
+    int count = 0;
 };
 
 class KvProgressBarTest : public KV::Test::KvUITest
@@ -328,8 +342,11 @@ TEST_F(KvProgressBarTest, KeyboardFocusIsNotTakenWhileASelfTestRuns)
         KV::Test::clickMouse(editor);
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return editor.hasKeyboardFocus(false); }));
 
-        start();
-        // The X server's input focus, asked at once.
+        m_bar.showProgressWindow();
+        juce::ModalComponentManager::getInstance()->attachCallback(m_bar.getAlertWindow(),
+                                                                   m_results.emplace_back().callback());
+        // The X server's input focus as the window opened (later input to a
+        // window it blocks hands the focus to it, as for any modal window).
         EXPECT_EQ(m_bar.getAlertWindow()->getPeer()->isFocused(), !test_running);
         EXPECT_EQ(host.getPeer()->isFocused(), test_running);
         m_bar.closeProgressWindow();
@@ -392,8 +409,10 @@ TEST_F(KvProgressBarTest, WindowFollowsAGroupReportingFromWorkerThreads)
         auto& bar = dynamic_cast<KvProgressBar&>(consumer->getProgressWindow());
         constexpr int workers = 4;
         constexpr int reports = 50;
+        KvStatusLineCounter status;
         std::atomic<bool> cancel_requested{false};
         std::atomic<int> finished{0};
+        std::atomic<int> reported{0};
         std::latch go(workers + 1);
 
         KV::Test::KvBoundedThread owner([&] {
@@ -409,6 +428,7 @@ TEST_F(KvProgressBarTest, WindowFollowsAGroupReportingFromWorkerThreads)
                 for (int r = 0; r < reports && !cancel_requested; ++r)
                 {
                     consumer->progressUpdate(100.0 * (r + 1) / (reports + 1), "Side " + juce::String(w));
+                    ++reported;
                     std::this_thread::yield();
                 }
                 ++finished;
@@ -428,7 +448,10 @@ TEST_F(KvProgressBarTest, WindowFollowsAGroupReportingFromWorkerThreads)
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return finished == workers; }, 60s));
         if (!cancel)
         {
-            KV::Test::KvBoundedThread last([&] { consumer->progressUpdate(100.0, "Preview"); });
+            KV::Test::KvBoundedThread last([&] {
+                consumer->progressUpdate(100.0, "Preview");
+                ++reported;
+            });
             ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return text.getText() == "Preview"; }, 30s));
             EXPECT_FALSE(bar.isEnabled());
         }
@@ -446,6 +469,8 @@ TEST_F(KvProgressBarTest, WindowFollowsAGroupReportingFromWorkerThreads)
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return bar.getAlertWindow() == nullptr; }, 30s));
         ASSERT_TRUE(m_results.back().waitForResult());
         EXPECT_EQ(m_results.back().result(), cancel ? cancelled_result : 0);
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return status.count == reported; }, 30s))
+            << "the status line gets every report";
         threads.clear();
     }
 }
