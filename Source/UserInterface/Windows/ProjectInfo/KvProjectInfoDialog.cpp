@@ -79,6 +79,8 @@ KvProjectInfoDialog::KvProjectInfoDialog() : KvIDialogBase(KvDialogId::ProjectIn
     m_cancel_button.setButtonText(Text::translate(Text::TextIdDialogButtonsCancel));
     m_cancel_button.onClick = EH::KvTryCatchWrappedCallable([this] { closeWithResult(2); });
 
+    // Tab walks these seven in this order and stays inside the dialog.
+    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
     int order = 1;
     for (juce::Component* component : {static_cast<juce::Component*>(&m_project_editor), static_cast<juce::Component*>(&m_number_editor),
                                        static_cast<juce::Component*>(&m_artist_editor), static_cast<juce::Component*>(&m_client_editor),
