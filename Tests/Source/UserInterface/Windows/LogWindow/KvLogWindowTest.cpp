@@ -72,8 +72,9 @@ TEST_F(KvLogWindowTest, TypingChangesNothingAndThePageShowsWhite)
     EXPECT_TRUE(KV::Test::writeArtefact(shot, "log_window.png").existsAsFile());
     KV_EXPECT_PIXEL(shot, 300, 150, 0xFFFFFFFF);
     KV_EXPECT_PIXEL(shot, 3, 150, 0xFF1B1B1B);
-    // The one line's number.
-    EXPECT_TRUE(KV::Test::areaHoldsColour(shot, {0, 0, 40, 20}, juce::Colour(0xFF79C4E4), 40));
+    // The gutter runs the full height (an empty document has no numbered line).
+    KV_EXPECT_PIXEL(shot, 3, 3, 0xFF1B1B1B);
+    KV_EXPECT_PIXEL(shot, 3, 196, 0xFF1B1B1B);
     // No caret anywhere on the page.
     EXPECT_FALSE(KV::Test::areaHoldsColour(shot, {45, 0, 355, 200}, juce::Colour(0xFF000000), 40));
 }

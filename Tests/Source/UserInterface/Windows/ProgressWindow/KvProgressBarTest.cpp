@@ -238,8 +238,17 @@ TEST_F(KvProgressBarTest, CallSequencesEndTheWindowWithTheirResult)
                 KV::Test::clickMouse(cancelButton());
                 break;
             case Step::Close:
+            {
+                const bool was_open = m_bar.getAlertWindow() != nullptr;
                 m_bar.closeProgressWindow();
+                // The result is read before the next window opens: a new window at
+                // the same address would take over the modal manager's record.
+                if (was_open)
+                {
+                    ASSERT_TRUE(m_results.back().waitForResult());
+                }
                 break;
+            }
             }
         }
         EXPECT_EQ(m_cancels, c.cancels);
@@ -444,6 +453,8 @@ TEST_F(KvProgressBarTest, WindowFollowsAGroupReportingFromWorkerThreads)
             ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return button.isShowing(); }, 30s));
             KV::Test::clickMouse(button);
             EXPECT_TRUE(cancel_requested);
+            // Reports already on their way enable it again until the group ends.
+            EXPECT_FALSE(bar.isEnabled());
         }
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return finished == workers; }, 60s));
         if (!cancel)
@@ -453,10 +464,6 @@ TEST_F(KvProgressBarTest, WindowFollowsAGroupReportingFromWorkerThreads)
                 ++reported;
             });
             ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return text.getText() == "Preview"; }, 30s));
-            EXPECT_FALSE(bar.isEnabled());
-        }
-        else
-        {
             EXPECT_FALSE(bar.isEnabled());
         }
         {

@@ -26,6 +26,7 @@
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
+#include "Support/UI/KvXServer.h"
 #include "UserInterface/Appearance/KvIStyle.h"
 #include "UserInterface/Common/KvIDialogs.h"
 #include "UserInterface/Windows/ProjectInfo/KvProjectInfoDialog.h"
@@ -149,6 +150,26 @@ protected:
         for (std::size_t i = 0; i < values.size(); ++i)
             values[i] = all[i]->getText().toStdString();
         return values;
+    }
+
+    // The window takes the X focus before the test clicks: its focus event,
+    // handled late, would take the focus from the field clicked.
+    void focusWindow()
+    {
+        m_window->toFront(true);
+        const auto wake = [this] {
+            KV::Test::XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(m_window->getWindowHandle()));
+        };
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] {
+            wake();
+            return m_window->getPeer()->isFocused() && m_window->hasKeyboardFocus(true);
+        }));
+        // The focus event queued by the server is handled now, not after the first click.
+        for (int i = 0; i < 5; ++i)
+        {
+            wake();
+            KV::Test::pumpMessageLoopFor(20ms);
+        }
     }
 
     bool closed() const
@@ -356,7 +377,7 @@ TEST_F(KvProjectInfoDialogTest, KeysMoveTheFocusAsTheUserExpects)
     writeMetadata(fixture);
     open();
     ASSERT_NE(m_dialog, nullptr);
-    m_window->toFront(true);
+    focusWindow();
     const auto all = editors();
     KV::Test::clickMouse(*all[0]);
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return all[0]->hasKeyboardFocus(false); }));
@@ -377,7 +398,7 @@ TEST_F(KvProjectInfoDialogTest, KeysMoveTheFocusAsTheUserExpects)
             KV::Test::clickMouse(*all[field]);
             KV::Test::typeText(*all[field], "x");
             KV::Test::pressKey(*all[field], juce::KeyPress(key));
-            EXPECT_TRUE(button("Apply").hasKeyboardFocus(false));
+            EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return button("Apply").hasKeyboardFocus(false); }, 2s));
             EXPECT_NE(KV::Test::findDialogWindow(title()), nullptr) << "Escape in a field does not close the dialog";
         }
     EXPECT_EQ(readMetadata(), fixture);
