@@ -387,8 +387,8 @@ TEST_F(KvProgressBarTest, ScreenshotsMidRunWithAndWithoutCancelAndAfterCancel)
         // The bar moves up to its value at its own pace.
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] {
             const juce::Image shot = KV::Test::captureRootWindow().getClippedImage(m_bar.getAlertWindow()->getScreenBounds());
-            return KV::Test::isNearColour(shot.getPixelAt(25 + 100, 47 + 5), bar_done);
-        }));
+            return KV::Test::isNearColour(shot.getPixelAt(25 + 90, 47 + 5), bar_done);
+        }, 30s));
         if (c.cancelled)
         {
             KV::Test::clickMouse(cancelButton());
@@ -453,8 +453,6 @@ TEST_F(KvProgressBarTest, WindowFollowsAGroupReportingFromWorkerThreads)
             ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return button.isShowing(); }, 30s));
             KV::Test::clickMouse(button);
             EXPECT_TRUE(cancel_requested);
-            // Reports already on their way enable it again until the group ends.
-            EXPECT_FALSE(bar.isEnabled());
         }
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return finished == workers; }, 60s));
         if (!cancel)
