@@ -67,8 +67,12 @@ TEST_F(KvLogWindowTest, TypingChangesNothingAndThePageShowsWhite)
     EXPECT_EQ(editor.getDocument().getNumCharacters(), 0);
     EXPECT_EQ(editor.getDocument().getAllContent(), "");
 
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
-    const juce::Image shot = KV::Test::captureRootWindow().getClippedImage(window.getScreenBounds());
+    juce::Image shot;
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] {
+        shot = KV::Test::captureRootWindow().getClippedImage(window.getScreenBounds());
+        return KV::Test::isNearColour(shot.getPixelAt(300, 150), juce::Colours::white) &&
+               KV::Test::isNearColour(shot.getPixelAt(3, 150), juce::Colour(0xFF1B1B1B));
+    }, std::chrono::seconds(30))) << "painted";
     EXPECT_TRUE(KV::Test::writeArtefact(shot, "log_window.png").existsAsFile());
     KV_EXPECT_PIXEL(shot, 300, 150, 0xFFFFFFFF);
     KV_EXPECT_PIXEL(shot, 3, 150, 0xFF1B1B1B);

@@ -157,18 +157,25 @@ TEST_F(KvMarkerDialogTest, Screenshot)
     KV_TEST_ON_PRIVATE_DISPLAY();
     auto& dialog = launch(600, 200);
     m_window->setBackgroundColour(juce::Colour(0xFF1C1C1C));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
-    const juce::Image shot = KV::Test::captureRootWindow().getClippedImage(dialog.getScreenBounds());
+    const juce::Colour background(0xFF1C1C1C);
+    // Each button is painted in its place and differs from the background.
+    const auto buttons_painted = [&](const juce::Image& shot) {
+        for (int child : {No, NoForAll, Yes, YesForAll})
+        {
+            const auto centre = dialog.getChildComponent(child)->getBounds().getCentre();
+            if (KV::Test::isNearColour(shot.getPixelAt(centre.x - 40, centre.y), background, 2))
+                return false;
+        }
+        return true;
+    };
+    juce::Image shot;
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] {
+        shot = KV::Test::captureRootWindow().getClippedImage(dialog.getScreenBounds());
+        return buttons_painted(shot) && KV::Test::isNearColour(shot.getPixelAt(300, 100), background);
+    }, std::chrono::seconds(30))) << "the buttons show over the host's background";
     EXPECT_TRUE(KV::Test::writeArtefact(shot, "marker_dialog.png").existsAsFile());
     // The host's background shows through where nothing is drawn.
     KV_EXPECT_PIXEL(shot, 300, 100, 0xFF1C1C1C);
-    // Each button is painted in its place and differs from the background.
-    for (int child : {No, NoForAll, Yes, YesForAll})
-    {
-        const auto centre = dialog.getChildComponent(child)->getBounds().getCentre();
-        EXPECT_FALSE(KV::Test::isNearColour(shot.getPixelAt(centre.x - 40, centre.y), juce::Colour(0xFF1C1C1C), 2))
-            << "button " << child;
-    }
     m_window->exitModalState(0);
     EXPECT_TRUE(m_result->waitForResult());
 }

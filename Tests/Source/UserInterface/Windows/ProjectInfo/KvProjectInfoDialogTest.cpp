@@ -430,16 +430,20 @@ TEST_F(KvProjectInfoDialogTest, ScreenshotWithFixtureText)
     open();
     ASSERT_NE(m_dialog, nullptr);
     m_window->toFront(true);
-    KV::Test::pumpMessageLoopFor(200ms);
-    const juce::Image screen = KV::Test::captureRootWindow();
-    const juce::Image shot = screen.getClippedImage(m_dialog->getScreenBounds());
-    EXPECT_TRUE(KV::Test::writeArtefact(shot, "project_info.png").existsAsFile());
     const juce::Colour editor_text(0xFFD9D9D9);
-    for (auto* editor : editors())
-    {
-        EXPECT_TRUE(KV::Test::areaHoldsColour(shot, editor->getBounds().reduced(2), editor_text, 24))
-            << "the text shows in its editor";
-    }
+    const auto painted = [&](const juce::Image& shot) {
+        for (auto* editor : editors())
+            if (!KV::Test::areaHoldsColour(shot, editor->getBounds().reduced(2), editor_text, 24))
+                return false;
+        return true;
+    };
+    // Painted once the loop has had its turn (slow under load).
+    juce::Image shot;
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] {
+        shot = KV::Test::captureRootWindow().getClippedImage(m_dialog->getScreenBounds());
+        return painted(shot);
+    }, 30s)) << "the text shows in every editor";
+    EXPECT_TRUE(KV::Test::writeArtefact(shot, "project_info.png").existsAsFile());
     // The dialog's own background between the fields (style colour 6).
     KV_EXPECT_PIXEL(shot, 250, 395, 0xFF1C1C1C);
 }
