@@ -15,8 +15,10 @@ using KvMessageUpdateStatusInfo =
 using KV::Threading::KvMainThreadTask;
 } // namespace
 
-KvProgressConsumer::KvProgressConsumer()
+KvProgressConsumer::KvProgressConsumer(std::unique_ptr<KvIProgressWindow> window)
+    : m_progress_window(std::move(window))
 {
+    jassert(m_progress_window != nullptr);
     m_test_manager = InterfaceManager().getInterface<KV::Test::KvITestManager>();
     KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvProgressConsumer::onProgressBarSetCancelFunctor);
 }
@@ -28,20 +30,30 @@ KvProgressConsumer::~KvProgressConsumer()
 
 void KvProgressConsumer::onProgressBarSetCancelFunctor(KvMessageProgressBarSetCancelFunctor& message)
 {
-    m_progress_bar.setCancelCallback(message.getPayload().getCancelFunctor());
-    m_progress_bar.setCancelButtonVisible(message.getPayload().getFlag());
+    m_progress_window->setCancelCallback(message.getPayload().getCancelFunctor());
+    m_progress_window->setCancelButtonVisible(message.getPayload().getFlag());
 }
 
-// Window tasks keep a consumer owned by shared pointers alive until they ran.
+void KvProgressConsumer::callOnWindow(std::function<void(KvIProgressWindow&)> call)
+{
+    // The lock happens on the message thread: a strong reference carried in
+    // the queue would keep the window alive past its owner and destroy it
+    // wherever the queue is emptied.
+    KvMainThreadTask::callNonBlocking(KV_SOURCE_LOCATION, [consumer = weak_from_this(), call = std::move(call)] {
+        if (const auto self = consumer.lock())
+            call(*self->m_progress_window);
+    });
+}
+
 void KvProgressConsumer::start(KvJobGroupId)
 {
     if (!m_progress_window_shown.load() && m_test_manager->isShowProgressBar())
     {
         m_progress_window_shown = true;
-        KvMainThreadTask::callNonBlocking(KV_SOURCE_LOCATION, [this, keep = weak_from_this().lock()] {
-            m_progress_bar.setText({});
-            m_progress_bar.setProgress(0.0);
-            m_progress_bar.showProgressWindow();
+        callOnWindow([](KvIProgressWindow& window) {
+            window.setText({});
+            window.setProgress(0.0);
+            window.showProgressWindow();
         });
     }
     if (m_test_manager->isTestRunning())
@@ -51,9 +63,9 @@ void KvProgressConsumer::start(KvJobGroupId)
 void KvProgressConsumer::progressUpdate(double progress, juce::String text)
 {
     if (m_progress_window_shown.load() && m_test_manager->isShowProgressBar())
-        KvMainThreadTask::callNonBlocking(KV_SOURCE_LOCATION, [this, keep = weak_from_this().lock(), progress, text] {
-            m_progress_bar.setText(text);
-            m_progress_bar.setProgress(progress / 100);
+        callOnWindow([progress, text](KvIProgressWindow& window) {
+            window.setText(text);
+            window.setProgress(progress / 100);
         });
     if (m_test_manager->isTestRunning())
         KV::Test::KvAutomatedTestStatusLineHandler::setProgress(progress);
@@ -66,7 +78,7 @@ void KvProgressConsumer::stop()
     if (m_test_manager->isShowProgressBar())
     {
         m_progress_window_shown = false;
-        KvMainThreadTask::callNonBlocking(KV_SOURCE_LOCATION, [this, keep = weak_from_this().lock()] { m_progress_bar.closeProgressWindow(); });
+        callOnWindow([](KvIProgressWindow& window) { window.closeProgressWindow(); });
     }
     if (m_test_manager->isTestRunning())
         KV::Test::KvAutomatedTestStatusLineHandler::stopProgress();

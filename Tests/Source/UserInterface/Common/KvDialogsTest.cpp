@@ -4,6 +4,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "Components/ProjectHandling/Lock/KvProjectDataLockTypes.h"
@@ -132,14 +134,28 @@ TEST_F(KvDialogsTest, EachModalDialogOpensWithItsTitleSizeAndColourAndPausesOnly
         {"Test Dialog", [](KvIDialogs& d, juce::Component* p) { d.showTestDialog(p); }, 685, 680, false},
         {"Debug Settings", [](KvIDialogs& d, juce::Component* p) { d.showDebugSettingsDialog(p); }, 420, 310, true},
     };
-    KV::Test::KvProjectDataLockHolder writer(KV::ProjectHandling::AccessType::Write);
-    ASSERT_TRUE(writer.isHeld());
+    auto writer = std::make_unique<KV::Test::KvProjectDataLockHolder>(KV::ProjectHandling::AccessType::Write);
+    ASSERT_TRUE(writer->isHeld());
     auto& handler = *InterfaceManager().getInterface<KV::UI::KvICommandHandler>();
     auto* modal = juce::ModalComponentManager::getInstance();
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.title);
+        // The project info dialog reads the project as it opens and refuses
+        // to open while another thread writes it: a reader holds it instead.
+        std::unique_ptr<KV::Test::KvProjectDataLockHolder> reader;
+        if (std::string(row.title) == "Project Info")
+        {
+            writer.reset();
+            reader = std::make_unique<KV::Test::KvProjectDataLockHolder>(KV::ProjectHandling::AccessType::Read);
+            ASSERT_TRUE(reader->isHeld());
+        }
+        else if (!writer)
+        {
+            writer = std::make_unique<KV::Test::KvProjectDataLockHolder>(KV::ProjectHandling::AccessType::Write);
+            ASSERT_TRUE(writer->isHeld());
+        }
         m_recorder.pauses = m_recorder.resumes = 0;
         row.show(dialogs(), &m_parent);
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return modal->getNumModalComponents() == 1; }));

@@ -23,6 +23,7 @@
 #include "Test/AutomatedTest/KvTestManager.h"
 #include "Test/Mockups/KvUserInteractionMock.h"
 #include "UserInterface/Common/KvUserInteraction.h"
+#include "UserInterface/Windows/ProgressWindow/KvProgressBar.h"
 #include "Utilities/KvAssertionHitCounter.h"
 #include "Utilities/KvTemporaryAssertionModeChanger.h"
 #include "Utilities/Singleton.h"
@@ -272,7 +273,7 @@ TEST_F(KvUserInteractionTest, WhileATestRunsTheTestManagersMockAnswersAndNoWindo
 
 TEST_F(KvUserInteractionTest, TheProgressConsumerIsBuiltInTheRunningApplication)
 {
-    EXPECT_NO_THROW(std::make_shared<KV::ThreadPool::KvProgressConsumer>());
+    EXPECT_NO_THROW(std::make_shared<KV::ThreadPool::KvProgressConsumer>(std::make_unique<KV::UI::KvProgressBar>()));
 }
 
 struct ChooserRow
