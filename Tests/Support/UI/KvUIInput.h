@@ -20,6 +20,9 @@ void clickMouse(juce::Component& component);
 void dragMouse(juce::Component& component, const std::vector<juce::Point<int>>& path,
                juce::ModifierKeys modifiers = juce::ModifierKeys());
 void doubleClickMouse(juce::Component& component, juce::Point<int> position);
+// Moves the mouse to the position and turns the wheel (or swipes the
+// trackpad) by the deltas.
+void turnMouseWheel(juce::Component& component, juce::Point<int> position, float delta_x, float delta_y);
 // Gives the component the keyboard focus and presses the key in its window.
 void pressKey(juce::Component& component, const juce::KeyPress& key);
 // Gives the component the keyboard focus and types the text, one key a character.

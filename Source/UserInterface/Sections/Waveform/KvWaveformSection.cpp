@@ -174,7 +174,9 @@ void KvWaveformSection::validateZoom()
 
 void KvWaveformSection::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
-    if (!isEnabled())
+    // A child passes its wheel events on to its parent, and the section also
+    // hears them as the child's mouse listener: take them once.
+    if (!isEnabled() || event.eventComponent != this)
         return;
     if (std::abs(wheel.deltaY) > std::abs(wheel.deltaX))
     {

@@ -90,6 +90,7 @@ public:
     bool isMasterUpdateNeeded() const noexcept { return m_master_needs_update; }
     bool isPreviewUpdateNeeded() const noexcept { return m_preview_needs_update; }
     bool isBusy() const noexcept { return m_spinner.isVisible(); }
+    std::size_t getPendingThumbnailJobs() { return m_audio_thumbnail.getPendingJobCount(); }
     const KvPlayhead& getPlayhead() const noexcept { return m_playhead; }
     const juce::OwnedArray<KvTrackMarker>& getTrackMarkers() const noexcept { return m_track_markers; }
     const KV::Data::KvIssueVector& getIssues() const noexcept { return m_issues; }
