@@ -77,8 +77,9 @@ KvAnalysisSection::KvAnalysisSection()
     addAndMakeVisible(m_error_count_label);
 
     const float m = styleDimension(7);
+    // The style gives its fonts by point height; that is the height rows and labels are measured in.
     m_list_box.setRowHeight(
-        static_cast<int>(static_cast<float>(juce::roundToInt(6.0 * styleFont(13).getHeight())) + 2.0f * m));
+        static_cast<int>(static_cast<float>(juce::roundToInt(6.0 * styleFont(13).getHeightInPoints())) + 2.0f * m));
     m_list_box.setModel(&m_list_box_model);
     addAndMakeVisible(m_list_box);
 
@@ -99,7 +100,7 @@ void KvAnalysisSection::resized()
     const int h = getHeight();
     const float m = styleDimension(7);
 
-    m_title_label.setSize(w, static_cast<int>(m_title_label.getFont().getHeight()));
+    m_title_label.setSize(w, static_cast<int>(m_title_label.getFont().getHeightInPoints()));
     KvLayout::relative(this, m_title_label, KvLayout::AlignLeftEdge | KvLayout::AlignTopEdge, 0.0f, 0.0f);
 
     const int button = static_cast<int>(styleDimension(11));
@@ -109,7 +110,7 @@ void KvAnalysisSection::resized()
 
     const juce::Font count_font = m_error_count_label.getFont();
     for (auto* label : {&m_warning_count_label, &m_error_count_label})
-        label->setSize(count_font.getStringWidth("000"), static_cast<int>(count_font.getHeight()));
+        label->setSize(count_font.getStringWidth("000"), static_cast<int>(count_font.getHeightInPoints()));
     m_warning_icon.setSize(analysis_icon_size, analysis_icon_size);
     m_error_icon.setSize(analysis_icon_size, analysis_icon_size);
 

@@ -310,10 +310,20 @@ void KvWaveformSection::setBusy(bool busy)
         updatePlayhead();
         updateMarkers();
     }
-    m_zoom_in_button.setVisible(isEnabled());
-    m_zoom_out_button.setVisible(isEnabled());
-    m_zoom_full_button.setVisible(isEnabled());
     repaint();
+}
+
+void KvWaveformSection::enablementChanged()
+{
+    // A disabled section shows neither zoom buttons, playhead nor markers.
+    const bool enabled = isEnabled();
+    for (auto* button : {&m_zoom_in_button, &m_zoom_out_button, &m_zoom_full_button})
+        button->setVisible(enabled);
+    if (!enabled)
+    {
+        m_playhead.setVisible(false);
+        removeMarkers();
+    }
 }
 
 void KvWaveformSection::resetWaveforms()

@@ -62,6 +62,7 @@ public:
     void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void paint(juce::Graphics& g) override;
     void focusOfChildComponentChanged(FocusChangeType cause) override;
+    void enablementChanged() override;
     void resized() override;
 
     void projectDataItemChanged(KV::Data::KvNotificationData::Ptr data) override;

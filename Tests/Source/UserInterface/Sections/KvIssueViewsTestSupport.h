@@ -21,6 +21,7 @@
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Infrastructure/StateMachine/KvStateMachineEventPtr.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Support/KvTestSupport.h"
 #include "Utilities/KvSourceLocationInfo.h"
 
 namespace KV::Test
@@ -137,7 +138,14 @@ struct KvSideTrack
 // the lambda gets the side and the project settings.
 inline void editProject(const std::function<void(KV::Data::KvSide&, KV::Data::KvProjectSettings&)>& edit)
 {
-    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+    // The message thread never waits for the lock: it tries until it gets it.
+    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                KV_SOURCE_LOCATION);
+    const bool locked =
+        pumpMessageLoopUntil([&lock] { return lock.tryLock(KV::ProjectHandling::AccessType::Write); });
+    EXPECT_TRUE(locked) << "the project data stayed locked";
+    if (!locked)
+        return;
     const auto access = lock.getAccess();
     edit(access.getCurrentSide(), access.getProjectSettings());
 }

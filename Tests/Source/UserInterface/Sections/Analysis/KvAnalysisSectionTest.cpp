@@ -57,14 +57,18 @@ void setAnalysisSettings(KvIssueFilter filter, KvIssueSorting sorting, bool metr
 {
     using Orlisk::Typewrapper::ChangeOptions;
     using Orlisk::Typewrapper::ChangeSource;
-    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
-    const auto access = lock.getAccess();
-    auto& analysis = access.getProjectSettings().m_analysis_settings;
-    analysis.m_issue_level_filter.set(filter, ChangeOptions::None, ChangeSource::Setter);
-    analysis.m_issue_sorting.set(sorting, ChangeOptions::None, ChangeSource::Setter);
-    access.getApplicationSettings().m_general_settings.m_display_units.set(
-        metric ? KV::Data::KvDisplayUnits::Metric : KV::Data::KvDisplayUnits::Imperial, ChangeOptions::None,
-        ChangeSource::Setter);
+    KV::Test::editProject(
+        [&](KV::Data::KvSide&, KV::Data::KvProjectSettings& settings)
+        {
+            auto& analysis = settings.m_analysis_settings;
+            analysis.m_issue_level_filter.set(filter, ChangeOptions::None, ChangeSource::Setter);
+            analysis.m_issue_sorting.set(sorting, ChangeOptions::None, ChangeSource::Setter);
+            KV::ProjectHandling::KvProjectDataLock::getAccessWithoutLocking(KV::ProjectHandling::AccessType::Write)
+                .getApplicationSettings()
+                .m_general_settings.m_display_units.set(metric ? KV::Data::KvDisplayUnits::Metric
+                                                               : KV::Data::KvDisplayUnits::Imperial,
+                                                        ChangeOptions::None, ChangeSource::Setter);
+        });
 }
 
 void setGrooveData(bool has_groove)

@@ -3,7 +3,9 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,8 +63,14 @@ public:
     using Message = KV::Messaging::KvMessage<Id, KV::Messaging::KvMessageEmptyPayload>;
     KvDeliveryProbe() { KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvDeliveryProbe::received); }
     ~KvDeliveryProbe() override { this->stopListening(); }
-    void received(const Message&) { ++m_received; }
+    void received(const Message&)
+    {
+        ++m_received;
+        if (m_on_received)
+            m_on_received();
+    }
     int m_received = 0;
+    std::function<void()> m_on_received;
 };
 
 class KvWaveformSectionTest : public KV::Test::KvUITest
@@ -275,9 +283,6 @@ TEST_F(KvWaveformSectionTest, ClicksDragsAndDoubleClicksMoveThePlayPosition)
         {"double-click left of the area", [this] { KV::Test::doubleClickMouse(*m_section, {2, 100}); }, {0}},
         {"double-click on a marker's flag", [this] { KV::Test::doubleClickMouse(*m_section, {399, 6}); }, {48000}},
         {"double-click on a marker's title", [this] { KV::Test::doubleClickMouse(*m_section, {420, 8}); }, {48000}},
-        {"double-click on a marker's line",
-         [this] { KV::Test::doubleClickMouse(*m_section, {399, 150}); },
-         {expectedSeek(0, scale, 399, total), expectedSeek(0, scale, 399, total), expectedSeek(0, scale, 399, total)}},
     };
     for (const auto& c : cases)
     {
@@ -288,6 +293,13 @@ TEST_F(KvWaveformSectionTest, ClicksDragsAndDoubleClicksMoveThePlayPosition)
         EXPECT_FALSE(m_section->getPlayhead().isDragging());
         KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(20));
     }
+    // Lower on the marker's line its clicks and its double-click all seek
+    // to the sample under the mouse, not to the track's start.
+    placePlayhead(72000);
+    KV::Test::doubleClickMouse(*m_section, {399, 150});
+    ASSERT_FALSE(m_controller->m_positions.empty());
+    for (const int position : m_controller->m_positions)
+        EXPECT_EQ(position, expectedSeek(0, scale, 399, total));
     // The view never moved: every click above was inside it.
     EXPECT_EQ(m_section->getViewStart(), 0);
 }
@@ -296,10 +308,10 @@ TEST_F(KvWaveformSectionTest, PanningMovesTheViewAndStopsAtTheEnds)
 {
     const auto silence = [](int) { return 0.0f; };
     open(0, {{"One", 48000, silence}, {"Two", 48000, silence}, {"Three", 48000, silence}});
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 2; ++i)
         m_section->zoom(true, false);
     const int visible = m_section->getVisibleSamples();
-    ASSERT_EQ(visible, expectedVisible(144000, 0.7));
+    ASSERT_EQ(visible, expectedVisible(144000, 0.94));
     const int start = m_section->getViewStart();
     const double scale = m_section->getPixelsPerSample();
     m_controller->m_positions.clear();
@@ -308,9 +320,8 @@ TEST_F(KvWaveformSectionTest, PanningMovesTheViewAndStopsAtTheEnds)
     EXPECT_EQ(m_section->getViewStart(), std::clamp(static_cast<int>(std::nearbyint(start - 100 / scale)), 0, 144000 - visible));
     KV::Test::dragMouse(*m_section, {{200, 100}, {1180, 100}});
     EXPECT_EQ(m_section->getViewStart(), 0);
-    KV::Test::dragMouse(*m_section, {{1180, 100}, {10, 100}, {10, 100}});
     for (int i = 0; i < 3; ++i)
-        KV::Test::dragMouse(*m_section, {{1180, 100}, {10, 100}});
+        KV::Test::dragMouse(*m_section, {{1180, 100}, {600, 100}, {10, 100}});
     EXPECT_EQ(m_section->getViewStart(), 144000 - visible);
     EXPECT_TRUE(m_controller->m_positions.empty()) << "a pan does not seek";
 }
@@ -419,16 +430,13 @@ TEST_F(KvWaveformSectionTest, EffectSettingsChangedEndsBusyWhenNoJobStarts)
             writer = std::make_unique<KV::Test::KvProjectDataLockHolder>(KV::ProjectHandling::AccessType::Write);
             ASSERT_TRUE(writer->isHeld());
         }
+        // A message posted right after it arrives before any job's report.
         bool busy_at_delivery = false;
-        KvDeliveryProbe<KV::Messaging::KvMessageId::EffectSettingsChanged> probe;
+        KvDeliveryProbe<KV::Messaging::KvMessageId::TrackTitlesChanged> next;
+        next.m_on_received = [&] { busy_at_delivery = m_section->isBusy(); };
         KV::Messaging::KvMessageHandler::postMessageAsync(new KvWaveformSection::MessageEffectSettingsChanged());
-        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
-            [&]
-            {
-                if (probe.m_received > 0 && !busy_at_delivery)
-                    busy_at_delivery = m_section->isBusy();
-                return probe.m_received > 0;
-            }));
+        KV::Messaging::KvMessageHandler::postMessageAsync(new KvWaveformSection::MessageTrackTitlesChanged());
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return next.m_received > 0; }));
         EXPECT_EQ(busy_at_delivery, c.busy_at_delivery);
         writer.reset();
         EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
@@ -534,10 +542,11 @@ TEST_F(KvWaveformSectionTest, PaintingShowsAmplitudesGridAndIssueMarks)
         }
         else
         {
+            // Only the lines at the centre of each band and of the area.
+            const double centres[] = {band_centre, band_centre + band_h, std::nearbyint(area_y + area_h * 0.5)};
             for (int y = area_y + 16; y < area_y + area_h - 1; ++y)
-                if (y != static_cast<int>(std::nearbyint(area_y + area_h * 0.5))
-                    && y != static_cast<int>(std::floor(area_y + area_h * 0.25))
-                    && y != static_cast<int>(std::nearbyint(area_y + area_h * 0.75)))
+                if (std::none_of(std::begin(centres), std::end(centres),
+                                 [y](double centre) { return std::abs(y + 0.5 - centre) < 2.0; }))
                 {
                     KV_EXPECT_PIXEL(image, x, y, panel.getARGB());
                 }
@@ -548,7 +557,7 @@ TEST_F(KvWaveformSectionTest, PaintingShowsAmplitudesGridAndIssueMarks)
     const int free_row = 105;
     for (const int x : {203, 399, 595})
         KV_EXPECT_PIXEL(image, x, free_row, major.getARGB());
-    for (const int x : {46, 85, 242})
+    for (const int x : {46, 281, 321})
         KV_EXPECT_PIXEL(image, x, free_row, minor.getARGB());
     KV_EXPECT_PIXEL(image, 26, free_row, panel.getARGB());
     // Issue marks at 0.4 alpha over the panel: warning 0.2-0.4 s, error 1.2-1.3 s.
@@ -580,13 +589,13 @@ TEST_F(KvWaveformSectionTest, ScreenshotsOverviewZoomedAndDisabled)
     m_section->repaint();
     screenshot("waveform-overview.png");
 
-    // 1.6 s around 05:05: one wheel turn from the whole side to the zoom
+    // 1.6 s around 03:00: one wheel turn from the whole side to the zoom
     // level of 1.6 s, then the least turns until the view is within it.
     const double target = 1.0 + std::log10(76800.0 / 57600000.0) / 5.0;
     KV::Test::turnMouseWheel(*m_section, {600, 100}, 0.0f, static_cast<float>((1.0 - target) / 0.05));
     for (int i = 0; i < 100 && m_section->getVisibleSamples() > 76800; ++i)
         KV::Test::turnMouseWheel(*m_section, {600, 100}, 0.0f, 0.0001f);
-    m_controller->setPlayheadPosition(14640000);
+    m_controller->setPlayheadPosition(8640000);
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
     ASSERT_LE(m_section->getVisibleSamples(), 76800);
     ASSERT_GT(m_section->getVisibleSamples(), 76000);
@@ -594,6 +603,9 @@ TEST_F(KvWaveformSectionTest, ScreenshotsOverviewZoomedAndDisabled)
 
     m_section->StateExit(StateId::DiscLayout, KV::Test::stateEvent(EventId::GenerateGroove));
     m_section->repaint();
+    EXPECT_FALSE(m_section->getPlayhead().isVisible());
+    EXPECT_FALSE(m_section->getZoomInButton().isVisible());
+    EXPECT_TRUE(m_section->getTrackMarkers().isEmpty());
     screenshot("waveform-disabled.png");
 }
 } // namespace

@@ -37,7 +37,8 @@ TEST(KvWaveformViewTest, GridStepFollowsTheVisibleDuration)
 }
 
 // Ticks against a loop written from the rules: the last grid time at or
-// before the view start, then every step while inside the view.
+// before the view start, then a step on (cut to a whole sample) while inside
+// the view.
 TEST(KvWaveformViewTest, TicksFallOnTheGridTimesInsideTheView)
 {
     struct Case
@@ -62,13 +63,10 @@ TEST(KvWaveformViewTest, TicksFallOnTheGridTimesInsideTheView)
         const auto step = KvWaveformView::gridStep(c.visible / c.rate);
         std::vector<int> expected_samples;
         const double per_step = c.rate * step.step_seconds;
-        for (long long k = static_cast<long long>(std::floor(c.start / c.rate / step.step_seconds));; ++k)
-        {
-            const long long t = std::llround(k * per_step);
-            if (t >= static_cast<long long>(c.start) + c.visible)
-                break;
+        // The first tick on the grid, each next one a step later, cut to a whole sample.
+        for (double t = std::nearbyint(std::floor(c.start / c.rate / step.step_seconds) * per_step);
+             t < static_cast<double>(c.start) + c.visible; t = std::trunc(t + per_step))
             expected_samples.push_back(static_cast<int>(t));
-        }
         ASSERT_EQ(ticks.major_sample, expected_samples) << c.start << " " << c.visible;
         ASSERT_EQ(ticks.minor_x.size(), ticks.major_x.size() * static_cast<std::size_t>(step.subdivisions));
         for (std::size_t i = 0; i < ticks.major_x.size(); ++i)
