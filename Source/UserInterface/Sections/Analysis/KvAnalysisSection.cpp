@@ -12,12 +12,12 @@
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessagePayloadCommandIdAndBool.h"
-#include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "UserInterface/Appearance/KvIStyle.h"
 #include "UserInterface/Appearance/KvLayout.h"
 #include "UserInterface/Command/KvCommandIdentifier.h"
 #include "UserInterface/Command/KvICommandHandler.h"
+#include "UserInterface/Sections/Analysis/KvAnalysisParameterFollower.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI
@@ -229,26 +229,13 @@ void KvAnalysisSection::handleMessageApplicationSettingsChanged(const MessageApp
 
 void KvAnalysisSection::projectDataItemChanged(KV::Data::KvNotificationData::Ptr data)
 {
-    if (data->getDomain() != KV::Data::KvNotificationDomain::ProjectState
-        || !data->containsItem(KV::Data::ItemId::AnalysisParameter))
-        return;
-    // Reported on the thread that changed the value; the panel changes on the message thread.
-    juce::Component::SafePointer<KvAnalysisSection> section(this);
-    KV::Threading::KvMainThreadTask::TaskData task(KV_SOURCE_LOCATION, KV::Threading::NonBlocking,
-                                                   [section]
-                                                   {
-                                                       if (auto* self = section.getComponent())
-                                                           self->update();
-                                                   });
-    KV::Threading::KvMainThreadTask::call(task, KV_SOURCE_LOCATION, KV::Threading::NonBlocking);
+    if (KvAnalysisParameterFollower::isParameterChange(*data))
+        KvAnalysisParameterFollower::refreshOnMessageThread(this, &KvAnalysisSection::update);
 }
 
 KV::Data::KvNotificationProfile::EntryList KvAnalysisSection::getNotificationRegistrations()
 {
-    auto entry = std::make_shared<KV::Data::KvNotificationProfile::Entry>();
-    entry->domain = KV::Data::KvNotificationDomain::ProjectState;
-    entry->enabled_ids = {KV::Data::ItemId::AnalysisParameter};
-    return {entry};
+    return KvAnalysisParameterFollower::registrations();
 }
 
 void KvAnalysisSection::StateEntry(StateMachineClient::StateId state, StateMachineClient::EventPtr)

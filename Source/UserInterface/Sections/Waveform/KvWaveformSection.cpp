@@ -15,12 +15,12 @@
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolMessagePosting.h"
-#include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "UserInterface/Appearance/KvIStyle.h"
 #include "UserInterface/Appearance/KvLayout.h"
 #include "UserInterface/Command/KvCommandIdentifier.h"
 #include "UserInterface/Command/KvICommandHandler.h"
+#include "UserInterface/Sections/Analysis/KvAnalysisParameterFollower.h"
 #include "UserInterface/Sections/Waveform/KvWaveformView.h"
 #include "Utilities/KvAssertUtils.h"
 #include "Utilities/KvStringConverter.h"
@@ -354,18 +354,9 @@ bool KvWaveformSection::generateMasterThumbnails()
     if (!lock.tryLock(AccessType::Read))
         return false;
     const auto access = lock.getAccess();
-    m_total_samples = access.getCurrentSideConst().getMetadataRefConst().m_audio_sample_count.get();
-    if (m_total_samples < 1)
-    {
-        m_total_samples = 0;
-        for (const auto type : {KvAudioThumbnailType::Master, KvAudioThumbnailType::DetailedMaster})
-            if (const auto& thumbnail = m_thumbnails[thumbnailIndex(type)])
-                thumbnail->clear();
-        return false;
-    }
-    m_audio_thumbnail.generateAsync(access, KvAudioThumbnailType::Master, makeFinishFunctor());
-    m_audio_thumbnail.generateAsync(access, KvAudioThumbnailType::DetailedMaster, makeFinishFunctor());
-    return true;
+    m_total_samples = std::max(0, access.getCurrentSideConst().getMetadataRefConst().m_audio_sample_count.get());
+    return startThumbnails(access, m_total_samples > 0, KvAudioThumbnailType::Master,
+                           KvAudioThumbnailType::DetailedMaster);
 }
 
 bool KvWaveformSection::generatePreviewThumbnails()
@@ -374,15 +365,22 @@ bool KvWaveformSection::generatePreviewThumbnails()
     if (!lock.tryLock(AccessType::Read))
         return false;
     const auto access = lock.getAccess();
-    if (access.getCurrentSideConst().getPreviewBufferRefConst().getNumSamples() < 1)
+    return startThumbnails(access, access.getCurrentSideConst().getPreviewBufferRefConst().getNumSamples() > 0,
+                           KvAudioThumbnailType::Preview, KvAudioThumbnailType::DetailedPreview);
+}
+
+bool KvWaveformSection::startThumbnails(const KV::ProjectHandling::KvProjectDataAccess& access, bool hasAudio,
+                                        KvAudioThumbnailType overview, KvAudioThumbnailType detailed)
+{
+    if (!hasAudio)
     {
-        for (const auto type : {KvAudioThumbnailType::Preview, KvAudioThumbnailType::DetailedPreview})
+        for (const auto type : {overview, detailed})
             if (const auto& thumbnail = m_thumbnails[thumbnailIndex(type)])
                 thumbnail->clear();
         return false;
     }
-    m_audio_thumbnail.generateAsync(access, KvAudioThumbnailType::Preview, makeFinishFunctor());
-    m_audio_thumbnail.generateAsync(access, KvAudioThumbnailType::DetailedPreview, makeFinishFunctor());
+    m_audio_thumbnail.generateAsync(access, overview, makeFinishFunctor());
+    m_audio_thumbnail.generateAsync(access, detailed, makeFinishFunctor());
     return true;
 }
 
@@ -422,29 +420,19 @@ void KvWaveformSection::onEffectSettingsChanged(const MessageEffectSettingsChang
 
 void KvWaveformSection::projectDataItemChanged(KV::Data::KvNotificationData::Ptr data)
 {
-    if (data->getDomain() != KV::Data::KvNotificationDomain::ProjectState
-        || !data->containsItem(KV::Data::ItemId::AnalysisParameter))
-        return;
-    // Reported on the thread that changed the value; the view changes on the message thread.
-    juce::Component::SafePointer<KvWaveformSection> section(this);
-    KV::Threading::KvMainThreadTask::TaskData task(KV_SOURCE_LOCATION, KV::Threading::NonBlocking,
-                                                   [section]
-                                                   {
-                                                       if (auto* self = section.getComponent())
-                                                       {
-                                                           self->updateIssues();
-                                                           self->repaint();
-                                                       }
-                                                   });
-    KV::Threading::KvMainThreadTask::call(task, KV_SOURCE_LOCATION, KV::Threading::NonBlocking);
+    if (KvAnalysisParameterFollower::isParameterChange(*data))
+        KvAnalysisParameterFollower::refreshOnMessageThread(this, &KvWaveformSection::onAnalysisParameterChanged);
+}
+
+void KvWaveformSection::onAnalysisParameterChanged()
+{
+    updateIssues();
+    repaint();
 }
 
 KV::Data::KvNotificationProfile::EntryList KvWaveformSection::getNotificationRegistrations()
 {
-    auto entry = std::make_shared<KV::Data::KvNotificationProfile::Entry>();
-    entry->domain = KV::Data::KvNotificationDomain::ProjectState;
-    entry->enabled_ids = {KV::Data::ItemId::AnalysisParameter};
-    return {entry};
+    return KvAnalysisParameterFollower::registrations();
 }
 
 void KvWaveformSection::StateExit(StateId state, StateMachineClient::EventPtr event)

@@ -26,6 +26,7 @@ class KvIAudioController;
 namespace KV::ProjectHandling
 {
 class KvIProjectState;
+class KvProjectDataAccess;
 }
 
 namespace KV::UI
@@ -113,6 +114,9 @@ private:
     void paintGrid(juce::Graphics& g);
     void paintIssues(juce::Graphics& g);
     KV::Waveform::KvAudioThumbnailJobFinishFunctor makeFinishFunctor();
+    bool startThumbnails(const KV::ProjectHandling::KvProjectDataAccess& access, bool hasAudio,
+                         KV::Waveform::KvAudioThumbnailType overview, KV::Waveform::KvAudioThumbnailType detailed);
+    void onAnalysisParameterChanged();
 
     KV::ProjectHandling::KvIProjectState* m_project_state = nullptr;
     KvIAudioController* m_audio_controller = nullptr;
