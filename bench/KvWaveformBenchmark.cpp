@@ -141,11 +141,18 @@ void generateThumbnails(double& seconds, double& longest_stall_ms)
     struct Probe : juce::Timer
     {
         Clock::time_point last = Clock::now();
+        Clock::time_point origin = Clock::now();
         double longest = 0.0;
+        double longest_at = 0.0;
         void timerCallback() override
         {
             const auto now = Clock::now();
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+            if (gap > longest)
+            {
+                longest = gap;
+                longest_at = std::chrono::duration<double, std::milli>(now - origin).count();
+            }
             last = now;
         }
     } probe;
@@ -154,6 +161,7 @@ void generateThumbnails(double& seconds, double& longest_stall_ms)
     section->StateExit(StateMachineClient::StateId::DiscLayout, event);
     section->StateEntry(StateMachineClient::StateId::DiscLayout, event);
     probe.last = Clock::now();
+    probe.origin = begin;
     probe.startTimer(1);
     for (int i = 0; i < 40; ++i)
         section->zoom(true, false);
@@ -166,11 +174,19 @@ void generateThumbnails(double& seconds, double& longest_stall_ms)
         {
             loading_paints_ms.push_back(paintOnce(image));
             next_paint = Clock::now() + std::chrono::milliseconds(20);
+            // The strip's first paint loads its fonts' glyphs once; the jobs' effect is what follows.
+            if (loading_paints_ms.size() == 1)
+            {
+                std::printf("First paint of the strip: %.1f ms\n", loading_paints_ms.front());
+                probe.longest = 0.0;
+                probe.last = Clock::now();
+            }
         }
     }
     seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     probe.stopTimer();
     longest_stall_ms = probe.longest;
+    std::printf("Longest stall ended %.0f ms after the start of the generation\n", probe.longest_at);
 }
 } // namespace
 
