@@ -231,6 +231,25 @@ TEST_F(KvWaveformSectionTest, ZoomAndScrollKeepTheViewInsideTheSide)
     }
 }
 
+// A wheel turn over a marker or the playhead zooms once, around the mouse
+// in the section's coordinates.
+TEST_F(KvWaveformSectionTest, AWheelTurnOverAChildZoomsOnce)
+{
+    const auto silence = [](int) { return 0.0f; };
+    open(0, {{"One", 48000, silence}, {"Two", 48000, silence}, {"Three", 48000, silence}});
+    m_controller->m_position = 72000;
+    m_section->updatePlayhead();
+    for (const juce::Point<int> over : {juce::Point<int>(399, 6), juce::Point<int>(595, 100)})
+    {
+        m_section->zoom(true, true);
+        KV::Test::turnMouseWheel(*m_section, over, 0.0f, 0.2f);
+        EXPECT_NEAR(m_section->getZoomLevel(), 0.99, 1e-9) << over.toString();
+        const int visible = expectedVisible(144000, 0.99);
+        EXPECT_EQ(m_section->getViewStart(),
+                  static_cast<long long>(over.x - area_x) * (144000 - visible) / area_width);
+    }
+}
+
 // With no area to zoom around, a wheel turn changes nothing (and divides by nothing).
 TEST_F(KvWaveformSectionTest, WheelZoomIsIgnoredWhileTheAreaHasNoWidth)
 {
