@@ -86,6 +86,24 @@ void releaseMouse(juce::Component& component, juce::Point<int> position)
     pumpMessageLoopFor(input_delivery_time);
 }
 
+void turnMouseWheel(juce::Component& component, juce::Point<int> position, float delta_x, float delta_y)
+{
+    sendMouse(component, position, juce::ModifierKeys());
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return;
+    juce::MouseWheelDetails wheel;
+    wheel.deltaX = delta_x;
+    wheel.deltaY = delta_y;
+    wheel.isReversed = false;
+    wheel.isSmooth = false;
+    wheel.isInertial = false;
+    const auto in_peer = peer->globalToLocal(component.localPointToGlobal(position).toFloat());
+    peer->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, in_peer, juce::Time::currentTimeMillis(),
+                           wheel);
+    pumpMessageLoopFor(std::chrono::milliseconds(5));
+}
+
 void pressKey(juce::Component& component, const juce::KeyPress& key)
 {
     component.grabKeyboardFocus();

@@ -24,6 +24,9 @@ void doubleClickMouse(juce::Component& component, juce::Point<int> position);
 // (holding a button that repeats while held).
 void pressMouse(juce::Component& component, juce::Point<int> position);
 void releaseMouse(juce::Component& component, juce::Point<int> position);
+// Moves the mouse to the position and turns the wheel (or swipes the
+// trackpad) by the deltas.
+void turnMouseWheel(juce::Component& component, juce::Point<int> position, float delta_x, float delta_y);
 // Gives the component the keyboard focus and presses the key in its window.
 void pressKey(juce::Component& component, const juce::KeyPress& key);
 // Gives the component the keyboard focus and types the text, one key a character.

@@ -1,20 +1,150 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "UserInterface/Common/KvPlaceholderTrace.h"
+#include <array>
+#include <memory>
+
+#include "Components/AudioThumbnail/KvAudioThumbnail.h"
+#include "Components/AudioThumbnail/KvAudioThumbnailType.h"
+#include "Components/ProjectData/Issues/KvIssue.h"
+#include "Components/ProjectData/Typewrapper/KvProjectDataChangeNotificationClient.h"
+#include "Infrastructure/Messaging/KvMessage.h"
+#include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
+#include "Infrastructure/Messaging/KvMessageListener.h"
+#include "Infrastructure/StateMachine/KvIStateMachineListener.h"
+#include "UserInterface/Common/KvUIComponent.h"
+#include "UserInterface/Controls/KvDrawableButton.h"
+#include "UserInterface/Controls/KvSpinner.h"
+#include "UserInterface/Sections/Waveform/KvPlayhead.h"
+#include "UserInterface/Sections/Waveform/KvTrackMarker.h"
+
+class KvIAudioController;
+
+namespace KV::ProjectHandling
+{
+class KvIProjectState;
+class KvProjectDataAccess;
+}
 
 namespace KV::UI
 {
-// The waveform of the main window. Zooming only traces its call so far.
-class KvWaveformSection final : public juce::Component
+class KvICommandHandler;
+
+// The strip that shows the current side as a waveform (digital master or
+// analog preview) with time grid, issue marks, track markers and playhead.
+// The user zooms and scrolls over the side and moves the play position with
+// the mouse. Everything runs on the message thread; project data is read
+// only under a read try-lock and copied, so painting needs no waiting lock.
+class KvWaveformSection : public juce::Component,
+                          public KvUIComponent,
+                          public KV::StateMachine::KvIStateMachineListener,
+                          public KV::Messaging::KvMessageListener<KvWaveformSection>,
+                          public KV::Data::KvProjectDataChangeNotificationClient<KvWaveformSection>
 {
 public:
-    void zoom(bool zoom_in, bool full)
-    {
-        tracePlaceholderCall(full ? "KvWaveformSection::zoom full" : zoom_in ? "KvWaveformSection::zoom in"
-                                                                             : "KvWaveformSection::zoom out");
-    }
+    using MessageTrackTitlesChanged =
+        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::TrackTitlesChanged, KV::Messaging::KvMessageEmptyPayload>;
+    using MessageAudioPlaybackPositionChanged =
+        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::AudioPlaybackPositionChanged,
+                                 KV::Messaging::KvMessageEmptyPayload>;
+    using MessageEffectSettingsChanged =
+        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::EffectSettingsChanged, KV::Messaging::KvMessageEmptyPayload>;
+
+    KvWaveformSection();
+    ~KvWaveformSection() override;
+
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void mouseDoubleClick(const juce::MouseEvent& event) override;
+    void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    void paint(juce::Graphics& g) override;
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
+    void enablementChanged() override;
+    void resized() override;
+
+    void projectDataItemChanged(KV::Data::KvNotificationData::Ptr data) override;
+    KV::Data::KvNotificationProfile::EntryList getNotificationRegistrations() override;
+    void StateEntry(StateMachineClient::StateId state, StateMachineClient::EventPtr event) override;
+    void StateExit(StateMachineClient::StateId state, StateMachineClient::EventPtr event) override;
+
+    void setPreviewMode(bool previewMode);
+    void zoom(bool zoomIn, bool full);
+    void resetWaveforms();
+    // Whether thumbnail jobs were started (no job: lock busy or empty side).
+    bool generateMasterThumbnails();
+    bool generatePreviewThumbnails();
+    void updateIssues();
+    void updateMarkers();
+    void updatePlayhead();
+
+    // The view, for tests and for the owner.
+    int getTotalSamples() const noexcept { return m_total_samples; }
+    int getVisibleSamples() const noexcept { return m_visible_samples; }
+    int getViewStart() const noexcept { return m_view_start; }
+    double getZoomLevel() const noexcept { return m_zoom_level; }
+    double getPixelsPerSample() const noexcept { return m_pixels_per_sample; }
+    juce::Rectangle<int> getWaveformArea() const noexcept { return m_waveform_area; }
+    bool isPreviewMode() const noexcept { return m_preview_mode; }
+    bool isMasterUpdateNeeded() const noexcept { return m_master_needs_update; }
+    bool isPreviewUpdateNeeded() const noexcept { return m_preview_needs_update; }
+    bool isBusy() const noexcept { return m_spinner.isVisible(); }
+    std::size_t getPendingThumbnailJobs() { return m_audio_thumbnail.getPendingJobCount(); }
+    const KvPlayhead& getPlayhead() const noexcept { return m_playhead; }
+    const juce::OwnedArray<KvTrackMarker>& getTrackMarkers() const noexcept { return m_track_markers; }
+    const KV::Data::KvIssueVector& getIssues() const noexcept { return m_issues; }
+    juce::Button& getZoomInButton() noexcept { return m_zoom_in_button; }
+    juce::Button& getZoomOutButton() noexcept { return m_zoom_out_button; }
+    juce::Button& getZoomFullButton() noexcept { return m_zoom_full_button; }
+
+private:
+    void setBusy(bool busy);
+    void validateZoom();
+    void seekToMousePosition(int x);
+    void thumbnailsGenerated();
+    void onTrackTitlesChanged(const MessageTrackTitlesChanged& message);
+    void onAudioPlaybackPositionChanged(const MessageAudioPlaybackPositionChanged& message);
+    void onEffectSettingsChanged(const MessageEffectSettingsChanged& message);
+
+    void setView(int visible, int start);
+    void removeMarkers();
+    void paintGrid(juce::Graphics& g);
+    void paintIssues(juce::Graphics& g);
+    KV::Waveform::KvAudioThumbnailJobFinishFunctor makeFinishFunctor();
+    bool startThumbnails(const KV::ProjectHandling::KvProjectDataAccess& access, bool hasAudio,
+                         KV::Waveform::KvAudioThumbnailType overview, KV::Waveform::KvAudioThumbnailType detailed);
+    void onAnalysisParameterChanged();
+
+    KV::ProjectHandling::KvIProjectState* m_project_state = nullptr;
+    KvIAudioController* m_audio_controller = nullptr;
+    KvICommandHandler* m_command_handler = nullptr;
+    KvPlayhead m_playhead;
+    KvSpinner m_spinner;
+    juce::OwnedArray<KvTrackMarker> m_track_markers;
+    KV::Data::KvIssueVector m_issues;
+    juce::Rectangle<int> m_waveform_area;
+    juce::ComponentDragger m_dragger;
+    juce::ComponentBoundsConstrainer m_constrainer;
+    juce::Component* m_drag_target = nullptr;
+    KvDrawableButton m_zoom_in_button;
+    KvDrawableButton m_zoom_out_button;
+    KvDrawableButton m_zoom_full_button;
+    std::array<std::shared_ptr<juce::AudioThumbnail>, 4> m_thumbnails;
+    KV::Waveform::KvAudioThumbnail m_audio_thumbnail;
+    bool m_master_needs_update = false;
+    bool m_preview_needs_update = false;
+    bool m_preview_mode = false;
+    double m_zoom_level = 0.1;
+    int m_total_samples = 0;
+    int m_visible_samples = 0;
+    int m_view_start = 0;
+    int m_drag_start_view_start = 0;
+    // Screen x of the press: the dragged playhead moves with the mouse, so
+    // offsets within it would not show the movement.
+    int m_drag_start_x = 0;
+    double m_pixels_per_sample = 1.0;
 };
 } // namespace KV::UI
