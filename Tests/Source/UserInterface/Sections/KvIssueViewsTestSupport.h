@@ -21,74 +21,28 @@
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Infrastructure/StateMachine/KvStateMachineEventPtr.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Source/UserInterface/Sections/KvFakeAudioController.h"
 #include "Support/KvTestSupport.h"
 #include "Utilities/KvSourceLocationInfo.h"
 
 namespace KV::Test
 {
-// The audio controller of the waveform and issue-list tests: it records the
-// positions it is given (clamped to its side length like the real one) and
-// announces them as the real one does.
-class KvFakeAudioController : public KvIAudioController
-{
-public:
-    using PositionChanged = KV::Messaging::KvMessage<KV::Messaging::KvMessageId::AudioPlaybackPositionChanged,
-                                                     KV::Messaging::KvMessageEmptyPayload>;
-
-    void prepareToPlay(int, double) override {}
-    void getNextAudioBlock(const juce::AudioSourceChannelInfo&) override {}
-    void releaseResources() override {}
-    void startPlayback() override {}
-    void stopPlayback() override {}
-    bool isPlaying() override { return false; }
-    void setPlayAnalogPreview(bool) override {}
-    void setMuted(bool) override {}
-    bool isMuted() override { return false; }
-    void setPlayheadPosition(int position) override
-    {
-        m_position = std::clamp(position, 0, std::max(0, m_side_length));
-        m_positions.push_back(position);
-        KV::Messaging::KvMessageHandler::postMessageAsync(new PositionChanged());
-    }
-    void offsetPlayheadPosition(int) override {}
-    void offsetPlayheadPositionSeconds(double) override {}
-    void offsetPlayheadPositionRevolutions(int) override {}
-    void stepPlayhead(bool) override {}
-    void skipPlayhead(bool) override {}
-    void returnToLastPlayPosition() override {}
-    int getPlayheadPosition() override { return m_position; }
-    float getCurrentVUValue(int) override { return -1.0f; }
-    float getCurrentPeakHoldValue(int) override { return -1.0f; }
-
-    int m_position = 0;
-    int m_side_length = 0;
-    // Every position asked for, unclamped, in order.
-    std::vector<int> m_positions;
-};
-
-// Puts the fake controller in the registry in place of the real one while it lives.
+// The fake audio controller in the registry in place of the real one while
+// it lives; it clamps to its side (empty until set) and announces each move.
 class KvScopedFakeAudioController
 {
 public:
     KvScopedFakeAudioController()
     {
-        InterfaceManager registry;
-        m_real = registry.getInterface<KvIAudioController>();
-        registry.removeInterface<KvIAudioController>();
-        registry.setInterface<KvIAudioController>(&m_fake);
-    }
-    ~KvScopedFakeAudioController()
-    {
-        InterfaceManager registry;
-        registry.removeInterface<KvIAudioController>();
-        registry.setInterface<KvIAudioController>(m_real);
+        m_fake.m_side_length = 0;
+        m_fake.m_announce_positions = true;
     }
     KvFakeAudioController& operator*() { return m_fake; }
     KvFakeAudioController* operator->() { return &m_fake; }
 
 private:
     KvFakeAudioController m_fake;
-    KvIAudioController* m_real = nullptr;
+    KvInterfaceSwap<KvIAudioController> m_swap{&m_fake};
 };
 
 // A state-machine event of the given id, as the state machine hands it to listeners.

@@ -14,81 +14,13 @@
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Source/UserInterface/Sections/KvFakeAudioController.h"
 #include "Support/KvTestSupport.h"
 #include "UserInterface/Command/KvCommandHandler.h"
 #include "UserInterface/Command/KvICommandHandler.h"
 
 namespace KV::Test
 {
-// Puts a test double in the registry in place of the real service while it
-// lives; the components built meanwhile use the double.
-template <class Interface>
-class KvInterfaceSwap
-{
-public:
-    explicit KvInterfaceSwap(Interface* replacement)
-    {
-        InterfaceManager registry;
-        m_real = registry.getInterface<Interface>();
-        registry.removeInterface<Interface>();
-        registry.setInterface<Interface>(replacement);
-    }
-    ~KvInterfaceSwap()
-    {
-        InterfaceManager registry;
-        registry.removeInterface<Interface>();
-        registry.setInterface<Interface>(m_real);
-    }
-    KvInterfaceSwap(const KvInterfaceSwap&) = delete;
-    KvInterfaceSwap& operator=(const KvInterfaceSwap&) = delete;
-
-private:
-    Interface* m_real = nullptr;
-};
-
-// An audio controller whose levels, mute state and position the test sets,
-// and which records where it was asked to move the play position.
-class KvFakeAudioController : public KvIAudioController
-{
-public:
-    void setRunLevel(RunLevel) override {}
-    void prepareToPlay(int, double) override {}
-    void getNextAudioBlock(const juce::AudioSourceChannelInfo&) override {}
-    void releaseResources() override {}
-    void startPlayback() override {}
-    void stopPlayback() override {}
-    bool isPlaying() override { return false; }
-    void setPlayAnalogPreview(bool) override {}
-    void setMuted(bool muted) override { m_muted = muted; }
-    bool isMuted() override { return m_muted; }
-    void setPlayheadPosition(int position) override
-    {
-        m_positions_set.push_back(position);
-        m_position = position;
-    }
-    void offsetPlayheadPosition(int) override {}
-    void offsetPlayheadPositionSeconds(double) override {}
-    void offsetPlayheadPositionRevolutions(int) override {}
-    void stepPlayhead(bool) override {}
-    void skipPlayhead(bool) override {}
-    void returnToLastPlayPosition() override {}
-    int getPlayheadPosition() override { return m_position; }
-    float getCurrentVUValue(int channel) override { return m_vu[static_cast<std::size_t>(channel)]; }
-    float getCurrentPeakHoldValue(int channel) override { return m_peak[static_cast<std::size_t>(channel)]; }
-
-    void setLevels(float vu, float peak)
-    {
-        m_vu = {vu, vu};
-        m_peak = {peak, peak};
-    }
-
-    std::vector<int> m_positions_set;
-    int m_position = 0;
-    bool m_muted = false;
-    std::array<float, 2> m_vu{-1.0f, -1.0f};
-    std::array<float, 2> m_peak{-1.0f, -1.0f};
-};
-
 // The real audio controller seen through a recorder: every call goes on to
 // it, and the last play position and levels handed out are kept, so a test
 // knows what a paint or a timer tick read.

@@ -103,8 +103,8 @@ TEST_F(KvTransportControlSectionTest, TypedTimesMoveThePlayPositionAndShowTheirC
         KV::Test::pressKey(*editor, juce::KeyPress(juce::KeyPress::returnKey));
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !label.isBeingEdited(); }));
         ASSERT_TRUE(KV::Test::deliverPosted());
-        ASSERT_EQ(m_audio.m_positions_set.size(), i + 1) << entry.typed;
-        EXPECT_EQ(m_audio.m_positions_set.back(), entry.samples) << entry.typed;
+        ASSERT_EQ(m_audio.m_positions.size(), i + 1) << entry.typed;
+        EXPECT_EQ(m_audio.m_positions.back(), entry.samples) << entry.typed;
         EXPECT_EQ(label.getText(), entry.shown) << entry.typed;
         EXPECT_EQ(pauses.m_pauses, static_cast<int>(i) + 1) << entry.typed;
         EXPECT_EQ(pauses.m_resumes, static_cast<int>(i) + 1) << entry.typed;
@@ -137,7 +137,7 @@ TEST_F(KvTransportControlSectionTest, EscapeKeepsTextAndPositionAndAnOpenEditorI
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !label.isBeingEdited(); }));
     ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(label.getText(), "00:05.000");
-    EXPECT_TRUE(m_audio.m_positions_set.empty());
+    EXPECT_TRUE(m_audio.m_positions.empty());
     EXPECT_EQ(pauses.m_pauses, 1);
     EXPECT_EQ(pauses.m_resumes, 1);
 
