@@ -419,7 +419,7 @@ void KvTracksSection::handleCommandEditTitle()
     auto* item = m_tree_view.getSelectedItem(0);
     if (item->getParentItem() == m_tree_view.getRootItem())
         return;
-    if (auto* row = dynamic_cast<KvTracksTreeViewComponentTrack*>(m_tree_view.getItemComponent(item)))
+    if (auto* row = dynamic_cast<KvTracksTreeViewComponentTrack*>(KvTracksTreeView::getRowComponent(m_tree_view, item)))
     {
         row->editTrackTitle();
         return;
@@ -431,7 +431,7 @@ void KvTracksSection::handleCommandShowEffects()
 {
     if (m_tree_view.getNumSelectedItems() <= 0)
         return;
-    auto* component = m_tree_view.getItemComponent(m_tree_view.getSelectedItem(0));
+    auto* component = KvTracksTreeView::getRowComponent(m_tree_view, m_tree_view.getSelectedItem(0));
     if (auto* track = dynamic_cast<KvTracksTreeViewComponentTrack*>(component))
         track->showTrackEffects();
     else if (auto* side = dynamic_cast<KvTracksTreeViewComponentSide*>(component))

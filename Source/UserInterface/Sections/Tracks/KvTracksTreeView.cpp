@@ -167,6 +167,12 @@ void KvTracksTreeView::restoreSelection(juce::TreeViewItem* parent, const juce::
     }
 }
 
+juce::Component* KvTracksTreeView::getRowComponent(const juce::TreeView& tree, const juce::TreeViewItem* item)
+{
+    auto* wrapper = item != nullptr ? tree.getItemComponent(item) : nullptr;
+    return wrapper != nullptr && wrapper->getNumChildComponents() > 0 ? wrapper->getChildComponent(0) : nullptr;
+}
+
 void KvTracksTreeView::updateCurrentSide()
 {
     KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
@@ -209,7 +215,17 @@ void KvTracksTreeView::StateEntry(StateMachineClient::StateId state, StateMachin
     case EventId::SwitchCurrentSide:
         updateCurrentSide();
         if (pending.has_value())
-            moveTrackPlayhead(pending->side_index, pending->start_sample);
+        {
+            // After every listener has seen the entry: the playback takes
+            // the new side's length in its own.
+            juce::Component::SafePointer<KvTracksTreeView> self(this);
+            juce::MessageManager::callAsync(
+                [self, pending]
+                {
+                    if (self != nullptr)
+                        self->moveTrackPlayhead(pending->side_index, pending->start_sample);
+                });
+        }
         break;
     default:
         break;

@@ -66,6 +66,10 @@ public:
 
     bool isFileDragActive() const noexcept { return m_file_drag_active; }
 
+    // The component an item made for its row while the row is on screen,
+    // else null. The framework wraps it in a row component of its own.
+    static juce::Component* getRowComponent(const juce::TreeView& tree, const juce::TreeViewItem* item);
+
 private:
     juce::Uuid getItemId(juce::TreeViewItem* item);
     void saveSelection(juce::TreeViewItem* parent, juce::Array<juce::Uuid>& ids);

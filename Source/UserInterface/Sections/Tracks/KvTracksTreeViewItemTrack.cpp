@@ -5,6 +5,7 @@
 
 #include "Components/ProjectData/Tracks/KvTrack.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeRowActions.h"
+#include "UserInterface/Sections/Tracks/KvTracksTreeView.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewComponentTrack.h"
 
 namespace KV::UI
@@ -26,7 +27,8 @@ std::unique_ptr<juce::Component> KvTracksTreeViewItemTrack::createItemComponent(
 void KvTracksTreeViewItemTrack::itemClicked(const juce::MouseEvent&)
 {
     auto* view = getOwnerView();
-    if (auto* row = view != nullptr ? dynamic_cast<KvTracksTreeViewComponentTrack*>(view->getItemComponent(this))
+    if (auto* row = view != nullptr ? dynamic_cast<KvTracksTreeViewComponentTrack*>(
+                                          KvTracksTreeView::getRowComponent(*view, this))
                                     : nullptr)
         row->handleItemClick();
 }
@@ -34,7 +36,8 @@ void KvTracksTreeViewItemTrack::itemClicked(const juce::MouseEvent&)
 void KvTracksTreeViewItemTrack::itemDoubleClicked(const juce::MouseEvent& event)
 {
     auto* view = getOwnerView();
-    if (auto* row = view != nullptr ? dynamic_cast<KvTracksTreeViewComponentTrack*>(view->getItemComponent(this))
+    if (auto* row = view != nullptr ? dynamic_cast<KvTracksTreeViewComponentTrack*>(
+                                          KvTracksTreeView::getRowComponent(*view, this))
                                     : nullptr)
         row->handleItemDoubleClick(event);
 }
