@@ -15,7 +15,9 @@ KvTracksTreeViewComponentBase::~KvTracksTreeViewComponentBase() = default;
 float KvTracksTreeViewComponentBase::timeColumnWidth(const juce::Label& label)
 {
     const auto border = label.getBorderSize();
-    return label.getFont().getStringWidthFloat("00:00.000") + static_cast<float>(border.getLeft() + border.getRight());
+    // Whole pixels up: a column a fraction too narrow would cut the time short.
+    return std::ceil(label.getFont().getStringWidthFloat("00:00.000")) +
+           static_cast<float>(border.getLeft() + border.getRight());
 }
 
 float KvTracksTreeViewComponentBase::numberColumnWidth(const juce::Label& label)

@@ -139,6 +139,31 @@ inline bool makeProject(const std::vector<KvSideLengths>& sides, int current = 0
     return true;
 }
 
+// A short WAV file (stereo, 44.1 kHz, 16 bit, a 440 Hz tone) written by
+// the framework's own writer: a file the add-tracks flow accepts.
+inline juce::File writeToneFile(const juce::File& file, int samples = 4410)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::AudioBuffer<float> buffer(2, samples);
+    for (int i = 0; i < samples; ++i)
+    {
+        const float value = 0.25f * std::sin(2.0f * juce::MathConstants<float>::pi * 440.0f * static_cast<float>(i) / 44100.0f);
+        buffer.setSample(0, i, value);
+        buffer.setSample(1, i, value);
+    }
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
+    if (stream == nullptr)
+        return {};
+    std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(stream.get(), 44100.0, 2, 16, {}, 0));
+    if (writer == nullptr)
+        return {};
+    stream.release();
+    writer->writeFromAudioSampleBuffer(buffer, 0, samples);
+    return file;
+}
+
 // Starts the state machine as the main window does, once.
 inline void startStateMachine()
 {

@@ -572,3 +572,71 @@ TEST_F(KvTracksTreeTest, TheEffectsDialogChangesTheTrackOnlyWhenConfirmed)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(KvTracksTreeTest, RowsScreenshot)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    show({{441000, 9045792, 44100}, {88200}}, 1, 520, 330);
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(AccessType::Write));
+        auto& side = lock.getAccess().getProjectData().getSidesRef()[0];
+        const double gains[] = {0.0, 6.5, -12.0};
+        for (int t = 0; t < 3; ++t)
+            side.getTrackRef(t)
+                .getEffectsContainerRef()
+                .getEffect<KV::Data::KvEffectId::Gain, KV::Data::KvAudioEffectGain>()
+                ->AudioGain.set(units::KV::level::pseudo_dB_t(gains[t]), Orlisk::Typewrapper::ChangeOptions::None,
+                                Orlisk::Typewrapper::ChangeSource::Setter);
+        side.getTrackRef(1)
+            .getEffectsContainerRef()
+            .getEffect<KV::Data::KvEffectId::HighPass, KV::Data::KvAudioEffectHighPass>()
+            ->EffectEnabled.set(true, Orlisk::Typewrapper::ChangeOptions::None, Orlisk::Typewrapper::ChangeSource::Setter);
+    }
+    rebuild();
+    // The selection makes A current; B is made current again as the Return
+    // key on its row would.
+    select({track(0, 2)});
+    ASSERT_TRUE(settle());
+    KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventSwitchCurrentSide>(1);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(side(1)->isCurrentSide());
+    EXPECT_FALSE(side(0)->isCurrentSide());
+    tree().grabKeyboardFocus();
+    pumpMessageLoopFor(std::chrono::milliseconds(300));
+
+    const char* gains[] = {"0.0", "6.5", "-12.0"};
+    for (int t = 0; t < 3; ++t)
+    {
+        ASSERT_NE(trackRow(0, t), nullptr);
+        EXPECT_EQ(trackRow(0, t)->numberLabel().getText(), "0" + juce::String(t + 1));
+        EXPECT_EQ(trackRow(0, t)->gainControl().valueLabel().getText(), gains[t]);
+        EXPECT_EQ(trackRow(0, t)->effectsButton().getToggleState(), t == 1) << "lit only with an effect besides gain";
+    }
+    // 205.12 s at 44.1 kHz are 205 * 44100 + 5292 = 9045792 samples.
+    EXPECT_EQ(trackRow(0, 1)->durationLabel().getText(), "03:25.120");
+    EXPECT_EQ(trackRow(0, 2)->startLabel().getText(), "03:35.120");
+    EXPECT_EQ(sideRow(0)->getHeight(), 35);
+    EXPECT_EQ(sideRow(1)->getHeight(), 45);
+
+    const auto screen = KV::Test::captureRootWindow();
+    KV::Test::writeArtefact(screen, "tree-rows.png");
+    KV::Test::KvStyleProbe style;
+    const juce::Colour panel = style.colour(17);
+    const auto at = [&](KV::UI::KvTracksTreeViewComponentTrack* row)
+    {
+        // Inside the row, right of the title text and left of the gain column.
+        auto point = row->getScreenPosition();
+        return juce::Point<int>(point.x + row->gainControl().getX() - 8, point.y + 3);
+    };
+    const auto odd = at(trackRow(0, 1));
+    KV_EXPECT_PIXEL(screen, odd.x, odd.y, panel.overlaidWith(style.colour(37).withAlpha(0.7f)).getARGB());
+    const auto selected = at(trackRow(0, 2));
+    KV_EXPECT_PIXEL(screen, selected.x, selected.y, panel.overlaidWith(style.colour(38).withAlpha(0.3f)).getARGB());
+    const auto even = at(trackRow(0, 0));
+    KV_EXPECT_PIXEL(screen, even.x, even.y, panel.getARGB());
+}
+} // namespace
