@@ -60,6 +60,10 @@ protected:
             [this, file](const KV::UI::KvUserInteraction::FileChooserRequest& request)
             {
                 m_requests.push_back(request);
+                // No project-data lock is held while the user chooses.
+                KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                            KV_SOURCE_LOCATION);
+                m_data_free_while_choosing.push_back(lock.tryLock(AccessType::Write));
                 return file;
             });
         if (!m_chooser_replaced)
@@ -80,6 +84,7 @@ protected:
     KV::UI::KvUserInteraction::FileChooserFunction m_previous_chooser;
     bool m_chooser_replaced = false;
     std::vector<KV::UI::KvUserInteraction::FileChooserRequest> m_requests;
+    std::vector<bool> m_data_free_while_choosing;
     juce::TemporaryFile m_audio_folder{"tracks"};
 };
 
@@ -275,10 +280,12 @@ TEST_F(KvTracksSectionTest, AddTracksInsertsAfterTheBottomSelectedRowAndRemember
                 ->setSelected(true, false, juce::dontSendNotification);
         m_recorder.clear();
         m_requests.clear();
+        m_data_free_while_choosing.clear();
         section().handleCommandAddTracks();
         ASSERT_EQ(m_requests.size(), 1u);
         EXPECT_EQ(m_requests[0].pattern, "*.wav;*.bwf;*.caf;*.aif;*.aiff;*.flac;*.mp3");
         EXPECT_EQ(m_requests[0].title, "Select One or More Audio Files to Add");
+        EXPECT_EQ(m_data_free_while_choosing, std::vector<bool>{true});
         pumpMessageLoopFor(std::chrono::milliseconds(20));
         const auto adds = m_recorder.events<KV::StateMachine::KvEventAddTracks>();
         ASSERT_EQ(adds.size(), 1u);
