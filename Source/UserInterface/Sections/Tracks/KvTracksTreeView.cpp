@@ -51,6 +51,23 @@ bool changesSidesOrTracks(EventId event)
     }
 }
 
+// DiscLayout: true; the processing states: false; anything else is reported.
+bool isDiscLayout(StateId state)
+{
+    switch (state)
+    {
+    case StateId::DiscLayout:
+        return true;
+    case StateId::ProjectProcessing:
+    case StateId::GrooveProcessing:
+    case StateId::TracksProcessing:
+        return false;
+    default:
+        KV_ASSERT(!"Unknown StateEvent id in switch case");
+        return false;
+    }
+}
+
 bool isSupportedAudioFile(const juce::File& file)
 {
     return file.existsAsFile() && file.hasFileExtension(KvAudioFileReader::SupportedFileExtensions);
@@ -187,18 +204,8 @@ void KvTracksTreeView::updateCurrentSide()
 
 void KvTracksTreeView::StateEntry(StateMachineClient::StateId state, StateMachineClient::EventPtr event)
 {
-    switch (state)
-    {
-    case StateId::ProjectProcessing:
-    case StateId::GrooveProcessing:
-    case StateId::TracksProcessing:
+    if (!isDiscLayout(state))
         return;
-    case StateId::DiscLayout:
-        break;
-    default:
-        KV_ASSERT(!"Unknown StateEvent id in switch case");
-        return;
-    }
 
     m_in_disc_layout = true;
     const EventId id = StateMachineClient::getEventIdOf(event);
@@ -238,18 +245,8 @@ void KvTracksTreeView::StateEntry(StateMachineClient::StateId state, StateMachin
 
 void KvTracksTreeView::StateExit(StateMachineClient::StateId state, StateMachineClient::EventPtr event)
 {
-    switch (state)
-    {
-    case StateId::ProjectProcessing:
-    case StateId::GrooveProcessing:
-    case StateId::TracksProcessing:
+    if (!isDiscLayout(state))
         return;
-    case StateId::DiscLayout:
-        break;
-    default:
-        KV_ASSERT(!"Unknown StateEvent id in switch case");
-        return;
-    }
 
     m_in_disc_layout = false;
     m_selected_item_ids.clearQuick();

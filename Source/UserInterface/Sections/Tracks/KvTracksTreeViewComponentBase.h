@@ -28,6 +28,15 @@ public:
     static float numberColumnWidth(const juce::Label& label);
 
 protected:
+    // A start or duration label: time text of the samples, right-aligned,
+    // never squeezed, taking no clicks.
+    void setUpTimeLabel(juce::Label& label, juce::Colour colour, const juce::Font& font, int samples);
+    // Places the duration column at the right edge (one pixel down) and the
+    // start column left of it, both as wide as a time.
+    void layoutTimeColumns(juce::Label& start, juce::Label& duration);
+    // Fills the row between the side margins.
+    void fillRowBand(juce::Graphics& g, juce::Colour colour);
+
     KV::ProjectHandling::KvIProjectHandler* m_project_handler;
 };
 } // namespace KV::UI

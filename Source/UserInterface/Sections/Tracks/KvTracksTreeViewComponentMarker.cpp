@@ -3,24 +3,9 @@
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "UserInterface/Appearance/KvLayout.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewItemMarker.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace KV::UI
 {
-namespace
-{
-void setUpMarkerTimeLabel(juce::Component& row, juce::Label& label, juce::Colour colour, const juce::Font& font,
-                          int samples)
-{
-    row.addAndMakeVisible(label);
-    label.setColour(juce::Label::textColourId, colour);
-    label.setFont(font);
-    label.setJustificationType(juce::Justification::centredRight);
-    label.setMinimumHorizontalScale(1.0f);
-    label.setText(KV::Util::KvStringConverter::samplesToTimeString(samples, false), juce::dontSendNotification);
-}
-} // namespace
-
 KvTracksTreeViewComponentMarker::KvTracksTreeViewComponentMarker(KvTracksTreeViewItemMarker& item) : m_item(item)
 {
     const juce::Colour text_colour = styleColour(1);
@@ -32,8 +17,8 @@ KvTracksTreeViewComponentMarker::KvTracksTreeViewComponentMarker(KvTracksTreeVie
     m_slash_label.setText("//", juce::dontSendNotification);
     m_slash_label.setFont(styleFont(14));
 
-    setUpMarkerTimeLabel(*this, m_start_label, time_colour, styleFont(14), marker.start_sample);
-    setUpMarkerTimeLabel(*this, m_duration_label, time_colour, styleFont(14), marker.sample_count);
+    setUpTimeLabel(m_start_label, time_colour, styleFont(14), marker.start_sample);
+    setUpTimeLabel(m_duration_label, time_colour, styleFont(14), marker.sample_count);
 
     addAndMakeVisible(m_type_label);
     m_type_label.setFont(styleFont(13));
@@ -48,22 +33,15 @@ KvTracksTreeViewComponentMarker::~KvTracksTreeViewComponentMarker() = default;
 
 void KvTracksTreeViewComponentMarker::paint(juce::Graphics& g)
 {
-    if (!m_item.isSelected())
-        return;
-    const int margin = static_cast<int>(styleDimension(7));
-    g.setColour(styleColour(1).withAlpha(0.3f));
-    g.fillRect(margin, 0, juce::jmax(0, getWidth() - 2 * margin), getHeight());
+    if (m_item.isSelected())
+        fillRowBand(g, styleColour(1).withAlpha(0.3f));
 }
 
 void KvTracksTreeViewComponentMarker::resized()
 {
     const float g = styleDimension(7);
     const int h = getHeight();
-    const int tw = static_cast<int>(timeColumnWidth(m_start_label));
-    m_duration_label.setSize(tw, h);
-    KvLayout::relative(this, m_duration_label, KvLayout::AlignTopEdge | KvLayout::AlignRightEdge, g, 1.0f);
-    KvLayout::relative(m_duration_label, m_start_label,
-                       KvLayout::AttachLeft | KvLayout::EqualSize | KvLayout::AlignTopEdge, g, 0.0f);
+    layoutTimeColumns(m_start_label, m_duration_label);
     m_slash_label.setSize(static_cast<int>(numberColumnWidth(m_slash_label)), h);
     KvLayout::relative(this, m_slash_label, KvLayout::AlignLeftEdge | KvLayout::AlignTopEdge, g, 0.0f);
     m_type_label.setSize(juce::jmax(0, m_start_label.getX() - m_slash_label.getRight() - 10), h);

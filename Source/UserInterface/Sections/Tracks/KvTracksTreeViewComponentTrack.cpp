@@ -14,7 +14,6 @@
 #include "UserInterface/Sections/Tracks/KvTracksTreeRowActions.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeView.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewItemTrack.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace KV::UI
 {
@@ -28,16 +27,6 @@ KvRowGainControl* makeTrackGainControl(const KV::Data::KvTrack& track)
     return new KvRowGainControl(gain->AudioGain, 1, gain);
 }
 
-void setUpTimeLabel(juce::Component& row, juce::Label& label, juce::Colour colour, const juce::Font& font, int samples)
-{
-    row.addAndMakeVisible(label);
-    label.setInterceptsMouseClicks(false, false);
-    label.setColour(juce::Label::textColourId, colour);
-    label.setFont(font);
-    label.setJustificationType(juce::Justification::centredRight);
-    label.setMinimumHorizontalScale(1.0f);
-    label.setText(KV::Util::KvStringConverter::samplesToTimeString(samples, false), juce::dontSendNotification);
-}
 } // namespace
 
 KvTracksTreeViewComponentTrack::KvTracksTreeViewComponentTrack(KvTracksTreeViewItemTrack& item)
@@ -54,8 +43,8 @@ KvTracksTreeViewComponentTrack::KvTracksTreeViewComponentTrack(KvTracksTreeViewI
     m_number_label.setColour(juce::Label::textColourId, number_colour);
     m_number_label.setText(trackNumberText(m_item.getTrackIndex()), juce::dontSendNotification);
 
-    setUpTimeLabel(*this, m_start_label, time_colour, styleFont(14), m_item.getStartSample());
-    setUpTimeLabel(*this, m_duration_label, time_colour, styleFont(14), track.getSampleCount());
+    setUpTimeLabel(m_start_label, time_colour, styleFont(14), m_item.getStartSample());
+    setUpTimeLabel(m_duration_label, time_colour, styleFont(14), track.getSampleCount());
 
     addAndMakeVisible(m_title_label);
     m_title_label.setInterceptsMouseClicks(false, false);
@@ -101,28 +90,17 @@ juce::String KvTracksTreeViewComponentTrack::trackNumberText(int trackIndex)
 
 void KvTracksTreeViewComponentTrack::paint(juce::Graphics& g)
 {
-    const int margin = static_cast<int>(styleDimension(7));
-    juce::Colour colour;
     if (m_item.isSelected())
-        colour = styleColour(38).withAlpha(0.3f);
+        fillRowBand(g, styleColour(38).withAlpha(0.3f));
     else if (m_item.getTrackIndex() % 2 == 1)
-        colour = styleColour(37).withAlpha(0.7f);
-    else
-        return;
-    g.setColour(colour);
-    g.fillRect(margin, 0, juce::jmax(0, getWidth() - 2 * margin), getHeight());
+        fillRowBand(g, styleColour(37).withAlpha(0.7f));
 }
 
 void KvTracksTreeViewComponentTrack::resized()
 {
     const float g = styleDimension(7);
     const int h = getHeight();
-    const int tw = static_cast<int>(timeColumnWidth(m_start_label));
-
-    m_duration_label.setSize(tw, h);
-    KvLayout::relative(this, m_duration_label, KvLayout::AlignTopEdge | KvLayout::AlignRightEdge, g, 1.0f);
-    m_start_label.setSize(tw, h);
-    KvLayout::relative(m_duration_label, m_start_label, KvLayout::AttachLeft | KvLayout::AlignTopEdge, g, 0.0f);
+    layoutTimeColumns(m_start_label, m_duration_label);
 
     const int s = static_cast<int>(styleDimension(11) - 7.0f);
     m_effects_button.setSize(s, s);

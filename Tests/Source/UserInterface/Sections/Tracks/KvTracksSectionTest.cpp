@@ -71,6 +71,16 @@ protected:
         m_chooser_replaced = true;
     }
 
+    // Selects the rows (track -1: the side row) without waiting for messages.
+    void selectQuietly(const std::vector<KvSideTrackIndex>& rows)
+    {
+        tree().clearSelectedItems();
+        for (const auto& row : rows)
+            (row.track_index < 0 ? static_cast<juce::TreeViewItem*>(side(row.side_index))
+                                 : track(row.side_index, row.track_index))
+                ->setSelected(true, false, juce::dontSendNotification);
+    }
+
     static juce::File defaultAudioFolder()
     {
         KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
@@ -222,11 +232,7 @@ TEST_F(KvTracksSectionTest, DeleteRemovesTracksThenSidesFromTheHighestIndexDown)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(KV::Test::makeProject({{10, 10, 10, 10, 10}, {10, 10, 10, 10}, {10}}));
         rebuild();
-        tree().clearSelectedItems();
-        for (const auto& item : c.selected)
-            (item.track_index < 0 ? static_cast<juce::TreeViewItem*>(side(item.side_index))
-                                  : track(item.side_index, item.track_index))
-                ->setSelected(true, false, juce::dontSendNotification);
+        selectQuietly(c.selected);
         m_recorder.clear();
         // The self-test's message and the command do the same.
         KV::UI::KvTracksSection::KvMessageRemoveSelectedItems message;
@@ -238,15 +244,21 @@ TEST_F(KvTracksSectionTest, DeleteRemovesTracksThenSidesFromTheHighestIndexDown)
         ASSERT_EQ(removed_tracks.size(), c.tracks.empty() ? 0u : 1u);
         ASSERT_EQ(removed_sides.size(), c.sides.empty() ? 0u : 1u);
         if (!c.tracks.empty())
+        {
             EXPECT_EQ(std::vector<KvSideTrackIndex>(removed_tracks[0]->getTracks().begin(), removed_tracks[0]->getTracks().end()),
                       c.tracks);
+        }
         if (!c.sides.empty())
+        {
             EXPECT_EQ(std::vector<int>(removed_sides[0]->getSideIndexes().begin(), removed_sides[0]->getSideIndexes().end()),
                       c.sides);
+        }
         if (!c.tracks.empty() && !c.sides.empty())
+        {
             EXPECT_LT(std::find(m_recorder.m_events.begin(), m_recorder.m_events.end(), removed_tracks[0]),
                       std::find(m_recorder.m_events.begin(), m_recorder.m_events.end(), removed_sides[0]))
                 << "tracks first";
+        }
         ASSERT_TRUE(settle());
     }
 }
@@ -273,11 +285,7 @@ TEST_F(KvTracksSectionTest, AddTracksInsertsAfterTheBottomSelectedRowAndRemember
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(KV::Test::makeProject({{10, 10, 10}, {10, 10}}));
         rebuild();
-        tree().clearSelectedItems();
-        for (const auto& item : c.selected)
-            (item.track_index < 0 ? static_cast<juce::TreeViewItem*>(side(item.side_index))
-                                  : track(item.side_index, item.track_index))
-                ->setSelected(true, false, juce::dontSendNotification);
+        selectQuietly(c.selected);
         m_recorder.clear();
         m_requests.clear();
         m_data_free_while_choosing.clear();
@@ -347,7 +355,9 @@ TEST_F(KvTracksSectionTest, SelectAllSelectItemEditTitleAndShowEffects)
             EXPECT_EQ(tree().getSelectedItem(0), c.expected);
         }
         else
+        {
             EXPECT_EQ(tree().getSelectedItem(0), track(0, 0)) << "the selection stays";
+        }
     }
 
     // Edit title: nothing for a side, the editor for a track.
@@ -392,7 +402,9 @@ TEST_F(KvTracksSectionTest, TheSpinnerCoversTheTreeOnlyWhileTracksAreAdded)
         EXPECT_FALSE(section().isEnabled());
         EXPECT_EQ(section().spinner().isVisible(), c.spinner);
         if (c.spinner)
+        {
             EXPECT_FALSE(section().emptyListHint().isVisible());
+        }
         section().StateExit(StateId::TracksProcessing, c.leaving);
         section().StateEntry(StateId::DiscLayout, event<EventId::TracksProcessingDidFinish>());
         EXPECT_TRUE(section().isEnabled());

@@ -10,7 +10,9 @@
 #include "Infrastructure/StateMachine/KvEventMoveTracks.h"
 #include "Source/UserInterface/Sections/Tracks/KvTracksFixture.h"
 #include "Support/KvLogCapture.h"
+#include "Source/UserInterface/Windows/EffectsDialog/KvEffectsTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
+#include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
@@ -43,44 +45,22 @@ bool takesClicks(const juce::Component& component)
 class KvTracksTreeTest : public KV::Test::KvTracksFixture
 {
 protected:
-    // The gain stored for a track, read under the lock.
-    static double storedTrackGain(int s, int t)
+    // A copy of a stored track (its effects are shared with the project's).
+    static KV::Data::KvTrack storedTrack(int s, int t)
     {
         KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
                                                     KV_SOURCE_LOCATION);
         EXPECT_TRUE(lock.tryLock(AccessType::Read));
-        const auto& track = lock.getAccess().getProjectDataConst().getSidesRefConst()[static_cast<std::size_t>(s)]
-                                .getTrackRefConst(t);
-        return track.getEffectsContainerRefConst()
-            .getEffect<KV::Data::KvEffectId::Gain, KV::Data::KvAudioEffectGain>()
-            ->AudioGain.get()
-            .value();
+        return lock.getAccess().getProjectDataConst().getSidesRefConst()[static_cast<std::size_t>(s)].getTrackRefConst(t);
     }
-
     static KV::Data::KvAudioEffectGain::Ptr trackGainEffect(int s, int t)
     {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
-                                                    KV_SOURCE_LOCATION);
-        EXPECT_TRUE(lock.tryLock(AccessType::Read));
-        return lock.getAccess()
-            .getProjectDataConst()
-            .getSidesRefConst()[static_cast<std::size_t>(s)]
-            .getTrackRefConst(t)
+        return storedTrack(s, t)
             .getEffectsContainerRefConst()
             .getEffect<KV::Data::KvEffectId::Gain, KV::Data::KvAudioEffectGain>();
     }
-
-    static juce::String storedTitle(int s, int t)
-    {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
-                                                    KV_SOURCE_LOCATION);
-        EXPECT_TRUE(lock.tryLock(AccessType::Read));
-        return lock.getAccess()
-            .getProjectDataConst()
-            .getSidesRefConst()[static_cast<std::size_t>(s)]
-            .getTrackRefConst(t)
-            .getTrackTitle();
-    }
+    static double storedTrackGain(int s, int t) { return trackGainEffect(s, t)->AudioGain.get().value(); }
+    static juce::String storedTitle(int s, int t) { return storedTrack(s, t).getTrackTitle(); }
 
     static int playhead() { return InterfaceManager().getInterface<KvIAudioController>()->getPlayheadPosition(); }
 };
@@ -551,7 +531,9 @@ TEST_F(KvTracksTreeTest, TheEffectsDialogChangesTheTrackOnlyWhenConfirmed)
         row->showTrackEffects();
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findDialogWindow("Effect Settings") != nullptr; }));
         if (c.track_gone)
+        {
             ASSERT_TRUE(KV::Test::makeProject({{1000, 1000}}));
+        }
         if (c.rebuild_while_open)
             rebuild();
         std::unique_ptr<KV::Test::KvProjectDataLockHolder> holder;
@@ -566,9 +548,13 @@ TEST_F(KvTracksTreeTest, TheEffectsDialogChangesTheTrackOnlyWhenConfirmed)
         EXPECT_EQ(m_recorder.count(40), 1);
         EXPECT_EQ(m_recorder.count(22), c.replaced ? 1 : 0);
         if (!c.track_gone)
+        {
             EXPECT_EQ(trackGainEffect(0, 1) != before, c.replaced);
+        }
         if (c.busy)
+        {
             EXPECT_GE(log.count("TryLockError"), 1);
+        }
     }
 }
 } // namespace
