@@ -88,7 +88,15 @@ protected:
         pumpMessageLoopUntil(
             [this]
             {
-                return tree().getNumRowsInTree() < 2 || tree().getItemComponent(tree().getItemOnRow(1)) != nullptr;
+                // Every row in view has its component (drops find rows through them).
+                for (int r = 1; r < tree().getNumRowsInTree(); ++r)
+                {
+                    auto* item = tree().getItemOnRow(r);
+                    if (item->getItemPosition(true).getY() < tree().getHeight() &&
+                        KV::UI::KvTracksTreeView::getRowComponent(tree(), item) == nullptr)
+                        return false;
+                }
+                return true;
             },
             std::chrono::seconds(2));
         pumpMessageLoopFor(std::chrono::milliseconds(20));

@@ -342,7 +342,7 @@ TEST_F(KvTracksTreeTest, AFileDragIsTakenOnlyForAudioFilesAndFolders)
         EXPECT_EQ(tree().isInterestedInFileDrag(files), interested) << files[0];
 
     // Passing over the tree selects the row under the pointer; leaving clears it.
-    const auto y = track(0, 0)->getItemPosition(false).getCentreY();
+    const auto y = track(0, 0)->getItemPosition(true).getY() + track(0, 0)->getItemHeight() / 2;
     tree().fileDragEnter({folder["a.wav"].getFullPathName()}, 10, y);
     EXPECT_TRUE(track(0, 0)->isSelected());
     EXPECT_TRUE(tree().isFileDragActive());
@@ -624,5 +624,85 @@ TEST_F(KvTracksTreeTest, RowsScreenshot)
     KV_EXPECT_PIXEL(screen, selected.x, selected.y, panel.overlaidWith(style.colour(38).withAlpha(0.3f)).getARGB());
     const auto even = at(trackRow(0, 0));
     KV_EXPECT_PIXEL(screen, even.x, even.y, panel.getARGB());
+}
+} // namespace
+
+namespace
+{
+// Where dropped files go: the row under the pointer names the place.
+TEST_F(KvTracksTreeTest, DroppedFilesGoWhereThePointerIs)
+{
+    juce::TemporaryFile folder("drop");
+    const auto tone = KV::Test::writeToneFile(folder.getFile().getChildFile("t.wav"));
+    ASSERT_TRUE(tone.existsAsFile());
+    show({{100}});
+    KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEvent<StateMachineClient::EventId::NewProject>>();
+    ASSERT_TRUE(settle());
+    struct Case
+    {
+        const char* name;
+        std::function<int()> y;
+        int side;
+        int track;
+    };
+    // The middle of the item's own row (its position spans its sub-items too).
+    const auto centreOf = [](juce::TreeViewItem* item)
+    { return item->getItemPosition(true).getY() + item->getItemHeight() / 2; };
+    const Case cases[] = {{"header row", [&] { return centreOf(tree().getRootItem()); }, -1, 0},
+                          {"side row", [&] { return centreOf(side(1)); }, 1, 0},
+                          {"track row", [&] { return centreOf(track(0, 1)); }, 0, 2},
+                          {"below the rows", [&] { return tree().getHeight() - 2; }, -1, -1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(KV::Test::makeProject({{100, 100, 100}, {100}}));
+        rebuild();
+        m_recorder.clear();
+        tree().filesDropped({tone.getFullPathName()}, 20, c.y());
+        pumpMessageLoopFor(std::chrono::milliseconds(20));
+        const auto adds = m_recorder.events<KV::StateMachine::KvEventAddTracks>();
+        ASSERT_EQ(adds.size(), 1u);
+        EXPECT_EQ(adds[0]->getSideIndex(), c.side);
+        EXPECT_EQ(adds[0]->getTrackIndex(), c.track);
+        EXPECT_FALSE(tree().isFileDragActive());
+        ASSERT_TRUE(settle());
+    }
+    // Nothing supported among the dropped entries: nothing posted.
+    m_recorder.clear();
+    tree().filesDropped({folder.getFile().getChildFile("notes.txt").getFullPathName()}, 20, 5);
+    pumpMessageLoopFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(m_recorder.events<KV::StateMachine::KvEventAddTracks>().empty());
+}
+
+TEST_F(KvTracksTreeTest, ReturnOnASelectedSideRowSwitchesToIt)
+{
+    // B is current already, so selecting its row asks for no switch itself.
+    show({{100}, {100}}, 1);
+    ASSERT_NE(sideRow(1), nullptr);
+    const std::tuple<const char*, bool, juce::ModifierKeys, bool> cases[] = {
+        {"not selected", false, juce::ModifierKeys(), false},
+        {"with shift", true, juce::ModifierKeys(juce::ModifierKeys::shiftModifier), false},
+        {"with control", true, juce::ModifierKeys(juce::ModifierKeys::ctrlModifier), false},
+        {"selected", true, juce::ModifierKeys(), true}};
+    for (const auto& [name, selected, modifiers, used] : cases)
+    {
+        SCOPED_TRACE(name);
+        tree().clearSelectedItems();
+        if (selected)
+        {
+            side(1)->setSelected(true, true, juce::dontSendNotification);
+        }
+        ASSERT_TRUE(settle());
+        m_recorder.clear();
+        EXPECT_EQ(sideRow(1)->keyPressed(juce::KeyPress(juce::KeyPress::returnKey, modifiers, 0)), used);
+        pumpMessageLoopFor(std::chrono::milliseconds(20));
+        const auto switches = m_recorder.events<KV::StateMachine::KvEventSwitchCurrentSide>();
+        ASSERT_EQ(switches.size(), used ? 1u : 0u);
+        if (used)
+        {
+            EXPECT_EQ(switches[0]->getSideIndex(), 1);
+        }
+        ASSERT_TRUE(settle());
+    }
 }
 } // namespace
