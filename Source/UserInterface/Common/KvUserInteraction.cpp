@@ -147,6 +147,13 @@ std::function<juce::String()> textWith(const Text::TextKey& key, const char* nam
     return [key, name, value] { return Text::translateAndReplace(key, {name, value}); };
 }
 
+// The chooser a test put in place; empty: the operating system's.
+KvUserInteraction::FileChooserFunction currentChooser()
+{
+    std::lock_guard lock(chooser_mutex);
+    return chooser_override;
+}
+
 juce::File chooseWithTheSystem(const KvUserInteraction::FileChooserRequest& request)
 {
     // No parent; packages are no folders on Linux anyway.
@@ -179,6 +186,18 @@ KvUserInteraction::FileChooserFunction KvUserInteraction::setFileChooserFunction
     auto previous = std::move(chooser_override);
     chooser_override = std::move(chooser);
     return previous;
+}
+
+juce::Array<juce::File> KvUserInteraction::chooseFilesToOpen(const FileChooserRequest& request)
+{
+    const FileChooserFunction chooser = currentChooser();
+    if (chooser)
+    {
+        const juce::File chosen = chooser(request);
+        return chosen == juce::File() ? juce::Array<juce::File>() : juce::Array<juce::File>{chosen};
+    }
+    juce::FileChooser system_chooser(request.title, request.start_folder, request.pattern, true, false, nullptr);
+    return system_chooser.browseForMultipleFilesToOpen() ? system_chooser.getResults() : juce::Array<juce::File>();
 }
 
 juce::File KvUserInteraction::makeProjectFile(const juce::File& chosen, const juce::String& extension)
@@ -283,11 +302,7 @@ juce::File KvUserInteraction::chooseProjectFile(bool save, const juce::String& t
                                    .m_project_data_settings.m_default_project_data_directory.get();
     }
 
-    FileChooserFunction chooser;
-    {
-        std::lock_guard lock(chooser_mutex);
-        chooser = chooser_override;
-    }
+    const FileChooserFunction chooser = currentChooser();
     juce::File chosen = chooser ? chooser(request) : chooseWithTheSystem(request);
     if (chosen == juce::File())
         return {};

@@ -32,6 +32,9 @@ public:
     static KvIUserInteraction::Ptr getUserInteractionPtr();
     // Replaces the chooser (empty: the operating system's) and returns the one replaced.
     static FileChooserFunction setFileChooserFunction(FileChooserFunction chooser);
+    // Asks for one or more files to open through the same chooser: the one a
+    // test put in place (one file) or the operating system's. Empty: none.
+    static juce::Array<juce::File> chooseFilesToOpen(const FileChooserRequest& request);
     // The project file the save chooser's choice becomes: the chosen name
     // less its last extension, plus the project file extension.
     static juce::File makeProjectFile(const juce::File& chosen, const juce::String& extension);

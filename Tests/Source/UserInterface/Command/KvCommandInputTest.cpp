@@ -14,6 +14,7 @@
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvLookAndFeel.h"
 #include "UserInterface/Command/KvCommandHandler.h"
+#include "UserInterface/Common/KvUserInteraction.h"
 #include "UserInterface/Windows/DialogWindow/KvDialogWindow.h"
 #include "UserInterface/Windows/GrooveStatistics/KvGrooveStatisticsWindow.h"
 
@@ -22,7 +23,6 @@ namespace
 using KV::UI::KvCommandIdentifier;
 
 constexpr juce::uint32 dialog_background = 0xFF1C1C1C;
-constexpr const char* add_tracks_trace = "KvTracksSection::handleCommandAddTracks";
 
 // The main component on screen with the command keys as its key listener and
 // one button bound to a command, as the tracks section binds its buttons.
@@ -31,6 +31,13 @@ class KvCommandInputTest : public KV::Test::KvUITest
 protected:
     KvCommandInputTest()
     {
+        // Add Tracks asks for files: count the requests, open no chooser.
+        m_previous_chooser = KV::UI::KvUserInteraction::setFileChooserFunction(
+            [this](const KV::UI::KvUserInteraction::FileChooserRequest&)
+            {
+                ++m_add_tracks_requests;
+                return juce::File();
+            });
         m_main.setSize(1000, 700);
         m_main.setWantsKeyboardFocus(true);
         m_main.addKeyListener(manager().getKeyMappings());
@@ -42,7 +49,11 @@ protected:
         m_main.setVisible(true);
     }
 
-    ~KvCommandInputTest() override { m_main.removeKeyListener(manager().getKeyMappings()); }
+    ~KvCommandInputTest() override
+    {
+        m_main.removeKeyListener(manager().getKeyMappings());
+        KV::UI::KvUserInteraction::setFileChooserFunction(m_previous_chooser);
+    }
 
     KV::UI::KvICommandHandler& handler() { return *InterfaceManager().getInterface<KV::UI::KvICommandHandler>(); }
     juce::ApplicationCommandManager& manager() { return *handler().getCommandManager(); }
@@ -52,6 +63,8 @@ protected:
         return KV::Test::pumpMessageLoopUntil([this] { return m_main.getPeer() != nullptr && m_main.isShowing(); });
     }
 
+    KV::UI::KvUserInteraction::FileChooserFunction m_previous_chooser;
+    int m_add_tracks_requests = 0;
     KV::Main::MainComponent m_main;
     juce::TextButton m_add_tracks{"Add Tracks"};
 };
@@ -61,13 +74,13 @@ TEST_F(KvCommandInputTest, KeysAndABoundButtonRunTheirCommandWhileItIsEnabled)
     ASSERT_TRUE(shown());
     KV::Test::KvLogCapture log;
     KV::Test::pressKey(m_main, juce::KeyPress('t', juce::ModifierKeys::commandModifier, 0));
-    EXPECT_EQ(log.count(add_tracks_trace), 1) << "Ctrl+T";
+    EXPECT_EQ(m_add_tracks_requests, 1) << "Ctrl+T";
     KV::Test::pressKey(m_main, juce::KeyPress(juce::KeyPress::F1Key));
     EXPECT_EQ(log.count("Helpfile not found at: "), 1) << "F1 reaches the launcher";
 
     EXPECT_EQ(KV::UI::formatTooltipText(m_add_tracks.getTooltip()), "Add Tracks (Ctrl+T)");
     KV::Test::clickMouse(m_add_tracks);
-    EXPECT_EQ(log.count(add_tracks_trace), 2) << "the bound button";
+    EXPECT_EQ(m_add_tracks_requests, 2) << "the bound button";
 
     // A disabled command runs neither by key nor by button, and the button shows it.
     KV::UI::KvCommandHandler::MessageChangeCommandEnabled disable(KvCommandIdentifier::TracklistAddTracks, false);
@@ -75,7 +88,7 @@ TEST_F(KvCommandInputTest, KeysAndABoundButtonRunTheirCommandWhileItIsEnabled)
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return !m_add_tracks.isEnabled(); }));
     KV::Test::pressKey(m_main, juce::KeyPress('t', juce::ModifierKeys::commandModifier, 0));
     KV::Test::clickMouse(m_add_tracks);
-    EXPECT_EQ(log.count(add_tracks_trace), 2);
+    EXPECT_EQ(m_add_tracks_requests, 2);
 }
 
 // The top-level window of this type that is showing, or null.
@@ -106,9 +119,8 @@ TEST_F(KvCommandInputTest, RealKeysAndTheCommandWindowsOnScreen)
     }
     ASSERT_TRUE(shown());
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
-    KV::Test::KvLogCapture log;
     ASSERT_TRUE(KV::Test::pressKeysThroughXServer(m_main, {"Control_L", "t"}));
-    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return log.count(add_tracks_trace) == 1; }))
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return m_add_tracks_requests == 1; }))
         << "Ctrl+T as real X events";
 
     auto* modal = juce::ModalComponentManager::getInstance();

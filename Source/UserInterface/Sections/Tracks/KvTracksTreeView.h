@@ -1,0 +1,100 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <optional>
+
+#include "Infrastructure/Messaging/KvMessage.h"
+#include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
+#include "Infrastructure/Messaging/KvMessageListener.h"
+#include "Infrastructure/StateMachine/KvIStateMachineListener.h"
+#include "UserInterface/Common/KvUIComponent.h"
+
+namespace KV::StateMachine
+{
+class KvIStateMachine;
+}
+
+namespace KV::UI
+{
+class KvTracksTreeViewItemRoot;
+
+// The tree of sides and tracks. Its items are built from the project and
+// thrown away and built again after every change; the selection is carried
+// over by the ids of the selected sides and tracks. While sides or tracks
+// are being changed it holds an empty read-only root, so nothing refers to
+// data that the change moves or frees. Audio files and folders dropped on it
+// become tracks; track rows are dragged inside it.
+class KvTracksTreeView : public juce::TreeView,
+                         public KvUIComponent,
+                         public juce::DragAndDropContainer,
+                         public KV::StateMachine::KvIStateMachineListener,
+                         public KV::Messaging::KvMessageListener<KvTracksTreeView>
+{
+public:
+    using MessageEffectSettingsChanged =
+        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::EffectSettingsChanged, KV::Messaging::KvMessageEmptyPayload>;
+
+    KvTracksTreeView();
+    ~KvTracksTreeView() override;
+
+    void handleMessageEffectSettingsChanged(MessageEffectSettingsChanged& message);
+    void updateCurrentSide();
+
+    void StateEntry(StateMachineClient::StateId state, StateMachineClient::EventPtr event) override;
+    void StateExit(StateMachineClient::StateId state, StateMachineClient::EventPtr event) override;
+
+    bool keyPressed(const juce::KeyPress& key) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void paint(juce::Graphics& g) override;
+
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void fileDragEnter(const juce::StringArray& files, int x, int y) override;
+    void fileDragMove(const juce::StringArray& files, int x, int y) override;
+    void fileDragExit(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+
+    // Moves the playhead to a track's start. On another side than the
+    // current one it waits for the side switch: before it, the old side's
+    // length would limit the position.
+    void moveTrackPlayhead(int sideIndex, int startSample);
+
+    // The supported audio files among the dropped entries, folders searched.
+    static void collectDroppedFiles(juce::Array<juce::File>& files);
+
+    bool isFileDragActive() const noexcept { return m_file_drag_active; }
+
+    // The component an item made for its row while the row is on screen,
+    // else null. The framework wraps it in a row component of its own.
+    static juce::Component* getRowComponent(const juce::TreeView& tree, const juce::TreeViewItem* item);
+
+private:
+    juce::Uuid getItemId(juce::TreeViewItem* item);
+    void saveSelection(juce::TreeViewItem* parent, juce::Array<juce::Uuid>& ids);
+    void restoreSelection(juce::TreeViewItem* parent, const juce::Array<juce::Uuid>& ids);
+    void setRoot(std::unique_ptr<KvTracksTreeViewItemRoot> root);
+    void rebuild();
+    void scheduleRebuild();
+    void selectItemAt(int y, bool onlyWhenUnselected);
+
+    struct PendingPlayhead
+    {
+        int side_index;
+        int start_sample;
+    };
+
+    KV::StateMachine::KvIStateMachine* m_state_machine;
+    bool m_file_drag_active = false;
+    juce::Array<juce::Uuid> m_selected_item_ids;
+    std::unique_ptr<KvTracksTreeViewItemRoot> m_root;
+    // In DiscLayout between its entry and its exit: only then may the items
+    // be built from the project.
+    bool m_in_disc_layout = false;
+    // The root was swapped for an empty one when DiscLayout was left.
+    bool m_rebuild_due = false;
+    bool m_retry_scheduled = false;
+    std::optional<PendingPlayhead> m_pending_playhead;
+};
+} // namespace KV::UI

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+#include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
+#include "Infrastructure/StateMachine/KvPoster.h"
+#include "Source/UserInterface/Controls/KvControlTestSupport.h"
+#include "Source/UserInterface/Sections/Tracks/KvTracksTestSupport.h"
+#include "Support/UI/KvUITest.h"
+#include "Main/MainComponent/MainComponent.h"
+#include "UserInterface/Sections/Tracks/KvTracksSection.h"
+#include "UserInterface/Sections/Tracks/KvTracksTreeViewComponentSide.h"
+#include "UserInterface/Sections/Tracks/KvTracksTreeViewComponentTrack.h"
+#include "UserInterface/Sections/Tracks/KvTracksTreeViewItemRoot.h"
+#include "UserInterface/Sections/Tracks/KvTracksTreeViewItemSide.h"
+#include "UserInterface/Sections/Tracks/KvTracksTreeViewItemTrack.h"
+
+namespace KV::Test
+{
+// The tracks section on screen over a project made by the test. It is the
+// main component's, so the command table reaches it and its buttons.
+class KvTracksFixture : public KvUITest
+{
+protected:
+    ~KvTracksFixture() override
+    {
+        // Nothing may still run on the components when they are taken down.
+        settle();
+        m_window.reset();
+        m_main.reset();
+        pumpMessageLoopFor(std::chrono::milliseconds(20));
+    }
+
+    // Makes the project, lets the state machine settle on its current side
+    // (the playback learns the side's length there) and shows the section.
+    void show(const std::vector<KvSideLengths>& sides, int current = 0, int width = 600, int height = 500)
+    {
+        ASSERT_TRUE(waitForDiscLayout());
+        ASSERT_TRUE(makeProject(sides, current));
+        settleOnCurrentSide(current);
+        m_main = std::make_unique<KV::Main::MainComponent>();
+        m_main->setSize(width, height);
+        m_main->getRecordSection().setVisible(false);
+        section().setBounds(0, 0, width, height);
+        m_window = std::make_unique<KvTestWindow>(*m_main, width, height);
+        section().handleStateDiscLayout();
+        waitForRows();
+        m_recorder.clear();
+    }
+
+    void settleOnCurrentSide(int current)
+    {
+        KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventSwitchCurrentSide>(current);
+        ASSERT_TRUE(pumpMessageLoopUntil(
+            [] { return KV::StateMachine::KvPoster::m_last_async_event_sent_id.load() <= lastProcessed(); }));
+        ASSERT_TRUE(waitForDiscLayout());
+    }
+
+    static int lastProcessed()
+    {
+        return InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>()->getLastProcessedEventSendId();
+    }
+
+    // Waits until every event posted so far has been processed.
+    bool settle()
+    {
+        const int last = KV::StateMachine::KvPoster::m_last_async_event_sent_id.load();
+        return pumpMessageLoopUntil([last] { return lastProcessed() >= last; }) && waitForDiscLayout() &&
+               (pumpMessageLoopFor(std::chrono::milliseconds(30)), true);
+    }
+
+    // Rebuilds the tree from the project, as EffectSettingsChanged does.
+    void rebuild()
+    {
+        KV::UI::KvTracksTreeView::MessageEffectSettingsChanged message;
+        tree().handleMessageEffectSettingsChanged(message);
+        waitForRows();
+    }
+
+    // The tree makes the components of its rows when it is laid out.
+    void waitForRows()
+    {
+        pumpMessageLoopUntil(
+            [this]
+            {
+                // Every row in view has its component (drops find rows through them).
+                for (int r = 1; r < tree().getNumRowsInTree(); ++r)
+                {
+                    auto* item = tree().getItemOnRow(r);
+                    if (item->getItemPosition(true).getY() < tree().getHeight() &&
+                        KV::UI::KvTracksTreeView::getRowComponent(tree(), item) == nullptr)
+                        return false;
+                }
+                return true;
+            },
+            std::chrono::seconds(2));
+        pumpMessageLoopFor(std::chrono::milliseconds(20));
+    }
+
+    KV::UI::KvTracksSection& section() { return m_main->getTracksSection(); }
+    KV::UI::KvTracksTreeView& tree() { return section().treeView(); }
+    KV::UI::KvTracksTreeViewItemSide* side(int s)
+    {
+        auto* root = tree().getRootItem();
+        return root != nullptr && s < root->getNumSubItems()
+                   ? dynamic_cast<KV::UI::KvTracksTreeViewItemSide*>(root->getSubItem(s))
+                   : nullptr;
+    }
+    KV::UI::KvTracksTreeViewItemTrack* track(int s, int t)
+    {
+        auto* item = side(s);
+        return item != nullptr && t < item->getNumSubItems()
+                   ? dynamic_cast<KV::UI::KvTracksTreeViewItemTrack*>(item->getSubItem(t))
+                   : nullptr;
+    }
+    KV::UI::KvTracksTreeViewComponentTrack* trackRow(int s, int t)
+    {
+        return dynamic_cast<KV::UI::KvTracksTreeViewComponentTrack*>(
+            KV::UI::KvTracksTreeView::getRowComponent(tree(), track(s, t)));
+    }
+    KV::UI::KvTracksTreeViewComponentSide* sideRow(int s)
+    {
+        return dynamic_cast<KV::UI::KvTracksTreeViewComponentSide*>(
+            KV::UI::KvTracksTreeView::getRowComponent(tree(), side(s)));
+    }
+    // Selects exactly these items, in order, and lets their messages arrive.
+    void select(std::initializer_list<juce::TreeViewItem*> items)
+    {
+        tree().clearSelectedItems();
+        for (auto* item : items)
+            item->setSelected(true, false, juce::sendNotification);
+        pumpMessageLoopFor(std::chrono::milliseconds(30));
+    }
+
+    KvTracksMessageRecorder m_recorder;
+    std::unique_ptr<KV::Main::MainComponent> m_main;
+    std::unique_ptr<KvTestWindow> m_window;
+};
+} // namespace KV::Test
