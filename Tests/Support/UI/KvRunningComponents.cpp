@@ -106,5 +106,6 @@ KvRunningComponents::~KvRunningComponents()
     m_look_and_feel.reset();
     KV::Lifecycle::destroyComponents();
     juce::JUCEApplicationBase::createInstance = m_previous_create_instance;
+    m_working_directory.setAsCurrentWorkingDirectory();
 }
 } // namespace KV::Test

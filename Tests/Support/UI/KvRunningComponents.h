@@ -33,5 +33,8 @@ private:
     KvEnvironmentOverride m_audio_device_type;
     std::unique_ptr<KV::UI::KvLookAndFeel> m_look_and_feel;
     juce::JUCEApplicationBase::CreateInstanceFunction m_previous_create_instance = nullptr;
+    // Adding tracks or opening a project moves the working folder to theirs,
+    // which a test deletes again: the next test starts where this one did.
+    juce::File m_working_directory = juce::File::getCurrentWorkingDirectory();
 };
 } // namespace KV::Test
