@@ -203,7 +203,11 @@ void KvRecordSection::focusOfChildComponentChanged(FocusChangeType)
 
 void KvRecordSection::requestGroovePicture()
 {
-    m_render_component.renderToImage(&m_groove_image, getHeight(), getHeight());
+    // The disc's even size: the picture is drawn 1:1, and no row or column of
+    // pixel centres runs through the disc centre, where the GL line rules
+    // leave a one-pixel seam along the turns' vertical stretches.
+    const int size = getHeight() & ~1;
+    m_render_component.renderToImage(&m_groove_image, size, size);
 }
 
 void KvRecordSection::resized()
