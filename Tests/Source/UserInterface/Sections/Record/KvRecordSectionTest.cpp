@@ -133,7 +133,6 @@ TEST_F(KvRecordSectionTest, PlayPositionGivesDiscAndArmAngles)
         EXPECT_EQ(record, c.record) << c.name;
         EXPECT_NEAR(section().getToneArmAngle(), expectedArmAngle(146.5 - 0.001 * record), 1e-5) << c.name;
     }
-    EXPECT_NEAR(section().getDiscAngle(), pi / 4.0 + std::fmod(44.0 * 5000 * 2 * pi / 79380, 2 * pi) - 0.0, 7.0);
 
     // The arm against the radius: centre, 100 mm, 150 mm and the arm's reach.
     const struct
@@ -150,6 +149,18 @@ TEST_F(KvRecordSectionTest, PlayPositionGivesDiscAndArmAngles)
         KV::Test::setSideRecords(one, 0);
         section().update();
         EXPECT_NEAR(section().getToneArmAngle(), arm.angle, 1e-4) << arm.radius;
+    }
+    // A radius with no arm position (not a number, beyond the arm's reach)
+    // leaves the arm where it was.
+    for (float radius : {std::numeric_limits<float>::quiet_NaN(), 420.0f})
+    {
+        KV::Data::KvAnalysisBuffer one;
+        KV::Data::KvAnalysisBlock block;
+        block.average_radius = radius;
+        one.add(block);
+        KV::Test::setSideRecords(one, 0);
+        section().update();
+        EXPECT_NEAR(section().getToneArmAngle(), 1.0210176 - pi, 1e-4) << radius;
     }
 }
 

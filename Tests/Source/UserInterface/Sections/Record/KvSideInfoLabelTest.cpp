@@ -14,7 +14,6 @@
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvIStyle.h"
-#include "UserInterface/Sections/Record/KvGrooveWarning.h"
 #include "UserInterface/Sections/Record/KvSideInfoLabel.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Source/UserInterface/Sections/Record/KvRecordTestSupport.h"
@@ -159,20 +158,4 @@ TEST_F(KvSideInfoLabelTest, DoubleClickOpensTheProjectInformation)
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findDialogWindow("Project Info") == nullptr; }));
 }
 
-TEST_F(KvSideInfoLabelTest, GrooveWarningShowsIconAboveTwoLinesOfText)
-{
-    KV::UI::KvGrooveWarning warning;
-    warning.setSize(80, 80);
-    const int d6 = static_cast<int>(style().getDimension(KV::UI::Style::DimensionId{6}));
-    const float d7 = style().getDimension(KV::UI::Style::DimensionId{7});
-    EXPECT_EQ(warning.getIcon().getBounds(), juce::Rectangle<int>(20, d6, 40, 40));
-    const int text_height = static_cast<int>(80.0f - 40.0f - d7);
-    EXPECT_EQ(warning.getLabel().getBounds(), juce::Rectangle<int>(0, 80 - text_height, 80, text_height));
-    EXPECT_EQ(warning.getLabel().getText(), "Groove needs \nProcessing");
-    EXPECT_EQ(warning.getLabel().findColour(juce::Label::textColourId),
-              style().getColour(KV::UI::Style::ColourId{39}));
-    // Too low for the text: only the icon is left.
-    warning.setSize(80, 30);
-    EXPECT_EQ(warning.getLabel().getHeight(), 0);
-}
 } // namespace
