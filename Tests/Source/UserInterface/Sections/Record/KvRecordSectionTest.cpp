@@ -421,6 +421,8 @@ class KvRecordSectionRateUnsetTest : public KvRecordSectionTest
 
 TEST_F(KvRecordSectionRateUnsetTest, ArmStaysWhenTheRateIsUnset)
 {
+    // A process of its own: once set, the project rate cannot be unset.
+    KV_TEST_ON_PRIVATE_DISPLAY();
     ASSERT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), -1.0) << "this process set a rate already";
     KV::Test::setSideRecords(KV::Test::analysisRecords(100), 1000);
     section().updateGrooveLayout();
