@@ -65,7 +65,6 @@ protected:
         m_window = std::make_unique<KV::Test::KvTestWindow>(*m_view, 586, 501);
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_view->renderer.hasShaderProgram(); },
                                                    std::chrono::seconds(20)));
-        KV::Test::keepGLDriverLoaded();
     }
     // The GL context goes before the window it is shown in.
     void TearDown() override
@@ -343,14 +342,12 @@ TEST_F(KvRecordSectionTest, GrooveRecordScreenshot)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
     ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(44100.0));
-    double low = 0.0;
-    double high = 0.0;
+    const auto range = KV::Test::widthColourRange();
+    const double low = range.low;
+    const double high = range.high;
     KV::Test::editProject(
         [&](const KV::ProjectHandling::KvProjectDataAccess& access)
         {
-            const auto& settings = access.getProjectSettingsConst();
-            low = settings.m_analysis_settings.m_groove_width_warning_threshold.get().value();
-            high = settings.m_layout_settings.m_groove_settings.m_basic_width.get().value();
             auto& side = access.getCurrentSide();
             side.getMetadataRef().m_used_capacity = 0.57;
             access.getProjectData().getMetadataRef().m_project_title = std::string("Night Drive");

@@ -4,9 +4,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cmath>
 #include <functional>
 #include <string>
@@ -27,23 +24,6 @@
 
 namespace KV::Test
 {
-// Mesa unloads its driver when the last GL context goes; kept mapped, the
-// few bytes it never frees can be named (and are let through by the UI
-// tests' leak suppressions) instead of showing up as an unknown module. Call
-// once a context exists.
-inline void keepGLDriverLoaded()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*)
-        {
-            const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (path.find("_dri.so") != std::string::npos)
-                dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
 // Changes the project under a write try-lock on the message thread (the
 // tests' own thread, nothing else holds it).
 inline void editProject(const std::function<void(const KV::ProjectHandling::KvProjectDataAccess&)>& edit)
@@ -64,6 +44,27 @@ inline void setSideRecords(const KV::Data::KvAnalysisBuffer& records, int audio_
             side.getAnalysisBufferRef() = records;
             side.getGrooveBufferRef().audio_start_sample = audio_start_sample;
         });
+}
+
+// The widths the width colours run over: the warning threshold (the
+// critical end) to the basic width.
+struct KvWidthRange
+{
+    double low = 0.0;
+    double high = 0.0;
+};
+
+inline KvWidthRange widthColourRange()
+{
+    KvWidthRange range;
+    editProject(
+        [&](const KV::ProjectHandling::KvProjectDataAccess& access)
+        {
+            const auto& settings = access.getProjectSettingsConst();
+            range.low = settings.m_analysis_settings.m_groove_width_warning_threshold.get().value();
+            range.high = settings.m_layout_settings.m_groove_settings.m_basic_width.get().value();
+        });
+    return range;
 }
 
 inline KV::ProjectHandling::KvIProjectState& projectState()

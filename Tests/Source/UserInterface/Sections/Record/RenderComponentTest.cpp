@@ -35,7 +35,6 @@ protected:
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_renderer->hasShaderProgram(); },
                                                    std::chrono::seconds(20)))
             << "the groove program did not link on this GL context: " << m_renderer->getGLVersionText();
-        KV::Test::keepGLDriverLoaded();
     }
     // The context goes before the window it is shown in.
     void TearDown() override
@@ -85,15 +84,9 @@ TEST_F(RenderComponentTest, ContextVersionsAreLoggedAndTheProgramLinks)
 TEST_F(RenderComponentTest, PictureShowsEachRecordAtItsRadiusAndAngleInItsColour)
 {
     KV::UI::KvColourMap reference;
-    double low = 0.0;
-    double high = 0.0;
-    KV::Test::editProject(
-        [&](const KV::ProjectHandling::KvProjectDataAccess& access)
-        {
-            const auto& settings = access.getProjectSettingsConst();
-            low = settings.m_analysis_settings.m_groove_width_warning_threshold.get().value();
-            high = settings.m_layout_settings.m_groove_settings.m_basic_width.get().value();
-        });
+    const auto range = KV::Test::widthColourRange();
+    const double low = range.low;
+    const double high = range.high;
     ASSERT_LT(low, high);
     const auto ring = [](float radius) { return static_cast<int>((146.0f - radius) / 20.0f); };
     const auto records = KV::Test::spiralRecords(
