@@ -261,3 +261,27 @@ TEST_F(RenderComponentTest, EachParameterColoursByItsOwnField)
     EXPECT_EQ(log.count("Assertion occurred"), 0);
 }
 } // namespace
+
+namespace
+{
+// Records that are not numbers: their colour is the map's first entry, the
+// rest of the spiral is drawn and the picture still arrives.
+TEST_F(RenderComponentTest, NonFiniteRecordsStillGiveAPicture)
+{
+    KV::UI::KvColourMap reference;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto records = KV::Test::spiralRecords([](float, int i) { return i % 2 == 0 ? 0.05f : std::numeric_limits<float>::quiet_NaN(); });
+    for (int i = 0; i < 1800; ++i)
+        records.getReference(i).average_radius = nan;
+    KV::Test::setSideRecords(records);
+    m_renderer->loadData(KvAnalysisParameter::Width);
+    const auto first = reference.getTable(KvAnalysisParameter::Width).front();
+    EXPECT_FLOAT_EQ(m_renderer->getVertices()[1801].red, first.r);
+    EXPECT_FLOAT_EQ(m_renderer->getVertices()[1801].blue, first.b);
+    juce::Image picture;
+    ASSERT_TRUE(render(picture, 200));
+    // The turns after the first are drawn.
+    const auto inner = discPixel(100.0, 0.3, 200);
+    EXPECT_EQ(picture.getPixelAt(inner.x, inner.y).getAlpha(), 255);
+}
+} // namespace
