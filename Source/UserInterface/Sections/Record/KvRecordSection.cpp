@@ -73,6 +73,8 @@ KvRecordSection::~KvRecordSection()
 {
     unregisterFromNotifications();
     stopListening();
+    // An own renderer stops before the picture it may be asked to fill goes.
+    m_own_render_component.reset();
 }
 
 bool KvRecordSection::readGrooveLayout()
