@@ -333,6 +333,20 @@ TEST_F(KvRecordSectionTest, IdleRecordScreenshot)
     // Background beside the disc below the arm; the record covers the disc.
     KV_EXPECT_PIXEL(shot, origin.x + 560, origin.y + 470, background.getARGB());
     EXPECT_FALSE(KV::Test::isNearColour(shot.getPixelAt(origin.x + 250, origin.y + 100), background, 2));
+    // The arm's shaft, 150 px below the pivot, is turned by pi/100 clockwise:
+    // its brightest column lies 150 sin(pi/100) left of the pivot.
+    const auto pivot = section().getToneArmPivot();
+    const int y = origin.y + static_cast<int>(pivot.y + 150.0f);
+    int brightest = 0;
+    float brightness = -1.0f;
+    for (int x = origin.x + static_cast<int>(pivot.x) - 20; x <= origin.x + static_cast<int>(pivot.x) + 20; ++x)
+        if (shot.getPixelAt(x, y).getBrightness() > brightness)
+        {
+            brightness = shot.getPixelAt(x, y).getBrightness();
+            brightest = x - origin.x;
+        }
+    EXPECT_NEAR(brightest, pivot.x - 150.0 * std::sin(pi / 100.0), 2.0);
+    EXPECT_GT(brightness, 0.5f);
 }
 
 // A side coloured by width with a marker at angle 0: on screen the marker
