@@ -16,7 +16,7 @@
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvColourMap.h"
-#include "Source/Components/FileHandlers/KvAnalysisRecordsFixture.h"
+#include "Support/KvAnalysisRecordsFixture.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Source/UserInterface/Sections/Record/KvRecordTestSupport.h"
 
