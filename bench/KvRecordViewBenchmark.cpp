@@ -55,6 +55,13 @@ public:
 
 RecordView* view = nullptr;
 
+long peakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
 // Runs the message loop until the condition holds (false after 60 s).
 bool pumpUntil(const std::function<bool()>& condition)
 {
@@ -229,10 +236,10 @@ int main(int argc, char** argv)
         state.addFlag(KV::ProjectHandling::ProjectStateFlags::HasAnalysisData);
         view->section.StateEntry(StateMachineClient::StateId::DiscLayout, nullptr);
         pumpUntil([] { return view->section.isGrooveRendered(); });
+        std::cout << "peak resident memory with the side loaded and one picture: " << peakResidentMegabytes()
+                  << " MB" << std::endl;
         benchmark::RunSpecifiedBenchmarks();
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::cout << "peak resident memory: " << usage.ru_maxrss / 1024 << " MB" << std::endl;
+        std::cout << "peak resident memory at the end: " << peakResidentMegabytes() << " MB" << std::endl;
         view = nullptr;
         holder.reset();
     }
