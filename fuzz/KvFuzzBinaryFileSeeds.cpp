@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../Tests/Source/Components/FileHandlers/KvAnalysisRecordsFixture.h"
+#include "../Tests/Support/KvAnalysisRecordsFixture.h"
 #include "../Tests/Source/Components/FileHandlers/KvAudioChunkFixtures.h"
 #include "../Tests/Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 #include "Components/FileHandlers/KvAnalysisFileWriter.h"

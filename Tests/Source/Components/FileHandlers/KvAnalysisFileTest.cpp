@@ -2,7 +2,7 @@
 #include "Components/FileHandlers/KvAnalysisFileWriter.h"
 #include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
-#include "Source/Components/FileHandlers/KvAnalysisRecordsFixture.h"
+#include "Support/KvAnalysisRecordsFixture.h"
 #include "Source/Components/FileHandlers/KvGrooveFileTestFixture.h"
 
 #include <climits>

@@ -8,7 +8,7 @@ namespace KV::Test
 {
 // Analysis record `g` of a plausible side: blocks of 48 samples, the first
 // outside the audio, the third with no land limit (infinite). Header-only:
-// the analysis file tests and the fuzz seeds both use it.
+// the analysis file tests, the record view tests and the fuzz seeds use it.
 inline KV::Data::KvAnalysisBlock analysisRecord(int g)
 {
     KV::Data::KvAnalysisBlock block;
