@@ -256,6 +256,23 @@ bool KvUserInteraction::showDialogCrashAtStart()
                          Text::TextIdDialogButtonsIgnore);
 }
 
+bool KvUserInteraction::showDialogReplaceFiles(const juce::StringArray& names)
+{
+    return askTwoButtons("Replace Files", nullptr, Text::TextIdDialogAlertReplaceFilesTitle,
+                         textWith(Text::TextIdDialogAlertReplaceFilesMessage, "Files", names.joinIntoString("\n")),
+                         Text::TextIdDialogButtonsYes, Text::TextIdDialogButtonsNo);
+}
+
+juce::File KvUserInteraction::chooseFile(const FileChooserRequest& request)
+{
+    FileChooserFunction chooser;
+    {
+        std::lock_guard lock(chooser_mutex);
+        chooser = chooser_override;
+    }
+    return chooser ? chooser(request) : chooseWithTheSystem(request);
+}
+
 juce::File KvUserInteraction::showDialogOpenProject() const
 {
     return chooseProjectFile(false, Text::translate(Text::TextIdDialogFileChooserOpenProjectTitle));
@@ -283,12 +300,7 @@ juce::File KvUserInteraction::chooseProjectFile(bool save, const juce::String& t
                                    .m_project_data_settings.m_default_project_data_directory.get();
     }
 
-    FileChooserFunction chooser;
-    {
-        std::lock_guard lock(chooser_mutex);
-        chooser = chooser_override;
-    }
-    juce::File chosen = chooser ? chooser(request) : chooseWithTheSystem(request);
+    juce::File chosen = chooseFile(request);
     if (chosen == juce::File())
         return {};
     if (save)
