@@ -75,6 +75,11 @@ TEST_F(KvExportNamingTest, TakenNamesAreNumberedFromTheFirstName)
     ASSERT_TRUE(exportPath().getChildFile("Album 3").create());
     EXPECT_EQ(KvExportNaming::createExportDirectory(exportPath(), "Album"), exportPath().getChildFile("Album 4"));
     EXPECT_FALSE(exportPath().getChildFile("Album 2 2").exists());
+
+    // The chosen export path is used as it is, characters and all.
+    const juce::File chosen = m_scratch.file("my,exports #1");
+    EXPECT_EQ(KvExportNaming::createExportDirectory(chosen, "Album"), chosen.getChildFile("Album"));
+    EXPECT_TRUE(chosen.getChildFile("Album").isDirectory());
 }
 
 // No export path, or a folder that cannot be made (a file stands in the

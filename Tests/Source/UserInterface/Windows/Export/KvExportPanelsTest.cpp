@@ -267,6 +267,13 @@ TEST_F(KvExportPanelsTest, LatheMasterHonoursItsIncludeIssuesSwitchWhereItIsShow
     ASSERT_EQ(exportFolders().size(), 2);
     const auto plain = KV::Test::decodeAudioFile(exportFolders()[1].getChildFile("Master - Side A.wav"));
     EXPECT_EQ(plain.metadata.getValue("NumCuePoints", ""), "1");
+
+    // A rebuild posted by a change leaves a page deleted before it runs alone.
+    auto* last = openLatheMaster();
+    ASSERT_NE(last, nullptr);
+    set(last->settings().m_export_merge_tracks, false);
+    delete m_window.getComponent();
+    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
 }
 
 // Unmerged preview: each track's file is its stretch of the side's preview,
