@@ -55,6 +55,8 @@ KvExportDialogAnalogPreview::KvExportDialogAnalogPreview()
     {
         KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
         lockForReading(lock);
+        // Filling the page's own copy concerns no one else.
+        KV::Data::KvNotificationChangeInfo scope(KV::Data::KvNotificationAction::ExportDialog_General);
         m_settings = lock.getAccess().getApplicationSettingsConst().m_export_settings.m_export_preview_settings;
     }
     updateControls();

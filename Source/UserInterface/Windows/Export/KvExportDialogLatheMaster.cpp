@@ -90,6 +90,8 @@ bool KvExportDialogLatheMaster::loadSettings()
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
     if (!lock.tryLock(AccessType::Read))
         return false;
+    // Filling the page's own copy concerns no one else.
+    KV::Data::KvNotificationChangeInfo scope(KV::Data::KvNotificationAction::ExportDialog_General);
     m_settings = lock.getAccess().getApplicationSettingsConst().m_export_settings.m_export_lathe_master_settings;
     m_settings_loaded = true;
     return true;

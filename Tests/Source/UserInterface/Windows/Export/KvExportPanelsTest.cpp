@@ -8,6 +8,7 @@
 
 #include "Components/FileHandlers/KvAudioFileWriter.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
+#include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
 #include "Support/KvLogCapture.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvUIInput.h"
@@ -35,9 +36,11 @@ constexpr const char* try_lock_error = "ErrorCode::Internal::TryLockError (Code:
 class KvExportPanelsTest : public KV::Test::KvExportTest
 {
 protected:
+    // Writes a value of a page's copy as its control would.
     template <class Item, class Value>
     static void set(Item& item, Value value)
     {
+        KV::Data::KvNotificationChangeInfo scope(KV::Data::KvNotificationAction::ExportDialog_General);
         item.set(value, ChangeOptions::SendNotification, ChangeSource::Setter);
     }
 
@@ -398,10 +401,14 @@ TEST_F(KvExportPanelsTest, BusyProjectDataWritesAndStoresNothing)
         [this](const auto& access)
         {
             auto& exports = access.getApplicationSettings().m_export_settings;
-            set(exports.m_export_lathe_master_settings.m_export_audio_format, KvExportAudioFormat::FLAC);
-            set(exports.m_export_lathe_master_settings.m_export_path, m_export_root);
-            set(exports.m_export_issue_settings.m_export_issue_format, KV::Data::KvExportIssueFormat::Csv);
-            set(exports.m_export_issue_settings.m_export_path, m_export_root);
+            exports.m_export_lathe_master_settings.m_export_audio_format.set(KvExportAudioFormat::FLAC,
+                                                                             ChangeOptions::None, ChangeSource::Setter);
+            exports.m_export_lathe_master_settings.m_export_path.set(m_export_root, ChangeOptions::None,
+                                                                     ChangeSource::Setter);
+            exports.m_export_issue_settings.m_export_issue_format.set(KV::Data::KvExportIssueFormat::Csv,
+                                                                      ChangeOptions::None, ChangeSource::Setter);
+            exports.m_export_issue_settings.m_export_path.set(m_export_root, ChangeOptions::None,
+                                                              ChangeSource::Setter);
         });
     KV::Test::KvLogCapture log;
     {

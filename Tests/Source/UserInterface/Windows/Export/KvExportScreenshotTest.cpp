@@ -91,7 +91,7 @@ TEST_F(KvExportScreenshotTest, ChoicePagesAndCompletionMessage)
 
     auto* lathe = next<KV::UI::KvExportDialogLatheMaster>(d.latheMasterButton());
     ASSERT_NE(lathe, nullptr);
-    lathe->settings().m_export_path.set(m_export_root, ChangeOptions::SendNotification, ChangeSource::Setter);
+    lathe->settings().m_export_path.set(m_export_root, ChangeOptions::None, ChangeSource::Setter);
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return lathe->audioFormatGroup().getNumControls() == 3; }));
     screen = shot("export-lathe-master-wav.png", *m_window);
     expectInside(*lathe);
@@ -112,7 +112,7 @@ TEST_F(KvExportScreenshotTest, ChoicePagesAndCompletionMessage)
 
     auto* issues = next<KV::UI::KvExportDialogIssues>(d.issuesButton());
     ASSERT_NE(issues, nullptr);
-    issues->settings().m_export_path.set(m_export_root, ChangeOptions::SendNotification, ChangeSource::Setter);
+    issues->settings().m_export_path.set(m_export_root, ChangeOptions::None, ChangeSource::Setter);
     screen = shot("export-issues.png", *m_window);
     expectInside(*issues);
 
