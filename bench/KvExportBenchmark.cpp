@@ -19,6 +19,7 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "UserInterface/Windows/Export/KvExportDialogLatheMaster.h"
+#include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
 #include "Support/KvEnvironmentOverride.h"
 
@@ -93,12 +94,16 @@ int main(int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI gui;
     KV::Lifecycle::createComponents();
     KV::Lifecycle::setRunLevel(Interfaceable::RunLevel::Running);
+    // The completion message is recorded, not shown: no window opens.
+    const auto previous =
+        KV::UI::KvIUserInteraction::setUserInteraction(std::make_shared<KV::Test::KvUserInteractionTestDouble>());
     KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate);
     export_root = home.home().getChildFile("exports");
     export_root.createDirectory();
     buildSide();
     project_gib = KV::Bench::peakMemoryGiB();
     benchmark::RunSpecifiedBenchmarks();
+    KV::UI::KvIUserInteraction::setUserInteraction(previous);
     KV::Lifecycle::destroyComponents();
     benchmark::Shutdown();
     return 0;

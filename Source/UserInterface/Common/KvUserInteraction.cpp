@@ -259,7 +259,7 @@ bool KvUserInteraction::showDialogCrashAtStart()
 bool KvUserInteraction::showDialogReplaceFiles(const juce::StringArray& names)
 {
     return askTwoButtons("Replace Files", nullptr, Text::TextIdDialogAlertReplaceFilesTitle,
-                         textWith(Text::TextIdDialogAlertReplaceFilesMessage, "Files", names.joinIntoString("\n")),
+                         textWith(Text::TextIdDialogAlertReplaceFilesMessage, "Filename", names.joinIntoString("\n")),
                          Text::TextIdDialogButtonsYes, Text::TextIdDialogButtonsNo);
 }
 

@@ -277,7 +277,7 @@ bool KvExportDialog::exportVantrelMaster()
         if (!outdated.isEmpty())
         {
             KvExportPanel::showRefused(Text::translateAndReplace(Text::TextIdDialogExportGrooveOutdatedMessage,
-                                                                 {"Sides", outdated.joinIntoString(", ")}),
+                                                                 {"Side", outdated.joinIntoString(", ")}),
                                        this);
             return false;
         }
@@ -298,7 +298,7 @@ bool KvExportDialog::exportVantrelMaster()
     if (!outdated.isEmpty())
     {
         KvExportPanel::showRefused(Text::translateAndReplace(Text::TextIdDialogExportGrooveOutdatedMessage,
-                                                             {"Sides", outdated.joinIntoString(", ")}),
+                                                             {"Side", outdated.joinIntoString(", ")}),
                                    this);
         return false;
     }

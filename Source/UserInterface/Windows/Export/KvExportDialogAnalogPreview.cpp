@@ -21,7 +21,6 @@ namespace
 {
 namespace Text = KV::Resources;
 using KV::Data::KvExportAudioFormat;
-using KV::ProjectHandling::AccessType;
 using KV::ProjectHandling::KvProjectDataLock;
 using KV::ProjectHandling::LockFlags;
 
@@ -52,13 +51,8 @@ KvExportDialogAnalogPreview::KvExportDialogAnalogPreview()
 {
     addAndMakeVisible(m_audio_format_group);
     addAndMakeVisible(m_export_group);
-    {
-        KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-        lockForReading(lock);
-        // Filling the page's own copy concerns no one else.
-        KV::Data::KvNotificationChangeInfo scope(KV::Data::KvNotificationAction::ExportDialog_General);
-        m_settings = lock.getAccess().getApplicationSettingsConst().m_export_settings.m_export_preview_settings;
-    }
+    if (!copyStoredSettings(m_settings, &KV::Data::KvExportSettings::m_export_preview_settings))
+        raiseBusy(KV_SOURCE_LOCATION);
     updateControls();
     registerForNotifications();
 }
@@ -70,21 +64,16 @@ KvExportDialogAnalogPreview::~KvExportDialogAnalogPreview()
 
 bool KvExportDialogAnalogPreview::includeIssuesOffered() const
 {
-    return m_settings.m_export_audio_format.get() != KvExportAudioFormat::FLAC && m_settings.m_export_merge_tracks.get();
+    return KvExportPanel::includeIssuesOffered(m_settings);
 }
 
 void KvExportDialogAnalogPreview::updateControls()
 {
-    using FormatItem = decltype(m_settings.m_export_audio_format);
     KV::Data::KvNotificationChangeInfo scope(KV::Data::KvNotificationAction::ExportDialog_General);
 
     m_audio_format_group.setGroupTitle(Text::translate(Text::TextIdDialogExportAudioOptionsGroup));
     m_audio_format_group.setHorizontalLayout(false);
-    m_audio_format_group.clearControls();
-    m_audio_format_group.addControl(new KvRadioControl<FormatItem>(m_settings.m_export_audio_format, 0), 0);
-    m_audio_format_group.addControl(new KvSwitchControl(m_settings.m_export_merge_tracks, true, 0), 0);
-    if (includeIssuesOffered())
-        m_audio_format_group.addControl(new KvSwitchControl(m_settings.m_export_include_issues, true, 0), 0);
+    fillAudioFormatGroup(m_audio_format_group, m_settings);
 
     m_export_group.setGroupTitle(Text::translate(Text::TextIdDialogExportExportOptionsGroup));
     m_export_group.setHorizontalLayout(false);
@@ -112,9 +101,7 @@ void KvExportDialogAnalogPreview::projectDataItemChanged(KV::Data::KvNotificatio
 
 KV::Data::KvNotificationProfile::EntryList KvExportDialogAnalogPreview::getNotificationRegistrations()
 {
-    auto entry = std::make_shared<KV::Data::KvNotificationProfile::Entry>();
-    entry->enabled_ids = {KV::Data::ItemId::ExportAudioFormat, KV::Data::ItemId::ExportMergeTracks};
-    return {entry};
+    return audioFormatRegistrations();
 }
 
 void KvExportDialogAnalogPreview::onExport()
@@ -126,9 +113,7 @@ void KvExportDialogAnalogPreview::onExport()
 
 void KvExportDialogAnalogPreview::applySettings()
 {
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    lockForWriting(lock);
-    lock.getAccess().getApplicationSettings().m_export_settings.m_export_preview_settings.assignFrom(m_settings);
+    storeSettings(m_settings, &KV::Data::KvExportSettings::m_export_preview_settings);
 }
 
 juce::File KvExportDialogAnalogPreview::exportAnalogPreview()
@@ -145,7 +130,7 @@ juce::File KvExportDialogAnalogPreview::exportAnalogPreview()
     if (!refused.isEmpty())
     {
         showRefused(Text::translateAndReplace(Text::TextIdDialogExportPreviewMissingMessage,
-                                              {"Sides", refused.joinIntoString(", ")}),
+                                              {"Side", refused.joinIntoString(", ")}),
                     this);
         return {};
     }

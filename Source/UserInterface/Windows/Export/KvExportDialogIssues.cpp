@@ -20,7 +20,6 @@ namespace KV::UI
 namespace
 {
 namespace Text = KV::Resources;
-using KV::ProjectHandling::AccessType;
 using KV::ProjectHandling::KvProjectDataLock;
 using KV::ProjectHandling::LockFlags;
 } // namespace
@@ -40,14 +39,8 @@ KvExportDialogIssues::~KvExportDialogIssues() = default;
 
 bool KvExportDialogIssues::loadSettings()
 {
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    if (!lock.tryLock(AccessType::Read))
-        return false;
-    // Filling the page's own copy concerns no one else.
-    KV::Data::KvNotificationChangeInfo scope(KV::Data::KvNotificationAction::ExportDialog_General);
-    m_settings = lock.getAccess().getApplicationSettingsConst().m_export_settings.m_export_issue_settings;
-    m_settings_loaded = true;
-    return true;
+    m_settings_loaded = copyStoredSettings(m_settings, &KV::Data::KvExportSettings::m_export_issue_settings);
+    return m_settings_loaded;
 }
 
 void KvExportDialogIssues::updateControls()
@@ -107,9 +100,7 @@ void KvExportDialogIssues::onExport()
 
 void KvExportDialogIssues::applySettings()
 {
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    lockForWriting(lock);
-    lock.getAccess().getApplicationSettings().m_export_settings.m_export_issue_settings.assignFrom(m_settings);
+    storeSettings(m_settings, &KV::Data::KvExportSettings::m_export_issue_settings);
 }
 
 juce::File KvExportDialogIssues::exportIssues()

@@ -24,7 +24,6 @@ namespace
 {
 namespace Text = KV::Resources;
 using KV::Data::KvExportAudioFormat;
-using KV::ProjectHandling::AccessType;
 using KV::ProjectHandling::KvProjectDataLock;
 using KV::ProjectHandling::LockFlags;
 
@@ -87,33 +86,22 @@ KvExportDialogLatheMaster::~KvExportDialogLatheMaster()
 
 bool KvExportDialogLatheMaster::loadSettings()
 {
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    if (!lock.tryLock(AccessType::Read))
-        return false;
-    // Filling the page's own copy concerns no one else.
-    KV::Data::KvNotificationChangeInfo scope(KV::Data::KvNotificationAction::ExportDialog_General);
-    m_settings = lock.getAccess().getApplicationSettingsConst().m_export_settings.m_export_lathe_master_settings;
-    m_settings_loaded = true;
-    return true;
+    m_settings_loaded = copyStoredSettings(m_settings, &KV::Data::KvExportSettings::m_export_lathe_master_settings);
+    return m_settings_loaded;
 }
 
 bool KvExportDialogLatheMaster::includeIssuesOffered() const
 {
-    return m_settings.m_export_audio_format.get() != KvExportAudioFormat::FLAC && m_settings.m_export_merge_tracks.get();
+    return KvExportPanel::includeIssuesOffered(m_settings);
 }
 
 void KvExportDialogLatheMaster::updateControls()
 {
-    using FormatItem = decltype(m_settings.m_export_audio_format);
     using UnitsItem = decltype(m_settings.m_display_units_export_lathe_master);
     KV::Data::KvNotificationChangeInfo scope(KV::Data::KvNotificationAction::ExportDialog_General);
 
     m_audio_format_group.setGroupTitle(Text::translate(Text::TextIdDialogExportAudioOptionsGroup));
-    m_audio_format_group.clearControls();
-    m_audio_format_group.addControl(new KvRadioControl<FormatItem>(m_settings.m_export_audio_format, 0), 0);
-    m_audio_format_group.addControl(new KvSwitchControl(m_settings.m_export_merge_tracks, true, 0), 0);
-    if (includeIssuesOffered())
-        m_audio_format_group.addControl(new KvSwitchControl(m_settings.m_export_include_issues, true, 0), 0);
+    fillAudioFormatGroup(m_audio_format_group, m_settings);
 
     m_cut_sheet_group.setGroupTitle(Text::translate(Text::TextIdDialogExportCutSheetOptionsGroup));
     m_cut_sheet_group.clearControls();
@@ -146,9 +134,7 @@ void KvExportDialogLatheMaster::projectDataItemChanged(KV::Data::KvNotificationD
 
 KV::Data::KvNotificationProfile::EntryList KvExportDialogLatheMaster::getNotificationRegistrations()
 {
-    auto entry = std::make_shared<KV::Data::KvNotificationProfile::Entry>();
-    entry->enabled_ids = {KV::Data::ItemId::ExportAudioFormat, KV::Data::ItemId::ExportMergeTracks};
-    return {entry};
+    return audioFormatRegistrations();
 }
 
 void KvExportDialogLatheMaster::onExport()
@@ -167,9 +153,7 @@ void KvExportDialogLatheMaster::onExport()
 
 void KvExportDialogLatheMaster::applySettings()
 {
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    lockForWriting(lock);
-    lock.getAccess().getApplicationSettings().m_export_settings.m_export_lathe_master_settings.assignFrom(m_settings);
+    storeSettings(m_settings, &KV::Data::KvExportSettings::m_export_lathe_master_settings);
 }
 
 juce::File KvExportDialogLatheMaster::exportLatheMaster(bool includeIssues)

@@ -72,6 +72,13 @@ void KvExportPanel::layoutButtons()
     KvLayout::relative(this, m_back_button, KvLayout::AlignLeftEdge | KvLayout::AlignBottomEdge, m, m);
 }
 
+KV::Data::KvNotificationProfile::EntryList KvExportPanel::audioFormatRegistrations()
+{
+    auto entry = std::make_shared<KV::Data::KvNotificationProfile::Entry>();
+    entry->enabled_ids = {KV::Data::ItemId::ExportAudioFormat, KV::Data::ItemId::ExportMergeTracks};
+    return {entry};
+}
+
 void KvExportPanel::scheduleRebuild()
 {
     juce::Component::SafePointer<KvExportPanel> page(this);

@@ -6,7 +6,14 @@
 #include <functional>
 
 #include "Components/ProjectData/ApplicationSettings/KvExportAudioFormat.h"
+#include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
+#include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
+#include "Components/ProjectData/Typewrapper/KvNotificationProfile.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "UserInterface/Controls/KvControlGroup.h"
+#include "UserInterface/Controls/KvRadioControl.h"
+#include "UserInterface/Controls/KvSwitchControl.h"
 #include "UserInterface/Controls/KvControlSet.h"
 
 namespace KV::UI
@@ -54,6 +61,60 @@ protected:
 
     // Export bottom right, Back bottom left, margin m.
     void layoutButtons();
+    // The member of the application's export settings a page edits a copy of.
+    template <class Settings>
+    using StoredSettings = Settings KV::Data::KvExportSettings::*;
+
+    // Copies the stored settings into the page's copy without waiting for the
+    // project data; false (the copy untouched) when they are busy.
+    template <class Settings>
+    static bool copyStoredSettings(Settings& copy, StoredSettings<Settings> stored)
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
+            return false;
+        // Filling the page's own copy concerns no one else.
+        KV::Data::KvNotificationChangeInfo scope(KV::Data::KvNotificationAction::ExportDialog_General);
+        copy = lock.getAccess().getApplicationSettingsConst().m_export_settings.*stored;
+        return true;
+    }
+
+    // Stores the page's copy as the application's settings; raises 207 when
+    // the project data are busy (the message thread never waits for them).
+    template <class Settings>
+    static void storeSettings(const Settings& copy, StoredSettings<Settings> stored)
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        lockForWriting(lock);
+        (lock.getAccess().getApplicationSettings().m_export_settings.*stored).assignFrom(copy);
+    }
+
+    // The include-issues switch is offered (and honoured) for merged WAV files only.
+    template <class Settings>
+    static bool includeIssuesOffered(const Settings& settings)
+    {
+        return settings.m_export_audio_format.get() != KV::Data::KvExportAudioFormat::FLAC &&
+               settings.m_export_merge_tracks.get();
+    }
+
+    // The audio format group of both audio exports: the format, merging and,
+    // where offered, the issue markers. Built under the page's action.
+    template <class Settings>
+    static void fillAudioFormatGroup(KvControlGroup& group, Settings& settings)
+    {
+        using FormatItem = decltype(settings.m_export_audio_format);
+        group.clearControls();
+        group.addControl(new KvRadioControl<FormatItem>(settings.m_export_audio_format, 0), 0);
+        group.addControl(new KvSwitchControl(settings.m_export_merge_tracks, true, 0), 0);
+        if (includeIssuesOffered(settings))
+            group.addControl(new KvSwitchControl(settings.m_export_include_issues, true, 0), 0);
+    }
+
+    // A rebuild after every change of the format or of merging.
+    static KV::Data::KvNotificationProfile::EntryList audioFormatRegistrations();
+
     // Rebuilds the controls later on the message thread, never inline: the
     // control whose change asked for it is still in its click handling. A
     // page deleted in the meantime is left alone.
