@@ -54,7 +54,9 @@ TEST_F(KvExportNamingTest, EveryTitleNamesANewFolderInsideTheExportPath)
         EXPECT_TRUE(folder.isDirectory());
         EXPECT_TRUE(folder.isAChildOf(exportPath()));
         if (c.folder != nullptr)
+        {
             EXPECT_EQ(folder.getRelativePathFrom(exportPath()), juce::String(c.folder));
+        }
         else
         {
             EXPECT_EQ(folder.getParentDirectory(), exportPath());

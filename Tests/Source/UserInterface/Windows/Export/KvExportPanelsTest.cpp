@@ -433,8 +433,12 @@ TEST_F(KvExportPanelsTest, BusyProjectDataWritesAndStoresNothing)
                          : static_cast<KV::UI::KvExportPanel*>(openIssues());
             ASSERT_NE(page, nullptr);
             for (auto* child : page->getChildren())
+            {
                 if (auto* group = dynamic_cast<KV::UI::KvControlGroup*>(child))
+                {
                     EXPECT_EQ(group->getNumControls(), 0);
+                }
+            }
             ASSERT_TRUE(KV::Test::pressButton(*page, "Export"));
             EXPECT_EQ(log.count(try_lock_error), errors + 1);
             EXPECT_TRUE(everythingExported().isEmpty());
