@@ -65,6 +65,8 @@ public:
     virtual bool showDialogGrooveShouldUpdate(juce::Component* parent) = 0;
     virtual bool showDialogCrashAtCrash() = 0;
     virtual bool showDialogCrashAtStart() = 0;
+    // Files of these names exist already: true to replace them.
+    virtual bool showDialogReplaceFiles(const juce::StringArray& names) = 0;
 
     // The project file choosers (message thread only); an empty file when
     // nothing was chosen.

@@ -578,4 +578,8 @@ inline const TextKey TextIdDialogUpdateTitle{"TextIdDialogUpdateTitle"};
 inline const TextKey TextIdDialogUpdateMessage{"TextIdDialogUpdateMessage"};
 inline const TextKey TextIdDialogWhatsNewTitle{"TextIdDialogWhatsNewTitle"};
 inline const TextKey TextIdDialogLimitedDiskSpaceTitle{"TextIdDialogLimitedDiskSpaceTitle"};
+inline const TextKey TextIdDialogAlertReplaceFilesTitle{"TextIdDialogAlertReplaceFilesTitle"};
+inline const TextKey TextIdDialogAlertReplaceFilesMessage{"TextIdDialogAlertReplaceFilesMessage"};
+inline const TextKey TextIdDialogExportGrooveOutdatedMessage{"TextIdDialogExportGrooveOutdatedMessage"};
+inline const TextKey TextIdDialogExportPreviewMissingMessage{"TextIdDialogExportPreviewMissingMessage"};
 } // namespace KV::Resources

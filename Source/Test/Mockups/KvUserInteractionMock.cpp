@@ -69,6 +69,11 @@ bool KvUserInteractionMock::showDialogCrashAtStart()
     return m_answer.load();
 }
 
+bool KvUserInteractionMock::showDialogReplaceFiles(const juce::StringArray&)
+{
+    return m_answer.load();
+}
+
 juce::File KvUserInteractionMock::showDialogOpenProject() const
 {
     std::lock_guard lock(m_mutex);

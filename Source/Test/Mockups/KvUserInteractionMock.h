@@ -29,6 +29,7 @@ public:
     bool showDialogGrooveShouldUpdate(juce::Component* parent) override;
     bool showDialogCrashAtCrash() override;
     bool showDialogCrashAtStart() override;
+    bool showDialogReplaceFiles(const juce::StringArray& names) override;
     juce::File showDialogOpenProject() const override;
     juce::File showDialogSaveProject() const override;
     void showDialogError(juce::Component* parent,

@@ -275,6 +275,19 @@ bool KvUserInteraction::showDialogCrashAtStart()
                          Text::TextIdDialogButtonsIgnore);
 }
 
+bool KvUserInteraction::showDialogReplaceFiles(const juce::StringArray& names)
+{
+    return askTwoButtons("Replace Files", nullptr, Text::TextIdDialogAlertReplaceFilesTitle,
+                         textWith(Text::TextIdDialogAlertReplaceFilesMessage, "Filename", names.joinIntoString("\n")),
+                         Text::TextIdDialogButtonsYes, Text::TextIdDialogButtonsNo);
+}
+
+juce::File KvUserInteraction::chooseFile(const FileChooserRequest& request)
+{
+    const FileChooserFunction chooser = currentChooser();
+    return chooser ? chooser(request) : chooseWithTheSystem(request);
+}
+
 juce::File KvUserInteraction::showDialogOpenProject() const
 {
     return chooseProjectFile(false, Text::translate(Text::TextIdDialogFileChooserOpenProjectTitle));
@@ -302,8 +315,7 @@ juce::File KvUserInteraction::chooseProjectFile(bool save, const juce::String& t
                                    .m_project_data_settings.m_default_project_data_directory.get();
     }
 
-    const FileChooserFunction chooser = currentChooser();
-    juce::File chosen = chooser ? chooser(request) : chooseWithTheSystem(request);
+    juce::File chosen = chooseFile(request);
     if (chosen == juce::File())
         return {};
     if (save)

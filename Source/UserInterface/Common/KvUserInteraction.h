@@ -38,6 +38,10 @@ public:
     // The project file the save chooser's choice becomes: the chosen name
     // less its last extension, plus the project file extension.
     static juce::File makeProjectFile(const juce::File& chosen, const juce::String& extension);
+    // Shows the chooser in place (a test's, else the operating system's) on
+    // the message thread; empty when nothing was chosen. The caller holds no
+    // project-data lock.
+    static juce::File chooseFile(const FileChooserRequest& request);
 
     KvUserResponse showDialogSaveChanges(juce::Component* parent) override;
     KvUserResponse showDialogApplySettings() override;
@@ -49,6 +53,7 @@ public:
     bool showDialogGrooveShouldUpdate(juce::Component* parent) override;
     bool showDialogCrashAtCrash() override;
     bool showDialogCrashAtStart() override;
+    bool showDialogReplaceFiles(const juce::StringArray& names) override;
     juce::File showDialogOpenProject() const override;
     juce::File showDialogSaveProject() const override;
     void showDialogError(juce::Component* parent,

@@ -30,6 +30,10 @@ public:
     }
     bool showDialogCrashAtCrash() override { return ask("CrashAtCrash", m_answer); }
     bool showDialogCrashAtStart() override { return ask("CrashAtStart", m_answer); }
+    bool showDialogReplaceFiles(const juce::StringArray& names) override
+    {
+        return ask("ReplaceFiles:" + names.joinIntoString(",").toStdString(), m_replace_files);
+    }
     juce::File showDialogOpenProject() const override { return {}; }
     juce::File showDialogSaveProject() const override { return {}; }
     void showDialogError(juce::Component*, std::shared_ptr<KV::ErrorHandling::KvErrorData_Base>) override
@@ -49,6 +53,7 @@ public:
     void answerUseMarkers(bool answer) { m_use_markers = answer; }
     void answerGrooveMustUpdate(bool answer) { m_groove_must_update = answer; }
     void answerGrooveShouldUpdate(bool answer) { m_groove_should_update = answer; }
+    void answerReplaceFiles(bool answer) { m_replace_files = answer; }
 
     std::vector<std::string> questions() const
     {
@@ -73,6 +78,7 @@ private:
     std::atomic<bool> m_groove_must_update{false};
     std::atomic<bool> m_groove_should_update{false};
     std::atomic<bool> m_answer{false};
+    std::atomic<bool> m_replace_files{false};
     std::atomic<KV::UI::KvUserResponse> m_response{KV::UI::KvUserResponse::Cancel};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_questions;

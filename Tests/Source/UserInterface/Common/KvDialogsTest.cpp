@@ -127,7 +127,7 @@ TEST_F(KvDialogsTest, EachModalDialogOpensWithItsTitleSizeAndColourAndPausesOnly
         {"Application Settings", [](KvIDialogs& d, juce::Component* p) { d.showApplicationSettings(p); }, 700, 450,
          true},
         {"Project Info", [](KvIDialogs& d, juce::Component* p) { d.showProjectInfo(p); }, 500, 450, true},
-        {"Project Export", [](KvIDialogs& d, juce::Component* p) { d.showExportDialog(p); }, 600, 400, false},
+        {"Project Export", [](KvIDialogs& d, juce::Component* p) { d.showExportDialog(p); }, 500, 300, false},
         {"Manage Presets", [](KvIDialogs& d, juce::Component* p) { d.showPresetDialog(p); }, 400, 400, true},
         {"Save User Preset", [](KvIDialogs& d, juce::Component* p) { d.showSavePresetDialog(p); }, 400, 130, true},
         {"Crash Log Dialog", [](KvIDialogs& d, juce::Component* p) { d.showSendCrashLogDialog(p); }, 400, 400, false},

@@ -137,6 +137,9 @@ TEST_F(KvUserInteractionTest, EveryQuestionShowsItsTextsAndReturnsTheAnswerOfThe
     auto should = [](KvUserInteraction& u) { return int(u.showDialogGrooveShouldUpdate(nullptr)); };
     auto at_crash = [](KvUserInteraction& u) { return int(u.showDialogCrashAtCrash()); };
     auto at_start = [](KvUserInteraction& u) { return int(u.showDialogCrashAtStart()); };
+    auto replace = [](KvUserInteraction& u)
+    { return int(u.showDialogReplaceFiles(juce::StringArray({"Mix - Side A.grv", "Mix - Side B.grv"}))); };
+    const char* replace_text = "These files exist already:\nMix - Side A.grv\nMix - Side B.grv\nDo you want to replace them?";
 
     const std::vector<QuestionRow> rows = {
         {"save: Save", save, save_title, save_text, letter('s'), 1},
@@ -162,6 +165,8 @@ TEST_F(KvUserInteractionTest, EveryQuestionShowsItsTextsAndReturnsTheAnswerOfThe
         {"crash: Escape", at_crash, "Oh no! :(", crash_text, escape_key, 0},
         {"start: Return", at_start, "Oh no! :(", start_text, return_key, 1},
         {"start: i", at_start, "Oh no! :(", start_text, letter('i'), 0},
+        {"replace: y", replace, "Replace Files?", replace_text, letter('y'), 1},
+        {"replace: Escape", replace, "Replace Files?", replace_text, escape_key, 0},
     };
 
     for (const bool other_thread : {false, true})
