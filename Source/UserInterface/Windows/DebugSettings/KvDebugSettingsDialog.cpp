@@ -138,10 +138,10 @@ void KvDebugSettingsDialog::applySettings()
     }
     else
     {
-        // No limit, and no busy threads left from one.
+        // No limit. The busy threads are replaced or stopped below; a count
+        // that is no number leaves them running.
         const int result = cpu.restrictAvailableCpuCores(0) ? 1 : 0;
         KV_ASSERT(result != 0);
-        cpu.stopBusyThreads();
     }
 
     if (!m_busy_threads_toggle.getToggleState())

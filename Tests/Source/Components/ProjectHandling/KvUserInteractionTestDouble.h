@@ -49,6 +49,7 @@ public:
     void answerUseMarkers(bool answer) { m_use_markers = answer; }
     void answerGrooveMustUpdate(bool answer) { m_groove_must_update = answer; }
     void answerGrooveShouldUpdate(bool answer) { m_groove_should_update = answer; }
+    void answerThreeButtonQuestions(KV::UI::KvUserResponse response) { m_response = response; }
 
     std::vector<std::string> questions() const
     {
