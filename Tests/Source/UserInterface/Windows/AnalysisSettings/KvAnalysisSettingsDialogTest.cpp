@@ -35,9 +35,17 @@ using Orlisk::Typewrapper::ChangeSource;
 constexpr int velocity_row = 0;
 constexpr int width_row = 1;
 
+// Questions are answered by a double: no alert may wait for a user here.
 class KvAnalysisSettingsDialogTest : public KV::Test::KvUITest
 {
 protected:
+    KvAnalysisSettingsDialogTest()
+        : m_answers(std::make_shared<KV::Test::KvUserInteractionTestDouble>()),
+          m_previous_answers(KV::UI::KvIUserInteraction::setUserInteraction(m_answers))
+    {
+    }
+    ~KvAnalysisSettingsDialogTest() override { KV::UI::KvIUserInteraction::setUserInteraction(m_previous_answers); }
+
     // Opens the window as the menu does and gives it the keyboard focus.
     KvAnalysisSettingsDialog* open()
     {
@@ -64,6 +72,8 @@ protected:
     // Types a number into a threshold's value field: click, keys, Return.
     static void typeThreshold(KvAnalysisSettingsDialog& dialog, int row, const juce::String& text)
     {
+        // A rebuild still queued (after an apply) would replace the field.
+        ASSERT_TRUE(KV::Test::deliverPendingMessages());
         auto& field = threshold(dialog, row).valueLabel();
         KV::Test::clickMouse(field);
         auto* editor = field.getCurrentTextEditor();
@@ -101,6 +111,8 @@ protected:
         EXPECT_TRUE(dialog.okButton().isEnabled());
     }
 
+    std::shared_ptr<KV::Test::KvUserInteractionTestDouble> m_answers;
+    KV::UI::KvIUserInteraction::Ptr m_previous_answers;
     juce::Component::SafePointer<KV::UI::KvDialogWindow> m_window;
     KV::Test::KvSettingsMessageRecorder m_messages;
 };
@@ -151,10 +163,11 @@ TEST_F(KvAnalysisSettingsDialogTest, OpensCleanWithTheProjectsValuesAtTheirPlace
     const juce::Image edited = KV::Test::captureRootWindow();
     KV::Test::writeArtefact(edited, "analysis_settings_edited.png");
     const auto field = threshold(*dialog, width_row).valueLabel().getScreenBounds();
-    EXPECT_TRUE(KV::Test::areaHoldsColour(edited, field, juce::Colours::white, 90)) << "the typed value";
+    EXPECT_TRUE(KV::Test::areaHoldsColour(edited, field, juce::Colour(216, 216, 82), 40)) << "the typed value";
 }
 
-// Edit, edit back, Apply, Ok while busy, Ok; Escape after an edit reloads.
+// Edit, edit back, Apply, Ok while busy, Ok; Close while busy does nothing;
+// Escape after an edit asks, and Revert reloads.
 TEST_F(KvAnalysisSettingsDialogTest, EditsReachTheProjectOnlyThroughApplyOrOk)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
@@ -204,8 +217,12 @@ TEST_F(KvAnalysisSettingsDialogTest, EditsReachTheProjectOnlyThroughApplyOrOk)
         EXPECT_TRUE(m_window->isVisible());
         expectEdited(*dialog);
     }
+    // Escape is the window's close request: with an edit pending it asks;
+    // Revert reloads the copy and hides the window.
+    m_answers->answerThreeButtonQuestions(KvUserResponse::No);
     KV::Test::pressKey(*m_window, juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(m_answers->questions(), std::vector<std::string>{"ApplySettings"});
     EXPECT_NEAR(dialog->settings().m_groove_width_warning_threshold.get().value(), 0.030, 1e-12) << "reloaded";
     expectClean(*dialog);
     EXPECT_NEAR(projectWidth(), 0.030, 1e-12);
@@ -229,8 +246,7 @@ TEST_F(KvAnalysisSettingsDialogTest, TheCloseButtonAsksWhatBecomesOfAnEdit)
         {KvUserResponse::No, true, 0.025, 0.025},
         {KvUserResponse::Yes, true, 0.040, 0.040},
     };
-    auto answers = std::make_shared<KV::Test::KvUserInteractionTestDouble>();
-    const auto previous = KV::UI::KvIUserInteraction::setUserInteraction(answers);
+    auto& answers = m_answers;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(static_cast<int>(c.answer));
@@ -274,7 +290,6 @@ TEST_F(KvAnalysisSettingsDialogTest, TheCloseButtonAsksWhatBecomesOfAnEdit)
         EXPECT_EQ(log.count("Try Lock Failed"), 1);
     }
     EXPECT_EQ(answers->questions().size(), asked);
-    KV::UI::KvIUserInteraction::setUserInteraction(previous);
 }
 
 // Switching the display units while an edit is pending rebuilds the

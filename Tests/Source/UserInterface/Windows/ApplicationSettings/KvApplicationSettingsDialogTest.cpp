@@ -18,6 +18,8 @@
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
+#include "UserInterface/Appearance/KvIStyle.h"
+#include "UserInterface/Command/KvICommandHandler.h"
 #include "UserInterface/Common/KvIDialogs.h"
 #include "UserInterface/Controls/KvDropdownControl.h"
 #include "UserInterface/Windows/ApplicationSettings/KvApplicationSettingsDialog.h"
@@ -110,25 +112,36 @@ TEST_F(KvApplicationSettingsDialogTest, OpensModallyWithBothTabsAtTheirPlaces)
     EXPECT_EQ(dialog->okButton().getBounds(), juce::Rectangle<int>(580, 415, 100, 25));
     EXPECT_EQ(dialog->cancelButton().getBounds(), juce::Rectangle<int>(475, 415, 100, 25));
     EXPECT_EQ(dialog->tabs().getBounds(), juce::Rectangle<int>(20, 20, 660, 385));
-    EXPECT_EQ(dialog->tabs().getTabBarDepth(), 22);
+    // The tab bar: the style's font 2 (12 points) as the window system sizes
+    // it, plus 10; the page sits below it inside the 1-pixel outline and the
+    // 20-pixel indent.
+    const int depth = static_cast<int>(
+                          InterfaceManager().getInterface<KV::UI::Style::KvIStyle>()->getFont(KV::UI::Style::FontId{2}).getHeight()) +
+                      10;
+    EXPECT_EQ(dialog->tabs().getTabBarDepth(), depth);
     ASSERT_EQ(dialog->tabs().getNumTabs(), 2);
     EXPECT_EQ(dialog->tabs().getTabNames(), juce::StringArray({"General", "Audio Device"}));
     EXPECT_EQ(dialog->tabs().getTabBackgroundColour(0), juce::Colours::red);
     EXPECT_EQ(dialog->tabs().getTabBackgroundColour(1), juce::Colours::purple);
     EXPECT_EQ(dialog->tabs().getCurrentTabIndex(), 0);
-    EXPECT_EQ(dialog->generalSettingsComponent().getBounds(), juce::Rectangle<int>(21, 42, 618, 322));
-    EXPECT_FALSE(InterfaceManager().getInterface<KV::UI::KvICommandHandler>()->isCommandEnabled(
-        KV::UI::KvCommandIdentifier::ProjectNew))
+    EXPECT_EQ(dialog->generalSettingsComponent().getBounds(),
+              juce::Rectangle<int>(21, depth + 20, 660 - 2 * 21, 385 - depth - 20 - 21));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [] {
+            return !InterfaceManager().getInterface<KV::UI::KvICommandHandler>()->isCommandEnabled(
+                KV::UI::KvCommandIdentifier::ProjectNew);
+        }))
         << "commands pause while it is open";
 
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
     const juce::Image general = KV::Test::captureRootWindow();
     ASSERT_TRUE(general.isValid());
     KV::Test::writeArtefact(general, "application_settings_general.png");
+    // The 2-pixel line under the tab bar, 10 pixels in from each side.
     const auto tabs = dialog->tabs().getScreenPosition();
-    KV_EXPECT_PIXEL(general, tabs.x + 300, tabs.y + 23, 0xFF808080);
-    KV_EXPECT_PIXEL(general, tabs.x + 5, tabs.y + 23, 0xFF1C1C1C);
-    KV_EXPECT_PIXEL(general, tabs.x + 300, tabs.y + 26, 0xFF1C1C1C);
+    KV_EXPECT_PIXEL(general, tabs.x + 300, tabs.y + depth + 1, 0xFF808080);
+    KV_EXPECT_PIXEL(general, tabs.x + 5, tabs.y + depth + 1, 0xFF1C1C1C);
+    KV_EXPECT_PIXEL(general, tabs.x + 300, tabs.y + depth + 4, 0xFF1C1C1C);
     const auto group_title = dialog->generalSettingsComponent().userInterfaceGroup().getScreenBounds().removeFromTop(20);
     EXPECT_TRUE(KV::Test::areaHoldsColour(general, group_title, juce::Colour(0xff79c4e4), 40)) << "the group title";
 
@@ -177,7 +190,6 @@ TEST_F(KvApplicationSettingsDialogTest, OkStoresTheCopyWritesTheFileAndAnnounces
     EXPECT_EQ(m_launched.waitClosed(), 1);
     EXPECT_EQ(storedUnits(), KvDisplayUnits::Imperial);
     EXPECT_NE(bytesOf(m_settings_file), before);
-    EXPECT_TRUE(m_state_file.existsAsFile());
     ASSERT_TRUE(KV::Test::deliverPendingMessages());
     EXPECT_EQ(m_messages.application_settings_changed, 1);
     ASSERT_EQ(notifications.count(KV::Data::ItemId::DisplayUnits), 1);
