@@ -339,3 +339,22 @@ TEST_F(KvAnalysisSettingsDialogTest, CloseDialogHidesOnlyForItsOwnId)
     EXPECT_EQ(m_window->getContentComponent(), dialog) << "hidden, not deleted";
 }
 } // namespace
+
+namespace
+{
+// Another thread writes the project: a reload asked for meanwhile reads
+// nothing (it reports the failed try) instead of reading beside the writer.
+TEST_F(KvAnalysisSettingsDialogTest, AReloadWhileAnotherThreadWritesReadsNothing)
+{
+    auto* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    KV::Test::KvProjectDataLockHolder writer(AccessType::Write);
+    ASSERT_TRUE(writer.isHeld());
+    KV::Test::KvLogCapture log;
+    KV::Messaging::KvMessageHandler::postMessageAsync(
+        new KV::Test::MessageAnalysisSettingsChanged(SettingsChangeOrigin::ProjectOrPreset));
+    ASSERT_TRUE(KV::Test::deliverPendingMessages());
+    EXPECT_EQ(log.count("Try Lock Failed"), 1);
+    expectClean(*dialog);
+}
+} // namespace
