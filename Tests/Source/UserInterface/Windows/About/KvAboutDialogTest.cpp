@@ -93,13 +93,13 @@ TEST_F(KvAboutDialogTest, OpenedThroughTheLauncherItClosesOnlyOnItsOwnCloseDialo
     auto* about = dynamic_cast<KvAboutDialog*>(window->getContentComponent());
     ASSERT_NE(about, nullptr);
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return window->isShowing(); }));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
-
-    const juce::Image shot = KV::Test::captureRootWindow();
-    ASSERT_TRUE(shot.isValid());
-    KV::Test::writeArtefact(shot, "about.png");
     const auto origin = about->getScreenPosition();
     const auto product = about->productLabel().getBounds() + origin;
+    const juce::Image shot = KV::Test::captureWhenShown(
+        *window, [&](const juce::Image& image)
+        { return KV::Test::areaHoldsColour(image, product, juce::Colour(216, 216, 82), 40); });
+    ASSERT_TRUE(shot.isValid());
+    KV::Test::writeArtefact(shot, "about.png");
     EXPECT_TRUE(KV::Test::areaHoldsColour(shot, product, juce::Colour(216, 216, 82), 40)) << "the product name";
     const auto version = about->versionLabel().getBounds() + origin;
     EXPECT_TRUE(KV::Test::areaHoldsColour(shot, version, juce::Colours::white, 110)) << "the version line";

@@ -148,21 +148,23 @@ TEST_F(KvAnalysisSettingsDialogTest, OpensCleanWithTheProjectsValuesAtTheirPlace
     EXPECT_EQ(threshold(*dialog, width_row).unitLabel().getText(), juce::String::fromUTF8("\xC2\xB5m"));
     EXPECT_EQ(dialog->filterGroup().getNumControls(), 2);
 
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
-    const juce::Image clean = KV::Test::captureRootWindow();
+    const auto origin = dialog->getScreenPosition();
+    const auto title = dialog->thresholdGroup().getScreenBounds().removeFromTop(20);
+    const juce::Image clean = KV::Test::captureWhenShown(
+        *m_window, [&](const juce::Image& shot)
+        { return KV::Test::areaHoldsColour(shot, title, juce::Colour(0xff79c4e4), 40); });
     ASSERT_TRUE(clean.isValid());
     KV::Test::writeArtefact(clean, "analysis_settings_clean.png");
-    const auto origin = dialog->getScreenPosition();
     KV_EXPECT_PIXEL(clean, origin.x + 5, origin.y + 5, 0xFF1C1C1C);
-    const auto title = dialog->thresholdGroup().getScreenBounds().removeFromTop(20);
     EXPECT_TRUE(KV::Test::areaHoldsColour(clean, title, juce::Colour(0xff79c4e4), 40)) << "the group title";
 
     typeThreshold(*dialog, width_row, "40");
     expectEdited(*dialog);
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
-    const juce::Image edited = KV::Test::captureRootWindow();
-    KV::Test::writeArtefact(edited, "analysis_settings_edited.png");
     const auto field = threshold(*dialog, width_row).valueLabel().getScreenBounds();
+    const juce::Image edited = KV::Test::captureWhenShown(
+        *m_window, [&](const juce::Image& shot)
+        { return KV::Test::areaHoldsColour(shot, field, juce::Colour(216, 216, 82), 40); });
+    KV::Test::writeArtefact(edited, "analysis_settings_edited.png");
     EXPECT_TRUE(KV::Test::areaHoldsColour(edited, field, juce::Colour(216, 216, 82), 40)) << "the typed value";
 }
 

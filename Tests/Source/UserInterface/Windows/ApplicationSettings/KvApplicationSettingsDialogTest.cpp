@@ -133,12 +133,13 @@ TEST_F(KvApplicationSettingsDialogTest, OpensModallyWithBothTabsAtTheirPlaces)
         }))
         << "commands pause while it is open";
 
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
-    const juce::Image general = KV::Test::captureRootWindow();
-    ASSERT_TRUE(general.isValid());
-    KV::Test::writeArtefact(general, "application_settings_general.png");
     // The 2-pixel line under the tab bar, 10 pixels in from each side.
     const auto tabs = dialog->tabs().getScreenPosition();
+    const juce::Image general = KV::Test::captureWhenShown(
+        *m_launched.window, [&](const juce::Image& shot)
+        { return KV::Test::isNearColour(shot.getPixelAt(tabs.x + 300, tabs.y + depth + 1), juce::Colour(0xFF808080)); });
+    ASSERT_TRUE(general.isValid());
+    KV::Test::writeArtefact(general, "application_settings_general.png");
     KV_EXPECT_PIXEL(general, tabs.x + 300, tabs.y + depth + 1, 0xFF808080);
     KV_EXPECT_PIXEL(general, tabs.x + 5, tabs.y + depth + 1, 0xFF1C1C1C);
     KV_EXPECT_PIXEL(general, tabs.x + 300, tabs.y + depth + 4, 0xFF1C1C1C);
@@ -159,10 +160,11 @@ TEST_F(KvApplicationSettingsDialogTest, OpensModallyWithBothTabsAtTheirPlaces)
     };
     look(dialog->audioDeviceSelector());
     EXPECT_TRUE(null_device_shown);
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
-    const juce::Image audio = KV::Test::captureRootWindow();
-    KV::Test::writeArtefact(audio, "application_settings_audio.png");
     const auto page = dialog->audioDeviceSelector().getScreenBounds();
+    const juce::Image audio = KV::Test::captureWhenShown(
+        *m_launched.window,
+        [&](const juce::Image& shot) { return KV::Test::areaHoldsColour(shot, page, juce::Colours::white, 80); });
+    KV::Test::writeArtefact(audio, "application_settings_audio.png");
     EXPECT_TRUE(KV::Test::areaHoldsColour(audio, page, juce::Colours::white, 80)) << "the device selector's texts";
 
     KV::Test::clickMouse(dialog->cancelButton());
@@ -312,10 +314,17 @@ TEST_F(KvApplicationSettingsDialogTest, OpeningWhilePlayingStopsPlayback)
         KV::Test::KvLogCapture log;
         auto* dialog = open();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(log.count("MainComponent::handleCommandTransportTogglePlayback"), playing ? 1 : 0);
+        // The log lines arrive through the logger's own thread.
+        if (playing)
+            EXPECT_TRUE(KV::Test::waitUntil(
+                [&log] { return log.count("MainComponent::handleCommandTransportTogglePlayback") == 1; }));
+        else
+            EXPECT_EQ(log.count("MainComponent::handleCommandTransportTogglePlayback"), 0);
         KV::Test::clickMouse(dialog->cancelButton());
         EXPECT_EQ(m_launched.waitClosed(), 2);
         audio.stopPlayback();
+        // The commands resume once the closed dialog's message is delivered.
+        ASSERT_TRUE(KV::Test::deliverPendingMessages());
     }
 }
 

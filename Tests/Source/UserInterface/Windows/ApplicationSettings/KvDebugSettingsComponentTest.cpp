@@ -10,12 +10,12 @@
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
-#include "Support/UI/KvXServer.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvIStyle.h"
 #include "UserInterface/Controls/KvRotaryRow.h"
 #include "UserInterface/Controls/KvSwitchControl.h"
 #include "UserInterface/Windows/ApplicationSettings/KvDebugSettingsComponent.h"
+#include "Source/UserInterface/Windows/AnalysisSettings/KvSettingsDialogTestSupport.h"
 
 namespace
 {
@@ -67,16 +67,6 @@ struct PanelWindow
     KV::UI::KvRotaryRow& rotaryRow(int index)
     {
         return *dynamic_cast<KV::UI::KvRotaryRow*>(panel->group().getControl(index));
-    }
-    // Lets the window owner read the X events the resize brought (the
-    // exposure of the new area), so a screenshot shows the window as it is.
-    void settleOnScreen()
-    {
-        for (int i = 0; i < 10; ++i)
-        {
-            KV::Test::XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(window->getWindowHandle()));
-            KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(30));
-        }
     }
     void clickSwitch(int index)
     {
@@ -145,13 +135,15 @@ TEST_F(KvDebugSettingsComponentTest, TheFragmentSwitchAddsItsRowsAndResizesPanel
     EXPECT_EQ(shown.rotaryRow(6).unitLabel().getText(), "revolutions (0 == auto)");
     EXPECT_EQ(shown.rotaryRow(6).unitLabel().getWidth(), 100);
 
-    shown.settleOnScreen();
-    const juce::Image tall = KV::Test::captureRootWindow();
-    ASSERT_TRUE(tall.isValid());
-    KV::Test::writeArtefact(tall, "debug_layout_panel_360.png");
     const auto origin = panel.getScreenPosition();
     const auto unit = shown.rotaryRow(6).unitLabel().getBounds() + shown.rotaryRow(6).getPosition() +
                       panel.group().getPosition() + origin;
+    const juce::Image tall = KV::Test::captureWhenShown(
+        *shown.window, [&](const juce::Image& shot)
+        { return KV::Test::isNearColour(shot.getPixelAt(origin.x + 5, origin.y + 355), juce::Colour(0xFF1C1C1C)) &&
+                 KV::Test::areaHoldsColour(shot, unit, juce::Colours::white, 90); });
+    ASSERT_TRUE(tall.isValid());
+    KV::Test::writeArtefact(tall, "debug_layout_panel_360.png");
     EXPECT_TRUE(KV::Test::areaHoldsColour(tall, unit, juce::Colours::white, 90)) << "the count's unit text";
     KV_EXPECT_PIXEL(tall, origin.x + 5, origin.y + 355, 0xFF1C1C1C);
 
@@ -161,10 +153,14 @@ TEST_F(KvDebugSettingsComponentTest, TheFragmentSwitchAddsItsRowsAndResizesPanel
     EXPECT_EQ(panel.getHeight(), 250);
     EXPECT_EQ(shown.window->getContentComponent()->getHeight(), 250);
 
-    shown.settleOnScreen();
-    const juce::Image small = KV::Test::captureRootWindow();
-    KV::Test::writeArtefact(small, "debug_layout_panel_250.png");
     const auto title = panel.group().getBounds().removeFromTop(20) + panel.getScreenPosition();
+    const auto below = panel.getScreenPosition() + juce::Point<int>(5, 300);
+    // Shrunk: below the panel the root window (black) shows again.
+    const juce::Image small = KV::Test::captureWhenShown(
+        *shown.window, [&](const juce::Image& shot)
+        { return KV::Test::isNearColour(shot.getPixelAt(below.x, below.y), juce::Colours::black); });
+    KV::Test::writeArtefact(small, "debug_layout_panel_250.png");
+    KV_EXPECT_PIXEL(small, below.x, below.y, 0xFF000000);
     EXPECT_TRUE(KV::Test::areaHoldsColour(small, title, juce::Colour(0xff79c4e4), 40)) << "the group title";
 }
 

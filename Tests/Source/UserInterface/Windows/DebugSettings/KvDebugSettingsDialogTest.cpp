@@ -258,13 +258,14 @@ TEST_F(KvDebugSettingsDialogTest, ControlsSitAtTheirPlacesInTheLaunchersWindow)
         EXPECT_EQ(row.control->getBounds(), row.bounds) << row.control->getName();
     EXPECT_GT(text_width, 40) << "\"Assert mode\" fits its label";
 
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
-    const juce::Image shot = KV::Test::captureRootWindow();
+    const auto origin = dialog->getScreenPosition();
+    const auto field = dialog->busyThreadsLabel().getBounds() + origin;
+    const juce::Image shot = KV::Test::captureWhenShown(
+        *m_window, [&](const juce::Image& image)
+        { return KV::Test::areaHoldsColour(image, field, juce::Colour(0xFFD9D9D9), 40); });
     ASSERT_TRUE(shot.isValid());
     KV::Test::writeArtefact(shot, "debug_settings.png");
-    const auto origin = dialog->getScreenPosition();
     KV_EXPECT_PIXEL(shot, origin.x + 5, origin.y + 5, 0xFF1C1C1C);
-    const auto field = dialog->busyThreadsLabel().getBounds() + origin;
     EXPECT_TRUE(KV::Test::areaHoldsColour(shot, field, juce::Colour(0xFFD9D9D9), 40)) << "the busy-thread number";
     const auto caption = dialog->assertModeLabel().getBounds() + origin;
     EXPECT_TRUE(KV::Test::areaHoldsColour(shot, caption, juce::Colours::white, 80)) << "the caption";
