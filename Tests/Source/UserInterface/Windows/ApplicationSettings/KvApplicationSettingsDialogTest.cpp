@@ -4,6 +4,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <optional>
 
 #include "Components/AudioController/KvIAudioController.h"
@@ -300,29 +301,65 @@ TEST_F(KvApplicationSettingsDialogTest, EveryWayOutButOkLeavesSettingsAndFilesAs
     }
 }
 
-// Opening while playback runs runs the toggle-playback command once; opening
-// while stopped runs no command.
+// The transport as the dialog sees it: playing or not, as the test says. (The
+// real controller stops by itself on its next audio block when no disc layout
+// is loaded, so it cannot be held playing here.)
+class KvTransportStandIn : public KvIAudioController
+{
+public:
+    void prepareToPlay(int, double) override {}
+    void getNextAudioBlock(const juce::AudioSourceChannelInfo&) override {}
+    void releaseResources() override {}
+    void startPlayback() override { playing = true; }
+    void stopPlayback() override { playing = false; }
+    bool isPlaying() override { return playing; }
+    void setPlayAnalogPreview(bool) override {}
+    void setMuted(bool) override {}
+    bool isMuted() override { return false; }
+    void setPlayheadPosition(int) override {}
+    void offsetPlayheadPosition(int) override {}
+    void offsetPlayheadPositionSeconds(double) override {}
+    void offsetPlayheadPositionRevolutions(int) override {}
+    void stepPlayhead(bool) override {}
+    void skipPlayhead(bool) override {}
+    void returnToLastPlayPosition() override {}
+    int getPlayheadPosition() override { return 0; }
+    float getCurrentVUValue(int) override { return 0.0f; }
+    float getCurrentPeakHoldValue(int) override { return 0.0f; }
+
+    std::atomic<bool> playing{false};
+};
+
+// Opening while playback runs runs the toggle-playback command once (the main
+// component's handler, which stops it); opening while stopped runs none.
 TEST_F(KvApplicationSettingsDialogTest, OpeningWhilePlayingStopsPlayback)
 {
-    auto& audio = *InterfaceManager().getInterface<KvIAudioController>();
+    KvTransportStandIn transport;
+    // In the registry in place of the real controller while the test runs.
+    struct Swap
+    {
+        explicit Swap(KvIAudioController* with) : real(InterfaceManager().getInterface<KvIAudioController>())
+        {
+            InterfaceManager().removeInterface<KvIAudioController>();
+            InterfaceManager().setInterface<KvIAudioController>(with);
+        }
+        ~Swap()
+        {
+            InterfaceManager().removeInterface<KvIAudioController>();
+            InterfaceManager().setInterface<KvIAudioController>(real);
+        }
+        KvIAudioController* real;
+    } swap(&transport);
     for (const bool playing : {false, true})
     {
         SCOPED_TRACE(playing);
-        if (playing)
-            audio.startPlayback();
-        ASSERT_EQ(audio.isPlaying(), playing);
+        transport.playing = playing;
         KV::Test::KvLogCapture log;
         auto* dialog = open();
         ASSERT_NE(dialog, nullptr);
-        // The log lines arrive through the logger's own thread.
-        if (playing)
-            EXPECT_TRUE(KV::Test::waitUntil(
-                [&log] { return log.count("MainComponent::handleCommandTransportTogglePlayback") == 1; }));
-        else
-            EXPECT_EQ(log.count("MainComponent::handleCommandTransportTogglePlayback"), 0);
+        EXPECT_EQ(log.count("MainComponent::handleCommandTransportTogglePlayback"), playing ? 1 : 0);
         KV::Test::clickMouse(dialog->cancelButton());
         EXPECT_EQ(m_launched.waitClosed(), 2);
-        audio.stopPlayback();
         // The commands resume once the closed dialog's message is delivered.
         ASSERT_TRUE(KV::Test::deliverPendingMessages());
     }
