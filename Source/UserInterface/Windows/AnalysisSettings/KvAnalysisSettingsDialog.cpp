@@ -14,8 +14,8 @@
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
-#include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "UserInterface/Appearance/KvLayout.h"
+#include "UserInterface/Common/KvComponentTask.h"
 #include "UserInterface/Controls/KvDropdownControl.h"
 #include "UserInterface/Controls/KvRotaryControl.h"
 #include "Utilities/KvAssertUtils.h"
@@ -288,19 +288,14 @@ void KvAnalysisSettingsDialog::projectDataItemChanged(KV::Data::KvNotificationDa
         // A preset wrote the settings, possibly on another thread: the copy
         // is reloaded and the controls rebuilt on the message thread, and
         // not at all once the dialog is gone.
-        juce::Component::SafePointer<KvAnalysisSettingsDialog> dialog(this);
-        KV::Threading::KvMainThreadTask::TaskData task(KV_SOURCE_LOCATION,
-                                                       KV::Threading::NonBlocking | KV::Threading::ForceAsync,
-                                                       [dialog]
-                                                       {
-                                                           if (auto* self = dialog.getComponent())
-                                                           {
-                                                               self->updateSettings();
-                                                               self->updateControls();
-                                                           }
-                                                       });
-        KV::Threading::KvMainThreadTask::call(task, KV_SOURCE_LOCATION,
-                                              KV::Threading::NonBlocking | KV::Threading::ForceAsync);
+        KvComponentTask::callLater<KvAnalysisSettingsDialog>(
+            *this,
+            [](KvAnalysisSettingsDialog& dialog)
+            {
+                dialog.updateSettings();
+                dialog.updateControls();
+            },
+            KV_SOURCE_LOCATION);
         return;
     }
     if (domain != KV::Data::KvNotificationDomain::AnalysisSettingsDialog)

@@ -3,8 +3,8 @@
 #include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
-#include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "UserInterface/Appearance/KvLayout.h"
+#include "UserInterface/Common/KvComponentTask.h"
 #include "UserInterface/Controls/KvRotaryControl.h"
 #include "UserInterface/Controls/KvSwitchControl.h"
 #include "Utilities/KvAssertUtils.h"
@@ -86,19 +86,14 @@ void KvDebugSettingsComponent::projectDataItemChanged(KV::Data::KvNotificationDa
     }
     // The switch that reported this is still in its click handler and the
     // rebuild deletes it; the panel may be gone by the time the task runs.
-    juce::Component::SafePointer<KvDebugSettingsComponent> panel(this);
-    KV::Threading::KvMainThreadTask::TaskData task(KV_SOURCE_LOCATION,
-                                                   KV::Threading::NonBlocking | KV::Threading::ForceAsync,
-                                                   [panel]
-                                                   {
-                                                       if (auto* self = panel.getComponent())
-                                                       {
-                                                           self->updateControls();
-                                                           self->resized();
-                                                       }
-                                                   });
-    KV::Threading::KvMainThreadTask::call(task, KV_SOURCE_LOCATION,
-                                          KV::Threading::NonBlocking | KV::Threading::ForceAsync);
+    KvComponentTask::callLater<KvDebugSettingsComponent>(
+        *this,
+        [](KvDebugSettingsComponent& panel)
+        {
+            panel.updateControls();
+            panel.resized();
+        },
+        KV_SOURCE_LOCATION);
 }
 
 KV::Data::KvNotificationProfile::EntryList KvDebugSettingsComponent::getNotificationRegistrations()

@@ -17,20 +17,16 @@
 #include "Infrastructure/Messaging/KvMessagePayloadCloseDialog.h"
 #include "Infrastructure/Messaging/KvMessagePayloadSettingsChanged.h"
 #include "Support/KvTestSupport.h"
+#include "UserInterface/Windows/AnalysisSettings/KvAnalysisSettingsDialog.h"
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvXServer.h"
 
 namespace KV::Test
 {
-using MessageCloseDialog =
-    KV::Messaging::KvMessage<KV::Messaging::KvMessageId::CloseDialog, KV::Messaging::KvMessagePayloadCloseDialog>;
-using MessageApplicationSettingsChanged =
-    KV::Messaging::KvMessage<KV::Messaging::KvMessageId::ApplicationSettingsChanged,
-                             KV::Messaging::KvMessageEmptyPayload>;
-using MessageAnalysisSettingsChanged =
-    KV::Messaging::KvMessage<KV::Messaging::KvMessageId::AnalysisSettingsChanged,
-                             KV::Messaging::KvMessagePayloadSettingsChanged>;
+using MessageCloseDialog = KV::UI::KvAnalysisSettingsDialog::MessageCloseDialog;
+using MessageApplicationSettingsChanged = KV::UI::KvAnalysisSettingsDialog::MessageApplicationSettingsChanged;
+using MessageAnalysisSettingsChanged = KV::UI::KvAnalysisSettingsDialog::MessageAnalysisSettingsChanged;
 
 inline void postCloseDialog(KV::UI::KvDialogId id)
 {
