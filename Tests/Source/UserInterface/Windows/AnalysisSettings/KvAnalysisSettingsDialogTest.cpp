@@ -169,7 +169,7 @@ TEST_F(KvAnalysisSettingsDialogTest, OpensCleanWithTheProjectsValuesAtTheirPlace
 }
 
 // Edit, edit back, Apply, Ok while busy, Ok; Close while busy does nothing;
-// Escape after an edit asks, and Revert reloads.
+// Escape after an edit reloads the copy.
 TEST_F(KvAnalysisSettingsDialogTest, EditsReachTheProjectOnlyThroughApplyOrOk)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
@@ -219,12 +219,11 @@ TEST_F(KvAnalysisSettingsDialogTest, EditsReachTheProjectOnlyThroughApplyOrOk)
         EXPECT_TRUE(m_window->isVisible());
         expectEdited(*dialog);
     }
-    // Escape is the window's close request: with an edit pending it asks;
-    // Revert reloads the copy and hides the window.
-    m_answers->answerThreeButtonQuestions(KvUserResponse::No);
-    KV::Test::pressKey(*m_window, juce::KeyPress(juce::KeyPress::escapeKey));
-    EXPECT_FALSE(m_window->isVisible());
-    EXPECT_EQ(m_answers->questions(), std::vector<std::string>{"ApplySettings"});
+    // Escape is the Close button's key (a real key press: button shortcuts
+    // read the keyboard's state): the copy is reloaded, nothing is asked.
+    ASSERT_TRUE(KV::Test::pressKeysThroughXServer(*m_window, {"Escape"}));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return !m_window->isVisible(); }));
+    EXPECT_TRUE(m_answers->questions().empty());
     EXPECT_NEAR(dialog->settings().m_groove_width_warning_threshold.get().value(), 0.030, 1e-12) << "reloaded";
     expectClean(*dialog);
     EXPECT_NEAR(projectWidth(), 0.030, 1e-12);

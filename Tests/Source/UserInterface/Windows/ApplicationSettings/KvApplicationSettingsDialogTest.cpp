@@ -178,7 +178,7 @@ TEST_F(KvApplicationSettingsDialogTest, OpensModallyWithBothTabsAtTheirPlaces)
         << "commands resume";
 }
 
-// Ok stores the copy, rewrites the settings file, reports DisplayUnits once
+// Ok (Return) stores the copy, rewrites the settings file, reports DisplayUnits once
 // (under ProjectData_General), posts one ApplicationSettingsChanged and closes.
 TEST_F(KvApplicationSettingsDialogTest, OkStoresTheCopyWritesTheFileAndAnnouncesItOnce)
 {
@@ -189,7 +189,9 @@ TEST_F(KvApplicationSettingsDialogTest, OkStoresTheCopyWritesTheFileAndAnnounces
     chooseImperial(*dialog);
     EXPECT_EQ(storedUnits(), KvDisplayUnits::Metric) << "only the copy changed";
     KV::Test::KvNotificationRecorder notifications;
-    KV::Test::clickMouse(dialog->okButton());
+    // Return is Ok's key: a real key press, as button shortcuts read the
+    // keyboard's state.
+    ASSERT_TRUE(KV::Test::pressKeysThroughXServer(*m_launched.window, {"Return"}));
     EXPECT_EQ(m_launched.waitClosed(), 1);
     EXPECT_EQ(storedUnits(), KvDisplayUnits::Imperial);
     EXPECT_NE(bytesOf(m_settings_file), before);
