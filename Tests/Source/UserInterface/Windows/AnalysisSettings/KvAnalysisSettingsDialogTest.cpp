@@ -359,3 +359,28 @@ TEST_F(KvAnalysisSettingsDialogTest, AReloadWhileAnotherThreadWritesReadsNothing
     expectClean(*dialog);
 }
 } // namespace
+
+namespace
+{
+// A preset writes the project's analysis settings (its changes carry the
+// preset domain): the copy is reloaded and the controls rebuilt later on the
+// message thread, once the writer's lock is gone.
+TEST_F(KvAnalysisSettingsDialogTest, APresetWritingTheSettingsReloadsTheCopy)
+{
+    auto* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    KV::Test::withProject(AccessType::Write,
+                          [](const auto& access)
+                          {
+                              KV::Data::KvNotificationChangeInfo preset(KV::Data::KvNotificationAction::Preset_General);
+                              ASSERT_TRUE(access.getProjectSettings()
+                                              .m_analysis_settings.m_groove_width_warning_threshold.set(
+                                                  units::length::millimeter_t(0.03), ChangeOptions::SendNotification,
+                                                  ChangeSource::Setter));
+                          });
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&] { return threshold(*dialog, width_row).valueLabel().getText() == "30"; }));
+    EXPECT_NEAR(dialog->settings().m_groove_width_warning_threshold.get().value(), 0.03, 1e-12);
+    expectClean(*dialog);
+}
+} // namespace
