@@ -89,8 +89,10 @@ KvApplicationSettingsDialog::KvApplicationSettingsDialog()
 KvApplicationSettingsDialog::~KvApplicationSettingsDialog()
 {
     stopListening();
-    // The pages belong to the dialog, not to the tabs.
+    // The pages belong to the dialog, not to the tabs; the General page's
+    // controls write into the copy, so they go before it.
     m_tabs.clearTabs();
+    m_general_settings_component.reset();
 }
 
 void KvApplicationSettingsDialog::loadSettings()

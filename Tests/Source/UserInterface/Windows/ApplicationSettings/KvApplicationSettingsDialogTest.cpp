@@ -199,8 +199,12 @@ TEST_F(KvApplicationSettingsDialogTest, OkStoresTheCopyWritesTheFileAndAnnounces
     EXPECT_EQ(m_messages.application_settings_changed, 1);
     ASSERT_EQ(notifications.count(KV::Data::ItemId::DisplayUnits), 1);
     for (const auto& entry : notifications.m_entries)
+    {
         if (entry.item == KV::Data::ItemId::DisplayUnits)
+        {
             EXPECT_EQ(entry.action, KV::Data::KvNotificationAction::ProjectData_General);
+        }
+    }
 }
 
 // Another thread holds the project data: Ok returns at once with error 207
