@@ -5,8 +5,8 @@
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
-#include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "UserInterface/Appearance/KvLayout.h"
+#include "UserInterface/Common/KvComponentTask.h"
 #include "UserInterface/Windows/EffectsDialog/KvEffectControls.h"
 #include "UserInterface/Windows/EffectsDialog/KvEffectResponse.h"
 #include "Utilities/KvAssertUtils.h"
@@ -132,19 +132,14 @@ void KvEffectsDialog::projectDataItemChanged(KV::Data::KvNotificationData::Ptr d
     // The control whose commit this is still runs its handler, and the
     // rebuild deletes every control: rebuild later, and not at all once the
     // dialog is gone.
-    juce::Component::SafePointer<KvEffectsDialog> dialog(this);
-    KV::Threading::KvMainThreadTask::TaskData task(
-        KV_SOURCE_LOCATION, KV::Threading::NonBlocking | KV::Threading::ForceAsync,
-        [dialog]
+    KvComponentTask::callLater<KvEffectsDialog>(
+        *this,
+        [](KvEffectsDialog& dialog)
         {
-            if (auto* self = dialog.getComponent())
-            {
-                self->updateControls();
-                self->updateFilterGraph();
-            }
-        });
-    KV::Threading::KvMainThreadTask::call(task, KV_SOURCE_LOCATION,
-                                          KV::Threading::NonBlocking | KV::Threading::ForceAsync);
+            dialog.updateControls();
+            dialog.updateFilterGraph();
+        },
+        KV_SOURCE_LOCATION);
 }
 
 KV::Data::KvNotificationProfile::EntryList KvEffectsDialog::getNotificationRegistrations()

@@ -54,6 +54,7 @@ public:
     void answerGrooveMustUpdate(bool answer) { m_groove_must_update = answer; }
     void answerGrooveShouldUpdate(bool answer) { m_groove_should_update = answer; }
     void answerReplaceFiles(bool answer) { m_replace_files = answer; }
+    void answerThreeButtonQuestions(KV::UI::KvUserResponse response) { m_response = response; }
 
     std::vector<std::string> questions() const
     {
