@@ -133,8 +133,9 @@ TEST_F(KvCommandInputTest, RealKeysAndTheCommandWindowsOnScreen)
     EXPECT_EQ(about->getScreenBounds().getCentre(), m_main.getRecordSection().getScreenBounds().getCentre());
     juce::Image screen = settledScreen();
     KV::Test::writeArtefact(screen, "dialogs-about.png");
-    const auto about_centre = about->getScreenBounds().getCentre();
-    KV_EXPECT_PIXEL(screen, about_centre.x, about_centre.y, dialog_background);
+    // Its centre holds the logo; a corner shows the dialog's background.
+    const auto about_area = about->getScreenBounds();
+    KV_EXPECT_PIXEL(screen, about_area.getX() + 5, about_area.getBottom() - 5, dialog_background);
     KV::Test::pressKey(*about, juce::KeyPress(juce::KeyPress::escapeKey));
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return modal->getNumModalComponents() == 0; }));
 
