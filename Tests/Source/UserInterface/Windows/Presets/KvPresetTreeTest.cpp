@@ -184,7 +184,12 @@ TEST_F(KvPresetTreeTest, DraggingAUserPresetWithTheMouseMovesIt)
     KV::Test::dragMouse(*m_tree, path);
     ASSERT_TRUE(settled());
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"changePosition(P1,Down,2)"});
-    EXPECT_EQ(names(PresetType::User)[3], "P1") << "between P3 and P4";
+    EXPECT_EQ(names(PresetType::User)[3], "P1") << "between P3 and P4; stored: " << juce::StringArray([] {
+        juce::StringArray all;
+        for (const auto& name : names(PresetType::User))
+            all.add(name);
+        return all;
+    }()).joinIntoString(" ");
 }
 
 // Selecting reports the whole tree's state; selecting by id reports only a
@@ -201,7 +206,9 @@ TEST_F(KvPresetTreeTest, SelectionIsReportedAndFoundById)
     EXPECT_TRUE(m_reported.empty()) << "the same preset or an unknown id changes nothing";
     EXPECT_EQ(m_tree->getPreset(KV::Util::KvUuid::null()), nullptr);
     EXPECT_EQ(m_tree->getPreset(stored("P4")->getId())->getName(), "P4");
-    const auto group_header = m_tree->getRootItem()->getSubItem(0)->getItemPosition(true).getCentre();
+    // The item's area takes in its presets below; the header is its first 35 pixels.
+    const auto group_area = m_tree->getRootItem()->getSubItem(0)->getItemPosition(true);
+    const juce::Point<int> group_header(group_area.getCentreX(), group_area.getY() + 17);
     KV::Test::clickMouse(*m_tree, group_header);
     KV::Test::doubleClickMouse(*m_tree, group_header);
     EXPECT_EQ(m_reported, std::vector<std::string>{}) << "a group cannot be selected";
