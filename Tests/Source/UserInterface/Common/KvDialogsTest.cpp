@@ -126,7 +126,6 @@ TEST_F(KvDialogsTest, EachModalDialogOpensWithItsTitleSizeAndColourAndPausesOnly
          true},
         {"Project Info", [](KvIDialogs& d, juce::Component* p) { d.showProjectInfo(p); }, 500, 450, true},
         {"Project Export", [](KvIDialogs& d, juce::Component* p) { d.showExportDialog(p); }, 600, 400, false},
-        {"Manage Presets", [](KvIDialogs& d, juce::Component* p) { d.showPresetDialog(p); }, 400, 400, true},
         {"Save User Preset", [](KvIDialogs& d, juce::Component* p) { d.showSavePresetDialog(p); }, 400, 130, true},
         {"Crash Log Dialog", [](KvIDialogs& d, juce::Component* p) { d.showSendCrashLogDialog(p); }, 400, 400, false},
         {"Test Dialog", [](KvIDialogs& d, juce::Component* p) { d.showTestDialog(p); }, 685, 680, false},
