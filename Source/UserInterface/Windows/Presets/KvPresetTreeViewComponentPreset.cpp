@@ -40,12 +40,12 @@ KvPresetTreeViewComponentPreset::KvPresetTreeViewComponentPreset(KvPresetTreeVie
     m_title_label.setMinimumHorizontalScale(1.0f);
     m_title_label.setFont(styleFont(m_item.getPreset()->isDefaultPreset() ? 2 : 13));
     m_title_label.setText(m_item.getPresetTitle(), juce::dontSendNotification);
-    // The framework calls this before the label takes the editor's text, so
-    // the name is read on the next turn of the loop, once the label holds it.
+    // Return and focus loss have put the typed text into the label by now;
+    // Escape has left the old one.
     m_title_label.onEditorHide = KV::ErrorHandling::KvTryCatchWrappedCallable([this] {
         setInterceptsMouseClicks(false, true);
         m_title_label.setInterceptsMouseClicks(false, false);
-        postToRow(this, [](KvPresetTreeViewComponentPreset& row) { row.commitTitle(); });
+        commitTitle();
     });
     setInterceptsMouseClicks(false, true);
 }
@@ -66,8 +66,6 @@ bool KvPresetTreeViewComponentPreset::presetNameExists(const std::string& name)
 
 void KvPresetTreeViewComponentPreset::commitTitle()
 {
-    if (m_title_label.isBeingEdited())
-        return;
     const std::string name = m_title_label.getText().toStdString();
     auto interaction = KvIUserInteraction::getUserInteraction();
     if (name.empty() || name.size() > MaxNameBytes)

@@ -49,6 +49,7 @@ public:
 
     std::vector<std::string> calls;
     bool fail_modify = false;
+    bool fail_change_position = false;
 
     void setRunLevel(RunLevel) override {}
     KV::Preset::Result addPreset(KV::Preset::PresetType type, std::string name, KV::Preset::KvPreset::Ptr& made) override
@@ -84,6 +85,9 @@ public:
     {
         calls.push_back("changePosition(" + nameOf(id) + "," + std::string(KV::Enum::name(direction)) + "," +
                         std::to_string(steps) + ")");
+        if (fail_change_position)
+            KV::ErrorHandling::KvErrorHandlerInterface::setErrorAndThrow<
+                KV::ErrorHandling::ErrorCode::Preset::FileSavePresetFailed>(KV_SOURCE_LOCATION, nameOf(id));
         return m_real->changePosition(id, direction, steps);
     }
     KV::Preset::KvPresetPtrVector getPresets(KV::Preset::PresetType type) override

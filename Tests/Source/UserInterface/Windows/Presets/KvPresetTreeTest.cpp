@@ -158,13 +158,14 @@ TEST_F(KvPresetTreeTest, ForeignDropsAreIgnoredAndAFailedMoveIsReported)
     EXPECT_TRUE(item(m_factory[0])->getDragSourceDescription().isVoid()) << "a factory preset is not dragged";
     EXPECT_EQ(static_cast<int>(item("P3")->getDragSourceDescription()), 3);
 
-    // The preset is deleted behind the tree's back: the service refuses the move.
+    // The service fails to store the new order: reported, and the drop ends there.
     KV::Test::KvLogCapture log;
-    handler().deletePreset(item("P1")->getPreset());
-    juce::DragAndDropTarget::SourceDetails stale(juce::var(1), m_tree.get(), {});
-    EXPECT_NO_THROW(userGroup()->itemDropped(stale, 4));
+    recorder.fail_change_position = true;
+    juce::DragAndDropTarget::SourceDetails drop(juce::var(1), m_tree.get(), {});
+    EXPECT_NO_THROW(userGroup()->itemDropped(drop, 4));
     ASSERT_TRUE(settled());
-    EXPECT_EQ(names(PresetType::User), (std::vector<std::string>{"P0", "P2", "P3", "P4"}));
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"changePosition(P1,Down,2)"});
+    EXPECT_EQ(log.count("(Code:402)"), 1);
 }
 
 // A real drag with the mouse: P1 dropped between P3 and P4.
