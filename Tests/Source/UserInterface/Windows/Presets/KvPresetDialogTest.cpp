@@ -264,9 +264,13 @@ TEST_F(KvPresetDialogTest, EachButtonCallsThePresetServiceForTheRightPresetOrNot
         EXPECT_EQ(names(PresetType::Factory), factory_before);
         EXPECT_EQ(storedFiles().size(), static_cast<int>(users_after.size()));
         if (std::string(row.button) == "Duplicate")
+        {
             EXPECT_EQ(selectedName(), users_after.back()) << "the copy is selected";
+        }
         if (std::string(row.button) == "Default")
+        {
             EXPECT_TRUE(stored(selection == "factory" ? factory : selection)->isDefaultPreset());
+        }
         if (std::string(row.button) == "Rename")
         {
             auto* row_component = m_tree->findRowComponent(item("Beta"));

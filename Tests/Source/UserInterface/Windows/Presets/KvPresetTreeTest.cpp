@@ -272,7 +272,9 @@ TEST_F(KvPresetTreeTest, RenamingInPlaceChecksLengthAndUniquenessAmongUserPreset
             EXPECT_TRUE(recorder.calls.empty()) << "the own name again stores nothing";
         }
         else if (!row.accepted)
+        {
             EXPECT_EQ(label("P1").getText(), "P1") << "the old name is shown again";
+        }
     }
 }
 

@@ -119,7 +119,9 @@ TEST_F(KvSavePresetDialogTest, SaveAddsOrOverwritesAUserPresetAndRefusesAFactory
             ASSERT_TRUE(settled());
             EXPECT_EQ(answerer.hasAnswered(), !answer.empty()) << "asked only for a user preset's name";
             if (!answer.empty())
+            {
                 EXPECT_EQ(message, "A preset with the same name already exists. Do you want to overwrite it?");
+            }
         }
         EXPECT_EQ(recorder.calls, row.calls);
         if (std::string(row.error).empty())
@@ -140,7 +142,9 @@ TEST_F(KvSavePresetDialogTest, SaveAddsOrOverwritesAUserPresetAndRefusesAFactory
         EXPECT_EQ(presetTitleOfProject(), row.project_preset);
         EXPECT_EQ(stored("Alpha")->getDescription(), "kept") << "an overwrite keeps name and description";
         if (!row.calls.empty() && row.calls.front().rfind("addPreset", 0) == 0)
+        {
             EXPECT_TRUE(anyFileHolds(juce::String::fromUTF8(name.c_str())));
+        }
         TearDown();
     }
 }
