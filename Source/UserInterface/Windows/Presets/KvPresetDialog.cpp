@@ -12,6 +12,7 @@
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "UserInterface/Appearance/KvLayout.h"
+#include "UserInterface/Windows/Presets/KvPresetDataLock.h"
 #include "UserInterface/Windows/Presets/KvPresetTreeViewComponentPreset.h"
 #include "UserInterface/Windows/Presets/KvPresetTreeViewItemPreset.h"
 #include "UserInterface/Windows/Presets/KvPresetTreeViewItemRoot.h"
@@ -27,12 +28,6 @@ using KV::Preset::PresetType;
 using KV::ProjectHandling::AccessType;
 using KV::ProjectHandling::KvProjectDataLock;
 using KV::ProjectHandling::LockFlags;
-
-void verifyWriteLock(KvProjectDataLock& lock)
-{
-    EH::KvConditionVerifier<EH::ErrorCode::Internal::TryLockError>(EH::CheckAction::SetErrorAndThrow,
-                                                                   KV_SOURCE_LOCATION, lock.tryLock(AccessType::Write));
-}
 } // namespace
 
 KvPresetDialog::KvPresetDialog() : KvIDialogBase(KvDialogId::Preset)
@@ -112,8 +107,7 @@ void KvPresetDialog::updateControls()
 void KvPresetDialog::selectAppliedPresetOfPreset()
 {
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    EH::KvConditionVerifier<EH::ErrorCode::Internal::TryLockError>(EH::CheckAction::SetErrorAndThrow,
-                                                                   KV_SOURCE_LOCATION, lock.tryLock(AccessType::Read));
+    tryProjectDataLockOrThrow(lock, AccessType::Read, KV_SOURCE_LOCATION);
     const auto id =
         lock.getAccess().getProjectDataConst().getMetadataRefConst().m_project_preset_id.get();
     m_preset_tree.selectPreset(id);
@@ -242,7 +236,7 @@ void KvPresetDialog::setDefaultPreset()
     if (m_selected_preset == nullptr)
         return;
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    verifyWriteLock(lock);
+    tryProjectDataLockOrThrow(lock, AccessType::Write, KV_SOURCE_LOCATION);
     const auto status = m_preset_handler->setDefaultPreset(m_selected_preset);
     KV_ASSERT(status == KV::Preset::Result::Ok);
 }
@@ -255,7 +249,7 @@ void KvPresetDialog::moveSelectedPreset(KV::Preset::PositionChangeDirection dire
     if (preset == nullptr || preset->getPresetType() != PresetType::User)
         return;
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    verifyWriteLock(lock);
+    tryProjectDataLockOrThrow(lock, AccessType::Write, KV_SOURCE_LOCATION);
     const auto status = m_preset_handler->changePosition(m_selected_preset_id, direction, steps);
     KV_ASSERT(status == KV::Preset::Result::Ok);
 }

@@ -2,8 +2,8 @@
 
 #include "Components/Presets/KvIPresetHandler.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
-#include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "UserInterface/Windows/Presets/KvPresetDataLock.h"
 #include "UserInterface/Windows/Presets/KvPresetTreeView.h"
 #include "UserInterface/Windows/Presets/KvPresetTreeViewComponentPreset.h"
 #include "Utilities/KvAssertUtils.h"
@@ -22,11 +22,9 @@ juce::String KvPresetTreeViewItemPreset::getPresetTitle() const
 void KvPresetTreeViewItemPreset::setPresetTitle(const juce::String& title)
 {
     using KV::ProjectHandling::AccessType;
-    namespace EH = KV::ErrorHandling;
     KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
                                                 KV_SOURCE_LOCATION);
-    EH::KvConditionVerifier<EH::ErrorCode::Internal::TryLockError>(EH::CheckAction::SetErrorAndThrow,
-                                                                   KV_SOURCE_LOCATION, lock.tryLock(AccessType::Read));
+    tryProjectDataLockOrThrow(lock, AccessType::Read, KV_SOURCE_LOCATION);
     m_preset->setName(title.toStdString());
     const auto status = InterfaceManager().getInterface<KV::Preset::KvIPresetHandler>()->modifyPreset(
         m_preset, KV::Preset::ModifyType::Metadata);

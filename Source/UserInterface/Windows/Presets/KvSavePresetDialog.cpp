@@ -9,6 +9,7 @@
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "UserInterface/Appearance/KvLayout.h"
+#include "UserInterface/Windows/Presets/KvPresetDataLock.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI
@@ -89,8 +90,7 @@ void KvSavePresetDialog::savePreset(const juce::String& name, KV::Preset::Preset
         if (askOverwritePreset(found) != KvUserResponse::Yes)
             return;
         KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-        EH::KvConditionVerifier<EH::ErrorCode::Internal::TryLockError>(
-            EH::CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION, lock.tryLock(AccessType::Write));
+        tryProjectDataLockOrThrow(lock, AccessType::Write, KV_SOURCE_LOCATION);
         closeDialogWindow(1);
         auto status = m_preset_handler->modifyPreset(found, KV::Preset::ModifyType::Settings);
         KV_ASSERT(status == KV::Preset::Result::Ok);
@@ -101,8 +101,7 @@ void KvSavePresetDialog::savePreset(const juce::String& name, KV::Preset::Preset
     KV::Preset::KvPreset::Ptr created;
     m_preset_handler->addPreset(type, preset_name, created);
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    EH::KvConditionVerifier<EH::ErrorCode::Internal::TryLockError>(EH::CheckAction::SetErrorAndThrow,
-                                                                   KV_SOURCE_LOCATION, lock.tryLock(AccessType::Write));
+    tryProjectDataLockOrThrow(lock, AccessType::Write, KV_SOURCE_LOCATION);
     closeDialogWindow(1);
     if (created == nullptr)
         return;
