@@ -77,9 +77,13 @@ KvPresetDialog::~KvPresetDialog()
 {
     stopListening();
     // Escape, the window's close button and CloseDialog delete the dialog
-    // while the editor still has the focus: its typed text is kept here.
-    EH::KvTryCatchWrapper::tryCatchFinally(
-        KV_SOURCE_LOCATION, [this] { commitDescription(); }, EH::defaultCatchFunction, EH::defaultFinallyData);
+    // while the editor still has the focus: its typed text is kept here, as
+    // long as the preset service it was built with still runs.
+    InterfaceManager registry;
+    if (registry.hasInterface<KV::Preset::KvIPresetHandler>() &&
+        registry.getInterface<KV::Preset::KvIPresetHandler>() == m_preset_handler)
+        EH::KvTryCatchWrapper::tryCatchFinally(
+            KV_SOURCE_LOCATION, [this] { commitDescription(); }, EH::defaultCatchFunction, EH::defaultFinallyData);
     m_description_editor.removeListener(this);
     m_preset_tree.onPresetSelected = nullptr;
 }
