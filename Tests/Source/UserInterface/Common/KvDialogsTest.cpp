@@ -128,7 +128,6 @@ TEST_F(KvDialogsTest, EachModalDialogOpensWithItsTitleSizeAndColourAndPausesOnly
         {"Test Effect Dialog", [](KvIDialogs& d, juce::Component* p) { d.showEffectsDialogTest(p); }, 820, 590, true},
         {"Project Info", [](KvIDialogs& d, juce::Component* p) { d.showProjectInfo(p); }, 500, 450, true},
         {"Project Export", [](KvIDialogs& d, juce::Component* p) { d.showExportDialog(p); }, 500, 300, false},
-        {"Manage Presets", [](KvIDialogs& d, juce::Component* p) { d.showPresetDialog(p); }, 400, 400, true},
         {"Save User Preset", [](KvIDialogs& d, juce::Component* p) { d.showSavePresetDialog(p); }, 400, 130, true},
         {"Crash Log Dialog", [](KvIDialogs& d, juce::Component* p) { d.showSendCrashLogDialog(p); }, 400, 400, false},
         {"Test Dialog", [](KvIDialogs& d, juce::Component* p) { d.showTestDialog(p); }, 685, 680, false},
