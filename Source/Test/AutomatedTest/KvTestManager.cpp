@@ -1,6 +1,7 @@
 #include "Test/AutomatedTest/KvTestManager.h"
 
 #include "Test/Mockups/KvUserInteractionMock.h"
+#include "Test/Watchdog/KvWatchdog.h"
 
 namespace KV::Test
 {
@@ -9,9 +10,15 @@ KvTestManager::KvTestManager()
     auto mock = std::make_shared<Mockups::KvUserInteractionMock>();
     m_user_interaction_mock = mock.get();
     m_user_interaction = std::move(mock);
+    m_watchdog = std::make_unique<Util::KvWatchdog>();
+    m_watchdog->startThread();
 }
 
-KvTestManager::~KvTestManager() = default;
+KvTestManager::~KvTestManager()
+{
+    m_watchdog->requestStop();
+    m_watchdog.reset();
+}
 
 bool KvTestManager::isTestRunning()
 {
@@ -23,8 +30,9 @@ void KvTestManager::setTestRunning(bool running)
     m_test_running = running;
 }
 
-void KvTestManager::setWatchdogEnabled(bool)
+void KvTestManager::setWatchdogEnabled(bool enabled)
 {
+    m_watchdog->setEnabled(enabled);
 }
 
 bool KvTestManager::isShowProgressBar()

@@ -31,6 +31,7 @@ public:
     Mockups::KvUserInteractionMock* getUserInteractionMock() override;
     KV::UI::KvIUserInteraction::Ptr getUserInteractionMockPtr() override;
     bool isErrorHandlingTestRunning() override;
+    Util::KvWatchdog& getWatchdog() { return *m_watchdog; }
     void setErrorHandlingTestRunning(bool running) override;
 
 private:
@@ -40,5 +41,6 @@ private:
     std::atomic<bool> m_show_progress_bar{true};
     Mockups::KvUserInteractionMock* m_user_interaction_mock = nullptr;
     KV::UI::KvIUserInteraction::Ptr m_user_interaction;
+    std::unique_ptr<Util::KvWatchdog> m_watchdog;
 };
 } // namespace KV::Test
