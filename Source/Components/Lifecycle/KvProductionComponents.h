@@ -2,6 +2,7 @@
 
 #include "Components/AudioController/KvComponent_AudioController.h"
 #include "Components/Lifecycle/KvComponent_AudioDeviceHandler.h"
+#include "Components/Lifecycle/KvComponent_AutomatedTestFactory.h"
 #include "Components/Lifecycle/KvComponent_CommandHandler.h"
 #include "Components/Lifecycle/KvComponent_DefaultErrorListener.h"
 #include "Components/Lifecycle/KvComponent_Dialogs.h"
@@ -10,7 +11,6 @@
 #include "Components/Lifecycle/KvComponent_ProjectState.h"
 #include "Components/Lifecycle/KvComponent_Style.h"
 #include "Components/Lifecycle/KvComponent_TestManager.h"
-#include "Components/Lifecycle/KvPlaceholderComponent.h"
 #include "Components/ProjectData/Typewrapper/KvComponent_ProjectDataChangeNotificationDispatcher.h"
 #include "Components/TextTranslationHandler/KvComponent_TextTranslationHandler.h"
 #include "Infrastructure/ConfigManagement/KvComponent_ConfigManager.h"

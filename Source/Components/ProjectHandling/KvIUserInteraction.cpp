@@ -37,7 +37,7 @@ KvIUserInteraction::Ptr KvIUserInteraction::getUserInteraction()
     {
         auto* test_manager = registry.getInterface<KV::Test::KvITestManager>();
         if (test_manager->isTestRunning())
-            return test_manager->getUserInteractionMock();
+            return test_manager->getUserInteractionMockPtr();
     }
     return application != nullptr ? application() : nullptr;
 }
@@ -48,6 +48,16 @@ KvIUserInteraction::Ptr KvIUserInteraction::setUserInteraction(Ptr user_interact
     auto previous = std::move(slots().put_in_place);
     slots().put_in_place = std::move(user_interaction);
     return previous;
+}
+
+KvIUserInteraction::Ptr KvIUserInteraction::getApplicationUserInteraction()
+{
+    KvIUserInteraction::Provider application = nullptr;
+    {
+        std::lock_guard lock(slots().mutex);
+        application = slots().application;
+    }
+    return application != nullptr ? application() : nullptr;
 }
 
 void KvIUserInteraction::setApplicationUserInteraction(Provider provider)

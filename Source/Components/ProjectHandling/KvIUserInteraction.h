@@ -48,6 +48,8 @@ public:
     // How the application's implementation is reached; the user interface
     // installs it when the components are created (null: none).
     static void setApplicationUserInteraction(Provider provider);
+    // The application's own implementation (empty: none installed).
+    static Ptr getApplicationUserInteraction();
 
     // The questions. They may be asked from any thread; the calling thread
     // waits for the answer, or until the application quits (then Cancel or

@@ -102,6 +102,12 @@ void KvMessageHandler::initialize(KvMessageHandlerInterfaceBase* message_loop_in
         m_callbacks_response = std::make_unique<CallbackMap>();
         m_callbacks_response->max_load_factor(1.0f);
     }
+    {
+        // Messages a previous handler posted but never delivered are gone
+        // with its loop; none of them is pending for this one.
+        std::lock_guard lock(m_mutex_send_id);
+        m_messages_in_flight = 0;
+    }
     m_interface = message_loop_interface;
     m_initialized = message_loop_interface != nullptr;
 }

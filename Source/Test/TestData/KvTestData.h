@@ -44,7 +44,7 @@ inline const KvTestingDataFiles AudioFiles44_32_wav{"Paper Kites 44/32 (wav)", K
 
 inline const KvTestingDataFiles AudioFiles_96_24_caf{"Test Signals 96/24 (caf)", KvTestDataLocation::Audio,
                                                      "Test Signals/96k",
-                                                     {"Sine 1kHz 96k 24bit.caf", "Sweep 20Hz-20kHz 96k 24bit.caf"}};
+                                                     {"Sine 10kHz 0dB 96k 32bit.caf", "Sine 315Hz 0dB 96k 32bit.caf"}};
 
 inline const KvTestingDataFiles AudioFiles88_24_flac{"Northgate Records 88/24 (flac)", KvTestDataLocation::Audio,
                                                      "Music/96k Native/Northgate Records",

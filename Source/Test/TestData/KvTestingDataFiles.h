@@ -27,26 +27,36 @@ public:
         switch (m_location)
         {
         case KvTestDataLocation::CloudRoot:
-            return KvTestingPaths::getCloudRoot();
+            return KvTestingPaths::getNextCloudRoot();
         case KvTestDataLocation::Audio:
-            return KvTestingPaths::joinPath({KvTestingPaths::getCloudRoot(), KvTestingPaths::NextCloudAudioPath});
+            return KvTestingPaths::joinPaths(KvTestingPaths::getNextCloudRoot(), KvTestingPaths::NextCloudAudioPath);
         case KvTestDataLocation::ProjectFiles:
-            return KvTestingPaths::joinPath({KvTestingPaths::getCloudRoot(), KvTestingPaths::KV_ProjectFilesPath});
+            return KvTestingPaths::joinPaths(KvTestingPaths::getNextCloudRoot(), KvTestingPaths::KV_ProjectFilesPath);
         }
         KvTestVerify::verify(false);
         return {};
     }
 
-    std::vector<std::string> getFullPaths() const
+    // The full path of every file, in order.
+    std::vector<std::string> getFilePaths() const
     {
         const std::string root = getRoot();
         std::vector<std::string> paths;
         for (const auto& file : m_files)
-            paths.push_back(KvTestingPaths::joinPath({root, m_folder, file}));
+            paths.push_back(KvTestingPaths::joinPaths(root, m_folder, file));
         return paths;
     }
 
-    juce::File getFirstFile() const { return juce::File(juce::String(getFullPaths().front())); }
+    juce::Array<juce::File> getFiles() const
+    {
+        juce::Array<juce::File> files;
+        for (const auto& path : getFilePaths())
+            files.add(juce::File(juce::String(path)));
+        return files;
+    }
+
+    // The first file (a set is never empty).
+    juce::File getFile() const { return juce::File(juce::String(getFilePaths().front())); }
 
     std::string m_name;
     KvTestDataLocation m_location;

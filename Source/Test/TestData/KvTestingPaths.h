@@ -1,14 +1,16 @@
 #pragma once
 
-#include "Infrastructure/ConfigManagement/KvIConfigManager.h"
-#include "InterfaceManagement/InterfaceManager.h"
 #include "Utilities/KvEnumNames.h"
+
+#include <JuceHeader.h>
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace KV::Test::Util
 {
@@ -28,36 +30,24 @@ public:
     static constexpr const char* m_separator_win = "/";
 
     // Parts joined by "/": empty parts skipped, one trailing separator of each
-    // part dropped.
-    static std::string joinPath(std::initializer_list<std::string_view> parts)
+    // part dropped; a leading separator stays.
+    template <class... Parts>
+    static std::string joinPaths(const Parts&... parts)
     {
-        std::string path;
-        for (auto part : parts)
-        {
-            if (part.empty())
-                continue;
-            if (part.ends_with(m_separator_all) || part.ends_with(m_separator_win))
-                part.remove_suffix(1);
-            path.append(part).append("/");
-        }
-        if (!path.empty())
-            path.pop_back();
-        return path;
+        return joinPathList({std::string_view(parts)...});
     }
+    static std::string joinPathList(std::initializer_list<std::string_view> parts);
 
-    // The test-data folder, read once from the developer configuration.
-    static std::string getCloudRoot()
-    {
-        std::lock_guard lock(m_mutex);
-        if (NextCloudRoot.empty())
-        {
-            InterfaceManager manager;
-            if (manager.hasInterface<KV::Config::KvIConfigManager>())
-                NextCloudRoot =
-                    manager.getInterface<KV::Config::KvIConfigManager>()->retrieveConfigValueString("KV_Cloud", "");
-        }
-        return NextCloudRoot;
-    }
+    // The test-data folder, read from the developer configuration value
+    // "KV_Cloud" until it is known (or set by whoever asks the user).
+    static std::string getNextCloudRoot();
+    static void setNextCloudRoot(const std::string& root);
+
+    // The folders below the project-files folder, in the order given.
+    static std::vector<std::string> getProjectFolderPaths(const std::vector<std::string>& folders);
+    // For each of those folders (keyed by its path) the files lying directly in
+    // it, hidden ones included.
+    static std::map<std::string, juce::Array<juce::File>> getFilesPerFolder(const std::vector<std::string>& folders);
 
     static inline std::string NextCloudRoot;
 

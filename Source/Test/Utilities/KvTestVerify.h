@@ -1,10 +1,5 @@
 #pragma once
 
-#include "Infrastructure/ErrorHandler/KvErrorCodes.h"
-#include "Infrastructure/ErrorHandler/KvErrorHandler.h"
-#include "Infrastructure/ErrorHandler/KvErrorKinds.h"
-#include "Utilities/DebugBreak.h"
-
 #include <functional>
 
 namespace KV::Test::Util
@@ -14,23 +9,12 @@ class KvTestVerify
 {
 public:
     // Returns on true. On false: the functor when set; otherwise by the fail
-    // action: 0 breaks into the debugger, 1 raises the self-test failure error
-    // (and throws), any other value returns.
-    static void verify(bool condition)
-    {
-        if (condition)
-            return;
-        if (m_verify_functor)
-        {
-            m_verify_functor();
-            return;
-        }
-        if (m_fail_action == 0)
-            Orlisk::Lib::Util::debugBreak();
-        else if (m_fail_action == 1)
-            KV::ErrorHandling::KvErrorHandler::setErrorAndThrow<KV::ErrorHandling::ErrorCode::Test::AutomatedTestFailed>(
-                KV_SOURCE_LOCATION);
-    }
+    // action. 0 breaks into the debugger when one is attached and otherwise
+    // acts as 1 (a bare trap would end the application); 1 raises the
+    // self-test failure error (and throws); any other value returns. Every
+    // path that goes on logs the caller's location.
+    static void verify(bool condition, const char* caller_file = __builtin_FILE(), int caller_line = __builtin_LINE(),
+                       const char* caller_function = __builtin_FUNCTION());
 
     static inline int m_fail_action = 1;
     static inline std::function<void()> m_verify_functor;

@@ -5,7 +5,7 @@
 
 #include "Components/Lifecycle/KvComponent_DefaultErrorListener.h"
 #include "Components/Lifecycle/KvInterfaceComponent.h"
-#include "Components/Lifecycle/KvPlaceholderComponent.h"
+#include "Components/Lifecycle/KvComponent_TestManager.h"
 #include "Exceptions/OrliskException.h"
 #include "Infrastructure/ErrorHandler/KvErrorFactory.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"

@@ -21,7 +21,15 @@ class KvFakeTestManager : public KV::Test::KvITestManager
 public:
     bool isTestRunning() override { return test_running.load(); }
     bool isShowProgressBar() override { return show_progress_bar.load(); }
-    KV::UI::KvIUserInteraction::Ptr getUserInteractionMock() override { return nullptr; }
+    void setTestRunning(bool running) override { test_running = running; }
+    void setWatchdogEnabled(bool) override {}
+    void setShowProgressBar(bool show) override { show_progress_bar = show; }
+    bool isShowUserInteraction() override { return false; }
+    void setShowUserInteraction(bool) override {}
+    KV::Test::Mockups::KvUserInteractionMock* getUserInteractionMock() override { return nullptr; }
+    KV::UI::KvIUserInteraction::Ptr getUserInteractionMockPtr() override { return nullptr; }
+    bool isErrorHandlingTestRunning() override { return false; }
+    void setErrorHandlingTestRunning(bool) override {}
 
     std::atomic<bool> test_running{false};
     std::atomic<bool> show_progress_bar{true};

@@ -266,8 +266,8 @@ TEST_F(KvUserInteractionTest, WhileATestRunsTheTestManagersMockAnswersAndNoWindo
     manager->setTestRunning(false);
     auto* mock = dynamic_cast<KV::Test::Mockups::KvUserInteractionMock*>(interaction.get());
     ASSERT_NE(mock, nullptr);
-    mock->setResponse(KvUserResponse::No);
-    mock->setAnswer(true);
+    mock->setUserResponse(KvUserResponse::No);
+    mock->setUserResponseUseMarkers(KvUserResponse::Yes);
     EXPECT_EQ(interaction->showDialogSaveChanges(nullptr), KvUserResponse::No);
     EXPECT_TRUE(interaction->showDialogUseMarkers("Live.wav"));
     interaction->showMessageBox(1, "Title", "Text", {});

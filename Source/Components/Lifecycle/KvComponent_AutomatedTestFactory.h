@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Components/Lifecycle/KvInterfaceComponent.h"
+#include "Test/AutomatedTest/KvAutomatedTestFactory.h"
+
+namespace KV::Lifecycle
+{
+using KvComponent_AutomatedTestFactory =
+    KvInterfaceComponent<KvComponentId::AutomatedTestFactory, KV::Test::AutomatedTest::KvIAutomatedTestFactory,
+                         KV::Test::AutomatedTest::KvAutomatedTestFactory>;
+} // namespace KV::Lifecycle

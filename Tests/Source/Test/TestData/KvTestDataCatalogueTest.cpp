@@ -1,0 +1,226 @@
+#include "Components/FileHandlers/KvFFmpegAudioFormat.h"
+#include "Test/TestData/KvTestDataCatalogue.h"
+#include "Test/TestData/KvTestDataGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+
+using KV::Test::Util::KvTestAudioFile;
+using KV::Test::Util::KvTestDataCatalogue;
+using KV::Test::Util::KvTestDataGenerator;
+using KV::Test::Util::KvTestingPaths;
+
+namespace
+{
+juce::File scratchFolder(const char* name)
+{
+    auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(name, "");
+    folder.createDirectory();
+    return folder;
+}
+
+// A reading of a WAV file written here from its bytes, independent of the
+// framework's reader: integer PCM of 8 to 32 bits and 32-bit float.
+struct WavContent
+{
+    int sample_rate = 0;
+    int channels = 0;
+    int bits = 0;
+    bool is_float = false;
+    juce::AudioBuffer<float> samples;
+};
+
+bool readWav(const juce::File& file, WavContent& content)
+{
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes) || bytes.getSize() < 12)
+        return false;
+    const auto* data = static_cast<const unsigned char*>(bytes.getData());
+    const auto u16 = [&](std::size_t at) { return data[at] | (data[at + 1] << 8); };
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(data[at] | (data[at + 1] << 8) | (data[at + 2] << 16)) |
+               (static_cast<std::uint32_t>(data[at + 3]) << 24);
+    };
+    if (std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+        return false;
+    std::size_t at = 12;
+    while (at + 8 <= bytes.getSize())
+    {
+        const std::uint32_t size = u32(at + 4);
+        const std::size_t body = at + 8;
+        if (std::memcmp(data + at, "fmt ", 4) == 0)
+        {
+            int tag = u16(body);
+            content.channels = u16(body + 2);
+            content.sample_rate = static_cast<int>(u32(body + 4));
+            content.bits = u16(body + 14);
+            if (tag == 0xFFFE)
+                tag = u16(body + 24);
+            content.is_float = tag == 3;
+        }
+        else if (std::memcmp(data + at, "data", 4) == 0 && content.channels > 0)
+        {
+            const int width = content.bits / 8;
+            const int frames = static_cast<int>(size / (width * content.channels));
+            content.samples.setSize(content.channels, frames);
+            for (int n = 0; n < frames; ++n)
+                for (int c = 0; c < content.channels; ++c)
+                {
+                    const std::size_t p = body + (static_cast<std::size_t>(n) * content.channels + c) * width;
+                    double value = 0.0;
+                    if (content.is_float)
+                    {
+                        const std::uint32_t raw = u32(p);
+                        float f = 0.0f;
+                        std::memcpy(&f, &raw, sizeof f);
+                        value = f;
+                    }
+                    else if (width == 1)
+                        value = (data[p] - 128) / 128.0;
+                    else
+                    {
+                        std::int64_t raw = 0;
+                        for (int i = 0; i < width; ++i)
+                            raw |= static_cast<std::int64_t>(data[p + i]) << (8 * i);
+                        if (raw & (std::int64_t{1} << (8 * width - 1)))
+                            raw -= std::int64_t{1} << (8 * width);
+                        value = static_cast<double>(raw) / static_cast<double>(std::int64_t{1} << (8 * width - 1));
+                    }
+                    content.samples.setSample(c, n, static_cast<float>(value));
+                }
+            return true;
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
+}
+
+std::string extension(KvTestAudioFile::Format format)
+{
+    switch (format)
+    {
+    case KvTestAudioFile::Format::Wav:
+        return ".wav";
+    case KvTestAudioFile::Format::Flac:
+        return ".flac";
+    case KvTestAudioFile::Format::Caf:
+        return ".caf";
+    }
+    return {};
+}
+} // namespace
+
+TEST(KvTestDataCatalogue, HoldsEveryFileOfEverySetOnce)
+{
+    std::map<std::string, const KvTestAudioFile*> by_path;
+    for (const auto& file : KvTestDataCatalogue::audioFiles())
+    {
+        EXPECT_TRUE(by_path.emplace(file.relativePath(), &file).second) << file.relativePath();
+        EXPECT_TRUE(juce::String(file.relativePath()).endsWithIgnoreCase(extension(file.format))) << file.relativePath();
+    }
+    for (const auto* set : KvTestDataCatalogue::audioSets())
+        for (std::size_t i = 0; i < set->m_files.size(); ++i)
+        {
+            const std::string path = KvTestingPaths::joinPaths(KvTestingPaths::NextCloudAudioPath, set->m_folder, set->m_files[i]);
+            EXPECT_EQ(by_path.count(path), 1u) << set->m_name << ": " << path;
+        }
+    // The lists reach every audio set; the one-side set is used on its own.
+    EXPECT_EQ(KvTestDataCatalogue::audioSets().size(), 12u + 2u + 1u);
+}
+
+// Each file read back through FFmpeg (not the writer that made it) against
+// the table and the formulas; a second run gives the same bytes.
+TEST(KvTestDataCatalogue, GeneratedFilesPassTheirChecksAndRepeatExactly)
+{
+    const juce::File first = scratchFolder("KvTestDataFirst");
+    const juce::File second = scratchFolder("KvTestDataSecond");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(KvTestDataGenerator::generate(first, KvTestDataCatalogue::Profile::Ci), "");
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("ci profile generated in %.1f s\n", seconds);
+    ASSERT_EQ(KvTestDataGenerator::generate(second, KvTestDataCatalogue::Profile::Ci), "");
+
+    KV::FileHandling::KvFFmpegAudioFormat ffmpeg;
+    for (const auto& file : KvTestDataCatalogue::audioFiles())
+    {
+        const juce::String path(file.relativePath());
+        const juce::File made = first.getChildFile(path);
+        SCOPED_TRACE(file.relativePath());
+        ASSERT_TRUE(made.existsAsFile());
+        juce::MemoryBlock a, b;
+        ASSERT_TRUE(made.loadFileAsData(a));
+        ASSERT_TRUE(second.getChildFile(path).loadFileAsData(b));
+        EXPECT_TRUE(a == b) << "two runs differ";
+
+        const auto frames = KvTestDataGenerator::frameCount(file, KvTestDataCatalogue::Profile::Ci);
+        EXPECT_EQ(frames, static_cast<juce::int64>(std::llround(file.ci_seconds * file.sample_rate)));
+        juce::AudioBuffer<float> samples;
+        if (file.format == KvTestAudioFile::Format::Wav)
+        {
+            WavContent wav;
+            ASSERT_TRUE(readWav(made, wav));
+            EXPECT_EQ(wav.sample_rate, file.sample_rate);
+            EXPECT_EQ(wav.bits, file.bits);
+            EXPECT_EQ(wav.is_float, file.bits == 32);
+            EXPECT_EQ(wav.channels, 2);
+            samples = std::move(wav.samples);
+        }
+        else
+        {
+            // CAF through FFmpeg; FLAC through the framework's decoder.
+            std::unique_ptr<juce::AudioFormatReader> reader(
+                file.format == KvTestAudioFile::Format::Caf
+                    ? ffmpeg.createReaderFor(new juce::FileInputStream(made), true)
+                    : juce::FlacAudioFormat().createReaderFor(new juce::FileInputStream(made), true));
+            ASSERT_NE(reader, nullptr);
+            EXPECT_EQ(reader->sampleRate, file.sample_rate);
+            EXPECT_EQ(reader->numChannels, 2u);
+            if (file.format == KvTestAudioFile::Format::Flac)
+                EXPECT_EQ(reader->bitsPerSample, static_cast<unsigned int>(file.bits));
+            samples.setSize(2, static_cast<int>(reader->lengthInSamples));
+            ASSERT_TRUE(reader->read(&samples, 0, samples.getNumSamples(), 0, true, true));
+        }
+        EXPECT_EQ(samples.getNumSamples(), frames);
+        const float peak = std::max(samples.getMagnitude(0, 0, samples.getNumSamples()),
+                                    samples.getMagnitude(1, 0, samples.getNumSamples()));
+        switch (file.signal)
+        {
+        case KvTestAudioFile::Signal::Sine:
+        {
+            // Independent reference: the sine computed here in double.
+            double worst = 0.0;
+            for (int n = 0; n < samples.getNumSamples(); n += 7)
+            {
+                const double expected = std::sin(2.0 * 3.14159265358979323846 * file.frequency * n / file.sample_rate);
+                worst = std::max({worst, std::abs(samples.getSample(0, n) - expected),
+                                  std::abs(samples.getSample(1, n) - expected)});
+            }
+            EXPECT_LT(worst, 1e-6);
+            EXPECT_GT(peak, 0.999f) << "full scale";
+            break;
+        }
+        case KvTestAudioFile::Signal::Music:
+        {
+            const double quantum = file.bits >= 24 ? 1e-4 : 1.0 / (1 << (file.bits - 1));
+            EXPECT_NEAR(peak, 0.5, quantum) << "-6 dBFS";
+            EXPECT_GT(samples.getRMSLevel(0, 0, samples.getNumSamples()), 0.05f) << "not silence";
+            break;
+        }
+        case KvTestAudioFile::Signal::MusicClipped:
+        {
+            int clipped = 0;
+            for (int n = 0; n < samples.getNumSamples(); ++n)
+                clipped += std::abs(samples.getSample(0, n)) >= 0.9999f;
+            EXPECT_GT(clipped, samples.getNumSamples() / 1000) << "hard clipped";
+            EXPECT_LE(peak, 1.0f);
+            break;
+        }
+        }
+    }
+    first.deleteRecursively();
+    second.deleteRecursively();
+}
