@@ -75,7 +75,7 @@ bool KvUserInteractionMock::showDialogCrashAtStart()
 
 bool KvUserInteractionMock::showDialogReplaceFiles(const juce::StringArray&)
 {
-    return m_answer.load();
+    return m_response_replace_files.load() == KvUserResponse::Yes;
 }
 
 juce::File KvUserInteractionMock::showDialogOpenProject() const

@@ -38,6 +38,8 @@ public:
     KvUserResponse getUserResponseCrashAtCrash() const { return m_response_crash_at_crash; }
     void setUserResponseCrashAtStart(KvUserResponse response) { m_response_crash_at_start = response; }
     KvUserResponse getUserResponseCrashAtStart() const { return m_response_crash_at_start; }
+    void setUserResponseReplaceFiles(KvUserResponse response) { m_response_replace_files = response; }
+    KvUserResponse getUserResponseReplaceFiles() const { return m_response_replace_files; }
     void setOpenProjectFile(const juce::File& file);
     void setSaveProjectFile(const juce::File& file);
     void setTrapOnErrorMessage(bool trap) { m_trap_on_error_message = trap; }
@@ -78,6 +80,7 @@ private:
     std::atomic<KvUserResponse> m_response_apply_settings{KvUserResponse::No};
     std::atomic<KvUserResponse> m_response_crash_at_crash{KvUserResponse::No};
     std::atomic<KvUserResponse> m_response_crash_at_start{KvUserResponse::No};
+    std::atomic<KvUserResponse> m_response_replace_files{KvUserResponse::No};
     mutable std::mutex m_mutex;
     juce::File m_open_project_file;
     juce::File m_save_project_file;

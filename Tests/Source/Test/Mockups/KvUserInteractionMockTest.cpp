@@ -49,6 +49,8 @@ const std::vector<Question>& questions()
          [](KvUserInteractionMock& m) { return fromBool(m.showDialogCrashAtCrash()); }},
         {"crash at start", &KvUserInteractionMock::setUserResponseCrashAtStart,
          [](KvUserInteractionMock& m) { return fromBool(m.showDialogCrashAtStart()); }},
+        {"replace files", &KvUserInteractionMock::setUserResponseReplaceFiles,
+         [](KvUserInteractionMock& m) { return fromBool(m.showDialogReplaceFiles({"a.grv"})); }},
     };
     return table;
 }
