@@ -301,9 +301,9 @@ TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return modal->getNumModalComponents() == 0; })) << id;
     }
     EXPECT_EQ(log.count("Executing command "), 66);
-    // Project info and the application settings do not open while another
-    // thread writes the project (error 207).
-    EXPECT_EQ(dialogs, 7) << "the modal dialogs of the command table";
+    // Project info, the application settings and both preset dialogs do not
+    // open while another thread writes the project (error 207).
+    EXPECT_EQ(dialogs, 5) << "the modal dialogs of the command table";
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return enabledIds().size() == 66u; }))
         << "every pause was resumed";
 }
