@@ -11,11 +11,20 @@ namespace KV::UI
 class KvTracksSection final : public juce::Component
 {
 public:
+    KvTracksSection() { setName("KvTracksSection"); }
+
     void handleCommandAddSide() { tracePlaceholderCall("KvTracksSection::handleCommandAddSide"); }
     void handleCommandAddTracks() { tracePlaceholderCall("KvTracksSection::handleCommandAddTracks"); }
     void handleCommandDeleteItems() { tracePlaceholderCall("KvTracksSection::handleCommandDeleteItems"); }
     void handleCommandEditTitle() { tracePlaceholderCall("KvTracksSection::handleCommandEditTitle"); }
     void handleCommandShowEffects() { tracePlaceholderCall("KvTracksSection::handleCommandShowEffects"); }
     void handleCommandSelectAllTracks() { tracePlaceholderCall("KvTracksSection::handleCommandSelectAllTracks"); }
+
+    void paint(juce::Graphics& g) override
+    {
+        g.setColour(juce::Colours::grey);
+        g.drawRect(getLocalBounds());
+        g.drawText(getName(), getLocalBounds(), juce::Justification::centred, true);
+    }
 };
 } // namespace KV::UI
