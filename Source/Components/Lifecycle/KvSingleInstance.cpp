@@ -84,6 +84,8 @@ juce::File KvSingleInstance::getDefaultFolder()
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && juce::File::isAbsolutePath(runtime))
         return juce::File(runtime).getChildFile("kelvane");
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && juce::File::isAbsolutePath(cache))
+        return juce::File(cache).getChildFile("kelvane-instance");
     return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".cache/kelvane-instance");
 }
 

@@ -412,9 +412,20 @@ void MainComponent::StateEntry(StateId state, StateMachineClient::EventPtr event
             KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEvent<EventId::ClearGroove>>();
             return;
         }
-        auto user_interaction = KV::UI::KvIUserInteraction::getUserInteraction();
-        const bool process = user_interaction && user_interaction->showDialogGrooveMustUpdate(&m_record_section);
-        m_command_handler->executeCommand(process ? Id::ProjectGenerate : Id::ProjectClear);
+        // Asked once the enable list posted above is in force: the answer's
+        // command runs only while enabled.
+        juce::Component::SafePointer<MainComponent> self(this);
+        juce::MessageManager::callAsync(
+            [self]
+            {
+                auto* main = self.getComponent();
+                if (main == nullptr)
+                    return;
+                auto user_interaction = KV::UI::KvIUserInteraction::getUserInteraction();
+                const bool process =
+                    user_interaction && user_interaction->showDialogGrooveMustUpdate(&main->m_record_section);
+                main->m_command_handler->executeCommand(process ? Id::ProjectGenerate : Id::ProjectClear);
+            });
     }
 }
 

@@ -30,8 +30,8 @@ public:
     }
     bool showDialogCrashAtCrash() override { return ask("CrashAtCrash", m_answer); }
     bool showDialogCrashAtStart() override { return ask("CrashAtStart", m_answer); }
-    juce::File showDialogOpenProject() const override { return {}; }
-    juce::File showDialogSaveProject() const override { return {}; }
+    juce::File showDialogOpenProject() const override { return chosenFile(); }
+    juce::File showDialogSaveProject() const override { return chosenFile(); }
     void showDialogError(juce::Component*, std::shared_ptr<KV::ErrorHandling::KvErrorData_Base>) override
     {
         record("Error");
@@ -49,6 +49,13 @@ public:
     void answerUseMarkers(bool answer) { m_use_markers = answer; }
     void answerGrooveMustUpdate(bool answer) { m_groove_must_update = answer; }
     void answerGrooveShouldUpdate(bool answer) { m_groove_should_update = answer; }
+    void answerSaveChanges(KV::UI::KvUserResponse answer) { m_response = answer; }
+    // What the project file choosers return (empty: the user cancelled).
+    void chooseProjectFile(const juce::File& file)
+    {
+        std::lock_guard lock(m_mutex);
+        m_chosen_file = file;
+    }
 
     std::vector<std::string> questions() const
     {
@@ -57,6 +64,12 @@ public:
     }
 
 private:
+    juce::File chosenFile() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_chosen_file;
+    }
+
     template <class T>
     T ask(std::string question, const std::atomic<T>& answer)
     {
@@ -76,5 +89,6 @@ private:
     std::atomic<KV::UI::KvUserResponse> m_response{KV::UI::KvUserResponse::Cancel};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_questions;
+    juce::File m_chosen_file;
 };
 } // namespace KV::Test
