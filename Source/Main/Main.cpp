@@ -32,6 +32,7 @@
 #include "Main/MainComponent/MainComponent.h"
 #include "UserInterface/Appearance/KvIStyle.h"
 #include "UserInterface/Appearance/KvLookAndFeel.h"
+#include "UserInterface/Appearance/KvStyle.h"
 #include "Utilities/KvFile.h"
 #include "Threading/ThreadName.h"
 #include "Utilities/Singleton.h"
@@ -220,7 +221,9 @@ private:
 
         void closeButtonPressed() override
         {
-            if (juce::Component::getNumCurrentlyModalComponents() == 0)
+            const int modal = juce::Component::getNumCurrentlyModalComponents();
+            KV_LOG(Info, General, "Closing the window asked for; modal components open: " << modal);
+            if (modal == 0)
                 juce::JUCEApplication::getInstance()->systemRequestedQuit();
         }
 
@@ -290,7 +293,7 @@ private:
                                                                       : " The command line could not be handed over."));
             // An unattended run waits for no one.
             if (handler.getVariablesMap().count("test") == 0)
-                juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, "Kelvane", AnotherInstanceText);
+                showAnotherInstanceBox();
             setApplicationReturnValue(
                 static_cast<int>(KV::Lifecycle::ApplicationExitCode::SingleInstance_ApplicationAlreadyRunning));
             // The start cookie belongs to the running instance.
@@ -302,6 +305,22 @@ private:
             setApplicationReturnValue(static_cast<int>(KV::Lifecycle::ApplicationExitCode::ErrorAtShutdown));
         }
         KV::Threading::releaseMultipleLogsOwnership();
+    }
+
+    // The box in the application's look: only the style service is set up
+    // for it, the other components are not.
+    static void showAnotherInstanceBox()
+    {
+        KV::UI::Style::KvStyle style;
+        style.initialise();
+        InterfaceManager().setInterface<KV::UI::Style::KvIStyle>(&style);
+        {
+            KV::UI::KvLookAndFeel look_and_feel;
+            juce::LookAndFeel::setDefaultLookAndFeel(&look_and_feel);
+            juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, "Kelvane", AnotherInstanceText);
+            juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        }
+        InterfaceManager().removeInterface<KV::UI::Style::KvIStyle>();
     }
 
     void logExitCode()
@@ -379,6 +398,10 @@ private:
     void timerCallback() override
     {
         if (g_termination_requested == 0)
+            return;
+        // While processing runs a quit is refused: the signal is kept and
+        // tried again once the application rests.
+        if (auto* main = getMainComponent(); main != nullptr && !main->isLeavingAllowed())
             return;
         g_termination_requested = 0;
         KV_LOG(Info, General, "Termination requested by signal.");

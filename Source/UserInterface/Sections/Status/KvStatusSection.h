@@ -3,15 +3,31 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Infrastructure/Messaging/KvMessage.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Messaging/KvMessageListener.h"
+#include "Infrastructure/Messaging/KvMessagePayloadUpdateStatusInfo.h"
 #include "UserInterface/Common/KvPlaceholderTrace.h"
 
 namespace KV::UI
 {
-// The status bar of the main window. So far it shows its name and traces the calls it gets.
-class KvStatusSection final : public juce::Component
+// The status bar of the main window. So far it shows its name and traces the
+// status updates it receives.
+class KvStatusSection final : public juce::Component, public KV::Messaging::KvMessageListener<KvStatusSection>
 {
 public:
-    KvStatusSection() { setName("KvStatusSection"); }
+    using MessageUpdateStatusInfo =
+        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::UpdateStatusInfo,
+                                 KV::Messaging::KvMessagePayloadUpdateStatusInfo>;
+
+    KvStatusSection()
+    {
+        setName("KvStatusSection");
+        KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvStatusSection::onUpdateStatusInfo);
+    }
+    ~KvStatusSection() override { stopListening(); }
+
+    void onUpdateStatusInfo(const MessageUpdateStatusInfo&) { tracePlaceholderCall("KvStatusSection::onUpdateStatusInfo"); }
 
     void paint(juce::Graphics& g) override
     {

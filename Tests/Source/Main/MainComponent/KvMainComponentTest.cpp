@@ -24,7 +24,11 @@
 #include "Main/MainComponent/KvCommandEnabler.h"
 #include "Main/MainComponent/MainComponent.h"
 #include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
+#include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Support/KvTestSupport.h"
+#include "Support/UI/KvDialogDriver.h"
+#include "Support/UI/KvPixelProbe.h"
+#include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Command/KvCommandHandler.h"
@@ -526,5 +530,42 @@ TEST_F(KvMainComponentTest, TheWindowTitleIsOnlyTriedUnderTheLock)
     EXPECT_TRUE(window.getName().contains(juce::String(" ") + juce::String::charToString(0x2013) + " "))
         << window.getName();
     window.removeChildComponent(m_main.get());
+}
+
+// Quitting with an unsaved project asks "Save Project?" in the application's
+// real alert over the window; Escape answers Cancel and the application stays.
+TEST_F(KvMainComponentTest, QuittingAnUnsavedProjectAsksInTheRealAlert)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KV::UI::KvIUserInteraction::setUserInteraction(nullptr);
+    ASSERT_NE(KV::UI::KvIUserInteraction::getUserInteraction(), nullptr);
+    m_main->setSize(1280, 853);
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    // As the main window's content: at the window's origin.
+    m_main->setTopLeftPosition(0, 0);
+    projectState().removeFlag(ProjectStateFlags::IsSaved);
+    juce::String message;
+    juce::Image screen;
+    KV::Test::KvDialogAnswerer answerer([] { return KV::Test::findAlertWindow(); },
+                                        juce::KeyPress(juce::KeyPress::escapeKey));
+    answerer.inspectBeforeAnswering(
+        [&](juce::Component& alert)
+        {
+            message = KV::Test::alertMessage(dynamic_cast<juce::AlertWindow&>(alert));
+            KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(300));
+            screen = KV::Test::captureRootWindow();
+            KV::Test::writeArtefact(screen, "save_project_at_quit.png");
+        });
+    m_main->quitViaFramework();
+    EXPECT_TRUE(answerer.hasAnswered());
+    EXPECT_TRUE(m_quit_codes.empty()) << "Cancel keeps the application running";
+    EXPECT_EQ(message, "Your project has unsaved changes. Do you want to save it now?");
+    ASSERT_TRUE(screen.isValid());
+    // The alert lies over the disc view's middle, the window's background around it.
+    const auto centre = m_main->getRecordSection().getScreenBounds().getCentre();
+    EXPECT_FALSE(KV::Test::isNearColour(screen.getPixelAt(centre.x, centre.y), juce::Colour(0xFF1B1B1B)));
+    EXPECT_TRUE(KV::Test::isNearColour(screen.getPixelAt(window.getScreenX() + 10, window.getScreenY() + 840),
+                                       juce::Colour(0xFF1B1B1B)));
+    KV::UI::KvIUserInteraction::setUserInteraction(m_user);
 }
 } // namespace
