@@ -424,7 +424,7 @@ TEST_F(KvApplicationStartTest, ACrashIsReportedAtTheNextStart)
     ASSERT_TRUE(startCookie(home.home()).existsAsFile());
     std::this_thread::sleep_for(1100ms);
     RunningKelvane next(home.home(), {"-t", "start"}, "console_next.txt");
-    ASSERT_TRUE(next.waitForLog("Current startup state : UpAndRunning")) << next.console();
+    ASSERT_TRUE(next.waitForLog("Current startup state : UpAndRunning", 1)) << next.console();
     const auto log = next.log(1);
     EXPECT_NE(log.find("Last session of Kelvane not ended in a normal way; indicating a crash."), std::string::npos)
         << log;
