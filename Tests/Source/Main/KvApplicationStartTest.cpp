@@ -315,6 +315,8 @@ TEST_F(KvApplicationStartTest, EndsEveryWayWithTheNormalEnd)
         EXPECT_FALSE(startCookie(home.home()).existsAsFile()) << row.name;
         const auto settings = settingsFile(home.home()).loadFileAsString();
         EXPECT_TRUE(settings.contains("WindowSizeWidth") && settings.contains("1280")) << row.name << "\n" << settings;
+        // The what's-new page is offered at the very first start only.
+        EXPECT_EQ(log.find("Executing command HelpWhatsNew") != std::string::npos, run == 1) << row.name;
         std::size_t position = 0;
         for (const char* state : states)
         {

@@ -6,6 +6,7 @@
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "Support/UI/KvCommandsAtRest.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvPixelProbe.h"
@@ -53,6 +54,8 @@ protected:
     }
 
     KV::Main::MainComponent m_main;
+
+    KV::Test::KvCommandsAtRest m_at_rest{m_main};
     juce::TextButton m_add_tracks{"Add Tracks"};
 };
 

@@ -8,6 +8,7 @@
 
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "Support/UI/KvCommandsAtRest.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvLookAndFeel.h"
 #include "UserInterface/Command/KvCommandHandler.h"
@@ -112,6 +113,8 @@ protected:
     }
 
     KV::Main::MainComponent m_main;
+
+    KV::Test::KvCommandsAtRest m_at_rest{m_main};
 };
 
 TEST_F(KvCommandTableTest, TheTableHoldsTheSixtySixCommandsWithTheirNamesKeysAndFlags)
