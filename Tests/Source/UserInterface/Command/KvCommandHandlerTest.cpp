@@ -176,6 +176,7 @@ TEST(KvCommandPauseTest, PauseAndResumeLeaveTheEnabledSetTheStateAsksFor)
         KV::Test::KvRunningComponents components;
         KV::Test::KvModalLockGuard lock_guard;
         KV::Main::MainComponent main;
+        KV::Test::KvCommandsAtRest at_rest(main);
         for (const Step& step : test_case.steps)
         {
             switch (step.kind)

@@ -6,6 +6,7 @@
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvCommandsAtRest.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
@@ -67,6 +68,11 @@ TEST_F(KvCommandInputTest, KeysAndABoundButtonRunTheirCommandWhileItIsEnabled)
     EXPECT_EQ(log.count(add_tracks_trace), 1) << "Ctrl+T";
     KV::Test::pressKey(m_main, juce::KeyPress(juce::KeyPress::F1Key));
     EXPECT_EQ(log.count("Helpfile not found at: "), 1) << "F1 reaches the launcher";
+    // The main component shows the launcher's message in a box; it is closed
+    // as a user would before going on.
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() != nullptr; }));
+    KV::Test::findAlertWindow()->exitModalState(0);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() == nullptr; }));
 
     EXPECT_EQ(KV::UI::formatTooltipText(m_add_tracks.getTooltip()), "Add Tracks (Ctrl+T)");
     KV::Test::clickMouse(m_add_tracks);

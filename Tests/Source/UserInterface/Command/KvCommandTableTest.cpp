@@ -136,7 +136,9 @@ TEST_F(KvCommandTableTest, TheTableHoldsTheSixtySixCommandsWithTheirNamesKeysAnd
         EXPECT_EQ(info.shortName, withEllipsis(row.english_name));
         EXPECT_EQ(info.description, withEllipsis(row.english_name));
         EXPECT_EQ(info.categoryName, "Default");
-        EXPECT_EQ(info.flags, 0) << "enabled and not ticked";
+        // The resting state ticks the digital master and the groove view.
+        const bool ticked = row.id == 45 || row.id == 54;
+        EXPECT_EQ(info.flags, ticked ? juce::ApplicationCommandInfo::isTicked : 0) << "enabled, ticked as at rest";
 
         const auto keys = manager.getKeyMappings()->getKeyPressesAssignedToCommand(row.id);
         const juce::String key_text =
