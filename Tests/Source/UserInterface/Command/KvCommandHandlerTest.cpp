@@ -294,6 +294,7 @@ TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock
     KV::Test::KvLogCapture log;
     auto* modal = juce::ModalComponentManager::getInstance();
     int dialogs = 0;
+    int missing_page_boxes = 0;
     const std::set<int> processing = {2, 8, 9};
     for (int id = 1; id <= 66; ++id)
     {
@@ -304,7 +305,12 @@ TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock
         KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(30));
         if (modal->getNumModalComponents() == 0)
             continue;
-        ++dialogs;
+        // The help pages are missing in the fresh home: the main component
+        // shows the launcher's message in an "Error" box instead.
+        if (modal->getModalComponent(0)->getName() == "Error")
+            ++missing_page_boxes;
+        else
+            ++dialogs;
         const int checks = m_lock_guard.modalChecks();
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return m_lock_guard.modalChecks() > checks; }))
             << "the guard looks while the dialog is up";
@@ -312,6 +318,7 @@ TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return modal->getNumModalComponents() == 0; })) << id;
     }
     EXPECT_EQ(dialogs, 9) << "the modal dialogs of the command table";
+    EXPECT_EQ(missing_page_boxes, 3) << "help, what's new and acknowledgements";
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return enabledIds().size() == 66u; }))
         << "every pause was resumed";
     for (const int id : processing)
