@@ -6,26 +6,34 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Components/CommandLineHandler/KvCommandLineHandler.h"
 #include "Components/CommandLineHandler/KvTestingCpuUtil.h"
 #include "Components/Lifecycle/KvApplicationExitCode.h"
 #include "Components/Lifecycle/KvComponentsSetup.h"
 #include "Components/Lifecycle/KvExceptionHandler.h"
+#include "Components/Lifecycle/KvPostInitActions.h"
+#include "Components/Lifecycle/KvSingleInstance.h"
 #include "Components/Lifecycle/KvStartupHandler.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
+#include "Infrastructure/ErrorHandler/KvErrorFactory.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Logging/KvLogConfiguration.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
-#include "Infrastructure/Messaging/KvMessageListener.h"
-#include "Infrastructure/Messaging/KvMessagePayloadShutDownApplicaton.h"
 #include "Infrastructure/Shutdown/KvShutdownSynchronizer.h"
-#include "Infrastructure/StateMachine/KvIStateMachine.h"
-#include "Infrastructure/StateMachine/KvIStateMachineListener.h"
+#include "Infrastructure/Threading/KvApplicationThread.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
 #include "Main/KvDisplayConnectionWatch.h"
 #include "Main/KvWindowManagerAtoms.h"
+#include "Main/MainComponent/MainComponent.h"
+#include "UserInterface/Appearance/KvIStyle.h"
+#include "UserInterface/Appearance/KvLookAndFeel.h"
+#include "UserInterface/Appearance/KvStyle.h"
+#include "Utilities/KvFile.h"
 #include "Threading/ThreadName.h"
 #include "Utilities/Singleton.h"
 
@@ -52,13 +60,22 @@ extern "C" void onTerminationSignal(int)
 }
 
 constexpr int TerminationPollMilliseconds = 100;
+constexpr const char* AnotherInstanceText = "Another instance already running. Quitting...";
+
+std::vector<std::string> programArguments()
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < juce::juce_argc; ++i)
+        arguments.emplace_back(juce::juce_argv[i]);
+    return arguments;
+}
 } // namespace
 
 // Starts the running system (logging, the first command-line phase, the crash
-// handler, every component, run level Running, the second command-line
-// phase) and takes it down again after the message loop. The window is a
-// stand-in until the main window with its main component and shut-down
-// handler exist; the post-init actions come with them.
+// handler, every component, the main window, run level Running, the post-init
+// actions with the second command-line phase) and takes it down again after
+// the message loop. One instance runs per user; a later start hands its
+// command line to it and ends.
 class KelvaneApplication final : public juce::JUCEApplication, private juce::Timer
 {
 public:
@@ -66,7 +83,23 @@ public:
 
     const juce::String getApplicationName() override { return ProjectInfo::projectName; }
     const juce::String getApplicationVersion() override { return ProjectInfo::versionString; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // The framework's own check uses one lock file for all users and never
+    // forwards the command line on Linux: the per-user lock below does both.
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    bool initialiseApp() override
+    {
+        m_single_instance = std::make_unique<KV::Lifecycle::KvSingleInstance>(
+            KV::Lifecycle::KvSingleInstance::getDefaultFolder());
+        if (!m_single_instance->acquire() && m_single_instance->isFolderUsable())
+        {
+            // initialise() does not run; shutdown() tells the user.
+            m_forwarded = m_single_instance->forwardArguments(programArguments());
+            return false;
+        }
+        // The framework adds nothing to the base on Linux.
+        return JUCEApplicationBase::initialiseApp();
+    }
 
     void initialise(const juce::String&) override
     {
@@ -88,77 +121,121 @@ public:
         std::signal(SIGINT, onTerminationSignal);
         startTimer(TerminationPollMilliseconds);
         KvDisplayConnectionWatch::install([this] { onDisplayConnectionLost(); });
+        if (m_single_instance->isFirstInstance())
+            m_single_instance->startListening(
+                [](const std::vector<std::string>& arguments)
+                {
+                    KV_LOG(Info, General, "Another start handed over " << arguments.size() << " argument(s).");
+                    juce::MessageManager::callAsync(
+                        [arguments]
+                        {
+                            if (auto* application = dynamic_cast<KelvaneApplication*>(getInstance()))
+                                for (const auto& argument : arguments)
+                                    application->anotherInstanceStarted(juce::String::fromUTF8(argument.c_str()));
+                        });
+                });
     }
 
     void shutdown() override
     {
         stopTimer();
-        finishShutdown(true);
+        if (m_startup_finished)
+            finishShutdown(true);
+        else
+            refuseSecondInstance();
         // The application object goes after this.
         KvDisplayConnectionWatch::install({});
     }
 
-    void systemRequestedQuit() override { quit(); }
+    void systemRequestedQuit() override
+    {
+        if (auto* main = getMainComponent())
+            main->quitViaFramework();
+        else
+            quit();
+    }
+
+    // A path handed over by another start. Only an absolute path of a
+    // regular project file is opened, as a drop on the window would be.
+    void anotherInstanceStarted(const juce::String& command_line) override
+    {
+        juce::String path = command_line;
+        if (path.length() >= 2 && path.startsWithChar('"') && path.endsWithChar('"'))
+            path = path.substring(1, path.length() - 1);
+        auto* main = getMainComponent();
+        if (main == nullptr || !main->isInterestedInFileDrag(juce::StringArray(path)))
+        {
+            KV_LOG(Info, General, "Handed-over argument not opened (no project file, or opening is not possible now): "
+                                      << path);
+            return;
+        }
+        main->handleCommandProjectOpen(juce::File(path));
+    }
+
+    void unhandledException(const std::exception* exception, const juce::String& source_file, int line) override
+    {
+        KvSourceLocationInfo location(source_file.toStdString(), line, std::string());
+        KV::ErrorHandling::KvErrorHandler::setError(
+            exception != nullptr ? KV::ErrorHandling::KvErrorFactory::createErrorData(location, *exception)
+                                 : KV::ErrorHandling::KvErrorFactory::createErrorData(location, "Unknown exception type"));
+    }
 
 private:
+    // The program's one top-level window: the application's look and feel,
+    // the main component with its menu bar inside the window, and a minimum
+    // size from the style tables.
     class MainWindow final : public juce::DocumentWindow
     {
     public:
         explicit MainWindow(const juce::String& name)
-            : DocumentWindow(name, juce::Colours::black, DocumentWindow::allButtons)
+            : DocumentWindow(name,
+                             juce::LookAndFeel::getDefaultLookAndFeel().findColour(
+                                 juce::ResizableWindow::backgroundColourId),
+                             DocumentWindow::allButtons, true)
         {
             setUsingNativeTitleBar(true);
+            juce::LookAndFeel::setDefaultLookAndFeel(&m_look_and_feel);
+            auto* main = new MainComponent();
+            setContentOwned(main, true);
+            setMenuBar(&main->getMenuBar());
+            addKeyListener(main->getMenuBar().getKeyMappings());
+            auto* style = InterfaceManager().getInterface<KV::UI::Style::KvIStyle>();
+            const int minimum_width = static_cast<int>(style->getDimension(KV::UI::Style::DimensionId{1}));
+            const int minimum_height = static_cast<int>(static_cast<float>(minimum_width) /
+                                                        style->getDimension(KV::UI::Style::DimensionId{3}));
+            // The menu bar sits inside the window, above the main component.
+            const auto border = getContentComponentBorder();
+            setResizeLimits(minimum_width + border.getLeftAndRight(), minimum_height + border.getTopAndBottom(),
+                            32768, 32768);
             setResizable(true, true);
-            centreWithSize(1280, 800);
-            setVisible(true);
         }
 
-        void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
-    };
-
-    // Stands in for the shut-down handler until it exists: a request to quit
-    // (ShutDownApplication) ends the message loop with its exit code once the
-    // state machine has entered an idle state (at start, its first entry of
-    // DiscLayout may still be under way; work in progress is not cut off).
-    class ShutDownRequests final : public KV::Messaging::KvMessageListener<ShutDownRequests>,
-                                   public KV::StateMachine::KvIStateMachineListener
-    {
-    public:
-        ShutDownRequests()
+        ~MainWindow() override
         {
-            KV::Messaging::KvMessageHandler::registerMessageCallback(
-                this, &ShutDownRequests::handleMessageShutDownApplication);
-        }
-        ~ShutDownRequests() override { stopListening(); }
-
-        void handleMessageShutDownApplication(KV::Messaging::KvMessagePayloadShutDownApplicaton::Message& message)
-        {
-            const auto& request = message.getPayload();
-            KV_LOG(Info, General, "Quit requested (" << request.getReason() << ").");
-            m_exit_code = request.getExitCode();
-            quitWhenIdle();
+            setMenuBar(nullptr);
+            if (auto* main = dynamic_cast<MainComponent*>(getContentComponent()))
+                removeKeyListener(main->getMenuBar().getKeyMappings());
+            clearContentComponent();
+            juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
         }
 
-        void StateEntry(StateMachineClient::StateId state, StateMachineClient::EventPtr) override
+        void closeButtonPressed() override
         {
-            m_idle = !StateMachineClient::isProcessingStateId(state);
-            quitWhenIdle();
+            const int modal = juce::Component::getNumCurrentlyModalComponents();
+            KV_LOG(Info, General, "Closing the window asked for; modal components open: " << modal);
+            if (modal == 0)
+                juce::JUCEApplication::getInstance()->systemRequestedQuit();
         }
 
     private:
-        void quitWhenIdle()
-        {
-            if (!m_idle || !m_exit_code)
-                return;
-            juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue(static_cast<int>(*m_exit_code));
-            juce::JUCEApplicationBase::quit();
-            m_exit_code.reset();
-        }
-
-        // Both on the message thread only.
-        bool m_idle = false;
-        std::optional<KV::Lifecycle::ApplicationExitCode> m_exit_code;
+        KV::UI::KvLookAndFeel m_look_and_feel;
     };
+
+    MainComponent* getMainComponent() const
+    {
+        return m_main_window != nullptr ? dynamic_cast<MainComponent*>(m_main_window->getContentComponent())
+                                        : nullptr;
+    }
 
     void startupSequence()
     {
@@ -185,24 +262,74 @@ private:
             proxy.setStartupState(StartupState::InterfacesCreated);
         });
         startup.executeStartupStep([this](KvStartupHandlerProxy& proxy) {
+            m_main_window.reset();
             m_main_window = std::make_unique<MainWindow>(getApplicationName());
-            m_shut_down_requests = std::make_unique<ShutDownRequests>();
-            // The main component will start the state machine; until it exists
-            // the stand-in window does.
-            InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>()->initialise();
             proxy.setStartupState(StartupState::MainWindowCreated);
         });
         startup.executeStartupStep([](KvStartupHandlerProxy& proxy) {
             KV::Lifecycle::setRunLevel(Interfaceable::RunLevel::Running);
             proxy.setStartupState(StartupState::RunLevel_Running);
         });
-        startup.executeStartupStep([](KvStartupHandlerProxy& proxy) {
+        startup.executeStartupStep([this](KvStartupHandlerProxy& proxy) {
             proxy.setStartupState(StartupState::CommandLineSecondPhase);
-            KV::Lifecycle::KvCommandLineHandler().executeActions();
+            KV::Lifecycle::KvPostInitActions(m_main_window->getContentComponent()).execute();
             proxy.setStartupState(StartupState::PostInitDone);
         });
         m_startup_finished = true;
         startup.setUpAndRunning();
+    }
+
+    // A later start: its command line went to the running instance.
+    void refuseSecondInstance()
+    {
+        try
+        {
+            KV::Logging::KvLogConfiguration::setupLogging();
+            KV::Lifecycle::KvCommandLineHandler::setCommandLineParameters(
+                KV::Lifecycle::KvCommandLineHandler::parametersFromArguments(juce::juce_argc, juce::juce_argv));
+            KV::Lifecycle::KvCommandLineHandler handler;
+            handler.parse();
+            KV_LOG(Info, General, AnotherInstanceText << (m_forwarded ? " The command line was handed over."
+                                                                      : " The command line could not be handed over."));
+            // An unattended run waits for no one.
+            if (handler.getVariablesMap().count("test") == 0)
+                showAnotherInstanceBox();
+            setApplicationReturnValue(
+                static_cast<int>(KV::Lifecycle::ApplicationExitCode::SingleInstance_ApplicationAlreadyRunning));
+            // The start cookie belongs to the running instance.
+            logExitCode();
+        }
+        catch (...)
+        {
+            KV_LOG(Info, MainComponent, "Exception thrown in shutdown().");
+            setApplicationReturnValue(static_cast<int>(KV::Lifecycle::ApplicationExitCode::ErrorAtShutdown));
+        }
+        KV::Threading::releaseMultipleLogsOwnership();
+    }
+
+    // The box in the application's look: only the style service is set up
+    // for it, the other components are not.
+    static void showAnotherInstanceBox()
+    {
+        KV::UI::Style::KvStyle style;
+        style.initialise();
+        InterfaceManager().setInterface<KV::UI::Style::KvIStyle>(&style);
+        {
+            KV::UI::KvLookAndFeel look_and_feel;
+            juce::LookAndFeel::setDefaultLookAndFeel(&look_and_feel);
+            juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, "Kelvane", AnotherInstanceText);
+            juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        }
+        InterfaceManager().removeInterface<KV::UI::Style::KvIStyle>();
+    }
+
+    void logExitCode()
+    {
+        const int exit_code = getApplicationReturnValue();
+        KV_LOG(Info, MainComponent,
+               "Kelvane is shutting down. Exit code : "
+                   << exit_code << " (" << KV::Enum::name(static_cast<KV::Lifecycle::ApplicationExitCode>(exit_code))
+                   << ")");
     }
 
     // The steps of the shut-down. Each runs once, so that the loss of the
@@ -211,33 +338,28 @@ private:
     {
         try
         {
-            if (m_startup_finished)
+            m_single_instance.reset();
+            stopThreads();
+            if (display_usable)
+                m_main_window.reset();
+            else if (m_main_window)
+                // Deleting a window needs the display; the process ends
+                // right after, so the window is left as it is.
+                s_abandoned_window = m_main_window.release();
+            if (!m_components_destroyed)
             {
-                stopThreads();
-                if (display_usable)
-                    m_main_window.reset();
-                else if (m_main_window)
-                    // Deleting a window needs the display; the process ends
-                    // right after, so the window is left as it is.
-                    s_abandoned_window = m_main_window.release();
-                if (!m_components_destroyed)
-                {
-                    m_components_destroyed = true;
-                    m_shut_down_requests.reset();
-                    KV::Lifecycle::destroyComponents();
-                }
+                m_components_destroyed = true;
+                KV::Lifecycle::destroyComponents();
             }
-            const int exit_code = getApplicationReturnValue();
-            KV_LOG(Info, MainComponent,
-                   "Kelvane is shutting down. Exit code : "
-                       << exit_code << " ("
-                       << KV::Enum::name(static_cast<KV::Lifecycle::ApplicationExitCode>(exit_code)) << ")");
+            KV::Util::KvFile::deleteStartCookie();
+            logExitCode();
         }
         catch (...)
         {
             KV_LOG(Info, MainComponent, "Exception thrown in shutdown().");
             setApplicationReturnValue(static_cast<int>(KV::Lifecycle::ApplicationExitCode::ErrorAtShutdown));
         }
+        KV::Threading::releaseMultipleLogsOwnership();
     }
 
     void stopThreads()
@@ -277,13 +399,18 @@ private:
     {
         if (g_termination_requested == 0)
             return;
-        stopTimer();
+        // While processing runs a quit is refused: the signal is kept and
+        // tried again once the application rests.
+        if (auto* main = getMainComponent(); main != nullptr && !main->isLeavingAllowed())
+            return;
+        g_termination_requested = 0;
         KV_LOG(Info, General, "Termination requested by signal.");
         systemRequestedQuit();
     }
 
+    std::unique_ptr<KV::Lifecycle::KvSingleInstance> m_single_instance;
     std::unique_ptr<MainWindow> m_main_window;
-    std::unique_ptr<ShutDownRequests> m_shut_down_requests;
+    bool m_forwarded = false;
     bool m_startup_finished = false;
     bool m_threads_stopped = false;
     bool m_components_destroyed = false;

@@ -1,82 +1,793 @@
 #include "Main/MainComponent/MainComponent.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "Components/AudioController/KvIAudioController.h"
+#include "Components/DevelopmentStageHandler/KvDevelopmentStageHandler.h"
+#include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectHandling/KvIProjectHandler.h"
+#include "Components/ProjectHandling/KvIProjectState.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Components/TextTranslationHandler/KvITextTranslationHandler.h"
+#include "Infrastructure/Common/KvTextIds.h"
+#include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
+#include "Infrastructure/ConfigManagement/KvIConfigManager.h"
+#include "Infrastructure/ErrorHandler/KvErrorData.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/StateMachine/KvEvent.h"
+#include "Infrastructure/StateMachine/KvEventGenerateGroove.h"
+#include "Infrastructure/StateMachine/KvIStateMachine.h"
+#include "Infrastructure/StateMachine/KvPoster.h"
+#include "Infrastructure/ThreadPool/KvIThreadPool.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolProgressConsumer.h"
+#include "UserInterface/Windows/ProgressWindow/KvProgressBar.h"
+#include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
-#include "UserInterface/Command/KvICommandHandler.h"
-#include "UserInterface/Common/KvPlaceholderTrace.h"
+#include "Logging/KvLog.h"
+#include "Test/AutomatedTest/KvITestManager.h"
+#include "UserInterface/Command/KvCommandHandler.h"
+#include "UserInterface/Common/KvDesktopOpener.h"
+#include "UserInterface/Common/KvUserInteraction.h"
+#include "Utilities/KvAssertionControl.h"
+#include "Utilities/KvFile.h"
 
 namespace KV::Main
 {
-using KV::UI::tracePlaceholderCall;
+namespace
+{
+using Id = KV::UI::KvCommandIdentifier;
+using KV::ProjectHandling::ProjectStateFlags;
+using StateMachineClient::EventId;
+using StateMachineClient::StateId;
+
+constexpr const char* support_page_address = "https://www.kelvane.app/support/";
+constexpr const char* feedback_page_address = "https://www.kelvane.app/feedback/";
+
+// Style values of the layout.
+constexpr int dimension_minimum_width = 1;
+constexpr int dimension_width_to_height = 3;
+constexpr int dimension_margin = 5;
+constexpr int dimension_gap = 7;
+constexpr int colour_frame = 1;
+constexpr int colour_background = 4;
+
+constexpr int bar_height = 35;
+constexpr int status_height = 30;
+constexpr int side_minimum = 500;
+constexpr int issue_list_minimum = 300;
+constexpr int lower_area_minimum = 180;
+constexpr int meter_width = 50;
+constexpr double disc_ratio = 1.17;
+
+// Set once the low disk space warning was given in this process.
+std::atomic<bool> g_disk_space_warning_shown{false};
+
+bool isUnattendedRun()
+{
+    const auto* item = KV::Config::findConfigItem<23>();
+    return item != nullptr && item->get();
+}
+
+// A message that arrives after the loop has ended is delivered on the sending
+// thread; the user interface is not touched then.
+bool onMessageThread(const char* what)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return true;
+    KV_LOG(Info, MainComponent, what << " delivered outside the message thread; skipped.");
+    return false;
+}
+
+// Height of the disc picture for a width: one extra pixel for an odd width.
+int discHeight(int width)
+{
+    return static_cast<int>(width / disc_ratio) + (width % 2 != 0 ? 1 : 0);
+}
+
+// Nothing for a value outside the three answers.
+const char* userResponseName(KV::UI::KvUserResponse answer)
+{
+    switch (answer)
+    {
+    case KV::UI::KvUserResponse::Cancel: return "Cancel";
+    case KV::UI::KvUserResponse::Yes: return "Yes";
+    case KV::UI::KvUserResponse::No: return "No";
+    }
+    return "";
+}
+
+void postChangeCommandTicked(Id id, bool ticked)
+{
+    KV::Messaging::KvMessageHandler::postMessageAsync(new KV::UI::KvCommandHandler::MessageChangeCommandTicked(
+        KV::Messaging::KvMessagePayloadCommandIdAndBool(id, ticked)));
+}
+} // namespace
 
 MainComponent::MainComponent()
 {
-    addAndMakeVisible(m_tracks_section);
-    addAndMakeVisible(m_waveform_section);
-    addAndMakeVisible(m_scope_section);
-    addAndMakeVisible(m_record_section);
-    InterfaceManager().getInterface<KV::UI::KvICommandHandler>()->setupCommands(this);
+    m_instance = this;
+    m_audio_controller = InterfaceManager().getInterface<KvIAudioController>();
+    m_project_state = InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectState>();
+    m_project_handler = InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectHandler>();
+    m_state_machine = InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>();
+    m_command_handler = InterfaceManager().getInterface<KV::UI::KvICommandHandler>();
+    m_thread_pool = InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>();
+    m_test_manager = InterfaceManager().getInterface<KV::Test::KvITestManager>();
+    m_config_manager = InterfaceManager().getInterface<KV::Config::KvIConfigManager>();
+
+    m_command_handler->setupCommands(this);
+    m_state_machine->initialise();
+
+    registerMessageCallbacks();
+
+    m_progress_consumer =
+        std::make_shared<KV::ThreadPool::KvProgressConsumer>(std::make_unique<KV::UI::KvProgressBar>());
+    for (const auto group : {KV::ThreadPool::KvJobGroupId::GrooveProcessing,
+                             KV::ThreadPool::KvJobGroupId::SaveProjectBundle, KV::ThreadPool::KvJobGroupId::LoadProject})
+        m_thread_pool->addProgressConsumer(m_progress_consumer, group);
+
+    for (juce::Component* child : std::initializer_list<juce::Component*>{
+             &m_status_section, &m_render_component, &m_tracks_section, &m_waveform_section, &m_record_section,
+             &m_analysis_section, &m_preset_control_section, &m_transport_control_section,
+             &m_analysis_control_section, &m_meter_section, &m_scope_section, &m_tooltip_window})
+        addAndMakeVisible(child);
+    m_waveform_section.setEnabled(false);
+    m_scope_section.setVisible(false);
+
+    addKeyListener(m_menu_bar.getKeyMappings());
     m_menu_bar.initialise();
+
+    const float minimum_width = styleDimension(dimension_minimum_width);
+    setSize(juce::roundToInt(minimum_width),
+            juce::roundToInt(minimum_width / styleDimension(dimension_width_to_height)));
+    centreWithSize(getWidth(), getHeight());
+
+    registerForNotifications();
+}
+
+MainComponent::~MainComponent()
+{
+    KV_LOG(Info, MainComponent, "MainContentComponent::~MainContentComponent");
+    unregisterFromNotifications();
+    stopListening();
+    stopTimer();
+    removeKeyListener(m_menu_bar.getKeyMappings());
+    for (const auto group : {KV::ThreadPool::KvJobGroupId::GrooveProcessing,
+                             KV::ThreadPool::KvJobGroupId::SaveProjectBundle, KV::ThreadPool::KvJobGroupId::LoadProject})
+        m_thread_pool->removeProgressConsumer(m_progress_consumer, group);
+}
+
+void MainComponent::registerMessageCallbacks()
+{
+    using KV::Messaging::KvMessageHandler;
+    KvMessageHandler::registerMessageCallback(this, &MainComponent::handleMessageProjectMetadataChanged);
+    KvMessageHandler::registerMessageCallback(this, &MainComponent::handleMessageLayoutSettingsChanged);
+    KvMessageHandler::registerMessageCallback(this, &MainComponent::handleMessageEffectSettingsChanged);
+    KvMessageHandler::registerMessageCallback(this, &MainComponent::handleMessageAnalysisSettingsChanged);
+    KvMessageHandler::registerMessageCallback(this, &MainComponent::handleMessagePreviewSettingsChanged);
+    KvMessageHandler::registerMessageCallback(this, &MainComponent::handleMessageShowMessageBox);
+    KvMessageHandler::registerMessageCallback(this, &MainComponent::handleMessageAudioPlaybackPositionChanged);
+    KvMessageHandler::registerMessageCallback(this, &MainComponent::handleMessageClearingError);
+}
+
+// ---- Layout -----------------------------------------------------------------
+
+void MainComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(styleColour(colour_background));
+    if (m_file_drag_over)
+    {
+        g.setColour(styleColour(colour_frame).withAlpha(0.25f));
+        g.drawRect(getLocalBounds().reduced(4).toFloat(), 8.0f);
+    }
 }
 
 void MainComponent::resized()
 {
-    // The record section fills the window until the real layout exists.
-    m_record_section.setBounds(getLocalBounds());
+    const int W = getWidth();
+    const int H = getHeight();
+    const float m = styleDimension(dimension_margin);
+    const float g = styleDimension(dimension_gap);
+    const auto trunc = [](auto value) { return static_cast<int>(value); };
+
+    m_render_component.setBounds(0, 0, 1, 1);
+
+    const juce::Rectangle<int> status(trunc(m), H - 2 - status_height, trunc(static_cast<float>(W) - 2 * m),
+                                      status_height);
+    m_status_section.setBounds(status);
+
+    const int a = trunc(static_cast<float>(W - side_minimum) - 4 * m);
+    const int b = discHeight(a);
+    const int h = std::max(lower_area_minimum, trunc(static_cast<float>(H - b) - 2 * m));
+
+    const juce::Rectangle<int> meter(status.getRight() - meter_width, trunc(static_cast<float>(status.getY() - h) - g),
+                                     meter_width, h);
+    m_meter_section.setBounds(meter);
+    const juce::Rectangle<int> waveform = juce::Rectangle<int>::leftTopRightBottom(
+        status.getX() - 5, meter.getY(), meter.getX() - 5, meter.getBottom());
+    m_waveform_section.setBounds(waveform);
+
+    const int t = trunc(static_cast<float>(waveform.getY() - bar_height) - 3 * m);
+
+    int r = trunc(t * disc_ratio);
+    r = std::min(r, W - side_minimum);
+    const int R = trunc(static_cast<float>(W - r) - 4 * m) >= side_minimum
+                      ? r
+                      : trunc(static_cast<float>(W - side_minimum) - 4 * m);
+
+    const float u = (static_cast<float>(W - R) - 4 * m) / 5.0f;
+    const int w2 = trunc(u + u);
+    const int A = std::max(issue_list_minimum, w2);
+    const int d = w2 < issue_list_minimum ? w2 - issue_list_minimum : 0;
+
+    const juce::Rectangle<int> issues(trunc(static_cast<float>(W) - m) - A, trunc(m), A, t);
+    m_analysis_section.setBounds(issues);
+    const juce::Rectangle<int> disc(trunc(static_cast<float>(issues.getX()) - m) - R, issues.getY(), R,
+                                    discHeight(R));
+    m_record_section.setBounds(disc);
+    m_scope_section.setBounds(disc);
+    const juce::Rectangle<int> tracks(trunc(m), trunc(m), trunc(3 * u) + d, t);
+    m_tracks_section.setBounds(tracks);
+
+    const auto barUnder = [&](const juce::Rectangle<int>& section)
+    { return juce::Rectangle<int>(section.getX(), trunc(static_cast<float>(section.getBottom()) + m), section.getWidth(), bar_height); };
+    m_preset_control_section.setBounds(barUnder(tracks));
+    m_transport_control_section.setBounds(barUnder(disc));
+    m_analysis_control_section.setBounds(barUnder(issues));
 }
 
-void MainComponent::handleCommandApplicationQuit() { tracePlaceholderCall("MainComponent::handleCommandApplicationQuit"); }
-void MainComponent::handleCommandProjectNew() { tracePlaceholderCall("MainComponent::handleCommandProjectNew"); }
-void MainComponent::handleCommandProjectOpen(juce::File)
+// ---- File drop --------------------------------------------------------------
+
+bool MainComponent::isInterestedInFileDrag(const juce::StringArray& files)
 {
-    tracePlaceholderCall("MainComponent::handleCommandProjectOpen");
+    if (!m_command_handler->isCommandEnabled(Id::ProjectOpen))
+        return false;
+    const auto* extension = KV::Config::findConfigItem<2>();
+    const juce::String project_extension = extension != nullptr ? juce::String(extension->get()) : ".groove";
+    const juce::String first = files.isEmpty() ? juce::String() : files[0];
+    // Only a real project file, as a user can drop it: a path that is not
+    // absolute or names no regular file is not opened.
+    if (!juce::File::isAbsolutePath(first))
+        return false;
+    const juce::File file(first);
+    return file.hasFileExtension(project_extension) && file.existsAsFile();
 }
-void MainComponent::handleCommandProjectSave() { tracePlaceholderCall("MainComponent::handleCommandProjectSave"); }
-void MainComponent::handleCommandProjectSaveAs() { tracePlaceholderCall("MainComponent::handleCommandProjectSaveAs"); }
+
+void MainComponent::fileDragEnter(const juce::StringArray&, int, int)
+{
+    m_file_drag_over = true;
+    repaint();
+}
+
+void MainComponent::fileDragExit(const juce::StringArray&)
+{
+    m_file_drag_over = false;
+    repaint();
+}
+
+void MainComponent::filesDropped(const juce::StringArray& files, int, int)
+{
+    m_file_drag_over = false;
+    repaint();
+    if (!files.isEmpty())
+        handleCommandProjectOpen(juce::File(files[0]));
+}
+
+// ---- Playback refresh -------------------------------------------------------
+
+void MainComponent::timerCallback()
+{
+    if (m_record_section.isVisible())
+        m_record_section.update();
+    else if (m_scope_section.isVisible() && m_scope_section.isEnabled())
+        m_scope_section.update();
+    m_waveform_section.updatePlayhead();
+    m_transport_control_section.updateTimeDisplay();
+    m_meter_section.repaint();
+}
+
+// ---- Window title -----------------------------------------------------------
+
+juce::String MainComponent::makeWindowTitle()
+{
+    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                KV_SOURCE_LOCATION);
+    if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
+        return {};
+    const juce::String project_title = lock.getAccess().getProjectDataConst().getMetadataRefConst().getTitle();
+    const juce::String project_path = m_project_handler->getProjectFile().getFullPathName();
+    const juce::String separator = juce::String(" ") + juce::String::charToString(0x2013) + " ";
+    KV::Util::KvDevelopmentStageHandler stage;
+    const juce::String stage_suffix =
+        stage.isRelease()
+            ? juce::String()
+            : " (" + juce::String(stage.getStageText(KV::Util::KvDevelopmentStageHandler::StageTextForm::UpperCase)) +
+                  ")";
+    juce::String title = "Kelvane" + stage_suffix + separator + project_title;
+    if (project_path.isNotEmpty())
+        title << separator << project_path;
+    return title;
+}
+
+void MainComponent::updateWindowState()
+{
+    auto* window = getParentComponent();
+    if (window == nullptr)
+        return;
+    const auto title = makeWindowTitle();
+    if (title.isEmpty())
+        return;
+    window->setName(title);
+    if (auto* peer = window->getPeer())
+        peer->setHasChangedSinceSaved(!m_project_state->hasFlags(ProjectStateFlags::IsSaved));
+}
+
+void MainComponent::projectDataItemChanged(KV::Data::KvNotificationData::Ptr data)
+{
+    if (data->getDomain() != KV::Data::KvNotificationDomain::ProjectData)
+        return;
+    if (!data->containsItem(KV::Data::ItemId::ProjectTitle))
+    {
+        if (data->getReportUnhandled())
+            KV_ASSERT(!"projectDataItemChanged() called for not registered id.");
+        return;
+    }
+    // The title may change on any thread; the window only on the message thread.
+    juce::Component::SafePointer<MainComponent> self(this);
+    juce::MessageManager::callAsync(
+        [self]
+        {
+            if (auto* main = self.getComponent())
+                main->updateWindowState();
+        });
+}
+
+KV::Data::KvNotificationProfile::EntryList MainComponent::getNotificationRegistrations()
+{
+    auto entry = std::make_shared<KV::Data::KvNotificationProfile::Entry>();
+    entry->enabled_ids = {KV::Data::ItemId::ProjectTitle};
+    return {entry};
+}
+
+void MainComponent::quitViaFramework()
+{
+    m_shutdown_handler.shutdownInitiated(KV::Lifecycle::ApplicationExitCode::Success, "QuitViaFramework", false);
+}
+
+// ---- State entry and exit ---------------------------------------------------
+
+void MainComponent::showGrooveView()
+{
+    m_scope_section.setVisible(false);
+    m_scope_section.setEnabled(false);
+    m_record_section.setVisible(true);
+    m_record_section.setEnabled(true);
+    m_record_section.update();
+    m_command_enabler.updateCommandsGrooveView();
+}
+
+void MainComponent::showScopeView()
+{
+    m_record_section.setVisible(false);
+    m_record_section.setEnabled(false);
+    m_scope_section.setVisible(true);
+    m_scope_section.setEnabled(true);
+    m_scope_section.update();
+    m_command_enabler.updateCommandsScopeView();
+}
+
+void MainComponent::StateEntry(StateId state, StateMachineClient::EventPtr event)
+{
+    const auto event_id = StateMachineClient::getEventIdOf(event);
+    switch (state)
+    {
+    case StateId::ProjectProcessing:
+    case StateId::GrooveProcessing:
+    case StateId::TracksProcessing:
+        m_command_handler->disableAllCommands();
+        m_leaving_allowed = false;
+        return;
+    case StateId::DiscLayout:
+        break;
+    default:
+        KV_ASSERT(!"Unknown StateEvent id in switch case");
+        return;
+    }
+    m_command_enabler.updateCommandsStateDiscLayout();
+    if (!m_project_state->hasFlags(ProjectStateFlags::HasAnalysisData))
+    {
+        showGrooveView();
+        m_audio_controller->setPlayAnalogPreview(false);
+        m_waveform_section.setPreviewMode(false);
+        m_command_enabler.updateCommandsDigitalMaster();
+    }
+    updateWindowState();
+    checkDiskSpace();
+    m_leaving_allowed = true;
+    m_shutdown_handler.replayRefusedQuit();
+    if (event_id == EventId::TracksProcessingDidFinish && m_project_state->hasFlags(ProjectStateFlags::GrooveNeedsUpdate))
+    {
+        if (!m_project_state->hasFlags(ProjectStateFlags::HasTrackData))
+        {
+            KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEvent<EventId::ClearGroove>>();
+            return;
+        }
+        // Asked once the enable list posted above is in force: the answer's
+        // command runs only while enabled.
+        juce::Component::SafePointer<MainComponent> self(this);
+        juce::MessageManager::callAsync(
+            [self]
+            {
+                auto* main = self.getComponent();
+                if (main == nullptr)
+                    return;
+                auto user_interaction = KV::UI::KvIUserInteraction::getUserInteraction();
+                const bool process =
+                    user_interaction && user_interaction->showDialogGrooveMustUpdate(&main->m_record_section);
+                main->m_command_handler->executeCommand(process ? Id::ProjectGenerate : Id::ProjectClear);
+            });
+    }
+}
+
+void MainComponent::StateExit(StateId state, StateMachineClient::EventPtr)
+{
+    switch (state)
+    {
+    case StateId::DiscLayout:
+        m_thread_pool->logStatus();
+        return;
+    case StateId::ProjectProcessing:
+    case StateId::TracksProcessing:
+        updateWindowState();
+        return;
+    case StateId::GrooveProcessing:
+        return;
+    default:
+        KV_ASSERT(!"Unknown StateEvent id in switch case");
+        return;
+    }
+}
+
+void MainComponent::checkDiskSpace()
+{
+    const juce::File folder = KV::Util::KvFile::getApplicationPath(KV::Util::KvFile::ApplicationPathType::TempData);
+    const auto free_space = static_cast<double>(folder.getBytesFreeOnVolume());
+    const auto* limit_item = KV::Config::findConfigItem<1>();
+    const unsigned long long limit = limit_item != nullptr ? limit_item->get() : 10ULL;
+    if (static_cast<double>(limit) * 1e9 <= free_space || g_disk_space_warning_shown.exchange(true))
+        return;
+    auto* texts = InterfaceManager().getInterface<KV::Resources::KvITextTranslationHandler>();
+    const auto text = texts->translateAndReplace(
+        KV::Resources::TextIdDialogAlertAvailableDiskSpaceLimited,
+        {{"Fullpathname", folder.getFullPathName()}, {"Diskspace", juce::String(limit)}}, false);
+    const auto title = texts->translate(KV::Resources::TextIdDialogLimitedDiskSpaceTitle);
+    KV::Messaging::KvMessageHandler::postMessageAsync(
+        new MessageShowMessageBox(title, juce::MessageBoxIconType::WarningIcon,
+                                  KV::Messaging::MessageBoxInvocationMode::Modal, text, false));
+}
+
+// ---- Project commands -------------------------------------------------------
+
+KV::UI::KvUserResponse MainComponent::askUserToSaveProject()
+{
+    auto user_interaction = KV::UI::KvIUserInteraction::getUserInteraction();
+    const auto answer =
+        user_interaction ? user_interaction->showDialogSaveChanges(&m_record_section) : KV::UI::KvUserResponse::Cancel;
+    KV_LOG(Trace, MainComponent, "User responds whether current project should be saved : " << userResponseName(answer));
+    return answer;
+}
+
+MainComponent::SaveProjectAsyncReturnData MainComponent::saveProjectAsync(bool saveAs)
+{
+    const bool is_saved = m_project_state->hasFlags(ProjectStateFlags::IsSaved);
+    const bool is_temporary = m_project_state->hasFlags(ProjectStateFlags::IsTemporary);
+    juce::File file;
+    if (is_temporary || saveAs)
+    {
+        KV::Threading::KvMainThreadTask::callBlocking(KV_SOURCE_LOCATION,
+                                                      [&file]
+                                                      {
+                                                          if (auto ui = KV::UI::KvIUserInteraction::getUserInteraction())
+                                                              file = ui->showDialogSaveProject();
+                                                      });
+        if (file == juce::File())
+            return {false, nullptr};
+    }
+    else if (is_saved)
+        return {true, nullptr};
+    auto event = std::make_shared<SaveProjectEvent>(file, KV::Threading::SynchronizationId::SaveProject);
+    KV::Messaging::KvMessageHandler::postMessageAsync(
+        new KV::StateMachine::KvPoster::StateMachineEventMessage(StateMachineClient::EventPtr(event)));
+    return {true, event};
+}
+
+KV::UI::KvUserResponse MainComponent::checkAndSaveUnsavedDataSync(std::string_view reason, PostSaveActionFunctor action)
+{
+    const auto answer = askUserToSaveProject();
+    switch (answer)
+    {
+    case KV::UI::KvUserResponse::Cancel:
+        break;
+    case KV::UI::KvUserResponse::No:
+        action();
+        break;
+    case KV::UI::KvUserResponse::Yes:
+    {
+        const auto save = saveProjectAsync(false);
+        if (!save.save_started || !save.save_event)
+            break;
+        auto* project_state = m_project_state;
+        m_thread_pool->launchJob(
+            std::string(reason),
+            [event = save.save_event, action = std::move(action), project_state]
+            {
+                // Only a project that was really saved may be replaced.
+                if (!event->getSynchronization().wait(KV::Threading::SynchronizationId::SaveProject))
+                    return;
+                if (!project_state->hasFlags(ProjectStateFlags::IsSaved))
+                {
+                    KV_LOG(Error, MainComponent, "The project was not saved; it stays open.");
+                    return;
+                }
+                action();
+            },
+            KV::ThreadPool::KvJobGroupId::StandAlone, {});
+        break;
+    }
+    default:
+        KV_ASSERT(!"Unhandled KvUserResponse enum value");
+        break;
+    }
+    return answer;
+}
+
+void MainComponent::loadProject(juce::File file)
+{
+    if (file == juce::File())
+    {
+        KV::Threading::KvMainThreadTask::callBlocking(KV_SOURCE_LOCATION,
+                                                      [&file]
+                                                      {
+                                                          if (auto ui = KV::UI::KvIUserInteraction::getUserInteraction())
+                                                              file = ui->showDialogOpenProject();
+                                                      });
+        if (file == juce::File())
+            return;
+    }
+    KV::StateMachine::KvPoster::postEventAsync<LoadProjectEvent>(file, KV::Threading::SynchronizationId::LoadProject);
+}
+
+bool MainComponent::isIdle()
+{
+    return !m_state_machine->hasPendingEvents(true) && !KV::Messaging::KvMessageHandler::hasPendingMessages();
+}
+
+void MainComponent::handleCommandApplicationQuit()
+{
+    KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Lifecycle::KvShutDownHandler::MessageShutDownApplication(
+        KV::Lifecycle::ApplicationExitCode::Success, "UserQuitViaMenu", false));
+}
+
+void MainComponent::handleCommandProjectNew()
+{
+    const auto post_new = [] { KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEvent<EventId::NewProject>>(); };
+    if (m_project_state->hasFlags(ProjectStateFlags::IsSaved))
+        post_new();
+    else
+        checkAndSaveUnsavedDataSync("SaveUnsavedProjectBeforeProjectNew", post_new);
+}
+
+void MainComponent::handleCommandProjectOpen(juce::File file)
+{
+    if (m_project_state->hasFlags(ProjectStateFlags::IsSaved))
+        loadProject(file);
+    else
+        checkAndSaveUnsavedDataSync("SaveUnsavedProjectBeforeProjectOpen", [this, file] { loadProject(file); });
+}
+
+void MainComponent::handleCommandProjectSave()
+{
+    saveProjectAsync(false);
+}
+
+void MainComponent::handleCommandProjectSaveAs()
+{
+    saveProjectAsync(true);
+}
+
 void MainComponent::handleCommandProjectGenerate()
 {
-    tracePlaceholderCall("MainComponent::handleCommandProjectGenerate");
+    KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventGenerateGroove>(
+        KV::StateMachine::KvEventGenerateGroove::SourceOfGenerateGroove::UserInitiated);
 }
-void MainComponent::handleCommandProjectClear() { tracePlaceholderCall("MainComponent::handleCommandProjectClear"); }
+
+void MainComponent::handleCommandProjectClear()
+{
+    m_command_handler->disableAllCommands();
+    m_leaving_allowed = false;
+    KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEvent<EventId::ClearGroove>>();
+}
+
 void MainComponent::handleCommandTransportTogglePlayback()
 {
-    tracePlaceholderCall("MainComponent::handleCommandTransportTogglePlayback");
+    const bool start = !m_audio_controller->isPlaying();
+    if (!start)
+    {
+        m_audio_controller->stopPlayback();
+        timerCallback();
+        stopTimer();
+    }
+    else
+    {
+        const auto* rate = KV::Config::findConfigItem<5>();
+        startTimerHz(rate != nullptr && rate->get() > 0 ? rate->get() : 60);
+        m_meter_section.resetClipIndicators();
+        m_audio_controller->startPlayback();
+    }
+    postChangeCommandTicked(Id::TransportTogglePlayback, start);
 }
+
 void MainComponent::handleCommandTransportSkipToTimestamp()
 {
-    tracePlaceholderCall("MainComponent::handleCommandTransportSkipToTimestamp");
+    m_transport_control_section.showTimestampEditor();
 }
+
 void MainComponent::handleCommandTransportPlayDigitalMaster()
 {
-    tracePlaceholderCall("MainComponent::handleCommandTransportPlayDigitalMaster");
+    m_audio_controller->setPlayAnalogPreview(false);
+    m_waveform_section.setPreviewMode(false);
+    m_command_enabler.updateCommandsDigitalMaster();
 }
+
 void MainComponent::handleCommandTransportPlayAnalogPreview()
 {
-    tracePlaceholderCall("MainComponent::handleCommandTransportPlayAnalogPreview");
+    m_audio_controller->setPlayAnalogPreview(true);
+    m_waveform_section.setPreviewMode(true);
+    m_command_enabler.updateCommandsAnalogPreview();
 }
+
 void MainComponent::handleCommandAnalysisShowGrooveWidth()
 {
-    tracePlaceholderCall("MainComponent::handleCommandAnalysisShowGrooveWidth");
+    m_command_enabler.updateCommandsGrooveWidth();
+    m_project_state->setAnalysisParameter(KV::Data::KvAnalysisParameter::Width);
 }
+
 void MainComponent::handleCommandAnalysisShowGrooveDepth()
 {
-    tracePlaceholderCall("MainComponent::handleCommandAnalysisShowGrooveDepth");
+    m_command_enabler.updateCommandsGrooveDepth();
+    m_project_state->setAnalysisParameter(KV::Data::KvAnalysisParameter::Depth);
 }
-void MainComponent::handleCommandAnalysisShowLand() { tracePlaceholderCall("MainComponent::handleCommandAnalysisShowLand"); }
+
+void MainComponent::handleCommandAnalysisShowLand()
+{
+    m_command_enabler.updateCommandsLand();
+    m_project_state->setAnalysisParameter(KV::Data::KvAnalysisParameter::Land);
+}
+
 void MainComponent::handleCommandAnalysisShowStylusVelocity()
 {
-    tracePlaceholderCall("MainComponent::handleCommandAnalysisShowStylusVelocity");
+    m_command_enabler.updateCommandsStylusVelocity();
+    m_project_state->setAnalysisParameter(KV::Data::KvAnalysisParameter::Velocity);
 }
+
 void MainComponent::handleCommandAnalysisShowGrooveView()
 {
-    tracePlaceholderCall("MainComponent::handleCommandAnalysisShowGrooveView");
+    showGrooveView();
 }
+
 void MainComponent::handleCommandAnalysisShowScopeView()
 {
-    tracePlaceholderCall("MainComponent::handleCommandAnalysisShowScopeView");
+    showScopeView();
 }
+
+void MainComponent::openWebPage(const char* address)
+{
+    if (!KV::UI::KvDesktopOpener::openUrl(address))
+        KV_LOG(Info, MainComponent, "Could not open " << address);
+}
+
 void MainComponent::handleCommandHelpContactSupport()
 {
-    tracePlaceholderCall("MainComponent::handleCommandHelpContactSupport");
+    openWebPage(support_page_address);
 }
-void MainComponent::handleCommandHelpFeedback() { tracePlaceholderCall("MainComponent::handleCommandHelpFeedback"); }
+
+void MainComponent::handleCommandHelpFeedback()
+{
+    openWebPage(feedback_page_address);
+}
+
+// ---- Messages ---------------------------------------------------------------
+
+void MainComponent::handleMessageProjectMetadataChanged(MessageProjectMetadataChanged&)
+{
+    if (onMessageThread("ProjectMetadataChanged"))
+        updateWindowState();
+}
+
+void MainComponent::offerGrooveReprocessing()
+{
+    updateWindowState();
+    if (!m_project_state->hasFlags(ProjectStateFlags::GrooveNeedsUpdate) ||
+        !m_project_state->hasFlags(ProjectStateFlags::HasGrooveData))
+        return;
+    auto user_interaction = KV::UI::KvIUserInteraction::getUserInteraction();
+    if (user_interaction && user_interaction->showDialogGrooveShouldUpdate(&m_record_section))
+        m_command_handler->executeCommand(Id::ProjectGenerate);
+}
+
+void MainComponent::handleMessageLayoutSettingsChanged(MessageLayoutSettingsChanged& message)
+{
+    if (static_cast<int>(message.getPayload().getOrigin()) == 3 || !onMessageThread("LayoutSettingsChanged"))
+        return;
+    offerGrooveReprocessing();
+}
+
+void MainComponent::handleMessageEffectSettingsChanged(MessageEffectSettingsChanged&)
+{
+    if (onMessageThread("EffectSettingsChanged"))
+        offerGrooveReprocessing();
+}
+
+void MainComponent::handleMessageAnalysisSettingsChanged(MessageAnalysisSettingsChanged& message)
+{
+    if (!onMessageThread("AnalysisSettingsChanged"))
+        return;
+    updateWindowState();
+    if (static_cast<int>(message.getPayload().getOrigin()) != 1)
+        return;
+    if (m_project_state->hasFlags(ProjectStateFlags::AnalysisNeedsUpdate) &&
+        m_project_state->hasFlags(ProjectStateFlags::HasAnalysisData))
+        m_command_handler->executeCommand(Id::ProjectGenerate);
+}
+
+void MainComponent::handleMessagePreviewSettingsChanged(MessagePreviewSettingsChanged&) {}
+
+void MainComponent::handleMessageShowMessageBox(MessageShowMessageBox& message)
+{
+    const auto& box = message.getPayload();
+    const bool suppressed = isUnattendedRun() || m_test_manager->isTestRunning();
+    if ((suppressed && !box.isShownWhileSuppressed()) || !onMessageThread("ShowMessageBox"))
+        return;
+    KV::UI::KvUserInteraction user_interaction;
+    user_interaction.showMessage(&m_record_section, static_cast<int>(box.getIconType()), box.getTitle().toStdString(),
+                                 box.getInvocationMode() != KV::Messaging::MessageBoxInvocationMode::Modal,
+                                 box.getText().toStdString());
+}
+
+void MainComponent::handleMessageAudioPlaybackPositionChanged(MessageAudioPlaybackPositionChanged&)
+{
+    if (!m_audio_controller->isPlaying() && onMessageThread("AudioPlaybackPositionChanged"))
+        timerCallback();
+}
+
+void MainComponent::handleMessageClearingError(MessageClearingError& message)
+{
+    const auto& error = message.getPayload().getErrorData();
+    if (!error)
+        return;
+    if (isUnattendedRun())
+    {
+        KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Lifecycle::KvShutDownHandler::MessageShutDownApplication(
+            KV::Lifecycle::getApplicationExitCode(error->getErrorCode()), "ErrorOccurred", true));
+        return;
+    }
+    if ((error->getFlags() & 1U) == 0 || !onMessageThread("ClearingError"))
+        return;
+    // A failure while showing an error must not raise the next error to show.
+    try
+    {
+        if (auto user_interaction = KV::UI::KvIUserInteraction::getUserInteraction())
+            user_interaction->showDialogError(&m_record_section, error);
+    }
+    catch (const std::exception& exception)
+    {
+        KV_LOG(Error, MainComponent, "Showing an error failed: " << exception.what());
+    }
+    catch (...)
+    {
+        KV_LOG(Error, MainComponent, "Showing an error failed.");
+    }
+}
 } // namespace KV::Main

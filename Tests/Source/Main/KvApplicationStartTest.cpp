@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +18,9 @@
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvChildProcess.h"
+#include "Support/UI/KvPixelProbe.h"
+#include "Support/UI/KvScreenCapture.h"
+#include "Support/UI/KvXServer.h"
 
 // The Kelvane program itself, started as a user would: a fresh home, the
 // virtual display of the test run, the Null audio device.
@@ -30,31 +35,35 @@ constexpr auto end_limit = 60s;
 class RunningKelvane
 {
 public:
-    RunningKelvane(const juce::File& home, const std::vector<std::string>& arguments)
-        : m_home(home), m_process(programAndArguments(arguments), consoleFile().getFullPathName().toStdString())
+    RunningKelvane(const juce::File& home, const std::vector<std::string>& arguments,
+                   const juce::String& console_name = "console.txt")
+        : m_home(home), m_console_name(console_name),
+          m_process(programAndArguments(arguments), consoleFile().getFullPathName().toStdString())
     {
     }
 
     bool started() const { return m_process.started(); }
     pid_t pid() const { return m_process.pid(); }
 
-    // The program's log of this run (the only one in the fresh home).
-    std::string log() const
+    // The program's log of this run: the first one in the fresh home, or
+    // the one of a later run (their names hold the start time).
+    std::string log(int run = 0) const
     {
-        const auto logs = m_home.getChildFile(".local/share/Kelvane/log")
-                              .findChildFiles(juce::File::findFiles, false, "kelvane_*.log");
-        return logs.isEmpty() ? std::string() : logs.getFirst().loadFileAsString().toStdString();
+        auto logs = m_home.getChildFile(".local/share/Kelvane/log")
+                        .findChildFiles(juce::File::findFiles, false, "kelvane_*.log");
+        logs.sort();
+        return run < logs.size() ? logs[run].loadFileAsString().toStdString() : std::string();
     }
     // What it wrote to standard output and error.
     std::string console() const { return consoleFile().loadFileAsString().toStdString(); }
 
     // Waits until the log holds the text or the program has ended.
-    bool waitForLog(const std::string& text)
+    bool waitForLog(const std::string& text, int run = 0)
     {
         const auto deadline = std::chrono::steady_clock::now() + start_limit;
         while (std::chrono::steady_clock::now() < deadline)
         {
-            if (log().find(text) != std::string::npos)
+            if (log(run).find(text) != std::string::npos)
                 return true;
             if (hasEnded())
                 return false;
@@ -81,10 +90,10 @@ public:
         return juce::File("/proc/" + juce::String(pid()) + "/comm").loadFileAsString().trim().toStdString();
     }
 
-private:
-    juce::File consoleFile() const { return m_home.getChildFile("console.txt"); }
-
     bool hasEnded() { return m_process.status().has_value(); }
+
+private:
+    juce::File consoleFile() const { return m_home.getChildFile(m_console_name); }
 
     static std::vector<std::string> programAndArguments(const std::vector<std::string>& arguments)
     {
@@ -94,6 +103,7 @@ private:
     }
 
     juce::File m_home;
+    juce::String m_console_name;
     KV::Test::KvChildProcess m_process;
 };
 
@@ -164,5 +174,291 @@ TEST_F(KvApplicationStartTest, RequestedSelfTestEndsAsFailedWithoutARunner)
             << mode;
         expectNoFailedCheck(kelvane, mode);
     }
+}
+
+constexpr const char* normal_end = "Kelvane is shutting down. Exit code : 0 (Success)";
+
+// The end-to-end cases take several program starts each.
+#define KV_END_TO_END_ON_PRIVATE_DISPLAY()                                                                           \
+    if (!KV::Test::isOnPrivateDisplay())                                                                              \
+    {                                                                                                                 \
+        ASSERT_EQ(KV::Test::rerunOnPrivateDisplay(std::chrono::seconds(900)), 0);                                     \
+        return;                                                                                                       \
+    }
+
+std::string lastLine(const std::string& text)
+{
+    auto end = text.find_last_not_of("\n ");
+    if (end == std::string::npos)
+        return {};
+    const auto start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+bool windowShown()
+{
+    return KV::Test::waitUntil(
+        [] { return KV::Test::XServer::hasViewableTopLevelWindow(std::getenv("DISPLAY"), 1000); }, start_limit);
+}
+
+juce::File startCookie(const juce::File& home)
+{
+    return home.getChildFile(".cache/app.kelvane.Kelvane/start_cookie");
+}
+
+juce::File settingsFile(const juce::File& home)
+{
+    return home.getChildFile(".local/share/Kelvane/app_settings.json");
+}
+
+// The screen once the predicate holds for it (a loaded machine paints late).
+juce::Image shootWhen(const juce::String& name, const std::function<bool(const juce::Image&)>& ready)
+{
+    juce::Image screen;
+    KV::Test::waitUntil(
+        [&]
+        {
+            std::this_thread::sleep_for(200ms);
+            screen = KV::Test::captureRootWindow();
+            return screen.isValid() && ready(screen);
+        },
+        start_limit);
+    EXPECT_TRUE(KV::Test::writeArtefact(screen, name).existsAsFile());
+    return screen;
+}
+
+// The main window as it opens at first start: at 150, 150 with the menu bar
+// on top and the sections below it on the background colour.
+constexpr int window_x = 150;
+constexpr int window_y = 150;
+const juce::Colour background(0xFF1B1B1B);
+
+// The application ends the same way whichever way it is asked: Ctrl+Q (the
+// menu's quit), the window's close request and the two signals. Each run
+// logs its start-up states in order, ends with exit code 0 and the normal
+// last log line, removes its start cookie and stores the window geometry.
+TEST_F(KvApplicationStartTest, EndsEveryWayWithTheNormalEnd)
+{
+    KV_END_TO_END_ON_PRIVATE_DISPLAY();
+    enum class Way
+    {
+        CtrlQ,
+        CloseWindow,
+        Sigterm,
+        Sigint
+    };
+    struct Row
+    {
+        const char* name;
+        Way way;
+        const char* reason;
+    };
+    // The first start (its first-start boxes up) ends by SIGTERM; the later
+    // ones start in the same home without them.
+    const Row rows[] = {{"SIGTERM", Way::Sigterm, "Reason: QuitViaFramework"},
+                        {"Ctrl+Q", Way::CtrlQ, "Reason: UserQuitViaMenu"},
+                        {"window close", Way::CloseWindow, "Reason: QuitViaFramework"},
+                        {"SIGINT", Way::Sigint, "Reason: QuitViaFramework"}};
+    const char* const states[] = {"LoggedConfigured",   "CommandLineFirstPhase", "ExceptionHandlerRegistered",
+                                  "InterfacesCreated",  "MainWindowCreated",     "RunLevel_Running",
+                                  "CommandLineSecondPhase", "PostInitDone",      "UpAndRunning"};
+    const KV::Test::KvTemporaryHome home;
+    int run = 0;
+    for (const auto& row : rows)
+    {
+        // Log files are named by the second the run started in.
+        std::this_thread::sleep_for(1100ms);
+        RunningKelvane kelvane(home.home(), {}, juce::String("console_") + row.name + ".txt");
+        ASSERT_TRUE(kelvane.started()) << row.name;
+        ASSERT_TRUE(kelvane.waitForLog("Current startup state : UpAndRunning", run)) << row.name << "\n"
+                                                                                     << kelvane.console();
+        ASSERT_TRUE(windowShown()) << row.name;
+        EXPECT_TRUE(startCookie(home.home()).existsAsFile()) << row.name;
+        if (row.way == Way::CtrlQ)
+        {
+            // The window with its sections, then its File menu open.
+            const auto window = shootWhen("main_window.png", [](const juce::Image& screen) {
+                return KV::Test::isNearColour(screen.getPixelAt(window_x + 10, window_y + 860), background);
+            });
+            EXPECT_TRUE(KV::Test::isNearColour(window.getPixelAt(window_x + 10, window_y + 860), background));
+            EXPECT_FALSE(KV::Test::isNearColour(window.getPixelAt(window_x + 10, window_y + 10), background))
+                << "the menu bar";
+            ASSERT_TRUE(KV::Test::XServer::fakeClick(window_x + 20, window_y + 12));
+            const auto menu = shootWhen("file_menu.png", [&](const juce::Image& screen) {
+                return !KV::Test::isNearColour(screen.getPixelAt(window_x + 60, window_y + 60),
+                                               window.getPixelAt(window_x + 60, window_y + 60));
+            });
+            EXPECT_FALSE(KV::Test::isNearColour(menu.getPixelAt(window_x + 60, window_y + 60),
+                                                window.getPixelAt(window_x + 60, window_y + 60)))
+                << "the File menu did not open";
+            ASSERT_TRUE(KV::Test::XServer::fakeKeys({"Escape"}));
+            ASSERT_TRUE(KV::Test::XServer::fakeMotion(window_x + 600, window_y + 400));
+            std::this_thread::sleep_for(500ms);
+            ASSERT_TRUE(KV::Test::XServer::fakeKeys({"Control_L", "q"}));
+        }
+        else if (row.way == Way::CloseWindow)
+        {
+            // As a user would: once the window shows.
+            shootWhen("before_close.png", [](const juce::Image& screen) {
+                return KV::Test::isNearColour(screen.getPixelAt(window_x + 10, window_y + 860), background);
+            });
+            ASSERT_TRUE(KV::Test::XServer::requestCloseOfTopLevelWindows(1000));
+        }
+        else
+            ASSERT_EQ(::kill(kelvane.pid(), row.way == Way::Sigterm ? SIGTERM : SIGINT), 0);
+        ASSERT_TRUE(kelvane.waitForEnd()) << row.name << ": still running\n" << kelvane.log(run).substr(
+                                              kelvane.log(run).size() > 6000 ? kelvane.log(run).size() - 6000 : 0);
+        EXPECT_EQ(kelvane.exitCode(), 0) << row.name << "\n" << kelvane.console();
+        const auto log = kelvane.log(run++);
+        EXPECT_NE(lastLine(log).find(normal_end), std::string::npos) << row.name << ": " << lastLine(log);
+        EXPECT_NE(log.find(row.reason), std::string::npos) << row.name;
+        EXPECT_FALSE(startCookie(home.home()).existsAsFile()) << row.name;
+        const auto settings = settingsFile(home.home()).loadFileAsString();
+        EXPECT_TRUE(settings.contains("WindowSizeWidth") && settings.contains("1280")) << row.name << "\n" << settings;
+        // The what's-new page is offered at the very first start only.
+        EXPECT_EQ(log.find("Executing command HelpWhatsNew") != std::string::npos, run == 1) << row.name;
+        std::size_t position = 0;
+        for (const char* state : states)
+        {
+            const auto found = log.find(std::string("Current startup state : ") + state, position);
+            EXPECT_NE(found, std::string::npos) << row.name << ": state " << state << " missing or out of order";
+            if (found != std::string::npos)
+                position = found;
+        }
+        expectNoFailedCheck(kelvane, row.name);
+    }
+}
+
+// A second start hands its project file to the running instance, says so
+// (unless unattended), ends with 17 and leaves the first run's cookie; the
+// first run opens the file.
+TEST_F(KvApplicationStartTest, ASecondStartHandsItsFileOverAndEnds)
+{
+    KV_END_TO_END_ON_PRIVATE_DISPLAY();
+    const KV::Test::KvTemporaryHome home;
+    {
+        // Past the first start and its boxes.
+        RunningKelvane priming(home.home(), {}, "console_priming.txt");
+        ASSERT_TRUE(priming.waitForLog("Current startup state : UpAndRunning")) << priming.console();
+        ASSERT_EQ(::kill(priming.pid(), SIGTERM), 0);
+        ASSERT_TRUE(priming.waitForEnd());
+    }
+    std::this_thread::sleep_for(1100ms);
+    RunningKelvane first(home.home(), {});
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitForLog("Current startup state : UpAndRunning", 1)) << first.console();
+    ASSERT_TRUE(windowShown());
+    shootWhen("before_second_start.png", [](const juce::Image& screen) {
+        return KV::Test::isNearColour(screen.getPixelAt(960, 540), background);
+    });
+    // The attended start names a file that does not exist (the first run
+    // refuses it, and no load error covers the box); the unattended one a
+    // project file with a blank in its name, which the first run opens.
+    struct Row
+    {
+        const char* name;
+        std::vector<std::string> extra;
+        bool box;
+        bool exists;
+    };
+    const Row rows[] = {{"attended", {}, true, false}, {"unattended", {"-t", "start"}, false, true}};
+    int run = 1;
+    for (const auto& row : rows)
+    {
+        const auto project = home.home().getChildFile(juce::String("My Disc ") + row.name + ".groove");
+        if (row.exists)
+            ASSERT_TRUE(project.replaceWithText("not a real project"));
+        auto arguments = row.extra;
+        arguments.push_back(project.getFullPathName().toStdString());
+        // Log files are named by the second the run started in.
+        std::this_thread::sleep_for(1100ms);
+        RunningKelvane second(home.home(), arguments, juce::String("console_") + row.name + ".txt");
+        ASSERT_TRUE(second.started()) << row.name;
+        ++run;
+        if (row.box)
+        {
+            // The box lies in the middle of the screen, over the main window.
+            const auto box = shootWhen("second_instance_box.png", [&](const juce::Image& screen) {
+                return !KV::Test::isNearColour(screen.getPixelAt(960, 540), background);
+            });
+            EXPECT_FALSE(KV::Test::isNearColour(box.getPixelAt(960, 540), background))
+                << "no box in the middle of the screen";
+            EXPECT_FALSE(second.hasEnded()) << "it must wait for the box";
+            ASSERT_TRUE(KV::Test::XServer::fakeMotion(960, 540));
+            ASSERT_TRUE(KV::Test::XServer::fakeKeys({"Return"}));
+        }
+        ASSERT_TRUE(second.waitForEnd()) << row.name << ": still running";
+        EXPECT_EQ(second.exitCode(), 17) << row.name << "\n" << second.console();
+        const auto second_log = first.log(run);
+        EXPECT_NE(lastLine(second_log).find("Kelvane is shutting down. Exit code : 17 "
+                                            "(SingleInstance_ApplicationAlreadyRunning)"),
+                  std::string::npos)
+            << row.name << ": " << lastLine(second_log);
+        EXPECT_NE(second_log.find("The command line was handed over."), std::string::npos) << row.name;
+        EXPECT_TRUE(startCookie(home.home()).existsAsFile()) << row.name << ": the first run's cookie was removed";
+        if (row.exists)
+            EXPECT_TRUE(first.waitForLog("File:" + project.getFullPathName().toStdString(), 1))
+                << row.name << ": the first run did not open the file";
+        else
+            EXPECT_TRUE(first.waitForLog("Handed-over argument not opened (no project file, or opening is not "
+                                         "possible now): " + project.getFullPathName().toStdString(), 1))
+                << row.name;
+    }
+    ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+    ASSERT_TRUE(first.waitForEnd());
+    EXPECT_EQ(first.exitCode(), 0) << first.console();
+}
+
+// A crash leaves the start cookie; the next start reports it (unattended: in
+// the log only, no box) and runs normally.
+TEST_F(KvApplicationStartTest, ACrashIsReportedAtTheNextStart)
+{
+    KV_END_TO_END_ON_PRIVATE_DISPLAY();
+    const KV::Test::KvTemporaryHome home;
+    {
+        RunningKelvane crashing(home.home(), {});
+        ASSERT_TRUE(crashing.started());
+        ASSERT_TRUE(crashing.waitForLog("Current startup state : UpAndRunning")) << crashing.console();
+        ASSERT_EQ(::kill(crashing.pid(), SIGSEGV), 0);
+        ASSERT_TRUE(crashing.waitForEnd());
+        EXPECT_NE(crashing.exitCode(), 0);
+    }
+    ASSERT_TRUE(startCookie(home.home()).existsAsFile());
+    std::this_thread::sleep_for(1100ms);
+    RunningKelvane next(home.home(), {"-t", "start"}, "console_next.txt");
+    ASSERT_TRUE(next.waitForLog("Current startup state : UpAndRunning", 1)) << next.console();
+    const auto log = next.log(1);
+    EXPECT_NE(log.find("Last session of Kelvane not ended in a normal way; indicating a crash."), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Unattended run: the crash box is not shown."), std::string::npos);
+    ASSERT_EQ(::kill(next.pid(), SIGTERM), 0);
+    ASSERT_TRUE(next.waitForEnd());
+    EXPECT_EQ(next.exitCode(), 0) << next.console();
+    EXPECT_FALSE(startCookie(home.home()).existsAsFile());
+}
+
+// In an unattended run an error ends the program with the error's exit code
+// instead of a box: a project file that cannot be read.
+TEST_F(KvApplicationStartTest, AnUnattendedErrorEndsWithItsExitCode)
+{
+    KV_END_TO_END_ON_PRIVATE_DISPLAY();
+    const KV::Test::KvTemporaryHome home;
+    const auto project = home.home().getChildFile("broken.groove");
+    ASSERT_TRUE(project.replaceWithText("not a real project"));
+    RunningKelvane kelvane(home.home(), {"-t", "start", project.getFullPathName().toStdString()});
+    ASSERT_TRUE(kelvane.started());
+    ASSERT_TRUE(kelvane.waitForEnd()) << "still running";
+    const auto log = kelvane.log();
+    // The code the first error asked for is the one the program ends with.
+    const std::string request = "Post async message <ShutDownApplication>";
+    const auto asked = log.find(request);
+    ASSERT_NE(asked, std::string::npos) << log;
+    const auto payload = log.find("Payload: ", asked) + 9;
+    const auto name = log.substr(payload, log.find(';', payload) - payload);
+    EXPECT_NE(lastLine(log).find("(" + name + ")"), std::string::npos) << lastLine(log);
+    EXPECT_NE(kelvane.exitCode(), 0);
+    EXPECT_NE(kelvane.exitCode(), 17);
+    EXPECT_NE(lastLine(log).find("Exit code : " + std::to_string(kelvane.exitCode()) + " "), std::string::npos)
+        << lastLine(log);
 }
 } // namespace

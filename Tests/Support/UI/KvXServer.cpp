@@ -148,4 +148,40 @@ bool hasViewableTopLevelWindow(const char* display_name, int min_width)
     XCloseDisplay(display);
     return found;
 }
+
+bool requestCloseOfTopLevelWindows(int min_width)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    Window root_return = 0, parent_return = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    bool sent = false;
+    if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent_return, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable ||
+                attributes.width < min_width)
+                continue;
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = children[i];
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(delete_window);
+            event.xclient.data.l[1] = CurrentTime;
+            sent = XSendEvent(display, children[i], False, NoEventMask, &event) != 0 || sent;
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    XFlush(display);
+    XCloseDisplay(display);
+    return sent;
+}
 } // namespace KV::Test::XServer

@@ -36,4 +36,8 @@ bool wakeWindowOwner(unsigned long window);
 // Whether the X server of the display name (":7") shows a top-level window
 // (a child of its root) that is mapped and viewable, at least this wide.
 bool hasViewableTopLevelWindow(const char* display_name, int min_width);
+// Asks every viewable top-level window at least this wide to close, as a
+// window manager's close button does (WM_DELETE_WINDOW); false when none was
+// asked.
+bool requestCloseOfTopLevelWindows(int min_width);
 } // namespace KV::Test::XServer

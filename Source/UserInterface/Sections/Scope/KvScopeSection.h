@@ -11,6 +11,11 @@ namespace KV::UI
 class KvScopeSection final : public juce::Component
 {
 public:
+    KvScopeSection() { setName("KvScopeSection"); }
+
+    // Redraws the scope with the current analysis parameter while it shows.
+    void update() { tracePlaceholderCall("KvScopeSection::update"); }
+
     void handleCommandAnalysisToggleScopeZoom()
     {
         tracePlaceholderCall("KvScopeSection::handleCommandAnalysisToggleScopeZoom");
@@ -30,6 +35,13 @@ public:
     void handleCommandAnalysisToggleScopeLegend()
     {
         tracePlaceholderCall("KvScopeSection::handleCommandAnalysisToggleScopeLegend");
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        g.setColour(juce::Colours::grey);
+        g.drawRect(getLocalBounds());
+        g.drawText(getName(), getLocalBounds(), juce::Justification::centred, true);
     }
 };
 } // namespace KV::UI

@@ -34,8 +34,8 @@ public:
     {
         return ask("ReplaceFiles:" + names.joinIntoString(",").toStdString(), m_replace_files);
     }
-    juce::File showDialogOpenProject() const override { return {}; }
-    juce::File showDialogSaveProject() const override { return {}; }
+    juce::File showDialogOpenProject() const override { return chosenFile(); }
+    juce::File showDialogSaveProject() const override { return chosenFile(); }
     void showDialogError(juce::Component*, std::shared_ptr<KV::ErrorHandling::KvErrorData_Base>) override
     {
         record("Error");
@@ -55,6 +55,12 @@ public:
     void answerGrooveShouldUpdate(bool answer) { m_groove_should_update = answer; }
     void answerReplaceFiles(bool answer) { m_replace_files = answer; }
     void answerThreeButtonQuestions(KV::UI::KvUserResponse response) { m_response = response; }
+    // What the project file choosers return (empty: the user cancelled).
+    void chooseProjectFile(const juce::File& file)
+    {
+        std::lock_guard lock(m_mutex);
+        m_chosen_file = file;
+    }
 
     std::vector<std::string> questions() const
     {
@@ -63,6 +69,12 @@ public:
     }
 
 private:
+    juce::File chosenFile() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_chosen_file;
+    }
+
     template <class T>
     T ask(std::string question, const std::atomic<T>& answer)
     {
@@ -83,5 +95,6 @@ private:
     std::atomic<KV::UI::KvUserResponse> m_response{KV::UI::KvUserResponse::Cancel};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_questions;
+    juce::File m_chosen_file;
 };
 } // namespace KV::Test

@@ -18,7 +18,7 @@ public:
         : m_home(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("kv_home_" + juce::Uuid().toString(), ""))
     {
         m_home.createDirectory();
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
         {
             const char* value = std::getenv(name);
             m_saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
@@ -27,6 +27,8 @@ public:
         ::unsetenv("XDG_DATA_HOME");
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("XDG_CACHE_HOME");
+        // The instance lock lives there: a test's program is alone in its home.
+        ::unsetenv("XDG_RUNTIME_DIR");
     }
 
     ~KvTemporaryHome()

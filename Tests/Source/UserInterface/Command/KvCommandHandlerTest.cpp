@@ -18,6 +18,7 @@
 #include "Infrastructure/Messaging/KvMessagePayloadParameterTemplate.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "Support/UI/KvCommandsAtRest.h"
 #include "Support/KvBoundedThread.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
@@ -72,6 +73,8 @@ protected:
     }
 
     KV::Main::MainComponent m_main;
+
+    KV::Test::KvCommandsAtRest m_at_rest{m_main};
 };
 
 TEST_F(KvCommandHandlerTest, PerformRunsOnlyEnabledCommandsAndReportsWhatTheyThrow)
@@ -79,13 +82,15 @@ TEST_F(KvCommandHandlerTest, PerformRunsOnlyEnabledCommandsAndReportsWhatTheyThr
     KV::Test::KvLogCapture log;
     EXPECT_TRUE(perform(8));
     EXPECT_EQ(log.count("Executing command ProjectGenerate"), 1);
-    EXPECT_EQ(log.count("MainComponent::handleCommandProjectGenerate"), 1);
+    // The main component's callback asks the state machine for a groove.
+    EXPECT_EQ(log.count("Post async message <StateMachineEvent>, SendId:"), 1);
+    EXPECT_EQ(log.count("Payload: Event:<GenerateGroove>"), 1);
 
     handler().setEnabledProperty(Id::ProjectGenerate, false);
     log.clear();
     EXPECT_FALSE(perform(8)) << "disabled";
     EXPECT_FALSE(handler().executeCommand(Id::ProjectGenerate));
-    EXPECT_EQ(log.count("MainComponent::handleCommandProjectGenerate"), 0) << "nothing ran";
+    EXPECT_EQ(log.count("Payload: Event:<GenerateGroove>"), 0) << "nothing ran";
 
     EXPECT_FALSE(perform(100)) << "no command";
     EXPECT_FALSE(perform(67));
@@ -171,6 +176,7 @@ TEST(KvCommandPauseTest, PauseAndResumeLeaveTheEnabledSetTheStateAsksFor)
         KV::Test::KvRunningComponents components;
         KV::Test::KvModalLockGuard lock_guard;
         KV::Main::MainComponent main;
+        KV::Test::KvCommandsAtRest at_rest(main);
         for (const Step& step : test_case.steps)
         {
             switch (step.kind)
@@ -278,7 +284,9 @@ TEST_F(KvCommandHandlerTest, FlagsAreReadFromAnotherThreadWhileTheMessageThreadW
 
 // The message thread never waits for the project-data lock: with the write
 // lock held by another thread every command runs, the dialogs they open open
-// and close, and the guard stays silent.
+// and close, and the guard stays silent. New, Generate and Clear hand work to
+// the state machine, which waits for the lock and switches the commands off
+// meanwhile: they run last.
 TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock)
 {
     KV::Test::KvProjectDataLockHolder writer(KV::ProjectHandling::AccessType::Write);
@@ -286,26 +294,41 @@ TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock
     KV::Test::KvLogCapture log;
     auto* modal = juce::ModalComponentManager::getInstance();
     int dialogs = 0;
+    int missing_page_boxes = 0;
+    const std::set<int> processing = {2, 8, 9};
     for (int id = 1; id <= 66; ++id)
     {
+        if (processing.count(id) != 0)
+            continue;
         EXPECT_TRUE(perform(id)) << id;
         // Lets a modal dialog open and its pause arrive.
         KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(30));
         if (modal->getNumModalComponents() == 0)
             continue;
-        ++dialogs;
+        // The help pages are missing in the fresh home: the main component
+        // shows the launcher's message in an "Error" box instead.
+        if (modal->getModalComponent(0)->getName() == "Error")
+            ++missing_page_boxes;
+        else
+            ++dialogs;
         const int checks = m_lock_guard.modalChecks();
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return m_lock_guard.modalChecks() > checks; }))
             << "the guard looks while the dialog is up";
         KV::Test::pressKey(*modal->getModalComponent(0), juce::KeyPress(juce::KeyPress::escapeKey));
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return modal->getNumModalComponents() == 0; })) << id;
     }
-    EXPECT_EQ(log.count("Executing command "), 66);
     // Project info, the application settings and both preset dialogs do not
     // open while another thread writes the project (error 207).
     EXPECT_EQ(dialogs, 5) << "the modal dialogs of the command table";
+    EXPECT_EQ(missing_page_boxes, 3) << "help, what's new and acknowledgements";
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return enabledIds().size() == 66u; }))
         << "every pause was resumed";
+    for (const int id : processing)
+    {
+        m_at_rest.enableAll();
+        EXPECT_TRUE(perform(id)) << id;
+    }
+    EXPECT_EQ(log.count("Executing command "), 66);
 }
 } // namespace
 

@@ -6,6 +6,8 @@
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "Support/UI/KvDialogDriver.h"
+#include "Support/UI/KvCommandsAtRest.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvPixelProbe.h"
@@ -66,6 +68,8 @@ protected:
     KV::UI::KvUserInteraction::FileChooserFunction m_previous_chooser;
     int m_add_tracks_requests = 0;
     KV::Main::MainComponent m_main;
+
+    KV::Test::KvCommandsAtRest m_at_rest{m_main};
     juce::TextButton m_add_tracks{"Add Tracks"};
 };
 
@@ -77,6 +81,11 @@ TEST_F(KvCommandInputTest, KeysAndABoundButtonRunTheirCommandWhileItIsEnabled)
     EXPECT_EQ(m_add_tracks_requests, 1) << "Ctrl+T";
     KV::Test::pressKey(m_main, juce::KeyPress(juce::KeyPress::F1Key));
     EXPECT_EQ(log.count("Helpfile not found at: "), 1) << "F1 reaches the launcher";
+    // The main component shows the launcher's message in a box; it is closed
+    // as a user would before going on.
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() != nullptr; }));
+    KV::Test::findAlertWindow()->exitModalState(0);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() == nullptr; }));
 
     EXPECT_EQ(KV::UI::formatTooltipText(m_add_tracks.getTooltip()), "Add Tracks (Ctrl+T)");
     KV::Test::clickMouse(m_add_tracks);

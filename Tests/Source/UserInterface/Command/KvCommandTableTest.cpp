@@ -8,6 +8,7 @@
 
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "Support/UI/KvCommandsAtRest.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvLookAndFeel.h"
 #include "UserInterface/Command/KvCommandHandler.h"
@@ -112,6 +113,8 @@ protected:
     }
 
     KV::Main::MainComponent m_main;
+
+    KV::Test::KvCommandsAtRest m_at_rest{m_main};
 };
 
 TEST_F(KvCommandTableTest, TheTableHoldsTheSixtySixCommandsWithTheirNamesKeysAndFlags)
@@ -133,8 +136,12 @@ TEST_F(KvCommandTableTest, TheTableHoldsTheSixtySixCommandsWithTheirNamesKeysAnd
         EXPECT_EQ(info.shortName, withEllipsis(row.english_name));
         EXPECT_EQ(info.description, withEllipsis(row.english_name));
         EXPECT_EQ(info.categoryName, "Default");
-        // Rewind and forward carry no button flash, so their held buttons repeat.
-        EXPECT_EQ(info.flags & ~juce::ApplicationCommandInfo::dontTriggerVisualFeedback, 0) << "enabled and not ticked";
+        // The resting state ticks the digital master and the groove view;
+        // rewind and forward carry no button flash, so their held buttons repeat.
+        const bool ticked = row.id == 45 || row.id == 54;
+        EXPECT_EQ(info.flags & ~juce::ApplicationCommandInfo::dontTriggerVisualFeedback,
+                  ticked ? juce::ApplicationCommandInfo::isTicked : 0)
+            << "enabled, ticked as at rest";
 
         const auto keys = manager.getKeyMappings()->getKeyPressesAssignedToCommand(row.id);
         const juce::String key_text =

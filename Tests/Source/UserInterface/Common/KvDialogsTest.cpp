@@ -15,6 +15,7 @@
 #include "Infrastructure/Messaging/KvMessagePayloadShowMessageBox.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "Support/UI/KvCommandsAtRest.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
@@ -103,6 +104,7 @@ protected:
 
     KvDialogMessageRecorder m_recorder;
     KV::Main::MainComponent m_main;
+    KV::Test::KvCommandsAtRest m_at_rest{m_main};
     KvParentWindow m_parent;
 };
 
@@ -157,7 +159,9 @@ TEST_F(KvDialogsTest, EachModalDialogOpensWithItsTitleSizeAndColourAndPausesOnly
         }
         m_recorder.pauses = m_recorder.resumes = 0;
         row.show(dialogs(), &m_parent);
-        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return modal->getNumModalComponents() == 1; }));
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return modal->getNumModalComponents() == 1; }))
+            << modal->getNumModalComponents() << " modal, the first: "
+            << (modal->getNumModalComponents() > 0 ? modal->getModalComponent(0)->getName() : juce::String());
         auto* window = dynamic_cast<juce::DialogWindow*>(modal->getModalComponent(0));
         ASSERT_NE(window, nullptr);
         juce::Component::SafePointer<juce::DialogWindow> alive(window);

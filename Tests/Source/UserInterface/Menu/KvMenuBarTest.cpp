@@ -15,6 +15,7 @@
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "Support/UI/KvCommandsAtRest.h"
 #include "Support/KvBoundedThread.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
@@ -156,6 +157,8 @@ protected:
     }
 
     KV::Main::MainComponent m_main;
+
+    KV::Test::KvCommandsAtRest m_at_rest{m_main};
 };
 
 TEST_F(KvMenuBarTest, FiveMenusAreNamedAndOthersAreEmpty)
@@ -204,7 +207,8 @@ TEST_F(KvMenuBarTest, EachMenuListsItsCommandsWithTheirStatesAndShortcuts)
             if (item.id <= 0)
                 continue;
             EXPECT_EQ(item.enabled, disabled.count(item.id) == 0) << item.id;
-            EXPECT_EQ(item.ticked, item.id == 50) << item.id;
+            // The resting state ticks the digital master and the groove view.
+            EXPECT_EQ(item.ticked, item.id == 50 || item.id == 45 || item.id == 54) << item.id;
         }
     }
 

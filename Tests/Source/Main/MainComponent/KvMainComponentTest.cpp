@@ -1,0 +1,571 @@
+#include <gtest/gtest.h>
+
+#include <JuceHeader.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Components/Lifecycle/KvPostInitActions.h"
+#include "Components/Lifecycle/KvShutDownHandler.h"
+#include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
+#include "Components/ProjectHandling/KvIProjectState.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/StateMachine/KvEvent.h"
+#include "Infrastructure/StateMachine/KvIStateMachine.h"
+#include "Infrastructure/ThreadPool/KvIThreadPool.h"
+#include "InterfaceManagement/InterfaceManager.h"
+#include "Main/MainComponent/KvCommandEnabler.h"
+#include "Main/MainComponent/MainComponent.h"
+#include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
+#include "Source/UserInterface/Controls/KvControlTestSupport.h"
+#include "Support/KvTestSupport.h"
+#include "Support/UI/KvDialogDriver.h"
+#include "Support/UI/KvPixelProbe.h"
+#include "Support/UI/KvScreenCapture.h"
+#include "Support/UI/KvProjectDataLockHolder.h"
+#include "Support/UI/KvUITest.h"
+#include "UserInterface/Command/KvCommandHandler.h"
+#include "UserInterface/Command/KvICommandHandler.h"
+#include "Utilities/KvFile.h"
+
+namespace
+{
+using Id = KV::UI::KvCommandIdentifier;
+using KV::Lifecycle::ApplicationExitCode;
+using KV::ProjectHandling::ProjectStateFlags;
+using KV::UI::KvUserResponse;
+using StateMachineClient::EventId;
+using StateMachineClient::StateId;
+
+// Records every ChangeCommandsEnabled list the enabler posts.
+class KvEnableListRecorder : public KV::Messaging::KvMessageListener<KvEnableListRecorder>
+{
+public:
+    KvEnableListRecorder()
+    {
+        KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvEnableListRecorder::onEnabled);
+    }
+    ~KvEnableListRecorder() override { stopListening(); }
+
+    void onEnabled(const KV::UI::KvCommandHandler::MessageChangeCommandsEnabled& message)
+    {
+        lists.push_back(message.getPayload());
+    }
+
+    std::vector<KV::Messaging::KvMessagePayloadCommandIdAndBoolList> lists;
+};
+
+class KvMainComponentTest : public KV::Test::KvUITest
+{
+protected:
+    void SetUp() override
+    {
+        m_previous_interaction = KV::UI::KvIUserInteraction::setUserInteraction(m_user);
+        m_previous_quit = KV::Lifecycle::KvShutDownHandler::setQuitFunction(
+            [this](ApplicationExitCode code) { m_quit_codes.push_back(code); });
+        m_main = std::make_unique<KV::Main::MainComponent>();
+        // A new empty project with its working folder, as start-up makes it.
+        KV::Lifecycle::KvPostInitActions(m_main.get()).postProjectNew();
+        ASSERT_TRUE(settledInDiscLayout());
+    }
+
+    void TearDown() override
+    {
+        // A save-then-quit job may still wait: it gives up once shutting down.
+        setShuttingDown(true);
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+            [] { return !InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>()->hasJobGroup(
+                     KV::ThreadPool::KvJobGroupId::StandAlone); },
+            std::chrono::seconds(30)));
+        // Nothing posted stays undelivered for the next test's idle checks.
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return !KV::Messaging::KvMessageHandler::hasPendingMessages(); }));
+        m_main.reset();
+        setShuttingDown(false);
+        KV::Lifecycle::KvShutDownHandler::setQuitFunction(m_previous_quit);
+        KV::UI::KvIUserInteraction::setUserInteraction(m_previous_interaction);
+    }
+
+    static void setShuttingDown(bool value)
+    {
+        KV::Config::findConfigItem<9>()->set(value, Orlisk::Typewrapper::ChangeOptions::SendNotification,
+                                            Orlisk::Typewrapper::ChangeSource::Setter);
+    }
+
+    static KV::ProjectHandling::KvIProjectState& projectState()
+    {
+        return *InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectState>();
+    }
+    static KV::UI::KvICommandHandler& commands() { return *InterfaceManager().getInterface<KV::UI::KvICommandHandler>(); }
+    static KV::StateMachine::KvIStateMachine& stateMachine()
+    {
+        return *InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>();
+    }
+
+    ::testing::AssertionResult settledInDiscLayout()
+    {
+        if (KV::Test::pumpMessageLoopUntil(
+                [this]
+                {
+                    return stateMachine().getCurrentState() == StateId::DiscLayout && m_main->isLeavingAllowed() &&
+                           m_main->isIdle();
+                },
+                std::chrono::seconds(30)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "state " << KV::Enum::name(stateMachine().getCurrentState()) << ", leaving allowed "
+               << m_main->isLeavingAllowed() << ", pending events " << stateMachine().hasPendingEvents(true)
+               << ", pending messages " << KV::Messaging::KvMessageHandler::hasPendingMessages();
+    }
+
+    template <class T>
+    T* child()
+    {
+        for (auto* component : m_main->getChildren())
+            if (auto* found = dynamic_cast<T*>(component))
+                return found;
+        return nullptr;
+    }
+
+    std::shared_ptr<KV::Test::KvUserInteractionTestDouble> m_user =
+        std::make_shared<KV::Test::KvUserInteractionTestDouble>();
+    KV::UI::KvIUserInteraction::Ptr m_previous_interaction;
+    KV::Lifecycle::KvShutDownHandler::QuitFunction m_previous_quit;
+    std::vector<ApplicationExitCode> m_quit_codes;
+    std::unique_ptr<KV::Main::MainComponent> m_main;
+};
+
+// The section bounds at the four sizes, as worked out by hand from the layout
+// rules (m = 20, g = 5). -1: a value the reference does not give.
+TEST_F(KvMainComponentTest, LaysOutTheSectionsAtTheFourSizes)
+{
+    struct Box
+    {
+        int x, y, w, h;
+    };
+    struct Row
+    {
+        int width, height;
+        Box status, meter, waveform, issues, disc, tracks, preset, transport, analysis;
+    };
+    constexpr Box any{-1, -1, -1, -1};
+    const Row rows[] = {
+        {1280, 853, {20, 821, 1240, 30}, {1210, 601, 50, 215}, {15, 601, 1190, 215}, {960, 20, 300, 506},
+         {348, 20, 592, 505}, {20, 20, 307, 506}, {20, 546, 307, 35}, {348, 545, 592, 35}, {960, 546, 300, 35}},
+        {1280, 1000, {20, 968, 1240, 30}, {1210, 601, 50, 362}, {15, 601, 1190, 362}, {960, 20, 300, 506},
+         {348, 20, 592, 505}, {20, 20, 307, 506}, any, any, any},
+        {1600, 853, any, {1530, 636, 50, 180}, any, {1225, 20, 355, -1}, {573, 20, 632, 540}, {20, 20, 532, 541},
+         any, any, any},
+        {2000, 1200, any, {-1, 983, 50, 180}, any, {-1, -1, 352, -1}, {-1, -1, 1038, 887}, any, any, any, any},
+    };
+    const auto expectBox = [](const juce::Component* component, const Box& box, const std::string& what)
+    {
+        ASSERT_NE(component, nullptr) << what;
+        const auto b = component->getBounds();
+        for (const auto& [got, want, field] : {std::tuple{b.getX(), box.x, "x"}, std::tuple{b.getY(), box.y, "y"},
+                                               std::tuple{b.getWidth(), box.w, "width"},
+                                               std::tuple{b.getHeight(), box.h, "height"}})
+            if (want >= 0)
+                EXPECT_EQ(got, want) << what << " " << field;
+    };
+    for (const auto& row : rows)
+    {
+        m_main->setSize(row.width, row.height);
+        const std::string size = std::to_string(row.width) + "x" + std::to_string(row.height) + " ";
+        expectBox(child<KV::UI::KvStatusSection>(), row.status, size + "status bar");
+        expectBox(child<KV::UI::KvMeterSection>(), row.meter, size + "level meter");
+        expectBox(child<KV::UI::KvWaveformSection>(), row.waveform, size + "waveform");
+        expectBox(child<KV::UI::KvAnalysisSection>(), row.issues, size + "issue list");
+        expectBox(child<KV::UI::KvRecordSection>(), row.disc, size + "disc view");
+        expectBox(child<KV::UI::KvScopeSection>(), row.disc, size + "scope");
+        expectBox(child<KV::UI::KvTracksSection>(), row.tracks, size + "tracks tree");
+        expectBox(child<KV::UI::KvPresetControlSection>(), row.preset, size + "preset bar");
+        expectBox(child<KV::UI::KvTransportControlSection>(), row.transport, size + "transport bar");
+        expectBox(child<KV::UI::KvAnalysisControlSection>(), row.analysis, size + "analysis bar");
+        expectBox(child<KV::UI::RenderComponent>(), {0, 0, 1, 1}, size + "renderer");
+    }
+}
+
+// The enable list of the resting state for the three kinds of project; the
+// numbers and the two never-enabled commands come from the command table.
+TEST_F(KvMainComponentTest, TheRestingStateEnablesTheCommandsOfTheProject)
+{
+    struct Row
+    {
+        const char* name;
+        ProjectStateFlags flags;
+        std::size_t enabled, disabled;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"empty project", ProjectStateFlags{}, 18, 40, "Num Cmds Enabled:18, Num Cmds Disabled:40"},
+        {"tracks", ProjectStateFlags::HasTrackData, 43, 15, "Num Cmds Enabled:43, Num Cmds Disabled:15"},
+        {"tracks and analysis", ProjectStateFlags::HasTrackData | ProjectStateFlags::HasAnalysisData, 56, 2,
+         "Num Cmds Enabled:56, Num Cmds Disabled:2"},
+    };
+    for (const auto& row : rows)
+    {
+        projectState().removeFlag(ProjectStateFlags::HasTrackData);
+        projectState().removeFlag(ProjectStateFlags::HasAnalysisData);
+        if (row.flags != ProjectStateFlags{})
+            projectState().addFlag(row.flags);
+        KvEnableListRecorder recorder;
+        KV::Main::KvCommandEnabler().updateCommandsStateDiscLayout();
+        // Other senders' lists (the command handler's) may come as well.
+        const auto enablerLists = [&]
+        {
+            std::vector<KV::Messaging::KvMessagePayloadCommandIdAndBoolList> found;
+            for (const auto& list : recorder.lists)
+                if (list.getEnabled().size() + list.getDisabled().size() == 58)
+                    found.push_back(list);
+            return found;
+        };
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !enablerLists().empty(); })) << row.name;
+        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+        ASSERT_EQ(enablerLists().size(), 1U) << row.name;
+        const auto list = enablerLists().front();
+        EXPECT_EQ(list.getEnabled().size(), row.enabled) << row.name;
+        EXPECT_EQ(list.getDisabled().size(), row.disabled) << row.name;
+        EXPECT_EQ(list.describe(), row.text) << row.name;
+        EXPECT_EQ(list.getEnabled().front(), Id::ApplicationQuit) << row.name;
+        for (const auto& ids : {list.getEnabled(), list.getDisabled()})
+            for (const auto id : ids)
+                EXPECT_LE(static_cast<int>(id), 66) << row.name << ": command " << static_cast<int>(id);
+        const auto& off = list.getDisabled();
+        for (const auto never : {Id::TransportPlayDigitalMaster, Id::TransportPlayAnalogPreview})
+            EXPECT_NE(std::find(off.begin(), off.end(), never), off.end()) << row.name;
+    }
+    // Applied by the command handler: the last list (tracks and analysis).
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return commands().isCommandEnabled(Id::ProjectExport); }));
+    EXPECT_FALSE(commands().isCommandEnabled(Id::TransportPlayAnalogPreview));
+}
+
+// Clearing the groove goes through the real state machine: commands off and
+// quitting refused while it processes; back in the resting state the empty
+// project's commands are on, the groove view and the digital master ticked,
+// and a quit is accepted.
+TEST_F(KvMainComponentTest, ProcessingRefusesQuittingUntilTheRestingStateReturns)
+{
+    EXPECT_TRUE(commands().isCommandEnabled(Id::ProjectNew));
+    EXPECT_FALSE(commands().isCommandEnabled(Id::ProjectGenerate));
+
+    m_main->handleCommandProjectClear();
+    EXPECT_FALSE(m_main->isLeavingAllowed());
+    m_main->quitViaFramework();
+    EXPECT_TRUE(m_quit_codes.empty()) << "a quit during processing must be refused";
+
+    ASSERT_TRUE(settledInDiscLayout());
+    EXPECT_TRUE(commands().isCommandEnabled(Id::ProjectNew));
+    EXPECT_TRUE(commands().getCommand(Id::AnalysisShowGrooveView)->isTicked());
+    EXPECT_FALSE(commands().getCommand(Id::AnalysisShowScopeView)->isTicked());
+    EXPECT_TRUE(commands().getCommand(Id::TransportPlayDigitalMaster)->isTicked());
+    EXPECT_FALSE(commands().isCommandEnabled(Id::AnalysisToggleScopeZoom));
+    EXPECT_TRUE(child<KV::UI::KvRecordSection>()->isVisible());
+    EXPECT_FALSE(child<KV::UI::KvScopeSection>()->isVisible());
+
+    m_main->quitViaFramework();
+    EXPECT_EQ(m_quit_codes, std::vector<ApplicationExitCode>{ApplicationExitCode::Success});
+}
+
+// After a change of the tracks the stale groove is offered for reprocessing
+// only when tracks remain and only after tracks processing.
+TEST_F(KvMainComponentTest, AskingAboutTheStaleGrooveFollowsTheEventAndTheTracks)
+{
+    struct Row
+    {
+        const char* name;
+        EventId event;
+        bool has_tracks;
+        bool answer_process;
+        bool asked;
+        bool clearing; // ProjectClear ran (it forbids leaving at once)
+    };
+    const Row rows[] = {
+        {"tracks processed, answer Clear", EventId::TracksProcessingDidFinish, true, false, true, true},
+        {"tracks processed, answer Process", EventId::TracksProcessingDidFinish, true, true, true, false},
+        {"last track removed", EventId::TracksProcessingDidFinish, false, false, false, false},
+        {"groove processed", EventId::GrooveProcessingDidFinish, true, false, false, false},
+    };
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE(settledInDiscLayout()) << row.name;
+        auto user = std::make_shared<KV::Test::KvUserInteractionTestDouble>();
+        user->answerGrooveMustUpdate(row.answer_process);
+        KV::UI::KvIUserInteraction::setUserInteraction(user);
+        projectState().addFlag(ProjectStateFlags::GrooveNeedsUpdate | ProjectStateFlags::HasAnalysisData);
+        if (row.has_tracks)
+            projectState().addFlag(ProjectStateFlags::HasTrackData);
+        else
+            projectState().removeFlag(ProjectStateFlags::HasTrackData);
+        StateMachineClient::EventPtr event;
+        if (row.event == EventId::TracksProcessingDidFinish)
+            event = std::make_shared<KV::StateMachine::KvEvent<EventId::TracksProcessingDidFinish>>();
+        else
+            event = std::make_shared<KV::StateMachine::KvEvent<EventId::GrooveProcessingDidFinish>>();
+        m_main->StateEntry(StateId::DiscLayout, event);
+        KV::Test::pumpMessageLoopUntil([&] { return !user->questions().empty(); }, std::chrono::milliseconds(500));
+        const auto questions = user->questions();
+        EXPECT_EQ(std::count(questions.begin(), questions.end(), "GrooveMustUpdate"), row.asked ? 1 : 0) << row.name;
+        if (row.clearing)
+            EXPECT_FALSE(m_main->isLeavingAllowed()) << row.name << ": ProjectClear did not run";
+        projectState().removeFlag(ProjectStateFlags::GrooveNeedsUpdate);
+        projectState().removeFlag(ProjectStateFlags::HasAnalysisData);
+        projectState().removeFlag(ProjectStateFlags::HasTrackData);
+        KV::UI::KvIUserInteraction::setUserInteraction(m_user);
+    }
+    ASSERT_TRUE(settledInDiscLayout());
+}
+
+// A drop is taken only while ProjectOpen is enabled, and only for a first
+// file that is an absolute path of an existing project file.
+TEST_F(KvMainComponentTest, AcceptsADropOfAProjectFileOnlyWhileOpeningIsPossible)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("kv_drop_" +
+                                                                                               juce::Uuid().toString());
+    ASSERT_TRUE(folder.createDirectory());
+    const auto project = folder.getChildFile("disc.groove");
+    const auto other = folder.getChildFile("notes.txt");
+    ASSERT_TRUE(project.replaceWithText("x"));
+    ASSERT_TRUE(other.replaceWithText("x"));
+    ASSERT_TRUE(folder.getChildFile("folder.groove").createDirectory());
+    struct Row
+    {
+        const char* name;
+        juce::StringArray files;
+        bool open_enabled;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"project file", {project.getFullPathName()}, true, true},
+        {"project file then another file", {project.getFullPathName(), other.getFullPathName()}, true, true},
+        {"other file first", {other.getFullPathName(), project.getFullPathName()}, true, false},
+        {"project file while opening is disabled", {project.getFullPathName()}, false, false},
+        {"missing project file", {folder.getChildFile("gone.groove").getFullPathName()}, true, false},
+        {"folder named like a project", {folder.getChildFile("folder.groove").getFullPathName()}, true, false},
+        {"relative path", {"disc.groove"}, true, false},
+        {"nothing", {}, true, false},
+    };
+    using Handler = KV::UI::KvCommandHandler;
+    for (const auto& row : rows)
+    {
+        KV::Messaging::KvMessageHandler::postMessageAsync(new Handler::MessageChangeCommandEnabled(
+            KV::Messaging::KvMessagePayloadCommandIdAndBool(Id::ProjectOpen, row.open_enabled)));
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+            [&] { return commands().isCommandEnabled(Id::ProjectOpen) == row.open_enabled; }));
+        EXPECT_EQ(m_main->isInterestedInFileDrag(row.files), row.accepted) << row.name;
+    }
+    m_main->fileDragEnter({project.getFullPathName()}, 0, 0);
+    EXPECT_TRUE(m_main->isFileDragOver());
+    m_main->fileDragExit({project.getFullPathName()});
+    EXPECT_FALSE(m_main->isFileDragOver());
+    folder.deleteRecursively();
+}
+
+// Every way a request to quit can go, in one table: whether leaving is
+// allowed, whether the project is saved, the skip flag, the answer to "Save
+// Project?", the save chooser and whether the save works.
+TEST_F(KvMainComponentTest, TheShutDownHandlerQuitsOnlyWithoutLosingTheProject)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("kv_quit_" +
+                                                                                               juce::Uuid().toString());
+    // A save into "locked" fails even for root: it is a file, not a folder.
+    ASSERT_TRUE(folder.createDirectory());
+    ASSERT_TRUE(folder.getChildFile("locked").replaceWithText("not a folder"));
+    enum class Chooser
+    {
+        NotAsked,
+        Cancelled,
+        Writable,
+        Unwritable
+    };
+    struct Row
+    {
+        const char* name;
+        bool leaving_allowed;
+        bool saved;
+        bool skip_check;
+        KvUserResponse answer;
+        Chooser chooser;
+        std::optional<ApplicationExitCode> quit; // empty: the application keeps running
+        bool asked;
+    };
+    const Row rows[] = {
+        {"processing", false, true, false, KvUserResponse::No, Chooser::NotAsked, std::nullopt, false},
+        {"saved project", true, true, false, KvUserResponse::Cancel, Chooser::NotAsked, ApplicationExitCode::Success,
+         false},
+        {"unsaved, Cancel", true, false, false, KvUserResponse::Cancel, Chooser::NotAsked, std::nullopt, true},
+        {"unsaved, Don't Save", true, false, false, KvUserResponse::No, Chooser::NotAsked, ApplicationExitCode::Success,
+         true},
+        {"unsaved, Save, chooser cancelled", true, false, false, KvUserResponse::Yes, Chooser::Cancelled, std::nullopt,
+         true},
+        {"unsaved, Save, save fails", true, false, false, KvUserResponse::Yes, Chooser::Unwritable, std::nullopt, true},
+        {"unsaved, Save, saved", true, false, false, KvUserResponse::Yes, Chooser::Writable,
+         ApplicationExitCode::Success, true},
+        {"unsaved, error quit", true, false, true, KvUserResponse::Cancel, Chooser::NotAsked,
+         ApplicationExitCode::InternalError, false},
+    };
+    int file_number = 0;
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE(settledInDiscLayout()) << row.name;
+        m_quit_codes.clear();
+        auto user = std::make_shared<KV::Test::KvUserInteractionTestDouble>();
+        user->answerThreeButtonQuestions(row.answer);
+        const auto file_name = "disc" + juce::String(++file_number) + ".groove";
+        if (row.chooser == Chooser::Writable)
+            user->chooseProjectFile(folder.getChildFile(file_name));
+        if (row.chooser == Chooser::Unwritable)
+            user->chooseProjectFile(folder.getChildFile("locked").getChildFile(file_name));
+        KV::UI::KvIUserInteraction::setUserInteraction(user);
+        if (row.saved)
+            projectState().addFlag(ProjectStateFlags::IsSaved);
+        else
+            projectState().removeFlag(ProjectStateFlags::IsSaved);
+        if (!row.leaving_allowed)
+            m_main->StateEntry(StateId::GrooveProcessing, nullptr);
+
+        const auto exit_code = row.skip_check ? ApplicationExitCode::InternalError : ApplicationExitCode::Success;
+        KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Lifecycle::KvShutDownHandler::MessageShutDownApplication(
+            exit_code, row.skip_check ? "ErrorOccurred" : "UserQuitViaMenu", row.skip_check));
+        if (row.quit)
+            EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !m_quit_codes.empty(); },
+                                                       std::chrono::seconds(60)))
+                << row.name;
+        // The save (if any) has ended and its job has given up or posted.
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+            [&]
+            {
+                return !InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>()->hasJobGroup(
+                           KV::ThreadPool::KvJobGroupId::StandAlone) &&
+                       m_main->isIdle() && stateMachine().getCurrentState() == StateId::DiscLayout;
+            },
+            std::chrono::seconds(60)))
+            << row.name;
+        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+        if (row.quit)
+            EXPECT_EQ(m_quit_codes, std::vector<ApplicationExitCode>{*row.quit}) << row.name;
+        else
+            EXPECT_TRUE(m_quit_codes.empty()) << row.name;
+        const auto questions = user->questions();
+        EXPECT_EQ(std::count(questions.begin(), questions.end(), "SaveChanges"), row.asked ? 1 : 0) << row.name;
+        if (row.chooser == Chooser::Writable)
+            EXPECT_TRUE(folder.getChildFile(file_name).existsAsFile()) << row.name;
+        if (!row.leaving_allowed)
+            m_main->StateEntry(StateId::DiscLayout, nullptr);
+        setShuttingDown(false);
+        KV::UI::KvIUserInteraction::setUserInteraction(m_user);
+    }
+    folder.deleteRecursively();
+}
+
+// A quit that must not ask (an error in an unattended run) and comes while
+// the application processes is not lost: it is carried out once the
+// resting state returns.
+TEST_F(KvMainComponentTest, AQuitWithoutQuestionRefusedDuringProcessingComesBackLater)
+{
+    m_main->StateEntry(StateId::GrooveProcessing, nullptr);
+    KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Lifecycle::KvShutDownHandler::MessageShutDownApplication(
+        ApplicationExitCode::InternalError, "ErrorOccurred", true));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_main->isIdle(); }));
+    EXPECT_TRUE(m_quit_codes.empty());
+    m_main->StateEntry(StateId::DiscLayout, nullptr);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return !m_quit_codes.empty(); }));
+    EXPECT_EQ(m_quit_codes, std::vector<ApplicationExitCode>{ApplicationExitCode::InternalError});
+}
+
+// A quit stores the main component's size and screen position in the
+// application settings and their file; with the write lock held elsewhere
+// the quit goes on without them.
+TEST_F(KvMainComponentTest, QuittingStoresTheWindowGeometryWhenTheLockIsFree)
+{
+    projectState().addFlag(ProjectStateFlags::IsSaved);
+    const auto settings_file =
+        KV::Util::KvFile::getUserDataDirectory().getChildFile(KV::Util::KvFile::ApplicationSettingsFilename);
+    settings_file.deleteFile();
+    m_main->setBounds(33, 44, 1300, 900);
+    {
+        KV::Test::KvProjectDataLockHolder writer(KV::ProjectHandling::AccessType::Write);
+        ASSERT_TRUE(writer.isHeld());
+        m_main->getShutDownHandler().shutdownInitiated(ApplicationExitCode::Success, "UserQuitViaMenu", false);
+        EXPECT_EQ(m_quit_codes.size(), 1U);
+        EXPECT_FALSE(settings_file.existsAsFile());
+    }
+    setShuttingDown(false);
+    m_main->getShutDownHandler().shutdownInitiated(ApplicationExitCode::Success, "UserQuitViaMenu", false);
+    EXPECT_EQ(m_quit_codes.size(), 2U);
+    ASSERT_TRUE(settings_file.existsAsFile());
+    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                KV_SOURCE_LOCATION);
+    ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
+    const auto& general = lock.getAccess().getApplicationSettingsConst().m_general_settings;
+    EXPECT_EQ(general.m_window_size_width.get(), 1300);
+    EXPECT_EQ(general.m_window_size_height.get(), 900);
+    EXPECT_EQ(general.m_window_position_x.get(), 33);
+    EXPECT_EQ(general.m_window_position_y.get(), 44);
+    const auto text = settings_file.loadFileAsString();
+    EXPECT_TRUE(text.contains("1300") && text.contains("900")) << text;
+}
+
+// The title names the program, the project and its file; with the write
+// lock held elsewhere it is only tried and left as it was.
+TEST_F(KvMainComponentTest, TheWindowTitleIsOnlyTriedUnderTheLock)
+{
+    juce::Component window;
+    window.addChildComponent(*m_main);
+    window.setName("unchanged");
+    {
+        KV::Test::KvProjectDataLockHolder writer(KV::ProjectHandling::AccessType::Write);
+        ASSERT_TRUE(writer.isHeld());
+        m_main->updateWindowState();
+        EXPECT_EQ(window.getName(), "unchanged");
+    }
+    m_main->updateWindowState();
+    EXPECT_TRUE(window.getName().startsWith("Kelvane")) << window.getName();
+    EXPECT_TRUE(window.getName().contains(juce::String(" ") + juce::String::charToString(0x2013) + " "))
+        << window.getName();
+    window.removeChildComponent(m_main.get());
+}
+
+// Quitting with an unsaved project asks "Save Project?" in the application's
+// real alert over the window; Escape answers Cancel and the application stays.
+TEST_F(KvMainComponentTest, QuittingAnUnsavedProjectAsksInTheRealAlert)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KV::UI::KvIUserInteraction::setUserInteraction(nullptr);
+    ASSERT_NE(KV::UI::KvIUserInteraction::getUserInteraction(), nullptr);
+    m_main->setSize(1280, 853);
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    // As the main window's content: at the window's origin.
+    m_main->setTopLeftPosition(0, 0);
+    projectState().removeFlag(ProjectStateFlags::IsSaved);
+    juce::String message;
+    juce::Image screen;
+    KV::Test::KvDialogAnswerer answerer([] { return KV::Test::findAlertWindow(); },
+                                        juce::KeyPress(juce::KeyPress::escapeKey));
+    answerer.inspectBeforeAnswering(
+        [&](juce::Component& alert)
+        {
+            message = KV::Test::alertMessage(dynamic_cast<juce::AlertWindow&>(alert));
+            KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(300));
+            screen = KV::Test::captureRootWindow();
+            KV::Test::writeArtefact(screen, "save_project_at_quit.png");
+        });
+    m_main->quitViaFramework();
+    EXPECT_TRUE(answerer.hasAnswered());
+    EXPECT_TRUE(m_quit_codes.empty()) << "Cancel keeps the application running";
+    EXPECT_EQ(message, "Your project has unsaved changes. Do you want to save it now?");
+    ASSERT_TRUE(screen.isValid());
+    // The alert lies over the disc view's middle, the window's background around it.
+    const auto centre = m_main->getRecordSection().getScreenBounds().getCentre();
+    EXPECT_FALSE(KV::Test::isNearColour(screen.getPixelAt(centre.x, centre.y), juce::Colour(0xFF1B1B1B)));
+    EXPECT_TRUE(KV::Test::isNearColour(screen.getPixelAt(window.getScreenX() + 10, window.getScreenY() + 840),
+                                       juce::Colour(0xFF1B1B1B)));
+    KV::UI::KvIUserInteraction::setUserInteraction(m_user);
+}
+} // namespace
