@@ -1,12 +1,15 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Components/CommandLineHandler/KvCommandLineHandler.h"
@@ -376,9 +379,6 @@ private:
             dynamic_cast<Synchronizer*>(InterfaceManager().getInterface<KV::Lifecycle::KvIShutdownSynchronizer>());
         if (synchronizer == nullptr)
             throw std::logic_error("Unexpected shut-down synchronizer.");
-        // No self-test watchdog runs in this build; nothing else would report
-        // it, and the wait would only run into its time-out.
-        synchronizer->reportAsyncTaskFinished(Synchronizer::EntitiesToWaitForQuit::Watchdog);
         synchronizer->waitForAsyncTasksToExit();
         // Threads that still run may use the services: better leave them
         // than free them under those threads.
@@ -425,6 +425,12 @@ JUCE_CREATE_APPLICATION_DEFINE(KV::Main::KelvaneApplication)
 // connection before the application object is made.
 extern "C" int main(int argc, char* argv[])
 {
+    // Run again as a help window's web process: JUCE waits for that process
+    // until it has exited normally, so a signal (its own SIGTERM, or GTK's
+    // abort once the window it was embedded in is gone) must end it normally.
+    if (argc >= 2 && std::string_view(argv[1]) == "--juce-gtkwebkitfork-child")
+        for (const int signal_number : {SIGTERM, SIGABRT, SIGTRAP, SIGSEGV, SIGBUS})
+            std::signal(signal_number, [](int) { ::_exit(1); });
     KV::Main::prepareWindowManagerAtoms();
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));

@@ -35,14 +35,8 @@ constexpr float arm_reach = 414.0f;
 constexpr double default_samples_per_revolution = 79380.0;
 } // namespace
 
-KvRecordSection::KvRecordSection(RenderComponent& render_component) : KvRecordSection(nullptr, &render_component) {}
-
-KvRecordSection::KvRecordSection() : KvRecordSection(std::make_unique<RenderComponent>(), nullptr) {}
-
-KvRecordSection::KvRecordSection(std::unique_ptr<RenderComponent> own_render_component,
-                                 RenderComponent* render_component)
-    : m_own_render_component(std::move(own_render_component)),
-      m_render_component(render_component != nullptr ? *render_component : *m_own_render_component),
+KvRecordSection::KvRecordSection(RenderComponent& render_component)
+    : m_render_component(render_component),
       m_groove_image(juce::Image::ARGB, 200, 200, true),
       m_radians_per_sample(static_cast<float>(juce::MathConstants<double>::twoPi / default_samples_per_revolution)),
       m_lead_in_start_diameter(std::numeric_limits<float>::quiet_NaN())
@@ -59,11 +53,6 @@ KvRecordSection::KvRecordSection(std::unique_ptr<RenderComponent> own_render_com
     setOpaque(true);
     addAndMakeVisible(m_groove_warning);
     m_groove_warning.setVisible(false);
-    if (m_own_render_component != nullptr)
-    {
-        addAndMakeVisible(*m_own_render_component);
-        m_own_render_component->setBounds(0, 0, 1, 1);
-    }
     // Sound values before the first state entry; a busy lock keeps the defaults.
     readGrooveLayout();
     registerForNotifications();
@@ -73,8 +62,6 @@ KvRecordSection::~KvRecordSection()
 {
     unregisterFromNotifications();
     stopListening();
-    // An own renderer stops before the picture it may be asked to fill goes.
-    m_own_render_component.reset();
 }
 
 bool KvRecordSection::readGrooveLayout()

@@ -50,9 +50,6 @@ public:
     static constexpr float parked_arm_angle = 0.0314159f;
 
     explicit KvRecordSection(RenderComponent& render_component);
-    // Until the main component owns the renderer: the section keeps one of
-    // its own as a one-pixel child.
-    KvRecordSection();
     ~KvRecordSection() override;
 
     KvRecordSection(const KvRecordSection&) = delete;
@@ -97,14 +94,12 @@ public:
     juce::Point<float> getToneArmPivot() const;
 
 private:
-    KvRecordSection(std::unique_ptr<RenderComponent> own_render_component, RenderComponent* render_component);
     // Reads the layout values; false when the lock was busy.
     bool readGrooveLayout();
     void requestGroovePicture();
     // Vertices for the selected parameter, then a picture at the section's height.
     void reloadGroovePicture();
 
-    std::unique_ptr<RenderComponent> m_own_render_component;
     KvIAudioController* m_audio_controller = nullptr;
     KV::ProjectHandling::KvIProjectState* m_project_state = nullptr;
     bool m_groove_rendered = false;
