@@ -17,14 +17,14 @@ using KV::UI::KvColourMap;
 using KV::UI::KvGLVertex;
 using Builder = KV::UI::KvScopeVertexBuilder;
 
-constexpr double two_pi = 6.283185307179586;
+constexpr double builder_two_pi = 6.283185307179586;
 
-bool isBlack(const KvGLVertex& v)
+bool isBlackVertex(const KvGLVertex& v)
 {
     return v.red == 0.0f && v.green == 0.0f && v.blue == 0.0f;
 }
 
-void expectColour(const KvGLVertex& v, KvColourMap::RgbColour c, float factor, const char* what)
+void expectVertexColour(const KvGLVertex& v, KvColourMap::RgbColour c, float factor, const char* what)
 {
     EXPECT_NEAR(v.red, c.r * factor, 1e-6) << what;
     EXPECT_NEAR(v.green, c.g * factor, 1e-6) << what;
@@ -77,7 +77,7 @@ TEST_F(KvScopeVertexBuilderTest, WindowAndTurnsOfTheWorkedExample)
     ASSERT_TRUE(build(groove, 4 * 172800 + 43200, KvAnalysisParameter::Width));
     EXPECT_EQ(m_frame.strip_length, 434);
     EXPECT_FALSE(m_frame.layout_changed);
-    EXPECT_NEAR(m_frame.play_angle, two_pi / 4.0, 1e-9);
+    EXPECT_NEAR(m_frame.play_angle, builder_two_pi / 4.0, 1e-9);
 }
 
 // 1000 samples per turn, 0.3 mm pitch from 100 mm: window 2 samples, strips
@@ -86,7 +86,7 @@ TEST_F(KvScopeVertexBuilderTest, TurnsAtTheGroovesStartAndEnd)
 {
     const auto groove = KV::Test::scopeGroove({});
     const int n = groove.getNumSamples();
-    const double step = two_pi / 1000.0;
+    const double step = builder_two_pi / 1000.0;
 
     // At the start: no turn outside turn 0, three inside.
     ASSERT_TRUE(build(groove, 0, KvAnalysisParameter::Width));
@@ -97,11 +97,11 @@ TEST_F(KvScopeVertexBuilderTest, TurnsAtTheGroovesStartAndEnd)
     for (int k = 0; k <= 11; ++k)
     {
         const auto& v = m_frame.vertices[static_cast<std::size_t>(k)];
-        EXPECT_TRUE(isBlack(v)) << k;
+        EXPECT_TRUE(isBlackVertex(v)) << k;
         EXPECT_NEAR(v.x, 99.98f, 1e-4) << k;
         EXPECT_EQ(v.y, 0.0f) << k;
     }
-    EXPECT_FALSE(isBlack(m_frame.vertices[12]));
+    EXPECT_FALSE(isBlackVertex(m_frame.vertices[12]));
 
     // On the last sample: radius 97.6003; turns 5 … 7, the inner search stops
     // at the groove's end.
@@ -115,11 +115,11 @@ TEST_F(KvScopeVertexBuilderTest, TurnsAtTheGroovesStartAndEnd)
     for (std::size_t k = 0; k < 10; ++k)
     {
         const auto& v = m_frame.vertices[outer + k];
-        EXPECT_TRUE(isBlack(v)) << k;
+        EXPECT_TRUE(isBlackVertex(v)) << k;
         EXPECT_NEAR(v.x, last_outer * std::cos(n * step), 1e-4) << k;
         EXPECT_NEAR(v.y, last_outer * std::sin(n * step), 1e-4) << k;
     }
-    EXPECT_FALSE(isBlack(m_frame.vertices[outer + 10]));
+    EXPECT_FALSE(isBlackVertex(m_frame.vertices[outer + 10]));
 }
 
 // The centre line is darkened by max(1 - w / 0.08, 0.4) against the edge.
@@ -138,8 +138,8 @@ TEST_F(KvScopeVertexBuilderTest, CentreLineBrightnessFollowsTheWidth)
         ASSERT_TRUE(build(groove, 4500, KvAnalysisParameter::Width));
         const auto colour = m_map.getWidthColour(2.0f * c.depth);
         // Inner strip of the first turn from position 489: odd is the centre.
-        expectColour(m_frame.vertices[0], colour, c.factor, "centre");
-        expectColour(m_frame.vertices[1], colour, 1.0f, "edge");
+        expectVertexColour(m_frame.vertices[0], colour, c.factor, "centre");
+        expectVertexColour(m_frame.vertices[1], colour, 1.0f, "edge");
         const double centre = groove.getRadius(m_frame.first_turn * 1000 + 489);
         EXPECT_NEAR(std::hypot(m_frame.vertices[0].x, m_frame.vertices[0].y), centre, 1e-4);
     }
@@ -154,14 +154,14 @@ TEST_F(KvScopeVertexBuilderTest, LandWithoutNeighbourTakesTheWideEnd)
 
     ASSERT_TRUE(build(groove, 0, KvAnalysisParameter::Land));
     // Outer strip of turn 0, position 5 (the rim edge).
-    expectColour(m_frame.vertices[22 + 5], wide_end, 1.0f, "first turn, outer");
+    expectVertexColour(m_frame.vertices[22 + 5], wide_end, 1.0f, "first turn, outer");
 
     ASSERT_TRUE(build(groove, 7500, KvAnalysisParameter::Land));
     ASSERT_EQ(m_frame.first_turn, 4);
     // Inner strip of turn 7, position 490 (the hub edge).
-    expectColour(m_frame.vertices[3 * 44 + 1], wide_end, 1.0f, "last turn, inner");
+    expectVertexColour(m_frame.vertices[3 * 44 + 1], wide_end, 1.0f, "last turn, inner");
     // A turn with neighbours: 0.3 mm pitch less the two depths.
-    expectColour(m_frame.vertices[1], m_map.getLandColour(0.26f), 1.0f, "between turns");
+    expectVertexColour(m_frame.vertices[1], m_map.getLandColour(0.26f), 1.0f, "between turns");
 }
 
 TEST_F(KvScopeVertexBuilderTest, BadInputBuildsNothingOrNoTurns)
@@ -208,7 +208,7 @@ TEST_F(KvScopeVertexBuilderTest, PlayAngleAndRadiusFromTheGrooveSample)
     spec.audio_start = 2500;
     const auto groove = KV::Test::scopeGroove(spec);
     ASSERT_TRUE(build(groove, 300, KvAnalysisParameter::Velocity));
-    EXPECT_NEAR(m_frame.play_angle, 0.8 * two_pi, 1e-9);
+    EXPECT_NEAR(m_frame.play_angle, 0.8 * builder_two_pi, 1e-9);
     EXPECT_NEAR(m_frame.play_radius, 100.0 - 0.3 * 2.8, 1e-4);
 }
 } // namespace
