@@ -83,7 +83,8 @@ void KvRuler::resized()
     if (width != getWidth() || getHeight() != 35)
         setSize(width, 35); // lays out again through resized()
     auto* parent = getParentComponent();
-    if (parent == nullptr)
+    // Without a picture size there is no place to take or keep yet.
+    if (parent == nullptr || parent->getWidth() <= 0 || parent->getHeight() <= 0)
         return;
     if (m_positioned)
     {
