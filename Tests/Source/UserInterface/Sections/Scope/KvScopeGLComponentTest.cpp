@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "InterfaceManagement/InterfaceManager.h"
+#include "Main/MainComponent/MainComponent.h"
+#include "Support/KvTestSupport.h"
+#include "Support/UI/KvPixelProbe.h"
+#include "Support/UI/KvScreenCapture.h"
+#include "Support/UI/KvUITest.h"
+#include "UserInterface/Appearance/KvColourMap.h"
+#include "UserInterface/Command/KvCommandHandler.h"
+#include "UserInterface/Sections/Scope/KvScopeSection.h"
+#include "Source/UserInterface/Controls/KvControlTestSupport.h"
+#include "Source/UserInterface/Sections/Control/KvControlBarTestSupport.h"
+#include "Source/UserInterface/Sections/Scope/KvScopeTestSupport.h"
+
+namespace
+{
+using KV::UI::KvScopeSection;
+
+const juce::Colour scope_background(0xFF101010);
+
+// 44.1 kHz at 33 1/3 rpm, turns 0.3 mm apart and 0.04 mm wide from 100 mm;
+// the audio starts at the third turn, so the play turn's radius is 99.1 mm.
+KV::Data::KvGrooveBuffer scopeFrameGroove()
+{
+    KV::Test::KvScopeGrooveSpec spec;
+    spec.samples_per_revolution = 79380;
+    spec.turns = 8;
+    spec.audio_start = 3 * 79380;
+    return KV::Test::scopeGroove(spec);
+}
+
+void setScopeSettings(bool metric, int zoom)
+{
+    KV::Test::setDisplayUnits(metric);
+    KV::Test::editProject(
+        [&](const KV::ProjectHandling::KvProjectDataAccess& access)
+        {
+            auto& general = access.getApplicationSettings().m_general_settings;
+            general.m_scope_view_show_details = true;
+            general.m_scope_view_show_legend = true;
+            general.m_scope_view_show_ruler = true;
+            general.m_scope_view_ruler_zoom_factor.getValueRef() = zoom;
+            auto& settings = access.getProjectSettings();
+            settings.m_layout_settings.m_groove_settings.m_basic_width.getValueRef() =
+                units::length::millimeter_t(0.1);
+            settings.m_analysis_settings.m_groove_width_warning_threshold.getValueRef() =
+                units::length::millimeter_t(0.045);
+        });
+}
+
+class KvScopeGLComponentTest : public KV::Test::KvUITest
+{
+protected:
+    void SetUp() override
+    {
+        dynamic_cast<KV::UI::KvCommandHandler&>(*InterfaceManager().getInterface<KV::UI::KvICommandHandler>())
+            .setupCommands(&m_main);
+        KV::Test::projectState().setAnalysisParameter(KV::Data::KvAnalysisParameter::Width);
+        KV::Test::setSideGroove(scopeFrameGroove());
+    }
+    void show(bool metric, int zoom)
+    {
+        setScopeSettings(metric, zoom);
+        m_section = std::make_unique<KvScopeSection>();
+        m_window = std::make_unique<KV::Test::KvTestWindow>(*m_section, 900, 800);
+        m_section->setBounds(0, 0, 900, 800);
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return view().hasShaderProgram(); },
+                                                   std::chrono::seconds(20)));
+        m_section->handleMessageApplicationSettingsChanged(KvScopeSection::ApplicationSettingsChangedMessage());
+        ASSERT_TRUE(KV::Test::deliverPosted());
+        m_section->update();
+    }
+    void TearDown() override
+    {
+        m_section.reset();
+        m_window.reset();
+    }
+    KV::UI::KvScopeGLComponent& view() { return m_section->getScopeView(); }
+
+    // The GL picture of the next frame, read back after drawing.
+    juce::Image frame()
+    {
+        view().requestFrameCapture();
+        juce::Image image;
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
+            [&]
+            {
+                image = view().takeCapturedFrame();
+                return image.isValid();
+            },
+            std::chrono::seconds(20)));
+        return image;
+    }
+
+    juce::Image screenshot(const juce::String& name)
+    {
+        KV::Test::pumpMessageLoopUntil([] { return false; }, std::chrono::milliseconds(500));
+        const auto image = KV::Test::captureRootWindow();
+        KV::Test::writeArtefact(image, name);
+        return image;
+    }
+
+    KV::Main::MainComponent m_main;
+    std::unique_ptr<KvScopeSection> m_section;
+    std::unique_ptr<KV::Test::KvTestWindow> m_window;
+};
+
+// Along the centre row: the play turn's band from its inner edge, the land
+// beyond in the background colour, the next turn inwards one pitch away.
+TEST_F(KvScopeGLComponentTest, FrameShowsTheTurnsAroundThePlayPosition)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    show(true, 200);
+    const auto image = frame();
+    ASSERT_EQ(image.getWidth(), view().getWidth());
+    ASSERT_EQ(image.getHeight(), view().getHeight());
+    const int cy = image.getHeight() / 2;
+    const double cx = image.getWidth() / 2.0;
+    const double pixels_per_mm = image.getHeight() / (300.0 / 200.0);
+
+    // Half a land out from the play turn, and inwards.
+    for (double offset : {0.15, -0.15, 0.45})
+        EXPECT_PRED3(KV::Test::isNearColour, image.getPixelAt(static_cast<int>(cx + offset * pixels_per_mm), cy),
+                     scope_background, 3)
+            << offset;
+
+    // The inner edge 0.02 mm left of the centre; the edge vertices carry the
+    // width colour, the centre line half of it (width 0.04 mm).
+    KV::UI::KvColourMap map;
+    const auto edge = map.getWidthColour(0.04f);
+    const double half_band = 0.02 * pixels_per_mm;
+    const int x = static_cast<int>(std::ceil(cx - half_band)) + 1;
+    const double from_edge = (x + 0.5) - (cx - half_band);
+    const double factor = 1.0 - 0.5 * from_edge / half_band;
+    const juce::Colour expected = juce::Colour::fromFloatRGBA(edge.r * static_cast<float>(factor),
+                                                              edge.g * static_cast<float>(factor),
+                                                              edge.b * static_cast<float>(factor), 1.0f);
+    EXPECT_PRED3(KV::Test::isNearColour, image.getPixelAt(x, cy), expected, 12);
+
+    // First lit pixel going right from the middle of each land: the inner
+    // edges of the play turn and of the turn inside it.
+    auto innerEdgeRightOf = [&](double from_mm)
+    {
+        for (int px = static_cast<int>(cx + from_mm * pixels_per_mm); px < image.getWidth(); ++px)
+            if (!KV::Test::isNearColour(image.getPixelAt(px, cy), scope_background, 3))
+                return px;
+        return -1;
+    };
+    const int play_edge = innerEdgeRightOf(-0.15);
+    const int inner_edge = innerEdgeRightOf(-0.45);
+    EXPECT_NEAR(play_edge - inner_edge, 0.3 * pixels_per_mm, 2.0);
+    EXPECT_NEAR(play_edge, cx - half_band, 2.0);
+
+    const auto shot = screenshot("scope-metric-200.png");
+    const auto centre = view().getScreenBounds().getCentre();
+    // The play mark: a 10-pixel ring in colour 2.
+    EXPECT_GT(shot.getPixelAt(centre.x + 5, centre.y).getBrightness(), 0.5f);
+    const auto bar = view().getLegend().getScreenBounds().getPosition()
+                     + view().getLegend().getBarBounds().getCentre().toInt();
+    EXPECT_PRED3(KV::Test::isNearColour, shot.getPixelAt(bar.x + 48, bar.y), juce::Colour(0xFFE41253), 8);
+}
+
+TEST_F(KvScopeGLComponentTest, ImperialZoom50)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    show(false, 50);
+    EXPECT_EQ(view().getZoomFactor(), 50.0f);
+    const auto image = frame();
+    const int cy = image.getHeight() / 2;
+    const double pixels_per_mm = image.getHeight() / (300.0 / 50.0);
+    EXPECT_PRED3(KV::Test::isNearColour,
+                 image.getPixelAt(static_cast<int>(image.getWidth() / 2.0 + 0.15 * pixels_per_mm), cy),
+                 scope_background, 3);
+    screenshot("scope-imperial-50.png");
+}
+
+// A disabled view draws only its background and keeps its vertices.
+TEST_F(KvScopeGLComponentTest, DisabledViewIsUniform)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    show(true, 200);
+    const auto vertices = view().getFrame().vertices.size();
+    ASSERT_GT(vertices, 0u);
+    m_section->setEnabled(false);
+    m_section->update();
+    const auto image = frame();
+    EXPECT_TRUE(KV::Test::areaHoldsColour(image, image.getBounds(), scope_background));
+    EXPECT_EQ(view().getFrame().vertices.size(), vertices);
+    screenshot("scope-disabled.png");
+}
+} // namespace
