@@ -703,7 +703,16 @@ void KvLayoutSettingsDialog::showSecondaryWindow(std::unique_ptr<juce::Component
 {
     auto* window = KvDialogs::createModalWindow(std::move(content), title, this, styleColour(6));
     m_secondary_window = window;
-    window->enterModalState(true, nullptr, true);
+    // Debug edits raise no notification of their own: the change state is
+    // looked at again when the window is gone.
+    juce::Component::SafePointer<KvLayoutSettingsDialog> dialog(this);
+    window->enterModalState(true, juce::ModalCallbackFunction::create(
+                                      [dialog](int)
+                                      {
+                                          if (auto* alive = dialog.getComponent())
+                                              alive->updateButtonStates();
+                                      }),
+                            true);
 }
 
 void KvLayoutSettingsDialog::showCustomRecordLayout()
