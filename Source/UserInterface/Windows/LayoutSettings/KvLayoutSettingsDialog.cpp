@@ -299,6 +299,9 @@ void KvLayoutSettingsDialog::updateControls()
     KV::Data::KvNotificationChangeInfo change_info(KV::Data::KvNotificationAction::LayoutSettingsDialog_General);
     auto& lathe = m_layout_settings.m_lathe_settings;
     auto& record = m_layout_settings.m_record_settings;
+    // The pitches' ranges depend on the unit system the copy was made in.
+    setLinesPerInchRange(m_marker_pitch_lpi, m_layout_settings.m_groove_settings.m_marker_pitch);
+    setLinesPerInchRange(m_lead_out_pitch_lpi, m_layout_settings.m_groove_settings.m_lead_out_pitch);
 
     m_lathe_group.setGroupTitle(Text::translate(Text::TextIdDialogLayoutSettingsLatheGroup));
     m_lathe_group.clearControls();

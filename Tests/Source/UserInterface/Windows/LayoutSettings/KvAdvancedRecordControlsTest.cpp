@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
+#include "Components/ProjectData/Typewrapper/KvProjectDataChangePropagationInhibitor.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "UserInterface/Controls/KvSegmentedControl.h"
@@ -106,7 +108,7 @@ TEST_F(KvAdvancedRecordControlsTest, ShowsTheDiametersInTheDisplayUnits)
     shot = KV::Test::captureWhenShown(*m_panel_window, [&](const juce::Image& image)
                                       { return KV::Test::areaHoldsColour(image, panel->group().getScreenBounds().removeFromTop(20), juce::Colour(0xff79c4e4), 40); });
     KV::Test::writeArtefact(shot, "custom_record_layout_in.png");
-    KV::Test::typeInto(panel->group(), lead_in_start, "11.5");
+    typeInto(panel->group(), lead_in_start, "11.5");
     EXPECT_NEAR(record().m_lead_in_start_diameter.get().value(), 292.1, 1e-9);
     EXPECT_TRUE(m_answers->alerts.empty()) << "equal diameters are in order";
     EXPECT_EQ(m_dialog->closeButton().getButtonText(), "Cancel") << "the diameters are in the dialog's copy";
@@ -148,13 +150,18 @@ TEST_F(KvAdvancedRecordControlsTest, DiametersStayInOrderWithAWarningAfterTheReb
         auto* panel = openPanel();
         ASSERT_NE(panel, nullptr);
         if (c.set_first_row >= 0)
-            KV::Test::typeInto(panel->group(), c.set_first_row, c.set_first);
+            typeInto(panel->group(), c.set_first_row, c.set_first);
         m_answers->alerts.clear();
+        // The dispatcher holds propagation back on the thread while a
+        // client runs: an alert inside a notification would see that.
+        int held_back = -1;
         m_answers->on_alert = [&]
-        { return rotary(panel->group(), c.corrected_row).valueLabel().getText(); };
+        {
+            held_back = KV::Data::KvProjectDataChangePropagationInhibitor::getCurrentThreadInhibitionCount();
+            return rotary(panel->group(), c.corrected_row).valueLabel().getText();
+        };
 
-        KV::Test::typeWithoutPumping(panel->group(), c.row, c.typed);
-        EXPECT_TRUE(m_answers->alerts.empty()) << "not inside the edit's notification";
+        typeWithoutPumping(panel->group(), c.row, c.typed);
         ASSERT_TRUE(KV::Test::deliverPendingMessages());
         KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(20));
 
@@ -175,6 +182,7 @@ TEST_F(KvAdvancedRecordControlsTest, DiametersStayInOrderWithAWarningAfterTheReb
             EXPECT_EQ(alert.message, c.message);
             EXPECT_EQ(alert.button, "Ok");
             EXPECT_EQ(alert.seen, c.corrected_shown) << "shown once the controls were rebuilt";
+            EXPECT_EQ(held_back, 0) << "not inside a change notification";
         }
         m_answers->on_alert = nullptr;
         KV::Test::pressKey(panel->okButton(), juce::KeyPress(juce::KeyPress::returnKey));
@@ -191,7 +199,14 @@ TEST_F(KvAdvancedRecordControlsTest, AWindowClosedWithARebuildQueuedIsLeftAlone)
 {
     auto* panel = openPanel();
     ASSERT_NE(panel, nullptr);
-    KV::Test::typeWithoutPumping(panel->group(), program_start, "300");
+    {
+        // As the program start knob writes it; nothing is pumped meanwhile.
+        KV::Data::KvNotificationChangeInfo dialog_action(KV::Data::KvNotificationAction::LayoutSettingsDialog_General);
+        record().m_lead_in_end_diameter.set(units::length::millimeter_t(300.0), ChangeOptions::SendNotification,
+                                            ChangeSource::Setter);
+    }
+    EXPECT_TRUE(m_answers->alerts.empty()) << "no alert inside the notification";
+    EXPECT_NEAR(record().m_lead_in_start_diameter.get().value(), 300.0, 1e-9) << "corrected at once";
     delete m_panel_window.getComponent();
     ASSERT_TRUE(KV::Test::deliverPendingMessages());
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));

@@ -241,7 +241,7 @@ TEST_F(KvLayoutSettingsDialogTest, ALoadedUnsupportedPairIsShownNeverApplied)
     EXPECT_EQ(pitchDropdown(*dialog).comboBox().getText(), "FLoKaSon Pitch98/13/18 [experimental]");
     EXPECT_FALSE(dialog->applyButton().isEnabled());
 
-    KV::Test::typeInto(dialog->grooveGroup(), 0, "100");
+    typeInto(dialog->grooveGroup(), 0, "100");
     EXPECT_EQ(dialog->closeButton().getButtonText(), "Cancel");
     EXPECT_FALSE(dialog->applyButton().isEnabled()) << "not with this pair";
     EXPECT_FALSE(dialog->okButton().isEnabled());
@@ -274,13 +274,13 @@ TEST_F(KvLayoutSettingsDialogTest, EditsReachTheProjectOnlyThroughApplyOrOk)
     const juce::String shown = rotary(dialog->grooveGroup(), 0).valueLabel().getText();
     EXPECT_EQ(shown, juce::String(juce::roundToInt(loaded * 1000.0)));
 
-    KV::Test::typeInto(dialog->grooveGroup(), 0, "100");
+    typeInto(dialog->grooveGroup(), 0, "100");
     EXPECT_NEAR(width.get().value(), 0.1, 1e-12);
     expectEdited(*dialog);
-    KV::Test::typeInto(dialog->grooveGroup(), 0, shown);
+    typeInto(dialog->grooveGroup(), 0, shown);
     expectClean(*dialog);
 
-    KV::Test::typeInto(dialog->grooveGroup(), 0, "100");
+    typeInto(dialog->grooveGroup(), 0, "100");
     KV::Test::clickMouse(dialog->applyButton());
     expectClean(*dialog);
     EXPECT_NEAR(projectLayout().m_groove_settings.m_basic_width.get().value(), 0.1, 1e-12);
@@ -289,7 +289,7 @@ TEST_F(KvLayoutSettingsDialogTest, EditsReachTheProjectOnlyThroughApplyOrOk)
     EXPECT_EQ(rotary(dialog->grooveGroup(), 0).valueLabel().getText(), "100");
     expectClean(*dialog);
 
-    KV::Test::typeInto(dialog->grooveGroup(), 0, "90");
+    typeInto(dialog->grooveGroup(), 0, "90");
     {
         KV::Test::KvProjectDataLockHolder writer(AccessType::Write);
         ASSERT_TRUE(writer.isHeld());
@@ -332,7 +332,7 @@ TEST_F(KvLayoutSettingsDialogTest, TheCloseButtonAsksAndCancelKeepsTheEditPendin
         SCOPED_TRACE(static_cast<int>(c.answer));
         auto* dialog = open();
         ASSERT_NE(dialog, nullptr);
-        KV::Test::typeInto(dialog->grooveGroup(), 0, "100");
+        typeInto(dialog->grooveGroup(), 0, "100");
         m_answers->answerThreeButtonQuestions(c.answer);
         const auto asked = m_answers->questions().size();
         m_window->closeButtonPressed();
@@ -348,8 +348,8 @@ TEST_F(KvLayoutSettingsDialogTest, TheCloseButtonAsksAndCancelKeepsTheEditPendin
         {
             expectEdited(*dialog);
             const juce::String second = rotary(dialog->grooveGroup(), 1).valueLabel().getText();
-            KV::Test::typeInto(dialog->grooveGroup(), 1, "150");
-            KV::Test::typeInto(dialog->grooveGroup(), 1, second);
+            typeInto(dialog->grooveGroup(), 1, "150");
+            typeInto(dialog->grooveGroup(), 1, second);
             expectEdited(*dialog);
             m_window->closeButtonPressed();
             EXPECT_EQ(m_answers->questions().size(), asked + 2) << "asked again";
@@ -369,7 +369,7 @@ TEST_F(KvLayoutSettingsDialogTest, PendingEditsSurviveUnitsAndDebugEditsCount)
     KV_TEST_ON_PRIVATE_DISPLAY();
     auto* dialog = open();
     ASSERT_NE(dialog, nullptr);
-    KV::Test::typeInto(dialog->grooveGroup(), 0, "100");
+    typeInto(dialog->grooveGroup(), 0, "100");
     setDisplayMetric(false);
     EXPECT_FALSE(dialog->isMetric());
     EXPECT_EQ(rotary(dialog->grooveGroup(), 0).unitLabel().getText(), "mil");
@@ -379,6 +379,8 @@ TEST_F(KvLayoutSettingsDialogTest, PendingEditsSurviveUnitsAndDebugEditsCount)
     KV::Test::clickMouse(dialog->closeButton());
     setDisplayMetric(true);
 
+    // The copy takes a value before its pool: the wider pool arrives first.
+    changeProject([](auto& project) { allowVantrel(project.m_layout_settings.m_lathe_settings); });
     changeProject([](auto& project) { setPair(project, KvLatheModel::Vantrel, KvPitchComputer::Vantrel); });
     dialog = open();
     ASSERT_NE(dialog, nullptr);
@@ -413,40 +415,49 @@ TEST_F(KvLayoutSettingsDialogTest, PendingEditsSurviveUnitsAndDebugEditsCount)
     EXPECT_NE(written, before);
 }
 
-// Lines per inch mirror the pitch in millimetres: 1.2 mm shows 21.2 lpi,
-// 20.0 lpi typed stores 1.27 mm, 1.27 mm typed in metric gives 20.0 lpi;
-// a typed value beyond the knob's range stores the range's end.
+// Lines per inch mirror the pitch in millimetres (25.4 / p both ways): in
+// metric 1.27 mm typed gives 20.0 lpi, with the metric ranges 15.875 to
+// 31.75 and 2.6458 to 7.9375 lpi; in imperial a user's 1.2 mm shows "21.2",
+// 16.0 lpi typed stores 1.5875 mm, and a typed value beyond the knob's range
+// (the imperial pitch range, 25.4 / 1.8143 = 14 to 25.4 / 1.4111 = 18 lpi)
+// stores its end.
 TEST_F(KvLayoutSettingsDialogTest, LinesPerInchMirrorThePitch)
 {
+    auto* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    auto& pitch = dialog->layoutSettings().m_groove_settings.m_marker_pitch;
+    EXPECT_NEAR(dialog->markerPitchLpi().getMinimum().value(), 15.875, 1e-9);
+    EXPECT_NEAR(dialog->markerPitchLpi().getMaximum().value(), 31.75, 1e-9);
+    EXPECT_NEAR(dialog->markerPitchLpi().getDefault().value(), 25.4 / 1.2, 1e-9);
+    EXPECT_NEAR(dialog->leadOutPitchLpi().getMinimum().value(), 25.4 / 9.6, 1e-9);
+    EXPECT_NEAR(dialog->leadOutPitchLpi().getMaximum().value(), 7.9375, 1e-9);
+    EXPECT_NEAR(dialog->leadOutPitchLpi().getDefault().value(), 3.96875, 1e-9);
+    EXPECT_EQ(rotary(dialog->markerGroup(), 1).unitLabel().getText(), "mm");
+    typeInto(dialog->markerGroup(), 1, "1.27");
+    EXPECT_NEAR(dialog->markerPitchLpi().get().value(), 20.0, 1e-9);
+    EXPECT_NEAR(pitch.get().value(), 1.27, 1e-12);
+    expectEdited(*dialog);
+    KV::Test::clickMouse(dialog->closeButton());
+
     changeProject(
         [](auto& project)
         {
             project.m_layout_settings.m_groove_settings.m_marker_pitch.set(
-                units::length::millimeter_t(1.2), ChangeOptions::SendNotification, ChangeSource::Assignment);
+                units::length::millimeter_t(1.2), ChangeOptions::SendNotification, ChangeSource::Setter);
         });
     setDisplayMetric(false);
-    auto* dialog = open();
+    // The project's records take the imperial ranges; the copy follows.
+    changeProject([](auto&) {});
+    dialog = open();
     ASSERT_NE(dialog, nullptr);
-    auto& pitch = dialog->layoutSettings().m_groove_settings.m_marker_pitch;
     EXPECT_EQ(rotary(dialog->markerGroup(), 1).unitLabel().getText(), "lpi");
     EXPECT_EQ(rotary(dialog->markerGroup(), 1).valueLabel().getText(), "21.2");
-    EXPECT_NEAR(dialog->markerPitchLpi().getMinimum().value(), 15.875, 1e-9);
-    EXPECT_NEAR(dialog->markerPitchLpi().getMaximum().value(), 31.75, 1e-9);
-    EXPECT_NEAR(dialog->leadOutPitchLpi().getMinimum().value(), 25.4 / 9.6, 1e-9);
-    EXPECT_NEAR(dialog->leadOutPitchLpi().getMaximum().value(), 7.9375, 1e-9);
-
-    KV::Test::typeInto(dialog->markerGroup(), 1, "20.0");
-    EXPECT_NEAR(pitch.get().value(), 1.27, 1e-9);
+    typeInto(dialog->markerGroup(), 1, "16.0");
+    EXPECT_NEAR(pitch.get().value(), 1.5875, 1e-9);
     expectEdited(*dialog);
-    KV::Test::typeInto(dialog->markerGroup(), 1, "40");
-    EXPECT_NEAR(dialog->markerPitchLpi().get().value(), 31.75, 1e-9);
-    EXPECT_NEAR(pitch.get().value(), 0.8, 1e-9);
-
-    setDisplayMetric(true);
-    EXPECT_EQ(rotary(dialog->markerGroup(), 1).unitLabel().getText(), "mm");
-    KV::Test::typeInto(dialog->markerGroup(), 1, "1.27");
-    EXPECT_NEAR(dialog->markerPitchLpi().get().value(), 20.0, 1e-9);
-    EXPECT_NEAR(pitch.get().value(), 1.27, 1e-12);
+    typeInto(dialog->markerGroup(), 1, "40");
+    EXPECT_NEAR(dialog->markerPitchLpi().get().value(), 18.0, 1e-6);
+    EXPECT_NEAR(pitch.get().value(), 25.4 / 18.0, 1e-6);
 }
 
 // Escape is Close (discards, asks nothing), Return is Ok.
@@ -456,7 +467,7 @@ TEST_F(KvLayoutSettingsDialogTest, EscapeDiscardsAndReturnApplies)
     auto* dialog = open();
     ASSERT_NE(dialog, nullptr);
     const double loaded = projectLayout().m_groove_settings.m_basic_width.get().value();
-    KV::Test::typeInto(dialog->grooveGroup(), 0, "100");
+    typeInto(dialog->grooveGroup(), 0, "100");
     ASSERT_TRUE(KV::Test::pressKeysThroughXServer(*m_window, {"Escape"}));
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return !m_window->isVisible(); }));
     EXPECT_TRUE(m_answers->questions().empty());
@@ -464,7 +475,7 @@ TEST_F(KvLayoutSettingsDialogTest, EscapeDiscardsAndReturnApplies)
     expectClean(*dialog);
 
     dialog = open();
-    KV::Test::typeInto(dialog->grooveGroup(), 0, "100");
+    typeInto(dialog->grooveGroup(), 0, "100");
     const juce::Image edited = KV::Test::captureWhenShown(
         *m_window, [&](const juce::Image&) { return dialog->closeButton().getButtonText() == "Cancel"; });
     KV::Test::writeArtefact(edited, "layout_settings_edited.png");
