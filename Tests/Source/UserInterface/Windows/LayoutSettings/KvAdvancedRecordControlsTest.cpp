@@ -132,6 +132,7 @@ struct OrderCase
 // value), never inside the notification of the edit.
 TEST_F(KvAdvancedRecordControlsTest, DiametersStayInOrderWithAWarningAfterTheRebuild)
 {
+    KV_TEST_ON_PRIVATE_DISPLAY();
     const OrderCase cases[] = {
         {"program start past lead-in start", -1, "", program_start, "300", 300.0, 300.0, 120.6, 106.4, check_1,
          lead_in_start, "300.0"},

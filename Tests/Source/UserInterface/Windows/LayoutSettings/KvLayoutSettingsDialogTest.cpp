@@ -186,6 +186,7 @@ TEST_F(KvLayoutSettingsDialogTest, GroupsAndButtonsSitWhereTheLayoutPutsThem)
 // supported pair, and the entries left disabled are exactly the others.
 TEST_F(KvLayoutSettingsDialogTest, OnlySupportedPairsCanBeChosenAndApplied)
 {
+    KV_TEST_ON_PRIVATE_DISPLAY();
     auto* dialog = open();
     ASSERT_NE(dialog, nullptr);
     const auto models = dialog->layoutSettings().m_lathe_settings.m_lathe_model.getValuePool();
@@ -229,6 +230,7 @@ TEST_F(KvLayoutSettingsDialogTest, OnlySupportedPairsCanBeChosenAndApplied)
 // behind the user's back. Choosing a supported pitch computer enables Apply.
 TEST_F(KvLayoutSettingsDialogTest, ALoadedUnsupportedPairIsShownNeverApplied)
 {
+    KV_TEST_ON_PRIVATE_DISPLAY();
     changeProject([](auto& project) { setPair(project, KvLatheModel::VMS80, KvPitchComputer::Pitch18); });
     auto* dialog = open();
     ASSERT_NE(dialog, nullptr);
@@ -267,6 +269,7 @@ TEST_F(KvLayoutSettingsDialogTest, ALoadedUnsupportedPairIsShownNeverApplied)
 // the window and the edit; Ok then writes and hides.
 TEST_F(KvLayoutSettingsDialogTest, EditsReachTheProjectOnlyThroughApplyOrOk)
 {
+    KV_TEST_ON_PRIVATE_DISPLAY();
     auto* dialog = open();
     ASSERT_NE(dialog, nullptr);
     auto& width = dialog->layoutSettings().m_groove_settings.m_basic_width;
@@ -321,6 +324,7 @@ struct QuestionCase
 // leaves "Cancel" and a second close asks again.
 TEST_F(KvLayoutSettingsDialogTest, TheCloseButtonAsksAndCancelKeepsTheEditPending)
 {
+    KV_TEST_ON_PRIVATE_DISPLAY();
     const QuestionCase cases[] = {
         {KvUserResponse::Cancel, false, -1.0, 0.1},
         {KvUserResponse::No, true, -1.0, -1.0},
@@ -423,6 +427,7 @@ TEST_F(KvLayoutSettingsDialogTest, PendingEditsSurviveUnitsAndDebugEditsCount)
 // stores its end.
 TEST_F(KvLayoutSettingsDialogTest, LinesPerInchMirrorThePitch)
 {
+    KV_TEST_ON_PRIVATE_DISPLAY();
     auto* dialog = open();
     ASSERT_NE(dialog, nullptr);
     auto& pitch = dialog->layoutSettings().m_groove_settings.m_marker_pitch;

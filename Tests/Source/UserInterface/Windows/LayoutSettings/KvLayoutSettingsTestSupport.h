@@ -12,6 +12,7 @@
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectHandling/KvIUserInteraction.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Common/KvIDialogs.h"
@@ -131,11 +132,16 @@ protected:
         ASSERT_NE(control, nullptr);
         auto& field = control->valueLabel();
         clickMouse(field);
-        auto* editor = field.getCurrentTextEditor();
+        // A window of another test taking the focus closes the editor.
+        juce::Component::SafePointer<juce::TextEditor> editor(field.getCurrentTextEditor());
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
         for (auto character : text)
+        {
+            ASSERT_NE(editor, nullptr) << "the editor closed while typing";
             pressKey(*editor, juce::KeyPress(static_cast<int>(character), {}, character));
+        }
+        ASSERT_NE(editor, nullptr) << "the editor closed while typing";
         pressKey(*editor, juce::KeyPress(juce::KeyPress::returnKey));
     }
 
