@@ -14,12 +14,12 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
-#include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "UserInterface/Common/KvComponentTask.h"
 #include "UserInterface/Common/KvDialogs.h"
+#include "UserInterface/Common/KvSettingsDialogAccess.h"
 #include "UserInterface/Common/KvIDialogs.h"
 #include "UserInterface/Controls/KvDropdownControl.h"
 #include "UserInterface/Controls/KvRadioControl.h"
@@ -131,20 +131,6 @@ Control* named(Control* control, const Text::TextKey& name)
     return control;
 }
 
-bool readProject(const std::function<void(const KV::ProjectHandling::KvProjectDataAccessInterface&)>& function)
-{
-    const AccessType held = KvProjectDataLock::getThreadAccessType();
-    if (held != AccessType::Unknown)
-    {
-        function(KvProjectDataLock::getAccessWithoutLocking(held));
-        return true;
-    }
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    if (!lock.tryLock(AccessType::Read))
-        return false;
-    function(lock.getAccess());
-    return true;
-}
 } // namespace
 
 KvLayoutSettingsDialog::KvLayoutSettingsDialog() : KvIDialogBase(KvDialogId::LayoutSettings)
@@ -220,7 +206,7 @@ void KvLayoutSettingsDialog::updateSettings()
     KV::Data::KvProjectDataChangePropagationInhibitor inhibitor(
         KV::Data::InhibitionType::CurrentThread, KV::Data::KvProjectDataChangePropagationInhibitor::StartAtOnce);
     KV::Data::KvNotificationChangeInfo change_info(KV::Data::KvNotificationAction::LayoutSettingsDialog_General);
-    const bool read = readProject(
+    const bool read = KvSettingsDialogAccess::read(
         [this](const auto& access)
         {
             m_layout_settings = access.getProjectSettingsConst().m_layout_settings;
@@ -479,13 +465,8 @@ bool KvLayoutSettingsDialog::applySettings()
     if (!isPairSupported())
         return false;
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    const bool locked =
-        KvProjectDataLock::getThreadAccessType() == AccessType::Unknown && lock.tryLock(AccessType::Write);
-    namespace EH = KV::ErrorHandling;
     // Busy: the copies keep the edits and the user is told.
-    EH::KvConditionVerifier<EH::ErrorCode::Internal::TryLockError>(EH::CheckAction::SetError, KV_SOURCE_LOCATION,
-                                                                   locked);
-    if (!locked)
+    if (!KvSettingsDialogAccess::tryWrite(lock))
         return false;
     {
         KV::Data::KvNotificationChangeInfo change_info(KV::Data::KvNotificationAction::ProjectData_General);
@@ -541,7 +522,7 @@ bool KvLayoutSettingsDialog::dialogShouldClose()
     {
         KV::Data::KvProjectDataChangePropagationInhibitor inhibitor(
             KV::Data::InhibitionType::CurrentThread, KV::Data::KvProjectDataChangePropagationInhibitor::StartAtOnce);
-        read = readProject(
+        read = KvSettingsDialogAccess::read(
             [this, &differs](const auto& access)
             {
                 const auto& project = access.getProjectSettingsConst();
