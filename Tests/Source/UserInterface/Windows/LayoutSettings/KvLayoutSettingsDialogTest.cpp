@@ -242,6 +242,14 @@ TEST_F(KvLayoutSettingsDialogTest, ALoadedUnsupportedPairIsShownNeverApplied)
               "This lathe model and pitch computer do not work together. Choose a supported pair.");
     EXPECT_EQ(pitchDropdown(*dialog).comboBox().getText(), "FLoKaSon Pitch98/13/18 [experimental]");
     EXPECT_FALSE(dialog->applyButton().isEnabled());
+    // The hint in its warning colour, inside the Lathe group.
+    const auto hint_area = hint->getScreenBounds();
+    EXPECT_TRUE(dialog->latheGroup().getScreenBounds().contains(hint_area));
+    const juce::Image shot = KV::Test::captureWhenShown(
+        *m_window, [&](const juce::Image& image)
+        { return KV::Test::areaHoldsColour(image, hint_area, juce::Colour(0xffe05050), 60); });
+    KV::Test::writeArtefact(shot, "layout_settings_unsupported_pair.png");
+    EXPECT_TRUE(KV::Test::areaHoldsColour(shot, hint_area, juce::Colour(0xffe05050), 60));
 
     typeInto(dialog->grooveGroup(), 0, "100");
     EXPECT_EQ(dialog->closeButton().getButtonText(), "Cancel");
