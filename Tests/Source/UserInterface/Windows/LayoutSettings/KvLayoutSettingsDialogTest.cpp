@@ -473,6 +473,23 @@ TEST_F(KvLayoutSettingsDialogTest, LinesPerInchMirrorThePitch)
     EXPECT_NEAR(pitch.get().value(), 25.4 / 18.0, 1e-6);
 }
 
+// In imperial units the reduced set still edits the marker pitch in
+// millimetres: that edit is kept, not overwritten from the lines per inch.
+TEST_F(KvLayoutSettingsDialogTest, TheReducedSetKeepsAMillimetrePitchInImperialUnits)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    changeProject([](auto& project) { setPair(project, KvLatheModel::VMS70, KvPitchComputer::Pitch18); });
+    setDisplayMetric(false);
+    auto* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->advancedGroup().isVisible());
+    EXPECT_EQ(rotary(dialog->advancedGroup(), 0).unitLabel().getText(), "mm");
+    typeInto(dialog->advancedGroup(), 0, "1.5");
+    EXPECT_NEAR(dialog->layoutSettings().m_groove_settings.m_marker_pitch.get().value(), 1.5, 1e-12);
+    EXPECT_EQ(rotary(dialog->advancedGroup(), 0).valueLabel().getText(), "1.5");
+    EXPECT_NEAR(dialog->markerPitchLpi().get().value(), 25.4 / 1.5, 1e-9);
+}
+
 // Escape is Close (discards, asks nothing), Return is Ok.
 TEST_F(KvLayoutSettingsDialogTest, EscapeDiscardsAndReturnApplies)
 {
