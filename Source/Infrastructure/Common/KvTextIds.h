@@ -582,4 +582,5 @@ inline const TextKey TextIdDialogAlertReplaceFilesTitle{"TextIdDialogAlertReplac
 inline const TextKey TextIdDialogAlertReplaceFilesMessage{"TextIdDialogAlertReplaceFilesMessage"};
 inline const TextKey TextIdDialogExportGrooveOutdatedMessage{"TextIdDialogExportGrooveOutdatedMessage"};
 inline const TextKey TextIdDialogExportPreviewMissingMessage{"TextIdDialogExportPreviewMissingMessage"};
+inline const TextKey TextIdDialogLayoutSettingsUnsupportedPair{"TextIdDialogLayoutSettingsUnsupportedPair"};
 } // namespace KV::Resources

@@ -87,13 +87,13 @@ void KvDialogs::showAnalysisSettings(juce::Component* parent)
         Text::translate(Text::TextIdDialogAnalysisSettingsTitle), parent);
 }
 
-void KvDialogs::launchModal(std::unique_ptr<juce::Component> content, const juce::String& title,
-                            juce::Component* parent, Commands commands)
+juce::DialogWindow* KvDialogs::createModalWindow(std::unique_ptr<juce::Component> content, const juce::String& title,
+                                                 juce::Component* parent, juce::Colour background)
 {
     juce::DialogWindow::LaunchOptions options;
     options.content.setOwned(content.release());
     options.dialogTitle = title;
-    options.dialogBackgroundColour = styleColour(6);
+    options.dialogBackgroundColour = background;
     options.componentToCentreAround = parent;
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
@@ -107,6 +107,13 @@ void KvDialogs::launchModal(std::unique_ptr<juce::Component> content, const juce
     // bar, which then leaves the content larger by the frame it dropped.
     window->setContentComponentSize(width, height);
     window->centreAroundComponent(parent, window->getWidth(), window->getHeight());
+    return window;
+}
+
+void KvDialogs::launchModal(std::unique_ptr<juce::Component> content, const juce::String& title,
+                            juce::Component* parent, Commands commands)
+{
+    juce::DialogWindow* window = createModalWindow(std::move(content), title, parent, styleColour(6));
     if (commands == Commands::Paused)
     {
         KvMessageHandler::postMessageAsync(new KvCommandHandler::MessagePauseAllCommands());

@@ -38,6 +38,11 @@ public:
     void showTestDialog(juce::Component* parent) override;
     void showDebugSettingsDialog(juce::Component* parent) override;
 
+    // A window the framework owns, holding the content at its size, centred
+    // on the parent; the caller makes it modal.
+    static juce::DialogWindow* createModalWindow(std::unique_ptr<juce::Component> content, const juce::String& title,
+                                                 juce::Component* parent, juce::Colour background);
+
 private:
     enum class Commands
     {

@@ -30,6 +30,7 @@ public:
     KvRotaryKnob& knob() { return m_knob; }
     KvValueLabel& valueLabel() { return m_value_label; }
     const juce::Label& nameLabel() const { return m_name_label; }
+    juce::Label& nameLabel() { return m_name_label; }
     const juce::Label& unitLabel() const { return m_unit_label; }
 
 protected:

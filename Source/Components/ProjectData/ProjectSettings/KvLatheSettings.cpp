@@ -47,6 +47,13 @@ std::size_t KvLatheSettings::getHash() const
                                m_peak_velocity);
 }
 
+bool KvLatheSettings::isSupportedPair(KvLatheModel model, KvPitchComputer computer)
+{
+    return (model == KvLatheModel::VMS80 && computer == KvPitchComputer::VMS80) ||
+           (model == KvLatheModel::VMS70 && computer == KvPitchComputer::Pitch18) ||
+           (model == KvLatheModel::Vantrel && computer == KvPitchComputer::Vantrel);
+}
+
 KvNotificationProfile::EntryList KvLatheSettings::getNotificationRegistrations()
 {
     // The domain stays unset; the reaction itself keeps to the dialog's domain.

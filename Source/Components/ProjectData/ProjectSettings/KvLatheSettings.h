@@ -36,6 +36,9 @@ public:
     // Copies as one change of the item group.
     void assignFrom(const KvLatheSettings& other);
     std::size_t getHash() const;
+    // Whether the groove layout can emulate this lathe driven by this pitch
+    // computer; the one rule the groove run and the settings dialog share.
+    static bool isSupportedPair(KvLatheModel model, KvPitchComputer computer);
 
     void projectDataItemChanged(KvNotificationData::Ptr notification) override;
     KvNotificationProfile::EntryList getNotificationRegistrations() override;

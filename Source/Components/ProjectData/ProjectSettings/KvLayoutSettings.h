@@ -27,6 +27,7 @@ class KvLayoutSettings
 public:
     KvLayoutSettings() = default;
     KvLayoutSettings(const KvLayoutSettings& other) = default;
+    KvLayoutSettings& operator=(const KvLayoutSettings& other) = default;
 
     // Copies the four records as one change of the layout settings and, for
     // any origin but NoMessage, posts LayoutSettingsChanged with the origin.

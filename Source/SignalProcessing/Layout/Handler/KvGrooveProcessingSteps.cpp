@@ -40,18 +40,18 @@ void KvGrooveProcessingSteps::layoutSide(int side_index, KV::ThreadPool::KvJobCo
     const auto model = lathe.m_lathe_model.get();
     const auto computer = lathe.m_pitch_computer.get();
 
-    if (model == KvLatheModel::VMS80 && computer == KvPitchComputer::VMS80)
-        KvGrooveLayoutVMS80(settings, side).run(job_control);
-    else if (model == KvLatheModel::VMS70 && computer == KvPitchComputer::Pitch18)
-        KvGrooveLayoutPitch18(settings, side).run(job_control);
-    else if (model == KvLatheModel::Vantrel && computer == KvPitchComputer::Vantrel)
-        KvGrooveLayoutVantrel(settings, side).run(job_control);
-    else
+    if (!KV::Data::KvLatheSettings::isSupportedPair(model, computer))
     {
         // Never a success over a stale groove: the run ends with an error.
         KV_ASSERT(!"Unsupported Combination of Lathe Model and Pitch Computer");
         throw std::invalid_argument("Unsupported Combination of Lathe Model and Pitch Computer");
     }
+    if (model == KvLatheModel::VMS80)
+        KvGrooveLayoutVMS80(settings, side).run(job_control);
+    else if (model == KvLatheModel::VMS70)
+        KvGrooveLayoutPitch18(settings, side).run(job_control);
+    else
+        KvGrooveLayoutVantrel(settings, side).run(job_control);
 }
 
 void KvGrooveProcessingSteps::analyseSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control)

@@ -16,6 +16,7 @@
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "UserInterface/Appearance/KvLayout.h"
 #include "UserInterface/Common/KvComponentTask.h"
+#include "UserInterface/Common/KvSettingsDialogAccess.h"
 #include "UserInterface/Controls/KvDropdownControl.h"
 #include "UserInterface/Controls/KvRotaryControl.h"
 #include "Utilities/KvAssertUtils.h"
@@ -91,28 +92,13 @@ KvAnalysisSettingsDialog::~KvAnalysisSettingsDialog()
     stopListening();
 }
 
-bool KvAnalysisSettingsDialog::readProject(const ReadFunction& function)
-{
-    const AccessType held = KvProjectDataLock::getThreadAccessType();
-    if (held != AccessType::Unknown)
-    {
-        function(KvProjectDataLock::getAccessWithoutLocking(held));
-        return true;
-    }
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    if (!lock.tryLock(AccessType::Read))
-        return false;
-    function(lock.getAccess());
-    return true;
-}
-
 void KvAnalysisSettingsDialog::updateSettings()
 {
     // Rewriting the copy must not look like an edit of the user.
     KV::Data::KvProjectDataChangePropagationInhibitor inhibitor(
         KV::Data::InhibitionType::CurrentThread, KV::Data::KvProjectDataChangePropagationInhibitor::StartAtOnce);
     KV::Data::KvNotificationChangeInfo change_info(KV::Data::KvNotificationAction::AnalysisSettingsDialog_General);
-    const bool read = readProject(
+    const bool read = KvSettingsDialogAccess::read(
         [this](const auto& access)
         {
             m_settings = access.getProjectSettingsConst().m_analysis_settings;
@@ -161,7 +147,7 @@ void KvAnalysisSettingsDialog::updateButtonStates()
     std::size_t project_hash = 0;
     KV::Data::KvProjectDataChangePropagationInhibitor inhibitor(
         KV::Data::InhibitionType::CurrentThread, KV::Data::KvProjectDataChangePropagationInhibitor::StartAtOnce);
-    if (readProject([&project_hash](const auto& access)
+    if (KvSettingsDialogAccess::read([&project_hash](const auto& access)
                     { project_hash = access.getProjectSettingsConst().m_analysis_settings.getHash(); }))
         setEdited(project_hash != m_settings.getHash());
 }
@@ -169,12 +155,8 @@ void KvAnalysisSettingsDialog::updateButtonStates()
 bool KvAnalysisSettingsDialog::applySettings()
 {
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    const bool locked = KvProjectDataLock::getThreadAccessType() == AccessType::Unknown && lock.tryLock(AccessType::Write);
-    namespace EH = KV::ErrorHandling;
     // Busy: the copy keeps the edits and the user is told.
-    EH::KvConditionVerifier<EH::ErrorCode::Internal::TryLockError>(EH::CheckAction::SetError, KV_SOURCE_LOCATION,
-                                                                   locked);
-    if (!locked)
+    if (!KvSettingsDialogAccess::tryWrite(lock))
         return false;
     {
         KV::Data::KvNotificationChangeInfo change_info(KV::Data::KvNotificationAction::ProjectData_General);
@@ -221,7 +203,7 @@ bool KvAnalysisSettingsDialog::dialogShouldClose()
     {
         KV::Data::KvProjectDataChangePropagationInhibitor inhibitor(
             KV::Data::InhibitionType::CurrentThread, KV::Data::KvProjectDataChangePropagationInhibitor::StartAtOnce);
-        read = readProject([&project_hash](const auto& access)
+        read = KvSettingsDialogAccess::read([&project_hash](const auto& access)
                            { project_hash = access.getProjectSettingsConst().m_analysis_settings.getHash(); });
     }
     if (!read)

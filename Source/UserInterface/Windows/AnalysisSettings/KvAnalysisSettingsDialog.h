@@ -74,10 +74,6 @@ public:
     juce::TextButton& okButton() { return m_ok_button; }
 
 private:
-    using ReadFunction = std::function<void(const KV::ProjectHandling::KvProjectDataAccessInterface&)>;
-    // Runs the function with read access to the project: through the lock
-    // this thread holds, else through a read try-lock. False when busy.
-    static bool readProject(const ReadFunction& function);
     // "Cancel" and Apply/Ok enabled exactly while the copy differs from the
     // project; left as they are when the project data is busy.
     void updateButtonStates();

@@ -161,3 +161,30 @@ TEST_F(KvLatheSettingsTest, AssignmentReportsEveryItemAssignFromOnlyTheGroup)
     EXPECT_EQ(client.received()[0]->getKind(), 1);
 }
 } // namespace
+
+namespace
+{
+// Every lathe model against every pitch computer: exactly the three pairs a
+// groove layout exists for are supported.
+TEST(KvLatheSettingsPairs, OnlyThePairsWithALayoutAreSupported)
+{
+    using KV::Data::KvLatheModel;
+    using KV::Data::KvPitchComputer;
+    const KvLatheModel models[] = {KvLatheModel::VMS80, KvLatheModel::VMS70, KvLatheModel::Vantrel,
+                                   KvLatheModel::ComingSoon};
+    const KvPitchComputer computers[] = {KvPitchComputer::VMS80,  KvPitchComputer::Pitch18, KvPitchComputer::VMS70,
+                                         KvPitchComputer::Zuma,   KvPitchComputer::DJR,     KvPitchComputer::Vantrel,
+                                         KvPitchComputer::ComingSoon};
+    // Rows: lathe models; columns: pitch computers, in the order above.
+    const bool supported[4][7] = {
+        {true, false, false, false, false, false, false},
+        {false, true, false, false, false, false, false},
+        {false, false, false, false, false, true, false},
+        {false, false, false, false, false, false, false},
+    };
+    for (int m = 0; m < 4; ++m)
+        for (int c = 0; c < 7; ++c)
+            EXPECT_EQ(KV::Data::KvLatheSettings::isSupportedPair(models[m], computers[c]), supported[m][c])
+                << "lathe " << m << ", pitch computer " << c;
+}
+} // namespace

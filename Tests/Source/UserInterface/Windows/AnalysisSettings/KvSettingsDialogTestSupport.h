@@ -47,11 +47,13 @@ public:
     {
         KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvSettingsMessageRecorder::onApplication);
         KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvSettingsMessageRecorder::onAnalysis);
+        KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvSettingsMessageRecorder::onLayout);
     }
     ~KvSettingsMessageRecorder() override { stopListening(); }
 
     int application_settings_changed = 0;
     std::vector<KV::Data::SettingsChangeOrigin> analysis_origins;
+    std::vector<KV::Data::SettingsChangeOrigin> layout_origins;
 
 private:
     void onApplication(const MessageApplicationSettingsChanged&) { ++application_settings_changed; }
@@ -59,6 +61,10 @@ private:
     {
         analysis_origins.push_back(message.getPayload().get<0>());
     }
+    using MessageLayoutSettingsChanged =
+        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::LayoutSettingsChanged,
+                                 KV::Messaging::KvMessagePayloadSettingsChanged>;
+    void onLayout(const MessageLayoutSettingsChanged& message) { layout_origins.push_back(message.getPayload().get<0>()); }
 };
 
 // Runs the function with the project's records under a try-lock of the test's
