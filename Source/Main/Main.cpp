@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Main/KvGLDriverKeeper.h"
+#include "Main/KvLeakCheckSuppressions.h"
 #include "Components/CommandLineHandler/KvCommandLineHandler.h"
 #include "Components/CommandLineHandler/KvTestingCpuUtil.h"
 #include "Components/Lifecycle/KvApplicationExitCode.h"
@@ -142,6 +144,7 @@ public:
     void shutdown() override
     {
         stopTimer();
+        keepGLDriverMapped();
         if (m_startup_finished)
             finishShutdown(true);
         else

@@ -14,6 +14,7 @@
 
 #include "Components/AudioDevice/KvAudioDeviceHandler.h"
 #include "Components/Lifecycle/KvComponentsSetup.h"
+#include "Main/KvLeakCheckSuppressions.h"
 
 namespace KV::Test
 {
@@ -73,15 +74,6 @@ void KvRunningComponents::useForkedWebProcesses()
 }
 } // namespace KV::Test
 
-// The web view's libraries (GTK, GLib) are opened at run time; their
-// initialisers keep a few bytes that no one frees before the library is
-// closed again. The program itself makes no GLib allocation. The framework's
-// GLX context never frees the visual list it asks the X library for, and
-// Mesa's driver keeps a few records of its own until the process ends.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:_dl_init\nleak:libglib-2.0.so\nleak:XGetVisualInfo\nleak:_dri.so\n";
-}
 
 namespace KV::Test
 {
