@@ -10,6 +10,7 @@
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Logging/KvLog.h"
+#include "UserInterface/Sections/Record/KvGLProgram.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI
@@ -120,13 +121,8 @@ void RenderComponent::newOpenGLContextCreated()
 
 void RenderComponent::createShaders()
 {
-    auto program = std::make_unique<juce::OpenGLShaderProgram>(m_gl_context);
-    const bool vertex_ok =
-        program->addVertexShader(juce::OpenGLHelpers::translateVertexShaderToV3(kv_gl_vertex_shader));
-    const bool fragment_ok =
-        program->addFragmentShader(juce::OpenGLHelpers::translateFragmentShaderToV3(kv_gl_fragment_shader));
-    const bool link_ok = program->link();
-    if (!(vertex_ok && fragment_ok && link_ok))
+    auto program = createKvGLProgram(m_gl_context);
+    if (program == nullptr)
         return;
     m_vertex_buffer.reset();
     m_attributes.reset();

@@ -9,6 +9,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "SignalProcessing/Common/KvGrooveBuffer.h"
 #include "UserInterface/Appearance/KvLayout.h"
+#include "UserInterface/Sections/Record/KvGLProgram.h"
 #include "UserInterface/Sections/Record/KvGLVertex.h"
 #include "Utilities/KvAssertUtils.h"
 
@@ -132,10 +133,8 @@ void KvScopeGLComponent::newOpenGLContextCreated()
 
 void KvScopeGLComponent::createShaders()
 {
-    auto program = std::make_unique<juce::OpenGLShaderProgram>(m_gl_context);
-    if (!program->addVertexShader(juce::OpenGLHelpers::translateVertexShaderToV3(kv_gl_vertex_shader))
-        || !program->addFragmentShader(juce::OpenGLHelpers::translateFragmentShaderToV3(kv_gl_fragment_shader))
-        || !program->link())
+    auto program = createKvGLProgram(m_gl_context);
+    if (program == nullptr)
         return;
     m_strip_buffer.reset();
     m_attributes.reset();
