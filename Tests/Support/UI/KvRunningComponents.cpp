@@ -14,6 +14,7 @@
 
 #include "Components/AudioDevice/KvAudioDeviceHandler.h"
 #include "Components/Lifecycle/KvComponentsSetup.h"
+#include "Infrastructure/Logging/LogDispatcher.h"
 #include "Main/KvLeakCheckSuppressions.h"
 
 namespace KV::Test
@@ -80,6 +81,10 @@ namespace KV::Test
 KvRunningComponents::KvRunningComponents()
     : m_audio_device_type(KV::Audio::KvAudioDeviceHandler::DeviceTypeVariable, "Null")
 {
+    // The log capture's dispatcher is installed before any window's render
+    // thread logs: installing it changes the logger's table, which a logging
+    // thread reads.
+    Orlisk::Lib::Logging::installLogDispatcher([](const std::string&) {});
     // JUCE forks a web view's process from a program that is not a
     // stand-alone application and runs the program anew otherwise. Under the
     // sanitizers the "program" it finds is the JUCE library, which cannot
