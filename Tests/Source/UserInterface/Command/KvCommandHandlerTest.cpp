@@ -284,18 +284,19 @@ TEST_F(KvCommandHandlerTest, FlagsAreReadFromAnotherThreadWhileTheMessageThreadW
 
 // The message thread never waits for the project-data lock: with the write
 // lock held by another thread every command runs, the dialogs they open open
-// and close, and the guard stays silent. New, Generate and Clear hand work to
-// the state machine, which waits for the lock and switches the commands off
-// meanwhile: they run last.
+// and close, and the guard stays silent. New, Generate, Clear and Add Side
+// hand work to the state machine, which waits for the lock and switches the
+// commands off meanwhile: they run last.
 TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock)
 {
     KV::Test::KvProjectDataLockHolder writer(KV::ProjectHandling::AccessType::Write);
     ASSERT_TRUE(writer.isHeld());
     KV::Test::KvLogCapture log;
     auto* modal = juce::ModalComponentManager::getInstance();
-    int dialogs = 0;
-    int missing_page_boxes = 0;
-    const std::set<int> processing = {2, 8, 9};
+    std::set<int> dialogs;
+    std::set<int> error_boxes;
+    std::set<int> in_place_editors;
+    const std::set<int> processing = {2, 8, 9, 10};
     for (int id = 1; id <= 66; ++id)
     {
         if (processing.count(id) != 0)
@@ -305,22 +306,35 @@ TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock
         KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(30));
         if (modal->getNumModalComponents() == 0)
             continue;
-        // The help pages are missing in the fresh home: the main component
-        // shows the launcher's message in an "Error" box instead.
+        // Errors the commands raise show in an "Error" box of the main
+        // component.
         if (modal->getModalComponent(0)->getName() == "Error")
-            ++missing_page_boxes;
+            error_boxes.insert(id);
+        else if (dynamic_cast<juce::Label*>(modal->getModalComponent(0)) != nullptr)
+            in_place_editors.insert(id);
         else
-            ++dialogs;
+            dialogs.insert(id);
         const int checks = m_lock_guard.modalChecks();
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return m_lock_guard.modalChecks() > checks; }))
             << "the guard looks while the dialog is up";
-        KV::Test::pressKey(*modal->getModalComponent(0), juce::KeyPress(juce::KeyPress::escapeKey));
+        // Go to Timestamp opens the time field's in-place editor, modal
+        // itself, in the main component, which has no window here to take
+        // keys: the editor is dismissed as Escape in it would.
+        if (auto* label = dynamic_cast<juce::Label*>(modal->getModalComponent(0)); label != nullptr)
+            label->hideEditor(true);
+        else
+            KV::Test::pressKey(*modal->getModalComponent(0), juce::KeyPress(juce::KeyPress::escapeKey));
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return modal->getNumModalComponents() == 0; })) << id;
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return enabledIds().size() == 66u; }))
+            << id << ": its pause was resumed";
     }
-    // Project info, the application settings and both preset dialogs do not
-    // open while another thread writes the project (error 207).
-    EXPECT_EQ(dialogs, 5) << "the modal dialogs of the command table";
-    EXPECT_EQ(missing_page_boxes, 3) << "help, what's new and acknowledgements";
+    EXPECT_EQ(dialogs, (std::set<int>{6, 17, 18, 23, 65})) << "the modal dialogs of the command table";
+    EXPECT_EQ(in_place_editors, (std::set<int>{28})) << "the time field's editor";
+    // Project info, loading and managing presets and the application settings
+    // do not open while another thread writes the project (error 207); the
+    // help pages are missing in the fresh home (help, what's new and
+    // acknowledgements).
+    EXPECT_EQ(error_boxes, (std::set<int>{7, 16, 19, 22, 61, 64, 66}));
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return enabledIds().size() == 66u; }))
         << "every pause was resumed";
     for (const int id : processing)

@@ -136,9 +136,10 @@ TEST_F(KvCommandTableTest, TheTableHoldsTheSixtySixCommandsWithTheirNamesKeysAnd
         EXPECT_EQ(info.shortName, withEllipsis(row.english_name));
         EXPECT_EQ(info.description, withEllipsis(row.english_name));
         EXPECT_EQ(info.categoryName, "Default");
-        // The resting state ticks the digital master and the groove view;
-        // rewind and forward carry no button flash, so their held buttons repeat.
-        const bool ticked = row.id == 45 || row.id == 54;
+        // The resting state ticks the digital master, the groove view, the
+        // stylus velocity display and the scope ruler; rewind and forward
+        // carry no button flash, so their held buttons repeat.
+        const bool ticked = row.id == 45 || row.id == 53 || row.id == 54 || row.id == 57;
         EXPECT_EQ(info.flags & ~juce::ApplicationCommandInfo::dontTriggerVisualFeedback,
                   ticked ? juce::ApplicationCommandInfo::isTicked : 0)
             << "enabled, ticked as at rest";

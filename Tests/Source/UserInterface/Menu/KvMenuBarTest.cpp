@@ -207,8 +207,11 @@ TEST_F(KvMenuBarTest, EachMenuListsItsCommandsWithTheirStatesAndShortcuts)
             if (item.id <= 0)
                 continue;
             EXPECT_EQ(item.enabled, disabled.count(item.id) == 0) << item.id;
-            // The resting state ticks the digital master and the groove view.
-            EXPECT_EQ(item.ticked, item.id == 50 || item.id == 45 || item.id == 54) << item.id;
+            // The resting state ticks the digital master, the groove view,
+            // the stylus velocity display and the scope ruler; the message
+            // above ticks the groove width as well.
+            EXPECT_EQ(item.ticked, item.id == 50 || item.id == 45 || item.id == 53 || item.id == 54 || item.id == 57)
+                << item.id;
         }
     }
 
