@@ -18,6 +18,22 @@ namespace
 constexpr int last_production_command = 66;
 }
 
+bool waitUntilMainComponentRests(KV::Main::MainComponent& main)
+{
+    // The first entry into DiscLayout has reached the main component once the
+    // empty project's enable list is in force (Export is off in it).
+    auto* machine = InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>();
+    auto* handler = InterfaceManager().getInterface<KV::UI::KvICommandHandler>();
+    return pumpMessageLoopUntil(
+        [&]
+        {
+            return machine->getCurrentState() == StateMachineClient::StateId::DiscLayout && main.isLeavingAllowed() &&
+                   !handler->isCommandEnabled(KV::UI::KvCommandIdentifier::ProjectExport) &&
+                   !KV::Messaging::KvMessageHandler::hasPendingMessages();
+        },
+        std::chrono::seconds(30));
+}
+
 KvCommandsAtRest::KvCommandsAtRest(KV::Main::MainComponent& main) : m_main(main)
 {
     KV::Lifecycle::KvShutDownHandler::setQuitFunction(
@@ -28,18 +44,7 @@ KvCommandsAtRest::KvCommandsAtRest(KV::Main::MainComponent& main) : m_main(main)
             KV::Config::findConfigItem<9>()->set(false, Orlisk::Typewrapper::ChangeOptions::SendNotification,
                                                  Orlisk::Typewrapper::ChangeSource::Setter);
         });
-    // The first entry into DiscLayout has reached the main component once the
-    // empty project's enable list is in force (Export is off in it).
-    auto* machine = InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>();
-    auto* handler = InterfaceManager().getInterface<KV::UI::KvICommandHandler>();
-    pumpMessageLoopUntil(
-        [&]
-        {
-            return machine->getCurrentState() == StateMachineClient::StateId::DiscLayout && main.isLeavingAllowed() &&
-                   !handler->isCommandEnabled(KV::UI::KvCommandIdentifier::ProjectExport) &&
-                   !KV::Messaging::KvMessageHandler::hasPendingMessages();
-        },
-        std::chrono::seconds(30));
+    waitUntilMainComponentRests(main);
     enableAll();
 }
 

@@ -11,6 +11,11 @@ class MainComponent;
 
 namespace KV::Test
 {
+// Waits until the real main component's first entry into DiscLayout has
+// taken effect (the empty project's enable list is in force and nothing is
+// pending): command states a test posts afterwards are not overwritten.
+bool waitUntilMainComponentRests(KV::Main::MainComponent& main);
+
 // For tests of the commands, menus and dialogs that use the real main
 // component: waits until its state machine rests in DiscLayout, then enables
 // every production command (the tests start from all of them enabled, as a

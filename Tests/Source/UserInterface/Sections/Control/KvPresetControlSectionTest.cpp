@@ -11,6 +11,7 @@
 #include "Main/MainComponent/MainComponent.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Source/UserInterface/Sections/Control/KvControlBarTestSupport.h"
+#include "Support/UI/KvCommandsAtRest.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvScreenCapture.h"
@@ -60,6 +61,8 @@ protected:
                                KvFakePresetHandler::makePreset("Single", true)};
         m_presets.m_user = {KvFakePresetHandler::makePreset("Mine", false),
                             KvFakePresetHandler::makePreset("Loud", false, false, true)};
+        // The main component's first state entry has taken effect: no job of it runs on when the test ends.
+        EXPECT_TRUE(KV::Test::waitUntilMainComponentRests(m_main));
     }
 
     void post(std::uint32_t changes, const PresetId& preset_id)

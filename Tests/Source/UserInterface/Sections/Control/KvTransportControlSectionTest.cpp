@@ -11,6 +11,7 @@
 #include "Main/MainComponent/MainComponent.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Source/UserInterface/Sections/Control/KvControlBarTestSupport.h"
+#include "Support/UI/KvCommandsAtRest.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
@@ -53,7 +54,13 @@ struct KvShownTransportBar
 class KvTransportControlSectionTest : public KV::Test::KvUITest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(48000.0)); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(48000.0));
+        // The main component's first state entry sets the command states (the tests post theirs after it), and
+        // no job of it runs on when the test ends.
+        ASSERT_TRUE(KV::Test::waitUntilMainComponentRests(m_main));
+    }
 
     juce::Label& timeDisplay(KvTransportControlSection& bar)
     {

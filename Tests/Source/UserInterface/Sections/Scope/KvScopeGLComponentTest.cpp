@@ -6,6 +6,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
 #include "Support/KvTestSupport.h"
+#include "Support/UI/KvCommandsAtRest.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUITest.h"
@@ -57,6 +58,8 @@ class KvScopeGLComponentTest : public KV::Test::KvUITest
 protected:
     void SetUp() override
     {
+        // The main component's first state entry has taken effect: no job of it runs on when the test ends.
+        ASSERT_TRUE(KV::Test::waitUntilMainComponentRests(m_main));
         dynamic_cast<KV::UI::KvCommandHandler&>(*InterfaceManager().getInterface<KV::UI::KvICommandHandler>())
             .setupCommands(&m_main);
         KV::Test::projectState().setAnalysisParameter(KV::Data::KvAnalysisParameter::Width);

@@ -11,15 +11,19 @@
 #include "Components/AudioDevice/KvIAudioDeviceHandler.h"
 #include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Components/ProjectHandling/KvIProjectHandler.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
 #include "Support/KvLogCapture.h"
+#include "Support/UI/KvCommandsAtRest.h"
+#include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvIStyle.h"
+#include "UserInterface/Command/KvCommandHandler.h"
 #include "UserInterface/Command/KvICommandHandler.h"
 #include "UserInterface/Common/KvIDialogs.h"
 #include "UserInterface/Controls/KvDropdownControl.h"
@@ -49,6 +53,8 @@ class KvApplicationSettingsDialogTest : public KV::Test::KvUITest
 protected:
     KvApplicationSettingsDialogTest()
     {
+        // The main component's first state entry has taken effect: no job of it runs on when the test ends.
+        EXPECT_TRUE(KV::Test::waitUntilMainComponentRests(m_main));
         // Both files as a previous Ok left them.
         KV::Test::withProject(AccessType::Read, [](const auto&) {
             InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectHandler>()->writeApplicationSettingsFile();
@@ -90,6 +96,18 @@ protected:
         KV::Test::pressKey(dropdown->comboBox(), juce::KeyPress(juce::KeyPress::downKey));
         ASSERT_EQ(dropdown->comboBox().getText(), "Imperial");
         EXPECT_EQ(dialog.settings().m_general_settings.m_display_units.get(), KvDisplayUnits::Imperial);
+    }
+
+    // The main component shows a reported error in a box over the dialog; the
+    // user closes it before going on in the dialog.
+    static void dismissErrorBox(const juce::String& text)
+    {
+        juce::AlertWindow* alert = nullptr;
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return (alert = KV::Test::findAlertWindow()) != nullptr; }));
+        EXPECT_EQ(alert->getName(), "Error");
+        EXPECT_TRUE(KV::Test::alertMessage(*alert).startsWith(text)) << KV::Test::alertMessage(*alert);
+        ASSERT_TRUE(KV::Test::pressButton(*alert, "OK"));
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() == nullptr; }));
     }
 
     KV::Main::MainComponent m_main;
@@ -227,6 +245,7 @@ TEST_F(KvApplicationSettingsDialogTest, OkWhileTheProjectDataIsBusyKeepsTheDialo
         EXPECT_EQ(storedUnits(), KvDisplayUnits::Metric);
         EXPECT_EQ(dialog->settings().m_general_settings.m_display_units.get(), KvDisplayUnits::Imperial);
     }
+    dismissErrorBox("An internal error has occurred.");
     ASSERT_TRUE(KV::Test::deliverPendingMessages());
     EXPECT_EQ(m_messages.application_settings_changed, 0);
     KV::Test::clickMouse(dialog->okButton());
@@ -257,6 +276,7 @@ TEST_F(KvApplicationSettingsDialogTest, AnUnwritableSettingsFileStillAnnouncesTh
     EXPECT_EQ(bytesOf(m_state_file), state_before) << "the device state is not saved";
     EXPECT_NE(m_launched.window, nullptr);
     EXPECT_FALSE(m_launched.result->hasResult());
+    dismissErrorBox("");
 
     KvSafeFileWriter::setWriteLimitForTesting(-1);
     KV::Test::clickMouse(dialog->okButton());
@@ -336,8 +356,8 @@ public:
     std::atomic<bool> playing{false};
 };
 
-// Opening while playback runs runs the toggle-playback command once (the main
-// component's handler, which stops it); opening while stopped runs none.
+// Opening while playback runs runs the toggle-playback command once (its
+// handler, the main component's, stops it); opening while stopped runs none.
 TEST_F(KvApplicationSettingsDialogTest, OpeningWhilePlayingStopsPlayback)
 {
     KvTransportStandIn transport;
@@ -356,6 +376,14 @@ TEST_F(KvApplicationSettingsDialogTest, OpeningWhilePlayingStopsPlayback)
         }
         KvIAudioController* real;
     } swap(&transport);
+    // Playback runs only with audio, where the command is enabled; the empty
+    // project the real main component rests in has it disabled.
+    using KV::UI::KvCommandIdentifier;
+    KV::Messaging::KvMessageHandler::postMessageAsync(
+        new KV::UI::KvCommandHandler::MessageChangeCommandEnabled(KvCommandIdentifier::TransportTogglePlayback, true));
+    auto* commands = InterfaceManager().getInterface<KV::UI::KvICommandHandler>();
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [commands] { return commands->isCommandEnabled(KvCommandIdentifier::TransportTogglePlayback); }));
     for (const bool playing : {false, true})
     {
         SCOPED_TRACE(playing);
@@ -363,7 +391,7 @@ TEST_F(KvApplicationSettingsDialogTest, OpeningWhilePlayingStopsPlayback)
         KV::Test::KvLogCapture log;
         auto* dialog = open();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(log.count("MainComponent::handleCommandTransportTogglePlayback"), playing ? 1 : 0);
+        EXPECT_EQ(log.count("Executing command TransportTogglePlayback"), playing ? 1 : 0);
         KV::Test::clickMouse(dialog->cancelButton());
         EXPECT_EQ(m_launched.waitClosed(), 2);
         // The commands resume once the closed dialog's message is delivered.
@@ -379,7 +407,9 @@ TEST_F(KvApplicationSettingsDialogTest, OpeningWhileTheProjectIsWrittenShowsNoDi
     KV::Test::KvLogCapture log;
     EXPECT_ANY_THROW(dialogs().showApplicationSettings(&m_main));
     EXPECT_EQ(log.count("ErrorCode::Internal::TryLockError (Code:207)"), 1);
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+    // The only window shown is the main component's box for the error.
+    dismissErrorBox("An internal error has occurred.");
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ(KV::Test::findDialogWindow("Application Settings"), nullptr);
 }
 } // namespace
