@@ -203,12 +203,6 @@ void KvStatusSection::StateEntry(StateMachineClient::StateId, StateMachineClient
     updateDiskSpaceInfo();
 }
 
-void KvStatusSection::timerCallback()
-{
-    stopTimer();
-    setStatusInfo(Text::translate(Text::TextIdMainStatusReady), false, -1.0);
-}
-
 void KvStatusSection::resized()
 {
     const int w = getWidth();
