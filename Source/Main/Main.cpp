@@ -108,6 +108,10 @@ public:
 
     void initialise(const juce::String&) override
     {
+        // Before start-up announces that it runs: a signal sent on that news
+        // must end the program normally, not by the default action.
+        std::signal(SIGTERM, onTerminationSignal);
+        std::signal(SIGINT, onTerminationSignal);
         bool failed = false;
         KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
             KV_SOURCE_LOCATION,
@@ -122,8 +126,6 @@ public:
             KV_LOG(Info, General, "Exception occurred at startup. Exiting...");
             std::terminate();
         }
-        std::signal(SIGTERM, onTerminationSignal);
-        std::signal(SIGINT, onTerminationSignal);
         startTimer(TerminationPollMilliseconds);
         KvDisplayConnectionWatch::install([this] { onDisplayConnectionLost(); });
         if (m_single_instance->isFirstInstance())

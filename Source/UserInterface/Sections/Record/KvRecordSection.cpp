@@ -112,6 +112,13 @@ void KvRecordSection::update()
                 m_tone_arm_angle = angle;
         }
     }
+    // On the message thread (the playhead timer, messages delivered while
+    // the loop quits) the repaint needs no task.
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        repaint();
+        return;
+    }
     juce::Component::SafePointer<KvRecordSection> section(this);
     KV::Threading::KvMainThreadTask::TaskData task(KV_SOURCE_LOCATION,
                                                   KV::Threading::NonBlocking | KV::Threading::ForceAsync,
