@@ -190,17 +190,16 @@ void KvStatusSection::StateEntry(StateMachineClient::StateId, StateMachineClient
     if (key == nullptr)
         return;
     setStatusInfo(Text::translate(*key), true, -1.0);
-    // The section may be gone (the window closed) before the delay ends.
-    juce::Component::SafePointer<KvStatusSection> self(this);
-    juce::Timer::callAfterDelay(ready_delay_ms,
-                                [self]
-                                {
-                                    if (self != nullptr)
-                                        self->setStatusInfo(Text::translate(Text::TextIdMainStatusReady), false, -1.0);
-                                });
+    startTimer(ready_delay_ms);
     updateAudioFormatInfo();
     updateProjectSizeInfo();
     updateDiskSpaceInfo();
+}
+
+void KvStatusSection::timerCallback()
+{
+    stopTimer();
+    setStatusInfo(Text::translate(Text::TextIdMainStatusReady), false, -1.0);
 }
 
 void KvStatusSection::resized()

@@ -23,7 +23,8 @@ namespace KV::UI
 class KvStatusSection : public juce::Component,
                         public KvUIComponent,
                         public KV::StateMachine::KvIStateMachineListener,
-                        public KV::Messaging::KvMessageListener<KvStatusSection>
+                        public KV::Messaging::KvMessageListener<KvStatusSection>,
+                        private juce::Timer
 {
 public:
     using KvMessageProjectSampleRateChanged =
@@ -65,6 +66,9 @@ public:
     juce::Label& diskSpaceLabel() noexcept { return m_disk_space_label; }
 
 private:
+    // Back to "Ready": owned by the section, so nothing outlives it.
+    void timerCallback() override;
+
     KV::ProjectHandling::KvIProjectHandler* m_project_handler;
     double m_progress = -1.0;
     juce::ProgressBar m_progress_bar{m_progress};
