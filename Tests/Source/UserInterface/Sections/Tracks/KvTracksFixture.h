@@ -11,6 +11,7 @@
 #include "Infrastructure/StateMachine/KvPoster.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Source/UserInterface/Sections/Tracks/KvTracksTestSupport.h"
+#include "Support/UI/KvMainComponentEntry.h"
 #include "Support/UI/KvUITest.h"
 #include "Main/MainComponent/MainComponent.h"
 #include "UserInterface/Sections/Tracks/KvTracksSection.h"
@@ -46,8 +47,13 @@ protected:
         m_main = std::make_unique<KV::Main::MainComponent>();
         m_main->setSize(width, height);
         m_main->getRecordSection().setVisible(false);
-        section().setBounds(0, 0, width, height);
         m_window = std::make_unique<KvTestWindow>(*m_main, width, height);
+        // Its first entry rebuilds the tree and sets the commands: the test
+        // starts after it, with the section over the whole window, above the
+        // main component's other sections.
+        ASSERT_TRUE(waitForMainComponentEntry());
+        section().setBounds(0, 0, width, height);
+        section().toFront(false);
         section().handleStateDiscLayout();
         waitForRows();
         m_recorder.clear();
