@@ -91,10 +91,15 @@ StateId KvStateMachine::getCurrentState() const
 
 void KvStateMachine::initialise()
 {
-    m_definition->defineTransitions(this);
+    // Called again (by another main component) it only enters the initial
+    // state again: a second event callback would handle every event twice.
+    const bool first = m_initial_state_job_running == nullptr;
+    if (first)
+        m_definition->defineTransitions(this);
     // Made before the first event can arrive: events wait for the initial state.
     m_initial_state_job_running = std::make_shared<std::atomic<bool>>(true);
-    KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvStateMachine::onStateMachineEvent);
+    if (first)
+        KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvStateMachine::onStateMachineEvent);
     setInitialState();
     KV_LOG(Debug, StateMachine, getStateTableDescription());
 }

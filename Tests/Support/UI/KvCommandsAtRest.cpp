@@ -20,15 +20,19 @@ constexpr int last_production_command = 66;
 
 bool waitUntilMainComponentRests(KV::Main::MainComponent& main)
 {
-    // The first entry into DiscLayout has reached the main component once the
-    // empty project's enable list is in force (Export is off in it).
+    // The first entry into DiscLayout runs as a pool job and reaches the
+    // sections later, on the message loop; it has reached the main component
+    // once the empty project's enable list is in force (Export is off in it),
+    // the job has ended and everything it posted is delivered.
     auto* machine = InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>();
     auto* handler = InterfaceManager().getInterface<KV::UI::KvICommandHandler>();
+    auto* pool = InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>();
     return pumpMessageLoopUntil(
         [&]
         {
             return machine->getCurrentState() == StateMachineClient::StateId::DiscLayout && main.isLeavingAllowed() &&
                    !handler->isCommandEnabled(KV::UI::KvCommandIdentifier::ProjectExport) &&
+                   !machine->hasPendingEvents(true) && !pool->hasJobGroup(KV::ThreadPool::KvJobGroupId::StandAlone) &&
                    !KV::Messaging::KvMessageHandler::hasPendingMessages();
         },
         std::chrono::seconds(30));

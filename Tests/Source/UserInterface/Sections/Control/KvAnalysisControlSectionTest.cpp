@@ -10,6 +10,7 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Main/MainComponent/MainComponent.h"
 #include "Source/UserInterface/Sections/Control/KvControlBarTestSupport.h"
+#include "Support/UI/KvCommandsAtRest.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvScreenCapture.h"
@@ -82,7 +83,10 @@ class KvAnalysisControlSectionTest : public KV::Test::KvUITest
 protected:
     void SetUp() override
     {
-        // Disabled buttons show no dots.
+        // The main component's first entry disables the analysis commands of
+        // the empty project: they are enabled after it. Disabled buttons show
+        // no dots.
+        ASSERT_TRUE(KV::Test::waitUntilMainComponentRests(m_main));
         ASSERT_TRUE(KV::Test::postCommandStates({{Id::AnalysisShowStylusVelocity, true},
                                                  {Id::AnalysisShowGrooveWidth, true},
                                                  {Id::AnalysisShowGrooveDepth, true},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
@@ -53,6 +55,20 @@ void writeScopeItems(const KvScopeItems& items)
             general.m_scope_view_show_ruler = items.ruler;
             general.m_scope_view_ruler_zoom_factor.getValueRef() = items.zoom;
         });
+}
+
+// The scope's own ticks: the main component's other sections tick their
+// commands on the same messages (the analysis settings on a settings change).
+ScopeTicks scopeTicksOf(const ScopeTicks& ticks)
+{
+    ScopeTicks own;
+    std::copy_if(ticks.begin(), ticks.end(), std::back_inserter(own),
+                 [](const auto& tick)
+                 {
+                     return tick.first >= static_cast<int>(Id::AnalysisToggleScopeZoom) &&
+                            tick.first <= static_cast<int>(Id::AnalysisToggleScopeLegend);
+                 });
+    return own;
 }
 
 bool isTicked(Id command)
@@ -205,7 +221,8 @@ TEST_F(KvScopeSectionTest, BuiltWhileBusyIsComplete)
     KV::Messaging::KvMessageHandler::postMessageAsync(new KvScopeSection::ApplicationSettingsChangedMessage());
     ASSERT_TRUE(KV::Test::deliverPosted());
     // Those of the main component's section and this one's.
-    EXPECT_EQ(ticks.m_ticks, (ScopeTicks{{57, true}, {60, true}, {59, true}, {57, true}, {60, true}, {59, true}}));
+    EXPECT_EQ(scopeTicksOf(ticks.m_ticks),
+              (ScopeTicks{{57, true}, {60, true}, {59, true}, {57, true}, {60, true}, {59, true}}));
 }
 
 // The legend follows the analysis parameter through the project state.

@@ -11,6 +11,7 @@
 #include "Infrastructure/StateMachine/KvPoster.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Source/UserInterface/Sections/Tracks/KvTracksTestSupport.h"
+#include "Support/UI/KvCommandsAtRest.h"
 #include "Support/UI/KvUITest.h"
 #include "Main/MainComponent/MainComponent.h"
 #include "UserInterface/Sections/Tracks/KvTracksSection.h"
@@ -27,10 +28,33 @@ namespace KV::Test
 class KvTracksFixture : public KvUITest
 {
 protected:
+    // Keeps a component where the test put it: the main component lays out
+    // its sections again on its state entries.
+    class KvBoundsPin : public juce::ComponentListener
+    {
+    public:
+        KvBoundsPin(juce::Component& component, juce::Rectangle<int> bounds) : m_component(component), m_bounds(bounds)
+        {
+            m_component.setBounds(m_bounds);
+            m_component.addComponentListener(this);
+        }
+        ~KvBoundsPin() override { m_component.removeComponentListener(this); }
+        void componentMovedOrResized(juce::Component& component, bool, bool) override
+        {
+            if (component.getBounds() != m_bounds)
+                component.setBounds(m_bounds);
+        }
+
+    private:
+        juce::Component& m_component;
+        juce::Rectangle<int> m_bounds;
+    };
+
     ~KvTracksFixture() override
     {
         // Nothing may still run on the components when they are taken down.
         settle();
+        m_pin.reset();
         m_window.reset();
         m_main.reset();
         pumpMessageLoopFor(std::chrono::milliseconds(20));
@@ -43,11 +67,18 @@ protected:
         ASSERT_TRUE(waitForDiscLayout());
         ASSERT_TRUE(makeProject(sides, current));
         settleOnCurrentSide(current);
+        m_pin.reset();
         m_main = std::make_unique<KV::Main::MainComponent>();
-        m_main->setSize(width, height);
+        // It centres itself on the display when built; the window holds it at its origin.
+        m_main->setBounds(0, 0, width, height);
         m_main->getRecordSection().setVisible(false);
-        section().setBounds(0, 0, width, height);
         m_window = std::make_unique<KvTestWindow>(*m_main, width, height);
+        // Its first entry rebuilds the tree and sets the commands: the test
+        // starts after it, with the section over the whole window, above the
+        // main component's other sections.
+        ASSERT_TRUE(waitUntilMainComponentRests(*m_main));
+        m_pin = std::make_unique<KvBoundsPin>(section(), juce::Rectangle<int>(0, 0, width, height));
+        section().toFront(false);
         section().handleStateDiscLayout();
         waitForRows();
         m_recorder.clear();
@@ -140,5 +171,6 @@ protected:
     KvTracksMessageRecorder m_recorder;
     std::unique_ptr<KV::Main::MainComponent> m_main;
     std::unique_ptr<KvTestWindow> m_window;
+    std::unique_ptr<KvBoundsPin> m_pin;
 };
 } // namespace KV::Test
