@@ -84,7 +84,8 @@ KvRunningComponents::KvRunningComponents()
     // The log capture's dispatcher is installed before any window's render
     // thread logs: installing it changes the logger's table, which a logging
     // thread reads.
-    Orlisk::Lib::Logging::installLogDispatcher([](const std::string&) {});
+    if (el::Helpers::logDispatchCallback<Orlisk::Lib::Logging::LogDispatcher>("LogDispatcher") == nullptr)
+        Orlisk::Lib::Logging::installLogDispatcher([](const std::string&) {});
     // JUCE forks a web view's process from a program that is not a
     // stand-alone application and runs the program anew otherwise. Under the
     // sanitizers the "program" it finds is the JUCE library, which cannot
