@@ -367,7 +367,9 @@ TEST_F(KvApplicationStartTest, ASecondStartHandsItsFileOverAndEnds)
     {
         const auto project = home.home().getChildFile(juce::String("My Disc ") + row.name + ".groove");
         if (row.exists)
+        {
             ASSERT_TRUE(project.replaceWithText("not a real project"));
+        }
         auto arguments = row.extra;
         arguments.push_back(project.getFullPathName().toStdString());
         // Log files are named by the second the run started in.

@@ -172,7 +172,9 @@ TEST_F(KvMainComponentTest, LaysOutTheSectionsAtTheFourSizes)
                                                std::tuple{b.getWidth(), box.w, "width"},
                                                std::tuple{b.getHeight(), box.h, "height"}})
             if (want >= 0)
+            {
                 EXPECT_EQ(got, want) << what << " " << field;
+            }
     };
     for (const auto& row : rows)
     {
@@ -313,7 +315,9 @@ TEST_F(KvMainComponentTest, AskingAboutTheStaleGrooveFollowsTheEventAndTheTracks
         const auto questions = user->questions();
         EXPECT_EQ(std::count(questions.begin(), questions.end(), "GrooveMustUpdate"), row.asked ? 1 : 0) << row.name;
         if (row.clearing)
+        {
             EXPECT_FALSE(m_main->isLeavingAllowed()) << row.name << ": ProjectClear did not run";
+        }
         projectState().removeFlag(ProjectStateFlags::GrooveNeedsUpdate);
         projectState().removeFlag(ProjectStateFlags::HasAnalysisData);
         projectState().removeFlag(ProjectStateFlags::HasTrackData);
@@ -434,9 +438,11 @@ TEST_F(KvMainComponentTest, TheShutDownHandlerQuitsOnlyWithoutLosingTheProject)
         KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Lifecycle::KvShutDownHandler::MessageShutDownApplication(
             exit_code, row.skip_check ? "ErrorOccurred" : "UserQuitViaMenu", row.skip_check));
         if (row.quit)
+        {
             EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !m_quit_codes.empty(); },
                                                        std::chrono::seconds(60)))
                 << row.name;
+        }
         // The save (if any) has ended and its job has given up or posted.
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
             [&]
@@ -455,7 +461,9 @@ TEST_F(KvMainComponentTest, TheShutDownHandlerQuitsOnlyWithoutLosingTheProject)
         const auto questions = user->questions();
         EXPECT_EQ(std::count(questions.begin(), questions.end(), "SaveChanges"), row.asked ? 1 : 0) << row.name;
         if (row.chooser == Chooser::Writable)
+        {
             EXPECT_TRUE(folder.getChildFile(file_name).existsAsFile()) << row.name;
+        }
         if (!row.leaving_allowed)
             m_main->StateEntry(StateId::DiscLayout, nullptr);
         setShuttingDown(false);

@@ -180,7 +180,9 @@ TEST(KvTestDataCatalogue, GeneratedFilesPassTheirChecksAndRepeatExactly)
             EXPECT_EQ(reader->sampleRate, file.sample_rate);
             EXPECT_EQ(reader->numChannels, 2u);
             if (file.format == KvTestAudioFile::Format::Flac)
+            {
                 EXPECT_EQ(reader->bitsPerSample, static_cast<unsigned int>(file.bits));
+            }
             samples.setSize(2, static_cast<int>(reader->lengthInSamples));
             ASSERT_TRUE(reader->read(&samples, 0, samples.getNumSamples(), 0, true, true));
         }

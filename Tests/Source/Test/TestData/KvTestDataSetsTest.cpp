@@ -80,7 +80,9 @@ TEST(KvTestDataSets, PathsOfTheSetsBelowTheCloudRoot)
         ASSERT_LT(c.index, paths.size()) << c.set->m_name;
         EXPECT_EQ(paths[c.index], c.path) << c.root;
         if (!c.root.empty())
+        {
             EXPECT_EQ(c.set->getFiles()[static_cast<int>(c.index)].getFullPathName().toStdString(), c.path);
+        }
     }
 
     CloudRootScope scope("/Volumes/Test");

@@ -166,7 +166,9 @@ TEST_F(KvLayoutSettingsDialogTest, GroupsAndButtonsSitWhereTheLayoutPutsThem)
         EXPECT_EQ(dialog->helpButton().getButtonText(), juce::String::fromUTF8("Show Help\xE2\x80\xA6"));
         EXPECT_EQ(dialog->debugSettingsButton().isVisible(), c.debug_button);
         if (c.debug_button)
+        {
             EXPECT_EQ(dialog->debugSettingsButton().getBounds(), juce::Rectangle<int>(135, h - 50, 150, 25));
+        }
         expectClean(*dialog);
 
         const auto title = dialog->grooveGroup().getScreenBounds().removeFromTop(20);
