@@ -14,12 +14,10 @@ void LogDispatcher::handle(const el::LogDispatchData* data)
     const auto* message = data->logMessage();
     const std::string line = message->logger()->logBuilder()->build(
         message, data->dispatchAction() == el::base::DispatchAction::NormalLog);
-    Callback callback;
-    {
-        std::lock_guard lock(m_callback_mutex);
-        callback = m_callback;
-    }
-    callback(line);
+    // Called under the lock, so that a callback replaced (and its owner gone)
+    // is never still running on another thread.
+    std::lock_guard lock(m_callback_mutex);
+    m_callback(line);
 }
 
 LogDispatcher* installLogDispatcher(LogDispatcher::Callback callback)
