@@ -194,18 +194,8 @@ TEST_F(KvCommandInputTest, RealKeysAndTheCommandWindowsOnScreen)
 
     // The bound button's tooltip, shown by hovering with the real pointer.
     juce::TooltipWindow tooltips(nullptr, 200);
-    // The framework takes a pointer as hovering once it stays still for a
-    // while; on a slow (sanitizer) build the pointer is placed again until then.
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
-        [&]
-        {
-            if (tooltips.isShowing())
-                return true;
-            KV::Test::moveMouseThroughXServer(m_add_tracks, m_add_tracks.getLocalBounds().getCentre());
-            KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(600));
-            return tooltips.isShowing();
-        },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(KV::Test::moveMouseThroughXServer(m_add_tracks, m_add_tracks.getLocalBounds().getCentre()));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return tooltips.isShowing(); }));
     screen = settledScreen();
     KV::Test::writeArtefact(screen, "bound-button-tooltip.png");
     const auto tip = tooltips.getScreenBounds();
