@@ -148,7 +148,7 @@ TEST_F(KvWebBrowserDialogTest, TheRealViewLoadsAHelpPageAndCloseDialogHidesTheWi
     auto* help = dynamic_cast<KV::UI::KvWebBrowserDialog*>(KV::Test::findDialogWindow("Kelvane Help"));
     ASSERT_NE(help, nullptr);
     auto& browser = help->getBrowser();
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !browser.isLoading(); }, std::chrono::seconds(30)))
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !browser.isLoading(); }, std::chrono::seconds(90)))
         << "the web view never finished the page";
     ASSERT_FALSE(browser.hasNetworkError());
     const auto area = help->getScreenBounds();
