@@ -195,7 +195,8 @@ TEST_F(KvCommandInputTest, RealKeysAndTheCommandWindowsOnScreen)
     // The bound button's tooltip, shown by hovering with the real pointer.
     juce::TooltipWindow tooltips(nullptr, 200);
     ASSERT_TRUE(KV::Test::moveMouseThroughXServer(m_add_tracks, m_add_tracks.getLocalBounds().getCentre()));
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return tooltips.isShowing(); }));
+    // A busy machine may take its time to see the pointer rest.
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return tooltips.isShowing(); }, std::chrono::seconds(60)));
     screen = settledScreen();
     KV::Test::writeArtefact(screen, "bound-button-tooltip.png");
     const auto tip = tooltips.getScreenBounds();

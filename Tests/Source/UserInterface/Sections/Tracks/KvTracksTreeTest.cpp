@@ -208,7 +208,7 @@ TEST_F(KvTracksTreeTest, TheSelectionFollowsItsTracksAcrossRebuilds)
     // A rebuild for new effect settings keeps it and reports it again.
     m_recorder.clear();
     rebuild();
-    pumpMessageLoopFor(std::chrono::milliseconds(30));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_recorder.count(17) >= 1; }));
     ASSERT_EQ(tree().getNumSelectedItems(), 1);
     EXPECT_EQ(dynamic_cast<KV::UI::KvTracksTreeViewItemTrack*>(tree().getSelectedItem(0))->getTrackIndex(), 0);
     EXPECT_EQ(m_recorder.count(17), 1);
