@@ -26,7 +26,7 @@
 #include "KvFuzzRecordText.h"
 #include "KvFuzzSeeds.h"
 #include "Source/Components/FileHandlers/ProjectFiles/KvZipFixture.h"
-#include "Source/Components/ProjectHandling/Legacy/KvLegacyDocumentFixture.h"
+#include "Test/TestData/KvLegacyDocumentBuilder.h"
 #include "Utilities/KvFile.h"
 
 void KV::Fuzz::writeSeed(const juce::File& folder, const juce::String& name, const std::string& bytes)

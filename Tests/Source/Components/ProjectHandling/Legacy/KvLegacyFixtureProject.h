@@ -13,7 +13,7 @@
 #include "Components/ProjectData/Metadata/KvProjectMetadata.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
-#include "Source/Components/ProjectHandling/Legacy/KvLegacyDocumentFixture.h"
+#include "Test/TestData/KvLegacyDocumentBuilder.h"
 
 namespace KV::Test
 {

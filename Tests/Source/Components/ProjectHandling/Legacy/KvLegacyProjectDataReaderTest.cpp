@@ -22,7 +22,7 @@
 #include "Infrastructure/ThreadPool/KvThreadPoolJob.h"
 #include "Source/Components/ProjectData/KvProjectDataTestSupport.h"
 #include "Source/Components/ProjectHandling/KvProjectHandlingTestCodes.h"
-#include "Source/Components/ProjectHandling/Legacy/KvLegacyDocumentFixture.h"
+#include "Test/TestData/KvLegacyDocumentBuilder.h"
 #include "Source/Components/ProjectHandling/Legacy/KvLegacyFixtureProject.h"
 
 namespace

@@ -13,7 +13,7 @@
 #include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 #include "Source/Components/ProjectHandling/KvAnnouncedMessages.h"
 #include "Source/Components/ProjectHandling/KvProjectHandlingTestEnvironment.h"
-#include "Source/Components/ProjectHandling/Legacy/KvLegacyDocumentFixture.h"
+#include "Test/TestData/KvLegacyDocumentBuilder.h"
 #include "Source/Components/ProjectHandling/Legacy/KvLegacyFixtureProject.h"
 
 namespace
