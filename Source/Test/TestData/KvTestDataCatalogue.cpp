@@ -1,5 +1,7 @@
 #include "Test/TestData/KvTestDataCatalogue.h"
 
+#include <stdexcept>
+
 namespace KV::Test::Util
 {
 namespace
@@ -14,6 +16,38 @@ std::string KvTestAudioFile::relativePath() const
     const char* location = set->m_location == KvTestDataLocation::Audio ? KvTestingPaths::NextCloudAudioPath
                                                                         : KvTestingPaths::KV_ProjectFilesPath;
     return KvTestingPaths::joinPaths(location, set->m_folder, set->m_files.at(index));
+}
+
+std::string KvTestProjectFile::relativePath() const
+{
+    return KvTestingPaths::joinPaths(KvTestingPaths::KV_ProjectFilesPath, folder, file);
+}
+
+std::vector<int> KvTestProjectFile::tracksPerSide() const
+{
+    std::vector<int> counts;
+    for (const auto& side : sides)
+    {
+        int tracks = 0;
+        for (const auto& source : side)
+            tracks += source.parts;
+        counts.push_back(tracks);
+    }
+    return counts;
+}
+
+int KvTestProjectFile::trackCount() const
+{
+    int tracks = 0;
+    for (const int count : tracksPerSide())
+        tracks += count;
+    return tracks;
+}
+
+int KvTestProjectFile::sampleRate() const
+{
+    const auto& first = sides.at(0).at(0);
+    return KvTestDataCatalogue::audioFile(first.set, first.index).sample_rate;
 }
 
 std::uint64_t KvTestAudioFile::seed() const
@@ -76,5 +110,53 @@ std::vector<const KvTestingDataFiles*> KvTestDataCatalogue::audioSets()
         sets.push_back(&set);
     sets.push_back(&AudioFiles_96k_OneSideFull);
     return sets;
+}
+
+const std::vector<KvTestProjectFile>& KvTestDataCatalogue::projectFiles()
+{
+    using Format = KvTestProjectFile::Format;
+    const auto one = [](const KvTestingDataFiles& set, std::size_t index, int parts = 1) {
+        return KvTestProjectSource{&set, index, parts};
+    };
+    const auto& set = AudioFiles48_24_wav;
+    // The reference projects hold whole files, one track each, at the rate
+    // their name gives; the older releases' files cut their masters into
+    // several tracks. The hash reference project's groove is generated when
+    // it is loaded, from masters of a fixed length.
+    static const std::vector<KvTestProjectFile> files{
+        {ProjectFile_44_32.m_folder, ProjectFile_44_32.m_files.at(0), Format::Current, "",
+         {{one(AudioFiles44_32_wav, 0), one(AudioFiles44_32_wav, 1)}}, false, 0},
+        {ProjectFile_48_24.m_folder, ProjectFile_48_24.m_files.at(0), Format::Current, "",
+         {{one(set, 0), one(set, 1), one(set, 2)}, {one(set, 3), one(set, 4), one(set, 5)}}, false, 0},
+        {ProjectFile_88_24.m_folder, ProjectFile_88_24.m_files.at(0), Format::Current, "",
+         {{one(AudioFiles88_24_flac, 0), one(AudioFiles88_24_flac, 1)}}, false, 0},
+        {ProjectFile_96_24.m_folder, ProjectFile_96_24.m_files.at(0), Format::Current, "",
+         {{one(AudioFiles96_24_Native_Stems_wav, 0), one(AudioFiles96_24_Native_Stems_wav, 1),
+           one(AudioFiles96_24_Native_Stems_wav, 2)}},
+         false, 0},
+        {AllProjectFileVersions.at(0), "Session v1.0.0.groove", Format::Older, "1.0.0",
+         {{one(set, 0, 2), one(set, 1)}, {one(set, 2)}}, false, 0},
+        {AllProjectFileVersions.at(1), "Session v1.0.1.groove", Format::Older, "1.0.1",
+         {{one(set, 3), one(set, 4, 3)}}, false, 0},
+        {AllProjectFileVersions.at(2), "Session v1.1.0.groove", Format::Older, "1.1.0",
+         {{one(set, 5, 2)}, {one(set, 0), one(set, 1)}, {one(set, 2)}}, false, 0},
+        {HashReferenceProject.m_folder, HashReferenceProject.m_files.at(0), Format::Older, "1.1.0",
+         {{one(set, 0, 2), one(set, 1)}, {one(set, 2)}}, true, 6},
+    };
+    return files;
+}
+
+const KvTestAudioFile& KvTestDataCatalogue::audioFile(const KvTestingDataFiles* set, std::size_t index)
+{
+    for (const auto& file : audioFiles())
+        if (file.set == set && file.index == index)
+            return file;
+    // Sets copying another set's files (the 24 tracks, the short file) name them by path.
+    const std::string path = KvTestingPaths::joinPaths(KvTestingPaths::NextCloudAudioPath, set->m_folder,
+                                                       set->m_files.at(index));
+    for (const auto& file : audioFiles())
+        if (file.relativePath() == path)
+            return file;
+    throw std::out_of_range("no catalogue entry for " + path);
 }
 } // namespace KV::Test::Util

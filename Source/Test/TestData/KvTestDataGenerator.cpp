@@ -1,6 +1,20 @@
 #include "Test/TestData/KvTestDataGenerator.h"
 
+#include "Components/FileHandlers/ProjectFiles/KvProjectFileHandler.h"
+#include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectData/Tracks/KvTrack.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/ErrorHandler/KvException.h"
+#include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "Test/TestData/KvLegacyDocumentBuilder.h"
+#include "Utilities/FinalAction.h"
+#include "Utilities/KvFile.h"
+#include "Utilities/KvUuid.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstring>
 #include <cmath>
@@ -144,10 +158,13 @@ std::int32_t KvTestDataGenerator::sineSample(const KvTestAudioFile& file, juce::
 
 std::string KvTestDataGenerator::generateFile(const juce::File& cloud_root, const KvTestAudioFile& file, Profile profile)
 {
-    const juce::File target = cloud_root.getChildFile(juce::String(file.relativePath()));
+    return writeAudio(cloud_root.getChildFile(juce::String(file.relativePath())), file, frameCount(file, profile));
+}
+
+std::string KvTestDataGenerator::writeAudio(const juce::File& target, const KvTestAudioFile& file, juce::int64 frames)
+{
     if (!target.getParentDirectory().createDirectory().wasOk())
         return "cannot create " + target.getParentDirectory().getFullPathName().toStdString();
-    const juce::int64 frames = frameCount(file, profile);
     if (file.format == KvTestAudioFile::Format::Caf)
         return writeCaf(target, file, frames);
 
@@ -197,6 +214,222 @@ std::string KvTestDataGenerator::generate(const juce::File& cloud_root, Profile 
     for (const auto& file : KvTestDataCatalogue::audioFiles())
         if (auto error = generateFile(cloud_root, file, profile); !error.empty())
             return error;
+    return generateProjects(cloud_root, profile);
+}
+
+namespace
+{
+// Zip members carry their file's time: a fixed one gives the same bytes on every run.
+void fixTimes(const juce::File& folder)
+{
+    const juce::Time fixed(2021, 4, 4, 12, 0);
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true))
+        file.setLastModificationTime(fixed);
+}
+
+// Master files have no extension, as the application names them.
+juce::String masterName(int number)
+{
+    return "master_" + juce::String(number).paddedLeft('0', 2);
+}
+
+// A fixed id (32 hex digits) for a text, so every run writes the same one.
+KV::Util::KvUuid idOf(const std::string& text)
+{
+    return KV::Util::KvUuid(juce::MD5(text.data(), text.size()).toHexString());
+}
+
+struct Cut
+{
+    int start;
+    int count;
+    juce::String title;
+};
+
+// The tracks of a source: its frames cut into nearly equal parts.
+std::vector<Cut> cutInto(const KvTestAudioFile& audio, juce::int64 frames, int parts)
+{
+    const juce::String name = juce::String(audio.relativePath())
+                                  .fromLastOccurrenceOf("/", false, false)
+                                  .upToLastOccurrenceOf(".", false, false);
+    std::vector<Cut> cuts;
+    for (int part = 0; part < parts; ++part)
+    {
+        const auto start = static_cast<int>(frames * part / parts);
+        const auto end = static_cast<int>(frames * (part + 1) / parts);
+        cuts.push_back({start, end - start,
+                        parts == 1 ? name : name + " (" + juce::String(part + 1) + "/" + juce::String(parts) + ")"});
+    }
+    return cuts;
+}
+
+std::string pathOf(const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+// The master of a source: a copy of the generated file, or the file's signal
+// at the project's fixed length. Its length in frames, or -1.
+juce::int64 writeMaster(const juce::File& master, const KvTestProjectFile& project, const KvTestAudioFile& audio,
+                        const juce::File& cloud_root, Profile profile, std::string& error)
+{
+    if (project.fixed_seconds > 0)
+    {
+        const auto frames = static_cast<juce::int64>(std::llround(project.fixed_seconds * audio.sample_rate));
+        error = KvTestDataGenerator::writeAudio(master, audio, frames);
+        return error.empty() ? frames : -1;
+    }
+    const juce::File source = cloud_root.getChildFile(juce::String(audio.relativePath()));
+    if (!source.copyFileTo(master))
+    {
+        error = "cannot copy " + pathOf(source);
+        return -1;
+    }
+    return KvTestDataGenerator::frameCount(audio, profile);
+}
+
+// A bundle of an older release: its "config.json" beside the master files,
+// all at the top level of the archive.
+std::string writeOlderBundle(const juce::File& target, const KvTestProjectFile& project, const juce::File& cloud_root,
+                             Profile profile)
+{
+    const juce::File scratch = target.getSiblingFile(target.getFileName() + ".parts");
+    scratch.deleteRecursively();
+    if (!scratch.createDirectory().wasOk())
+        return "cannot create " + pathOf(scratch);
+    const auto remove_scratch = Orlisk::Lib::Util::finally([&scratch] { scratch.deleteRecursively(); });
+
+    KV::Test::KvLegacyProject document;
+    document.version = juce::String(project.version);
+    document.id = idOf(project.relativePath()).toString();
+    document.title = target.getFileNameWithoutExtension();
+    document.sample_rate = static_cast<double>(project.sampleRate());
+    document.settings = KV::Test::legacySettingsVersion101();
+    juce::StringArray members{KV::Util::KvFile::LegacyConfigFilename};
+    int number = 0;
+    for (std::size_t side_index = 0; side_index < project.sides.size(); ++side_index)
+    {
+        KV::Test::KvLegacySide side;
+        side.used_capacity = project.laid_out && side_index == 0 ? 0.3 : 0.0;
+        for (const auto& source : project.sides[side_index])
+        {
+            const KvTestAudioFile& audio = KvTestDataCatalogue::audioFile(source.set, source.index);
+            const juce::String name = masterName(++number);
+            std::string error;
+            const juce::int64 frames = writeMaster(scratch.getChildFile(name), project, audio, cloud_root, profile, error);
+            if (frames < 0)
+                return error;
+            KV::Test::KvLegacyTrackEntry entry{name, static_cast<int>(frames), {}};
+            for (const Cut& cut : cutInto(audio, frames, source.parts))
+            {
+                entry.markers.push_back({cut.title, cut.start, cut.count, true, 0.0});
+                side.audio_sample_count += cut.count;
+            }
+            side.tracks.push_back(entry);
+            members.add(name);
+        }
+        document.sides.push_back(side);
+    }
+    if (!KV::Test::writeJsonFile(scratch.getChildFile(KV::Util::KvFile::LegacyConfigFilename),
+                                 KV::Test::toJson(document)))
+        return "cannot write the document of " + pathOf(target);
+    fixTimes(scratch);
+
+    juce::ZipFile::Builder builder;
+    for (const auto& member : members)
+        builder.addFile(scratch.getChildFile(member), 0, member);
+    if (!target.getParentDirectory().createDirectory().wasOk())
+        return "cannot create " + pathOf(target.getParentDirectory());
+    juce::FileOutputStream stream(target);
+    if (!stream.openedOk() || !stream.setPosition(0) || !stream.truncate().wasOk() ||
+        !builder.writeToStream(stream, nullptr))
+        return "cannot write " + pathOf(target);
+    stream.flush();
+    return stream.getStatus().wasOk() ? std::string() : "cannot write " + pathOf(target);
+}
+
+// Effects get new random ids; fixed ones keep the documents the same.
+void fixEffectIds(std::vector<KV::Data::KvSide>& sides)
+{
+    int number = 0;
+    const auto fix = [&number](const KV::Data::KvAudioEffectsContainer& effects) {
+        for (const auto kind : KV::Data::KvAudioEffectsContainer::m_user_kinds)
+            if (const auto effect = effects.getEffectBase(kind))
+                effect->EffectId.getValueRef() =
+                    KV::Util::KvUuid(juce::String::toHexString(++number).paddedLeft('0', 32));
+    };
+    for (auto& side : sides)
+    {
+        fix(side.getEffectsContainerRefConst());
+        for (auto& track : side.getTracksRef())
+            fix(track.getEffectsContainerRefConst());
+    }
+}
+
+// A project of the current format, filled into the registered handler's
+// records and saved through the application's project writer.
+std::string writeCurrentProject(const juce::File& target, const KvTestProjectFile& project, const juce::File& cloud_root,
+                                Profile profile)
+{
+    using namespace KV::ProjectHandling;
+    try
+    {
+        KvProjectFileHandler files;
+        files.createWorkingDirectory();
+        KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+        if (!lock.tryLock(AccessType::Write))
+            return "the project data are locked";
+        const auto access = lock.getAccess();
+        auto& data = access.getProjectData();
+        data.reset();
+        // Whatever happens, the records are a new project again.
+        const auto reset = Orlisk::Lib::Util::finally([&data] { data.reset(); });
+        if (!KV::Audio::KvSampleRateHandler::setSampleRate(project.sampleRate()))
+            return "sample rate refused: " + std::to_string(project.sampleRate());
+        auto& metadata = data.getMetadataRef();
+        metadata.m_project_id.getValueRef() = idOf(project.relativePath());
+        metadata.m_project_preset_id.getValueRef() = idOf(project.relativePath() + " preset");
+        metadata.m_project_title.getValueRef() = target.getFileNameWithoutExtension().toStdString();
+        int number = 0;
+        for (std::size_t side_index = 0; side_index < project.sides.size(); ++side_index)
+        {
+            KV::Data::KvSide& side = side_index == 0 ? data.getSideRef(0) : data.addSide();
+            for (const auto& source : project.sides[side_index])
+            {
+                const KvTestAudioFile& audio = KvTestDataCatalogue::audioFile(source.set, source.index);
+                const juce::String name = masterName(++number);
+                files.addFile(cloud_root.getChildFile(juce::String(audio.relativePath())), name);
+                for (const Cut& cut : cutInto(audio, KvTestDataGenerator::frameCount(audio, profile), source.parts))
+                    side.addTrack(KV::Data::KvTrack(name, cut.title, cut.start, cut.count));
+            }
+        }
+        fixEffectIds(data.getSidesRef());
+        files.writeProjectFile(access);
+        fixTimes(files.getWorkingDirectory());
+        if (!target.getParentDirectory().createDirectory().wasOk())
+            return "cannot create " + pathOf(target.getParentDirectory());
+        std::atomic<double> progress{0.0};
+        files.saveProjectBundle(target, progress);
+        return {};
+    }
+    catch (const KV::ErrorHandling::KvException& error)
+    {
+        return "cannot write " + pathOf(target) + ": " + error.getText();
+    }
+}
+} // namespace
+
+std::string KvTestDataGenerator::generateProjects(const juce::File& cloud_root, Profile profile)
+{
+    for (const auto& project : KvTestDataCatalogue::projectFiles())
+    {
+        const juce::File target = cloud_root.getChildFile(juce::String(project.relativePath()));
+        const std::string error = project.format == KvTestProjectFile::Format::Current
+                                      ? writeCurrentProject(target, project, cloud_root, profile)
+                                      : writeOlderBundle(target, project, cloud_root, profile);
+        if (!error.empty())
+            return error;
+    }
     return {};
 }
 } // namespace KV::Test::Util

@@ -1,4 +1,5 @@
 // Writes the self-test data into a folder: kv_testdata_generator ci|full FOLDER
+#include "Source/Components/ProjectHandling/KvProjectHandlingTestEnvironment.h"
 #include "Test/TestData/KvTestDataGenerator.h"
 
 #include <cstdio>
@@ -19,7 +20,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot create %s\n", argv[2]);
         return 1;
     }
-    const std::string error = KV::Test::Util::KvTestDataGenerator::generate(folder, profile);
+    juce::ScopedJuceInitialiser_GUI juce_initialiser;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    std::string error;
+    {
+        // The project writer works inside the application's services, started
+        // headless in a home folder of their own.
+        KV::Test::KvProjectHandlingTestEnvironment services;
+        if (!services.isReady() || !services.startFirstProject() || !services.waitUntilIdle())
+            error = "the project services did not start";
+        else
+            error = KV::Test::Util::KvTestDataGenerator::generate(folder, profile);
+    }
     if (!error.empty())
     {
         std::fprintf(stderr, "%s\n", error.c_str());

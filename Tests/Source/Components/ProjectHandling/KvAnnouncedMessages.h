@@ -47,6 +47,12 @@ public:
         m_records.clear();
     }
 
+    std::vector<KV::ErrorHandling::KvErrorData_Base::Ptr> records() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_records;
+    }
+
 private:
     mutable std::mutex m_mutex;
     std::vector<KV::ErrorHandling::KvErrorData_Base::Ptr> m_records;

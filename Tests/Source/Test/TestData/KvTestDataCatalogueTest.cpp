@@ -1,4 +1,9 @@
 #include "Components/FileHandlers/KvFFmpegAudioFormat.h"
+#include "Components/ProjectHandling/KvProjectFileVersionHandler.h"
+#include "Components/ProjectHandling/KvProjectProcessing.h"
+#include "Infrastructure/Threading/KvSynchronizationId.h"
+#include "Source/Components/ProjectHandling/KvAnnouncedMessages.h"
+#include "Source/Components/ProjectHandling/KvProjectHandlingTestEnvironment.h"
 #include "Test/TestData/KvTestDataCatalogue.h"
 #include "Test/TestData/KvTestDataGenerator.h"
 
@@ -7,11 +12,13 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 
 using KV::Test::Util::KvTestAudioFile;
 using KV::Test::Util::KvTestDataCatalogue;
 using KV::Test::Util::KvTestDataGenerator;
+using KV::Test::Util::KvTestProjectFile;
 using KV::Test::Util::KvTestingPaths;
 
 namespace
@@ -132,18 +139,52 @@ TEST(KvTestDataCatalogue, HoldsEveryFileOfEverySetOnce)
     EXPECT_EQ(KvTestDataCatalogue::audioSets().size(), 12u + 2u + 1u);
 }
 
+// The ci profile generated twice, once for the whole suite, inside the
+// engine's services (the project writer needs them), which then load the
+// project files as the application does.
+class KvTestDataGenerated : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_engine = std::make_unique<KV::Test::KvProjectHandlingTestEnvironment>();
+        ASSERT_TRUE(s_engine->isReady());
+        ASSERT_TRUE(s_engine->startFirstProject());
+        ASSERT_TRUE(s_engine->waitUntilIdle());
+        s_first = scratchFolder("KvTestDataFirst");
+        s_second = scratchFolder("KvTestDataSecond");
+        const auto started = std::chrono::steady_clock::now();
+        s_errors[0] = KvTestDataGenerator::generate(s_first, KvTestDataCatalogue::Profile::Ci);
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("ci profile generated in %.1f s\n", seconds);
+        s_errors[1] = KvTestDataGenerator::generate(s_second, KvTestDataCatalogue::Profile::Ci);
+    }
+
+    static void TearDownTestSuite()
+    {
+        s_first.deleteRecursively();
+        s_second.deleteRecursively();
+        s_engine.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(s_errors[0], "");
+        ASSERT_EQ(s_errors[1], "");
+    }
+
+    static inline std::unique_ptr<KV::Test::KvProjectHandlingTestEnvironment> s_engine;
+    static inline juce::File s_first;
+    static inline juce::File s_second;
+    static inline std::string s_errors[2];
+};
+
 // Each file read back through FFmpeg (not the writer that made it) against
 // the table and the formulas; a second run gives the same bytes.
-TEST(KvTestDataCatalogue, GeneratedFilesPassTheirChecksAndRepeatExactly)
+TEST_F(KvTestDataGenerated, GeneratedFilesPassTheirChecksAndRepeatExactly)
 {
-    const juce::File first = scratchFolder("KvTestDataFirst");
-    const juce::File second = scratchFolder("KvTestDataSecond");
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(KvTestDataGenerator::generate(first, KvTestDataCatalogue::Profile::Ci), "");
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("ci profile generated in %.1f s\n", seconds);
-    ASSERT_EQ(KvTestDataGenerator::generate(second, KvTestDataCatalogue::Profile::Ci), "");
-
+    const juce::File& first = s_first;
+    const juce::File& second = s_second;
     KV::FileHandling::KvFFmpegAudioFormat ffmpeg;
     for (const auto& file : KvTestDataCatalogue::audioFiles())
     {
@@ -223,6 +264,115 @@ TEST(KvTestDataCatalogue, GeneratedFilesPassTheirChecksAndRepeatExactly)
         }
         }
     }
-    first.deleteRecursively();
-    second.deleteRecursively();
+}
+
+// The table names every project set and every older release's folder; each
+// folder holds the table's project files and nothing else (the self-test
+// loads whatever a version folder holds); a second run gives the same bytes.
+TEST_F(KvTestDataGenerated, ProjectFilesLieAloneInTheirFoldersAndRepeatExactly)
+{
+    using namespace KV::Test::AutomatedTest::TestData;
+    std::map<std::string, std::set<std::string>> expected;
+    for (const auto& project : KvTestDataCatalogue::projectFiles())
+        EXPECT_TRUE(expected[project.folder].insert(project.file).second) << project.relativePath();
+    for (const auto* set : {&ProjectFile_44_32, &ProjectFile_48_24, &ProjectFile_88_24, &ProjectFile_96_24,
+                            &HashReferenceProject})
+        EXPECT_EQ(expected[set->m_folder].count(set->m_files.front()), 1u) << set->m_name;
+    for (const auto& version : AllProjectFileVersions)
+        EXPECT_FALSE(expected[version].empty()) << version;
+
+    const juce::File root = s_first.getChildFile(KvTestingPaths::KV_ProjectFilesPath);
+    for (const auto& [folder, files] : expected)
+    {
+        SCOPED_TRACE(folder);
+        const juce::File directory = folder.empty() ? root : root.getChildFile(juce::String(folder));
+        std::set<std::string> found;
+        // Hidden files count; the top folder holds the other folders besides its files.
+        for (const auto& entry : directory.findChildFiles(
+                 folder.empty() ? juce::File::findFiles : juce::File::findFilesAndDirectories, false, "*"))
+            found.insert(entry.getFileName().toStdString());
+        EXPECT_EQ(found, files);
+        for (const auto& file : files)
+        {
+            juce::MemoryBlock a, b;
+            ASSERT_TRUE(directory.getChildFile(juce::String(file)).loadFileAsData(a));
+            ASSERT_TRUE(s_second.getChildFile(KvTestingPaths::KV_ProjectFilesPath)
+                            .getChildFile(juce::String(KvTestingPaths::joinPaths(folder, file)))
+                            .loadFileAsData(b));
+            EXPECT_TRUE(a == b) << file << ": two runs differ";
+        }
+    }
+}
+
+// An older bundle holds, at its top level, "config.json" carrying its
+// release's version text, which the version rules map to the first older
+// format (1.0.0 and 1.0.1) or the second (1.1.0), beside its master files.
+TEST_F(KvTestDataGenerated, OlderBundlesCarryTheirReleasesVersion)
+{
+    using Version = KV::ProjectHandling::KvProjectFileVersionHandler::Version;
+    const std::map<std::string, Version> formats{
+        {"1.0.0", Version::V1_0_1}, {"1.0.1", Version::V1_0_1}, {"1.1.0", Version::V1_1_0}};
+    const juce::File scratch = scratchFolder("KvTestDataOlder");
+    int older = 0;
+    for (const auto& project : KvTestDataCatalogue::projectFiles())
+    {
+        if (project.format == KvTestProjectFile::Format::Current)
+            continue;
+        SCOPED_TRACE(project.relativePath());
+        ++older;
+        if (project.folder.rfind("v", 0) == 0)
+            EXPECT_EQ(project.folder, "v" + project.version);
+        juce::ZipFile zip(s_first.getChildFile(juce::String(project.relativePath())));
+        std::set<std::string> entries;
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            entries.insert(zip.getEntry(i)->filename.toStdString());
+        const int masters = static_cast<int>(entries.size()) - 1;
+        EXPECT_EQ(entries.count("config.json"), 1u);
+        EXPECT_GE(masters, 1);
+        for (const auto& entry : entries)
+            EXPECT_EQ(entry.find('/'), std::string::npos) << entry;
+
+        const juce::File config = scratch.getChildFile("config.json");
+        config.deleteFile();
+        ASSERT_TRUE(zip.uncompressEntry(zip.getIndexOfFileName("config.json"), scratch).wasOk());
+        EXPECT_EQ(juce::JSON::parse(config)["ProjectVersion"].toString().toStdString(), project.version);
+        EXPECT_EQ(KV::ProjectHandling::KvProjectFileVersionHandler::getProjectFileVersion(config),
+                  formats.at(project.version));
+    }
+    EXPECT_EQ(older, 4);
+    scratch.deleteRecursively();
+}
+
+// Every project file loads as the application loads it, the older bundles
+// through the reader of the older format, with the table's sides, tracks per
+// side and rate; only the hash reference project is laid out, so its load
+// generates the groove.
+TEST_F(KvTestDataGenerated, EveryProjectLoadsWithTheTablesCounts)
+{
+    using namespace KV::ProjectHandling;
+    KV::Test::KvAnnouncedErrors errors;
+    for (const auto& project : KvTestDataCatalogue::projectFiles())
+    {
+        SCOPED_TRACE(project.relativePath());
+        const juce::File file = s_first.getChildFile(juce::String(project.relativePath()));
+        ASSERT_TRUE(s_engine->run(std::make_shared<KvEventLoadProject>(file, KV::Threading::SynchronizationId::LoadProject),
+                                  std::chrono::minutes(5)));
+        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(20));
+        for (const auto& error : errors.records())
+            ADD_FAILURE() << "error " << error->getErrorCode() << ": " << error->getPublicText();
+        errors.clear();
+        EXPECT_EQ(s_engine->handler().getProjectFile(), file);
+        EXPECT_EQ(s_engine->handler().getWorkingDirectory().getChildFile("config.json").existsAsFile(),
+                  project.format == KvTestProjectFile::Format::Older);
+        EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), project.sampleRate());
+        EXPECT_EQ(s_engine->state().hasFlags(ProjectStateFlags::HasGrooveData), project.laid_out);
+
+        KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(AccessType::Read));
+        const auto& data = lock.getAccess().getProjectDataConst();
+        std::vector<int> tracks;
+        for (int side = 0; side < data.getNumSides(); ++side)
+            tracks.push_back(data.getSideRefConst(side).getTrackCount());
+        EXPECT_EQ(tracks, project.tracksPerSide());
+    }
 }
