@@ -4,8 +4,11 @@
 #include "Infrastructure/Threading/KvSynchronizationId.h"
 #include "Source/Components/ProjectHandling/KvAnnouncedMessages.h"
 #include "Source/Components/ProjectHandling/KvProjectHandlingTestEnvironment.h"
+#include "Test/TestData/KvHashReference.h"
 #include "Test/TestData/KvTestDataCatalogue.h"
 #include "Test/TestData/KvTestDataGenerator.h"
+
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <gtest/gtest.h>
 
@@ -374,5 +377,22 @@ TEST_F(KvTestDataGenerated, EveryProjectLoadsWithTheTablesCounts)
         for (int side = 0; side < data.getNumSides(); ++side)
             tracks.push_back(data.getSideRefConst(side).getTrackCount());
         EXPECT_EQ(tracks, project.tracksPerSide());
+        if (project.laid_out)
+        {
+            // The committed digests, which the script made with md5sum, agree
+            // with the engine's groove hash and with the preview hashed here.
+            const auto& side = data.getSideRefConst(0);
+            EXPECT_EQ(side.getGrooveBufferRefConst().getHash(),
+                      KV::Test::AutomatedTest::TestData::HashReferenceGrooveDigest);
+            const auto& preview = side.getPreviewBufferRefConst();
+            ASSERT_EQ(preview.getNumChannels(), 2);
+            juce::String digests;
+            for (int channel = 0; channel < 2; ++channel)
+                digests += juce::MD5(preview.getReadPointer(channel),
+                                     sizeof(float) * static_cast<std::size_t>(preview.getNumSamples()))
+                               .toHexString();
+            EXPECT_EQ(juce::MD5(digests.toUTF8()).toHexString(),
+                      KV::Test::AutomatedTest::TestData::HashReferencePreviewDigest);
+        }
     }
 }
