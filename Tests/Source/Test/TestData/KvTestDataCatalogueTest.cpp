@@ -382,8 +382,8 @@ TEST_F(KvTestDataGenerated, EveryProjectLoadsWithTheTablesCounts)
             // The committed digests, which the script made with md5sum, agree
             // with the engine's groove hash and with the preview hashed here.
             const auto& side = data.getSideRefConst(0);
-            EXPECT_EQ(side.getGrooveBufferRefConst().getHash(),
-                      KV::Test::AutomatedTest::TestData::HashReferenceGrooveDigest);
+            EXPECT_EQ(side.getGrooveBufferRefConst().getHash().toStdString(),
+                      std::string(KV::Test::AutomatedTest::TestData::HashReferenceGrooveDigest));
             const auto& preview = side.getPreviewBufferRefConst();
             ASSERT_EQ(preview.getNumChannels(), 2);
             juce::String digests;
@@ -391,8 +391,8 @@ TEST_F(KvTestDataGenerated, EveryProjectLoadsWithTheTablesCounts)
                 digests += juce::MD5(preview.getReadPointer(channel),
                                      sizeof(float) * static_cast<std::size_t>(preview.getNumSamples()))
                                .toHexString();
-            EXPECT_EQ(juce::MD5(digests.toUTF8()).toHexString(),
-                      KV::Test::AutomatedTest::TestData::HashReferencePreviewDigest);
+            EXPECT_EQ(juce::MD5(digests.toUTF8()).toHexString().toStdString(),
+                      std::string(KV::Test::AutomatedTest::TestData::HashReferencePreviewDigest));
         }
     }
 }
