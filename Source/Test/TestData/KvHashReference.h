@@ -9,8 +9,9 @@
 // Made by scripts/hash-reference from a run whose groove suites passed. Float
 // results depend on the compiler and its flags; these come from the tree that
 // scripts/test builds: Debian clang 14.0.6, x86-64, CMAKE_BUILD_TYPE=Debug
-// (-O0), KV_SANITIZE=address (-fsanitize=address,undefined). Made anew only
-// on purpose, when the groove algorithms change (docs/building.md).
+// (-O0), KV_SANITIZE=address (-fsanitize=address,undefined); a g++ 12
+// Release build (-O3) gave the same. Made anew only on purpose, when the
+// groove algorithms change (docs/building.md).
 
 namespace KV::Test::AutomatedTest::TestData
 {
