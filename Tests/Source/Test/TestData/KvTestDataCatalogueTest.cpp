@@ -324,7 +324,9 @@ TEST_F(KvTestDataGenerated, OlderBundlesCarryTheirReleasesVersion)
         SCOPED_TRACE(project.relativePath());
         ++older;
         if (project.folder.rfind("v", 0) == 0)
+        {
             EXPECT_EQ(project.folder, "v" + project.version);
+        }
         juce::ZipFile zip(s_first.getChildFile(juce::String(project.relativePath())));
         std::set<std::string> entries;
         for (int i = 0; i < zip.getNumEntries(); ++i)
