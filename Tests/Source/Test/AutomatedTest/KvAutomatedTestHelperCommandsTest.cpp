@@ -1,4 +1,5 @@
 #include "Source/Test/KvSelfTestApplication.h"
+#include "Source/Test/KvSelfTestSupport.h"
 
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectHandling/KvIProjectState.h"
@@ -255,21 +256,6 @@ protected:
     }
 };
 
-// Its error code (0: none), its record taken away.
-template <class Work>
-int KvHelperCommandsTestErrorOf(Work work)
-{
-    try
-    {
-        work();
-    }
-    catch (const KV::ErrorHandling::KvError& error)
-    {
-        KV::ErrorHandling::KvErrorHandler::getErrorDataByCode(true, error.getErrorCode());
-        return error.getErrorCode();
-    }
-    return 0;
-}
 } // namespace
 
 TEST_F(KvAutomatedTestHelperDataTest, AMissingTestFileIsTheFileNotFoundErrorWithItsPath)
@@ -278,7 +264,7 @@ TEST_F(KvAutomatedTestHelperDataTest, AMissingTestFileIsTheFileNotFoundErrorWith
     ASSERT_TRUE(empty.createDirectory());
     const KvHelperCommandsTestDataRoot root(empty);
     KV::Test::KvLogCapture log;
-    EXPECT_EQ(KvHelperCommandsTestErrorOf([&] { helper()->CheckTestFiles(); }), 50);
+    EXPECT_EQ(KV::Test::raisedErrorCode([&] { helper()->CheckTestFiles(); }), 50);
     const auto first = TestData::AllTracks.front().getFilePaths().front();
     EXPECT_EQ(first.rfind(empty.getFullPathName().toStdString(), 0), 0u);
     EXPECT_EQ(log.count("Test file not found : " + first), 1);
@@ -292,11 +278,11 @@ TEST_F(KvAutomatedTestHelperDataTest, AnUnattendedRunWithoutTheDataFolderFailsAt
     unattended->set(true, Orlisk::Typewrapper::ChangeOptions::None, Orlisk::Typewrapper::ChangeSource::Setter);
     const KvHelperCommandsTestDataRoot root(m_components.home().getChildFile("no such folder"));
     // No box and no chooser: nobody would answer them.
-    EXPECT_EQ(KvHelperCommandsTestErrorOf([&] { helper()->checkAndSetCloudFolderIfNeeded(); }), 50);
+    EXPECT_EQ(KV::Test::raisedErrorCode([&] { helper()->checkAndSetCloudFolderIfNeeded(); }), 50);
     unattended->set(false, Orlisk::Typewrapper::ChangeOptions::None, Orlisk::Typewrapper::ChangeSource::Setter);
 
     // An existing folder needs nothing.
     const KvHelperCommandsTestDataRoot present(m_components.home());
-    EXPECT_EQ(KvHelperCommandsTestErrorOf([&] { helper()->checkAndSetCloudFolderIfNeeded(); }), 0);
+    EXPECT_EQ(KV::Test::raisedErrorCode([&] { helper()->checkAndSetCloudFolderIfNeeded(); }), 0);
     EXPECT_EQ(KvTestingPaths::getNextCloudRoot(), m_components.home().getFullPathName().toStdString());
 }
