@@ -200,6 +200,24 @@ TEST_F(KvTestCommandsTest, UserCommandWaysFollowTheMocksAnswers)
     EXPECT_TRUE(project.getFileName().endsWith(".groove"));
 }
 
+TEST_F(KvTestCommandsTest, SavingTheUserWayWaitsForItsOwnFinishNotAnEarlierOne)
+{
+    // A new project's processing has just finished: the last event is its
+    // finish when the save is asked for.
+    bool saved = false;
+    juce::File file;
+    ASSERT_EQ(runOnTestThread([&] {
+                  m_executor->runTest<KvTestCommandNewProject>();
+                  m_helper->setProjectSaved(false);
+                  file = m_helper->getNewTemporaryProjectFile();
+                  m_executor->runTest<KvTestCommandSaveProject>(file, InvocationPolicy::UserCommand);
+                  saved = m_helper->isProjectSaved();
+              }),
+              0);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(file.existsAsFile());
+}
+
 TEST_F(KvTestCommandsTest, GrooveCommandsGenerateAndCancel)
 {
     const auto files = toneFiles({"one.wav"}, 44100);
