@@ -247,6 +247,27 @@ TEST_F(KvTestCommandsTest, GrooveCommandsGenerateAndCancel)
     EXPECT_EQ(cancelled.tracks, 1);
 }
 
+TEST_F(KvTestCommandsTest, StartAndCancelCancelsTheRunningGrooveProcessing)
+{
+    // Long enough that the groove is not done before the stop arrives.
+    const auto files = toneFiles({"long.wav"}, 44100 * 60);
+    bool has_groove = true;
+    StateMachineClient::EventId last_event = StateMachineClient::EventId::Invalid;
+    KV::Test::KvLogCapture log;
+    ASSERT_EQ(runOnTestThread([&] {
+                  m_executor->runTest<KvTestCommandAddFiles>(files);
+                  m_executor->runTest<KvTestCommandStartAndCancelGrooveProcessing>();
+                  last_event = KvAutomatedTestHelper::getEventId();
+                  has_groove = InterfaceManager()
+                                   .getInterface<KV::ProjectHandling::KvIProjectState>()
+                                   ->hasFlags(KV::ProjectHandling::ProjectStateFlags::HasGrooveData);
+              }),
+              0);
+    EXPECT_EQ(last_event, StateMachineClient::EventId::GrooveProcessingDidCancel);
+    EXPECT_FALSE(has_groove);
+    EXPECT_EQ(log.count("Cancelling the running groove processing"), 1);
+}
+
 TEST_F(KvTestCommandsTest, TogglePlaybackStartsAndStops)
 {
     const auto files = toneFiles({"one.wav"}, 441000);
