@@ -347,8 +347,8 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
                 std::chrono::seconds(20));
             KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(10));
             EXPECT_EQ(KV::Util::KvAssertionControl::getAssertMode(), expected.mode) << name << phase;
-            EXPECT_EQ(cpu.getMaxCoreCount(), expected.max_cores) << name << phase;
-            EXPECT_TRUE(KV::Test::waitUntil([&] { return cpu.getBusyThreadCount() == expected.busy_threads; }))
+            EXPECT_EQ(cpu.getNumMaxCpuCores(), expected.max_cores) << name << phase;
+            EXPECT_TRUE(KV::Test::waitUntil([&] { return cpu.getNumBusyThreads() == expected.busy_threads; }))
                 << name << phase;
             EXPECT_EQ(!KvLogger::isFiltered(static_cast<int>(Orlisk::Lib::Logging::LogLevel::Debug), 1),
                       expected.filters_cleared)
