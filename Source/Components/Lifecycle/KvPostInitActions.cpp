@@ -185,7 +185,8 @@ void KvPostInitActions::checkForUpdate() const
 void KvPostInitActions::checkLastSessionEnd()
 {
     // A fatal signal leaves its report besides the cookie: the crash handler's
-    // box tells of it and, once shown, lets the report go. One box either way.
+    // box tells of it and, once shown, lets the report go (an unattended run
+    // keeps it for the next attended start). One box either way.
     using KV::ExceptionHandling::KvExceptionHandler;
     const bool report_left = !KvExceptionHandler::getPreviousCrashReport().empty();
     if (!KV::Util::KvFile::existsStartCookie())
@@ -195,10 +196,10 @@ void KvPostInitActions::checkLastSessionEnd()
             return;
     }
     bool send = false;
-    if (report_left)
-        send = KvExceptionHandler::showCrashDialog();
-    else if (isUnattendedRun())
+    if (isUnattendedRun())
         KV_LOG(Info, General, "Unattended run: the crash box is not shown.");
+    else if (report_left)
+        send = KvExceptionHandler::showCrashDialog();
     else
         send = KV::UI::KvUserInteraction().showDialogCrashAtStart();
     if (send)

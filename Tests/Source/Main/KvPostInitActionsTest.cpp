@@ -117,13 +117,15 @@ struct CrashOfferRow
     const char* button; // the answer; null: no box expected
     const char* title;  // of the one box
     bool dialog;        // the crash-log dialog opens
+    bool unattended = false;
 };
 
 // At the next start after a crash one box offers the crash log, the main
 // window standing: the crash handler's box when the crashed run left its
-// report (which is gone once shown), else the start cookie's box. "Send"
-// opens the crash-log dialog. Nothing is shown from the signal handler: the
-// report here is planted as a crashed run leaves it.
+// report (which is gone once shown; an unattended start leaves it for the
+// next one), else the start cookie's box. "Send" opens the crash-log dialog.
+// Nothing is shown from the signal handler: the report here is planted as a
+// crashed run leaves it.
 TEST_F(KvPostInitActionsTest, TheNextStartAfterACrashOffersTheCrashLogOnce)
 {
     const CrashOfferRow rows[] = {
@@ -132,10 +134,9 @@ TEST_F(KvPostInitActionsTest, TheNextStartAfterACrashOffersTheCrashLogOnce)
         {"cookie only, sent", true, false, "Send\u2026", "Oh no! :(", true},
         {"report only, sent", false, true, "Send...", "Oh no!", true},
         {"cookie and report, cancelled", true, true, "Cancel", "Oh no!", false},
+        {"unattended: the report waits", true, true, nullptr, "", false, true},
+        {"the waiting report, sent", true, false, "Send...", "Oh no!", true},
     };
-    KV::Config::findConfigItem<23>()->set(false, Orlisk::Typewrapper::ChangeOptions::SendNotification,
-                                          Orlisk::Typewrapper::ChangeSource::Setter);
-    ASSERT_FALSE(KV::Lifecycle::KvPostInitActions::isUnattendedRun());
     const juce::TemporaryFile temporary;
     const juce::File folder = temporary.getFile();
     ASSERT_TRUE(folder.createDirectory());
@@ -145,12 +146,18 @@ TEST_F(KvPostInitActionsTest, TheNextStartAfterACrashOffersTheCrashLogOnce)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
+        KV::Config::findConfigItem<23>()->set(row.unattended, Orlisk::Typewrapper::ChangeOptions::SendNotification,
+                                              Orlisk::Typewrapper::ChangeSource::Setter);
+        ASSERT_EQ(KV::Lifecycle::KvPostInitActions::isUnattendedRun(), row.unattended);
         if (row.report)
+        {
             ASSERT_TRUE(folder.getChildFile(KvExceptionHandler::CrashReportFilename)
                             .replaceWithText("         -----   Crash information   -----\n"));
+        }
         // What start-up does before the window exists: the report is set aside.
+        const bool waiting = previous.existsAsFile();
         KvExceptionHandler::registerExceptionHandler(folder, juce::File());
-        ASSERT_EQ(KvExceptionHandler::getPreviousCrashReport().empty(), !row.report);
+        ASSERT_EQ(KvExceptionHandler::getPreviousCrashReport().empty(), !row.report && !waiting);
         if (row.cookie)
             KV::Util::KvFile::createStartCookie();
         else
@@ -179,8 +186,10 @@ TEST_F(KvPostInitActionsTest, TheNextStartAfterACrashOffersTheCrashLogOnce)
         KV::Lifecycle::KvPostInitActions(&main).checkLastSessionEnd();
 
         if (answer)
+        {
             EXPECT_TRUE(answer->hasAnswered());
-        EXPECT_EQ(seen_title, row.title);
+        }
+        EXPECT_EQ(seen_title.toStdString(), std::string(row.title));
         EXPECT_FALSE(second.hasAnswered()) << "a second box";
         auto* dialog = KV::Test::findDialogWindow("Crash Log Dialog");
         EXPECT_EQ(dialog != nullptr, row.dialog);
@@ -190,8 +199,8 @@ TEST_F(KvPostInitActionsTest, TheNextStartAfterACrashOffersTheCrashLogOnce)
             EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return !KV::Test::findDialogWindow("Crash Log Dialog"); }));
         }
         EXPECT_TRUE(KV::Util::KvFile::existsStartCookie()) << "the cookie marks this run";
-        EXPECT_FALSE(previous.existsAsFile()) << "a report shown is gone";
-        EXPECT_TRUE(KvExceptionHandler::getPreviousCrashReport().empty());
+        EXPECT_EQ(previous.existsAsFile(), row.unattended) << "a report shown is gone, one not shown waits";
+        EXPECT_EQ(KvExceptionHandler::getPreviousCrashReport().empty(), !row.unattended);
     }
     KV::Util::KvFile::deleteStartCookie();
     folder.deleteRecursively();
