@@ -308,6 +308,7 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
         {{"-C", "0,2"}, cpu_0_2, cpu_0_2},
         {{"-C", "2,0"}, cpu_2_0, cpu_2_0},
         {{"-C", "+2,-1"}, cpu_2_0, cpu_2_0},
+        {{"-C", "-3,0"}, none, none},
         {{"-C", "0," + too_many}, all_cores_busy, all_cores_busy},
         {{"-C", too_many + ",0"}, all_cores, all_cores},
         {{"-C", "2,a"}, none, none},

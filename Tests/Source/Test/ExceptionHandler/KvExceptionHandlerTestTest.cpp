@@ -18,6 +18,7 @@
 #include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Support/KvLogCapture.h"
+#include "Support/KvSanitizers.h"
 #include "Support/KvTestSupport.h"
 #include "Test/ExceptionHandler/KvExceptionHandlerTest.h"
 
@@ -25,32 +26,6 @@ namespace
 {
 using KV::Test::KvExceptionHandlerTest;
 using ErrorType = KvExceptionHandlerTest::ErrorType;
-
-// The address-sanitizer build carries the undefined-behaviour sanitizer too;
-// either sanitizer intercepts the C library's printf.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kv_xh_address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kv_xh_address_sanitizer = true;
-#else
-constexpr bool kv_xh_address_sanitizer = false;
-#endif
-#else
-constexpr bool kv_xh_address_sanitizer = false;
-#endif
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kv_xh_thread_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kv_xh_thread_sanitizer = true;
-#else
-constexpr bool kv_xh_thread_sanitizer = false;
-#endif
-#else
-constexpr bool kv_xh_thread_sanitizer = false;
-#endif
-constexpr bool kv_xh_sanitized = kv_xh_address_sanitizer || kv_xh_thread_sanitizer;
 
 constexpr const char* kv_xh_folder_variable = "KV_TEST_XH_FOLDER";
 constexpr const char* kv_xh_kind_variable = "KV_TEST_XH_KIND";
@@ -129,14 +104,14 @@ struct KvXhKind
 // sanitizers' printf interceptor reads the null format, a SIGSEGV.
 TEST(KvExceptionHandlerTestTest, EveryKindEndsTheProcessOnEitherThread)
 {
-    const char* division_claim = kv_xh_address_sanitizer ? "runtime error: division by zero" : nullptr;
+    const char* division_claim = KV::Test::address_sanitizer ? "runtime error: division by zero" : nullptr;
     const KvXhKind kinds[] = {
         {ErrorType::AccessViolation, SIGSEGV, nullptr},
         {ErrorType::DivisionByZero, SIGFPE, division_claim},
         {ErrorType::StdTerminate, SIGABRT, nullptr},
         {ErrorType::StdAbort, SIGABRT, nullptr},
         {ErrorType::PureVirtualFunctionCall, SIGABRT, nullptr},
-        {ErrorType::InvalidParameter, kv_xh_sanitized ? SIGSEGV : SIGABRT, nullptr},
+        {ErrorType::InvalidParameter, KV::Test::sanitized ? SIGSEGV : SIGABRT, nullptr},
         {ErrorType::NewOperatorFault, SIGILL, nullptr},
     };
     ASSERT_EQ(std::size(kinds), KV::Enum::count<ErrorType>());
