@@ -238,9 +238,10 @@ void KvCommands::addExceptionErrorCommands(KvCommandIdentifier base)
 
 void KvCommands::addDeveloperCommands()
 {
-    addFunction(m_command_map, Id::TestStartTestDialog, enumeratorName(Id::TestStartTestDialog), ICommand::NoShortcut,
-                [this]() { m_dialogs->showTestDialog(mainParent()); });
-    addFunction(m_command_map, Id::TestStopTest, enumeratorName(Id::TestStopTest), ICommand::NoShortcut,
+    // No menu shows them: keys reach them.
+    addFunction(m_command_map, Id::TestStartTestDialog, enumeratorName(Id::TestStartTestDialog),
+                key('t', command_key | shift_key), [this]() { m_dialogs->showTestDialog(mainParent()); });
+    addFunction(m_command_map, Id::TestStopTest, enumeratorName(Id::TestStopTest), key('x', command_key | shift_key),
                 []() { KV::Messaging::KvMessageHandler::postMessageAsync(new MessageStopTest()); });
     addExceptionErrorCommands(Id::TestRaiseExceptionMainThread);
     addExceptionErrorCommands(Id::TestRaiseExceptionPoolThread);

@@ -47,8 +47,9 @@ public:
     void setupCommands();
     // Seven error-injection commands base to base + 6; not part of the production set.
     void addExceptionErrorCommands(KvCommandIdentifier base);
-    // The developer build's commands: TestStartTestDialog opens the test
-    // dialog, TestStopTest posts StopTest, and the error-injection commands
+    // The developer build's commands: TestStartTestDialog (Ctrl+Shift+T)
+    // opens the test dialog, TestStopTest (Ctrl+Shift+X) posts StopTest, and
+    // the error-injection commands
     // from TestRaiseExceptionMainThread and TestRaiseExceptionPoolThread,
     // with the listener that provokes their faults. Named by their ids.
     void addDeveloperCommands();

@@ -438,8 +438,8 @@ private:
 };
 
 // A developer build's commands, run through the framework's command manager
-// as a menu or key would: 68 opens the test dialog, 69 asks the running test
-// to stop, 76 and 83 on are the fault kinds; the listener they need exists
+// as their keys would: 68 opens the test dialog, 69 asks the running test to
+// stop, 76 and 83 on are the fault kinds; the listener they need exists
 // (a value outside the kinds comes back as a reported standard exception).
 TEST_F(KvCommandHandlerTest, DeveloperCommandsOpenTheTestDialogStopTheTestAndAskForFaults)
 {
@@ -456,6 +456,11 @@ TEST_F(KvCommandHandlerTest, DeveloperCommandsOpenTheTestDialogStopTheTestAndAsk
 
     ASSERT_TRUE(perform(69));
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return stops.stops == 1; }));
+
+    const auto* keys = handler().getCommandManager()->getKeyMappings();
+    const juce::ModifierKeys control_shift(juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
+    EXPECT_TRUE(keys->containsMapping(68, juce::KeyPress('t', control_shift, 0))) << "Ctrl+Shift+T";
+    EXPECT_TRUE(keys->containsMapping(69, juce::KeyPress('x', control_shift, 0))) << "Ctrl+Shift+X";
 
     const std::pair<int, const char*> named[] = {{68, "TestStartTestDialog"}, {69, "TestStopTest"},
                                                  {76, "AccessViolation"},     {82, "NewOperatorFault"},
