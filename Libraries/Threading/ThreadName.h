@@ -19,6 +19,9 @@ std::string getThreadName();
 // The name as handed to the OS.
 std::string toOsThreadName(std::string_view name);
 
-// Limiting the processors of the process is not supported; reports success.
+// Limits every thread of the process (threads started later inherit it) to
+// count processors: the first count of those the process was allowed at the
+// first call. The count is clamped to 1..that many; the full count lifts the
+// limit (the starting set again). False when the system refuses the set.
 bool restrictCpuCores(unsigned count);
 } // namespace Orlisk::Lib::Threading

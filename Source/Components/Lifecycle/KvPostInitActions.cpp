@@ -5,6 +5,8 @@
 
 #include "Components/CommandLineHandler/KvCommandLineHandler.h"
 #include "Components/DevelopmentStageHandler/KvDevelopmentStageHandler.h"
+#include "Components/Lifecycle/KvDeveloperBuild.h"
+#include "Components/Lifecycle/KvExceptionHandler.h"
 #include "Components/Lifecycle/KvStartupHandler.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectHandling/KvIProjectHandler.h"
@@ -74,6 +76,7 @@ void KvPostInitActions::execute()
     setWorkingDirectory();
     purgeTemporaryProjectFolder();
     postProjectNew();
+    addDeveloperCommands();
     executeCommandLineSecondPhase();
 }
 
@@ -181,19 +184,26 @@ void KvPostInitActions::checkForUpdate() const
 
 void KvPostInitActions::checkLastSessionEnd()
 {
+    // A fatal signal leaves its report besides the cookie: the crash handler's
+    // box tells of it and, once shown, lets the report go (an unattended run
+    // keeps it for the next attended start). One box either way.
+    using KV::ExceptionHandling::KvExceptionHandler;
+    const bool report_left = !KvExceptionHandler::getPreviousCrashReport().empty();
     if (!KV::Util::KvFile::existsStartCookie())
     {
         KV::Util::KvFile::createStartCookie();
-        return;
+        if (!report_left)
+            return;
     }
+    bool send = false;
     if (isUnattendedRun())
         KV_LOG(Info, General, "Unattended run: the crash box is not shown.");
+    else if (report_left)
+        send = KvExceptionHandler::showCrashDialog();
     else
-    {
-        KV::UI::KvUserInteraction user_interaction;
-        if (user_interaction.showDialogCrashAtStart())
-            InterfaceManager().getInterface<KV::UI::KvIDialogs>()->showSendCrashLogDialog(nullptr);
-    }
+        send = KV::UI::KvUserInteraction().showDialogCrashAtStart();
+    if (send)
+        InterfaceManager().getInterface<KV::UI::KvIDialogs>()->showSendCrashLogDialog(nullptr);
     KV_LOG(Info, General, "Last session of Kelvane not ended in a normal way; indicating a crash.");
 }
 
@@ -215,6 +225,12 @@ void KvPostInitActions::postProjectNew() const
     EH::KvConditionVerifier<EH::ErrorCode::Internal::TryLockError>(
         EH::CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION, lock.tryLock(KV::ProjectHandling::AccessType::Write));
     m_project_handler->projectNew();
+}
+
+void KvPostInitActions::addDeveloperCommands() const
+{
+    if (isDeveloperBuild())
+        m_command_handler->addDeveloperCommands();
 }
 
 void KvPostInitActions::executeCommandLineSecondPhase()

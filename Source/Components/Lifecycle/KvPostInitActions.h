@@ -27,8 +27,8 @@ namespace KV::Lifecycle
 // What start-up does once the main window exists: logs, the first-start page,
 // the application settings, the window's place (which first shows it), the
 // update check, the report of an unclean end, the working folder, the
-// temporary project folder, the new project and the second command-line
-// phase. Message thread; used once per process.
+// temporary project folder, the new project, the developer build's commands
+// and the second command-line phase. Message thread; used once per process.
 class KvPostInitActions
 {
 public:
@@ -46,6 +46,7 @@ public:
     void setWorkingDirectory();
     void purgeTemporaryProjectFolder();
     void postProjectNew() const;
+    void addDeveloperCommands() const;
     void executeCommandLineSecondPhase();
 
     // Unattended runs show no box (the test option or configuration item 23).

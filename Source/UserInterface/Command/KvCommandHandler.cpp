@@ -65,6 +65,12 @@ void KvCommandHandler::setupCommands(KV::Main::MainComponent* main_component)
     m_command_manager.setFirstCommandTarget(this);
 }
 
+void KvCommandHandler::addDeveloperCommands()
+{
+    m_commands.addDeveloperCommands();
+    m_command_manager.registerAllCommandsForTarget(this);
+}
+
 ICommand::SharedPtr KvCommandHandler::getCommand(KvCommandIdentifier id)
 {
     ICommand::SharedPtr command;

@@ -53,6 +53,7 @@ public:
     void disableAllCommands() override;
     void setCommandToTrigger(juce::Button* button, KvCommandIdentifier id) override;
     bool isCommandEnabled(KvCommandIdentifier id) override;
+    void addDeveloperCommands() override;
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands(juce::Array<juce::CommandID>& commands) override;

@@ -6,10 +6,12 @@
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "ExceptionHandling/ErrorType.h"
 #include "Infrastructure/Messaging/KvMessage.h"
+#include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessagePayloadParameterTemplate.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "Test/ExceptionHandler/KvExceptionHandlerTest.h"
 #include "UserInterface/Command/KvCommand.h"
 #include "UserInterface/Common/KvIDialogs.h"
 #include "Utilities/KvAssertUtils.h"
@@ -37,7 +39,18 @@ using MessageExceptionMainThread =
     KV::Messaging::KvMessage<KV::Messaging::KvMessageId::TestExceptionHandlerMainThread, ErrorPayload>;
 using MessageExceptionPoolThread =
     KV::Messaging::KvMessage<KV::Messaging::KvMessageId::TestExceptionHandlerPoolThread, ErrorPayload>;
+using MessageStopTest = KV::Messaging::KvMessage<KV::Messaging::KvMessageId::StopTest, KV::Messaging::KvMessageEmptyPayload>;
+
+juce::String enumeratorName(KvCommandIdentifier id)
+{
+    const auto name = KV::Enum::name(id);
+    return juce::String(name.data(), name.size());
+}
 } // namespace
+
+KvCommands::KvCommands(KvCommandMap& command_map) : m_command_map(command_map) {}
+
+KvCommands::~KvCommands() = default;
 
 void KvCommands::init(KV::Main::MainComponent* main_component)
 {
@@ -221,5 +234,18 @@ void KvCommands::addExceptionErrorCommands(KvCommandIdentifier base)
                             KV::Messaging::KvMessageHandler::postMessageAsync(new MessageExceptionPoolThread(type));
                     });
     }
+}
+
+void KvCommands::addDeveloperCommands()
+{
+    // No menu shows them: keys reach them.
+    addFunction(m_command_map, Id::TestStartTestDialog, enumeratorName(Id::TestStartTestDialog),
+                key('t', command_key | shift_key), [this]() { m_dialogs->showTestDialog(mainParent()); });
+    addFunction(m_command_map, Id::TestStopTest, enumeratorName(Id::TestStopTest), key('x', command_key | shift_key),
+                []() { KV::Messaging::KvMessageHandler::postMessageAsync(new MessageStopTest()); });
+    addExceptionErrorCommands(Id::TestRaiseExceptionMainThread);
+    addExceptionErrorCommands(Id::TestRaiseExceptionPoolThread);
+    if (!m_exception_handler_test)
+        m_exception_handler_test = std::make_unique<KV::Test::KvExceptionHandlerTest>();
 }
 } // namespace KV::UI

@@ -17,6 +17,11 @@ namespace KV::Main
 class MainComponent;
 }
 
+namespace KV::Test
+{
+class KvExceptionHandlerTest;
+}
+
 namespace KV::UI
 {
 class KvIDialogs;
@@ -31,7 +36,8 @@ class KvCommands
 public:
     static constexpr int num_production_items = 66;
 
-    explicit KvCommands(KvCommandMap& command_map) : m_command_map(command_map) {}
+    explicit KvCommands(KvCommandMap& command_map);
+    ~KvCommands();
 
     // Keeps the main component, looks up the dialogs launcher and the audio
     // controller (the registry's exception leaves before anything is added)
@@ -41,6 +47,12 @@ public:
     void setupCommands();
     // Seven error-injection commands base to base + 6; not part of the production set.
     void addExceptionErrorCommands(KvCommandIdentifier base);
+    // The developer build's commands: TestStartTestDialog (Ctrl+Shift+T)
+    // opens the test dialog, TestStopTest (Ctrl+Shift+X) posts StopTest, and
+    // the error-injection commands
+    // from TestRaiseExceptionMainThread and TestRaiseExceptionPoolThread,
+    // with the listener that provokes their faults. Named by their ids.
+    void addDeveloperCommands();
     // "TextIdEnumKvCommandIdentifier" + the id's name, translated.
     static juce::String getCommandName(KvCommandIdentifier id);
 
@@ -70,5 +82,6 @@ private:
     KvIDialogs* m_dialogs = nullptr;
     KvRecordSection* m_record_section = nullptr;
     KvCommandMap& m_command_map;
+    std::unique_ptr<KV::Test::KvExceptionHandlerTest> m_exception_handler_test;
 };
 } // namespace KV::UI

@@ -36,5 +36,9 @@ public:
     virtual void disableAllCommands() = 0;
     virtual void setCommandToTrigger(juce::Button* button, KvCommandIdentifier id) = 0;
     virtual bool isCommandEnabled(KvCommandIdentifier id) = 0;
+    // Developer builds only: adds the self-test's commands (test dialog,
+    // stop, the fault kinds on the message thread and in the pool) and the
+    // listener that provokes those faults.
+    virtual void addDeveloperCommands() = 0;
 };
 } // namespace KV::UI

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "ExceptionHandling/ErrorGenerator.h"
+#include "Support/KvSanitizers.h"
 
 using Orlisk::Lib::ExceptionHandling::ErrorGenerator;
 using Orlisk::Lib::ExceptionHandling::ErrorType;
@@ -21,19 +22,7 @@ struct SignalCase
     bool sanitizers_keep_it; // false where a sanitizer turns the signal into its own error exit
 };
 
-// g++ defines the __SANITIZE_* macros, clang answers __has_feature.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KV_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KV_TEST_SANITIZED 1
-#endif
-#endif
-#ifdef KV_TEST_SANITIZED
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
+constexpr bool sanitized = KV::Test::sanitized;
 
 // One child process per kind: each must end on its signal (or, where a
 // sanitizer intercepts the fault, at least not end normally).

@@ -69,7 +69,6 @@ TEST(ThreadName, CutDoesNotSplitAUtf8Character)
     // 14 ASCII bytes, then a two-byte character across the limit.
     const std::string name = std::string(14, 'a') + "\xC3\xA9" + "tail";
     EXPECT_EQ(Threading::toOsThreadName(name), std::string(14, 'a'));
-    EXPECT_TRUE(Threading::restrictCpuCores(2));
 }
 
 TEST(ExecutablePath, NamesThisTestProgram)

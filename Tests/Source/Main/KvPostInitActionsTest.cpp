@@ -5,11 +5,13 @@
 
 #include <optional>
 
+#include "Components/Lifecycle/KvExceptionHandler.h"
 #include "Components/Lifecycle/KvPostInitActions.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Support/KvTestSupport.h"
+#include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvUITest.h"
 #include "Utilities/KvFile.h"
@@ -105,5 +107,102 @@ TEST_F(KvPostInitActionsTest, TheStartCookieMarksTheRunAndReportsAnUncleanEnd)
     KV::Lifecycle::KvPostInitActions(&main).checkLastSessionEnd();
     EXPECT_TRUE(KV::Util::KvFile::existsStartCookie());
     KV::Util::KvFile::deleteStartCookie();
+}
+
+struct CrashOfferRow
+{
+    const char* name;
+    bool cookie;      // the last run left its start cookie
+    bool report;      // and a crash report
+    const char* button; // the answer; null: no box expected
+    const char* title;  // of the one box
+    bool dialog;        // the crash-log dialog opens
+    bool unattended = false;
+};
+
+// At the next start after a crash one box offers the crash log, the main
+// window standing: the crash handler's box when the crashed run left its
+// report (which is gone once shown; an unattended start leaves it for the
+// next one), else the start cookie's box. "Send" opens the crash-log dialog.
+// Nothing is shown from the signal handler: the report here is planted as a
+// crashed run leaves it.
+TEST_F(KvPostInitActionsTest, TheNextStartAfterACrashOffersTheCrashLogOnce)
+{
+    const CrashOfferRow rows[] = {
+        {"clean end", false, false, nullptr, "", false},
+        {"cookie only, ignored", true, false, "Ignore", "Oh no! :(", false},
+        {"cookie only, sent", true, false, "Send\u2026", "Oh no! :(", true},
+        {"report only, sent", false, true, "Send...", "Oh no!", true},
+        {"cookie and report, cancelled", true, true, "Cancel", "Oh no!", false},
+        {"unattended: the report waits", true, true, nullptr, "", false, true},
+        {"the waiting report, sent", true, false, "Send...", "Oh no!", true},
+    };
+    const juce::TemporaryFile temporary;
+    const juce::File folder = temporary.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    using KV::ExceptionHandling::KvExceptionHandler;
+    const juce::File previous = folder.getChildFile(KvExceptionHandler::PreviousCrashReportFilename);
+    juce::Component main;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        KV::Config::findConfigItem<23>()->set(row.unattended, Orlisk::Typewrapper::ChangeOptions::SendNotification,
+                                              Orlisk::Typewrapper::ChangeSource::Setter);
+        ASSERT_EQ(KV::Lifecycle::KvPostInitActions::isUnattendedRun(), row.unattended);
+        if (row.report)
+        {
+            ASSERT_TRUE(folder.getChildFile(KvExceptionHandler::CrashReportFilename)
+                            .replaceWithText("         -----   Crash information   -----\n"));
+        }
+        // What start-up does before the window exists: the report is set aside.
+        const bool waiting = previous.existsAsFile();
+        KvExceptionHandler::registerExceptionHandler(folder, juce::File());
+        ASSERT_EQ(KvExceptionHandler::getPreviousCrashReport().empty(), !row.report && !waiting);
+        if (row.cookie)
+            KV::Util::KvFile::createStartCookie();
+        else
+            KV::Util::KvFile::deleteStartCookie();
+
+        juce::String seen_title;
+        juce::Component* first = nullptr;
+        std::optional<KV::Test::KvDialogAnswerer> answer;
+        if (row.button != nullptr)
+        {
+            answer.emplace([] { return KV::Test::findAlertWindow(); }, juce::CharPointer_UTF8(row.button));
+            answer->inspectBeforeAnswering([&](juce::Component& box) {
+                seen_title = box.getName();
+                first = &box;
+            });
+        }
+        // Any further box is a fault: answered, so the test ends.
+        KV::Test::KvDialogAnswerer second(
+            [&]() -> juce::Component* {
+                if (answer && !answer->hasAnswered())
+                    return nullptr;
+                auto* box = KV::Test::findAlertWindow();
+                return box != nullptr && box != first ? box : nullptr;
+            },
+            juce::KeyPress(juce::KeyPress::escapeKey));
+        KV::Lifecycle::KvPostInitActions(&main).checkLastSessionEnd();
+
+        if (answer)
+        {
+            EXPECT_TRUE(answer->hasAnswered());
+        }
+        EXPECT_EQ(seen_title.toStdString(), std::string(row.title));
+        EXPECT_FALSE(second.hasAnswered()) << "a second box";
+        auto* dialog = KV::Test::findDialogWindow("Crash Log Dialog");
+        EXPECT_EQ(dialog != nullptr, row.dialog);
+        if (dialog != nullptr)
+        {
+            dialog->closeButtonPressed();
+            EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return !KV::Test::findDialogWindow("Crash Log Dialog"); }));
+        }
+        EXPECT_TRUE(KV::Util::KvFile::existsStartCookie()) << "the cookie marks this run";
+        EXPECT_EQ(previous.existsAsFile(), row.unattended) << "a report shown is gone, one not shown waits";
+        EXPECT_EQ(KvExceptionHandler::getPreviousCrashReport().empty(), !row.unattended);
+    }
+    KV::Util::KvFile::deleteStartCookie();
+    folder.deleteRecursively();
 }
 } // namespace

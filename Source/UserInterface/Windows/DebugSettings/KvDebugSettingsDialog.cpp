@@ -28,13 +28,19 @@ KV::Test::KvTestingCpuUtil& cpuUtil()
     return Orlisk::Lib::Util::Singleton<KV::Test::KvTestingCpuUtil>::getInstance();
 }
 
-// The busy-thread field's number, or nothing when it does not start with one.
-std::optional<int> busyThreadCountOf(const juce::String& text)
+// A count field's number; text that does not start with one is logged and
+// leaves the setting as it is.
+std::optional<int> countOf(const juce::Label& field, const char* what)
 {
+    const juce::String text = field.getText();
     const juce::String trimmed = text.trim();
     const juce::String digits = trimmed.startsWithChar('-') ? trimmed.substring(1) : trimmed;
     if (digits.isEmpty() || !juce::CharacterFunctions::isDigit(digits[0]))
+    {
+        KV_LOG(Warning, Test,
+               what << " \"" << text.toStdString() << "\" is not a number; the setting is left as it is.");
         return std::nullopt;
+    }
     return trimmed.getIntValue();
 }
 } // namespace
@@ -52,24 +58,22 @@ KvDebugSettingsDialog::KvDebugSettingsDialog()
     auto& cpu = cpuUtil();
 
     m_max_cpu_cores_toggle.setText("Number of maximum CPU cores");
-    m_max_cpu_cores_toggle.setToggleState(cpu.getMaxCoreCount() > 0, juce::dontSendNotification);
+    m_max_cpu_cores_toggle.setToggleState(cpu.isCpuCoresRestricted(), juce::dontSendNotification);
     addAndMakeVisible(m_max_cpu_cores_toggle);
 
-    // The platform's core limit has no effect here: nothing to edit.
-    m_max_cpu_cores_label.setText("< not supported >", juce::dontSendNotification);
-    m_max_cpu_cores_label.setEditable(false, false, false);
-    addAndMakeVisible(m_max_cpu_cores_label);
+    // Each field shows the count in force, or the logical processors.
+    const auto setUpCountField = [this](juce::Label& field, int count) {
+        field.setColour(juce::Label::textColourId, styleColour(25));
+        field.setText(juce::String(count > 0 ? count : juce::SystemStats::getNumCpus()), juce::sendNotification);
+        field.setEditable(true, false, false);
+        addAndMakeVisible(field);
+    };
+    setUpCountField(m_max_cpu_cores_label, cpu.getNumMaxCpuCores());
 
     m_busy_threads_toggle.setText("Use busy threads");
-    m_busy_threads_toggle.setToggleState(cpu.getBusyThreadCount() > 0, juce::dontSendNotification);
+    m_busy_threads_toggle.setToggleState(cpu.hasBusyThreads(), juce::dontSendNotification);
     addAndMakeVisible(m_busy_threads_toggle);
-
-    m_busy_threads_label.setColour(juce::Label::textColourId, styleColour(25));
-    const int running = cpu.getBusyThreadCount();
-    m_busy_threads_label.setText(juce::String(running > 0 ? running : juce::SystemStats::getNumCpus()),
-                                 juce::sendNotification);
-    m_busy_threads_label.setEditable(true, false, false);
-    addAndMakeVisible(m_busy_threads_label);
+    setUpCountField(m_busy_threads_label, cpu.getNumBusyThreads());
 
     m_ok_button.setButtonText(KV::Resources::translate(KV::Resources::TextIdDialogButtonsOk));
     m_ok_button.onClick = KV::ErrorHandling::KvTryCatchWrappedCallable(
@@ -133,15 +137,15 @@ void KvDebugSettingsDialog::applySettings()
     auto& cpu = cpuUtil();
     if (m_max_cpu_cores_toggle.getToggleState())
     {
-        const int result = cpu.restrictAvailableCpuCores(m_max_cpu_cores_label.getText().getIntValue()) ? 1 : 0;
-        KV_ASSERT(result != 0);
+        // The utility clamps the count to the cores there are.
+        if (const auto requested = countOf(m_max_cpu_cores_label, "Core count"))
+            cpu.restrictAvailableCpuCores(*requested);
     }
-    else
+    else if (cpu.getNumMaxCpuCores() != 0)
     {
-        // No limit. The busy threads are replaced or stopped below; a count
-        // that is no number leaves them running.
-        const int result = cpu.restrictAvailableCpuCores(0) ? 1 : 0;
-        KV_ASSERT(result != 0);
+        // Lifting the limit stops the busy threads too; they are started
+        // again below when asked for.
+        cpu.setAllAvailableCpuCores();
     }
 
     if (!m_busy_threads_toggle.getToggleState())
@@ -149,15 +153,8 @@ void KvDebugSettingsDialog::applySettings()
         cpu.stopBusyThreads();
         return;
     }
-    const auto requested = busyThreadCountOf(m_busy_threads_label.getText());
-    if (!requested)
-    {
-        KV_LOG(Warning, Test,
-               "Busy-thread count \"" << m_busy_threads_label.getText().toStdString()
-                                      << "\" is not a number; the busy threads are left as they are.");
-        return;
-    }
-    cpu.startBusyThreads(std::clamp(*requested, 0, KV::Test::KvTestingCpuUtil::getAvailableCoreCount()));
+    if (const auto requested = countOf(m_busy_threads_label, "Busy-thread count"))
+        cpu.startBusyThreads(std::clamp(*requested, 0, KV::Test::KvTestingCpuUtil::getAvailableCoreCount()));
 }
 
 void KvDebugSettingsDialog::resized()

@@ -308,6 +308,7 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
         {{"-C", "0,2"}, cpu_0_2, cpu_0_2},
         {{"-C", "2,0"}, cpu_2_0, cpu_2_0},
         {{"-C", "+2,-1"}, cpu_2_0, cpu_2_0},
+        {{"-C", "-3,0"}, none, none},
         {{"-C", "0," + too_many}, all_cores_busy, all_cores_busy},
         {{"-C", too_many + ",0"}, all_cores, all_cores},
         {{"-C", "2,a"}, none, none},
@@ -347,8 +348,8 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
                 std::chrono::seconds(20));
             KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(10));
             EXPECT_EQ(KV::Util::KvAssertionControl::getAssertMode(), expected.mode) << name << phase;
-            EXPECT_EQ(cpu.getMaxCoreCount(), expected.max_cores) << name << phase;
-            EXPECT_TRUE(KV::Test::waitUntil([&] { return cpu.getBusyThreadCount() == expected.busy_threads; }))
+            EXPECT_EQ(cpu.getNumMaxCpuCores(), expected.max_cores) << name << phase;
+            EXPECT_TRUE(KV::Test::waitUntil([&] { return cpu.getNumBusyThreads() == expected.busy_threads; }))
                 << name << phase;
             EXPECT_EQ(!KvLogger::isFiltered(static_cast<int>(Orlisk::Lib::Logging::LogLevel::Debug), 1),
                       expected.filters_cleared)

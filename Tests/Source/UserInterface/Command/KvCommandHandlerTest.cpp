@@ -13,12 +13,14 @@
 
 #include "Components/ProjectHandling/Lock/KvProjectDataLockTypes.h"
 #include "ExceptionHandling/ErrorType.h"
+#include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/Messaging/KvMessagePayloadParameterTemplate.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
 #include "Support/UI/KvCommandsAtRest.h"
+#include "Support/UI/KvDialogDriver.h"
 #include "Support/KvBoundedThread.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
@@ -417,5 +419,65 @@ TEST_F(KvCommandHandlerTest, ErrorInjectionCommandsAskForTheirFaultOnTheirThread
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return recorder.pool_thread.size() == 7; }));
     EXPECT_EQ(recorder.main_thread, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(recorder.pool_thread, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+using MessageStopTest =
+    KV::Messaging::KvMessage<KV::Messaging::KvMessageId::StopTest, KV::Messaging::KvMessageEmptyPayload>;
+
+// Counts the StopTest messages delivered.
+class KvStopTestRecorder : public KV::Messaging::KvMessageListener<KvStopTestRecorder>
+{
+public:
+    KvStopTestRecorder() { KvMessageHandler::registerMessageCallback(this, &KvStopTestRecorder::onStopTest); }
+    ~KvStopTestRecorder() override { stopListening(); }
+
+    int stops = 0;
+
+private:
+    void onStopTest(const MessageStopTest&) { ++stops; }
+};
+
+// A developer build's commands, run through the framework's command manager
+// as their keys would: 68 opens the test dialog, 69 asks the running test to
+// stop, 76 and 83 on are the fault kinds; the listener they need exists
+// (a value outside the kinds comes back as a reported standard exception).
+TEST_F(KvCommandHandlerTest, DeveloperCommandsOpenTheTestDialogStopTheTestAndAskForFaults)
+{
+    KvStopTestRecorder stops;
+    ASSERT_FALSE(handler().getCommandManager()->getCommandForID(68)) << "not in the production table";
+    handler().addDeveloperCommands();
+
+    m_at_rest.enableAll();
+    ASSERT_TRUE(perform(68));
+    juce::DocumentWindow* dialog = nullptr;
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return (dialog = KV::Test::findDialogWindow("Test Dialog")); }));
+    dialog->closeButtonPressed();
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return !KV::Test::findDialogWindow("Test Dialog"); }));
+
+    ASSERT_TRUE(perform(69));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return stops.stops == 1; }));
+
+    const auto* keys = handler().getCommandManager()->getKeyMappings();
+    const juce::ModifierKeys control_shift(juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
+    EXPECT_TRUE(keys->containsMapping(68, juce::KeyPress('t', control_shift, 0))) << "Ctrl+Shift+T";
+    EXPECT_TRUE(keys->containsMapping(69, juce::KeyPress('x', control_shift, 0))) << "Ctrl+Shift+X";
+
+    const std::pair<int, const char*> named[] = {{68, "TestStartTestDialog"}, {69, "TestStopTest"},
+                                                 {76, "AccessViolation"},     {82, "NewOperatorFault"},
+                                                 {83, "AccessViolation"},     {89, "NewOperatorFault"}};
+    for (const auto& [id, name] : named)
+    {
+        const auto command = handler().getCommand(static_cast<Id>(id));
+        ASSERT_TRUE(command) << id;
+        EXPECT_EQ(command->getName(), name) << id;
+        EXPECT_TRUE(handler().getCommandManager()->getCommandForID(id)) << id << " reaches the command manager";
+    }
+
+    KV::Test::KvLogCapture log;
+    KvMessageHandler::postMessageAsync(
+        new MessageExceptionMainThread(static_cast<Orlisk::Lib::ExceptionHandling::ErrorType>(7)));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] {
+        return log.contains("Entered KvExceptionHandlerTest::handleMessageTestExceptionHandlerMainThread(). Error type:");
+    }));
 }
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "Components/CommandLineHandler/KvTestingCpuUtil.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Support/KvCpuAffinity.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
@@ -35,10 +36,7 @@ KV::Test::KvTestingCpuUtil& cpu()
 // 15 bytes).
 int busyThreadsRunning()
 {
-    int count = 0;
-    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
-        count += task.getChildFile("comm").loadFileAsString().trim() == "KvCoreBlockerTh" ? 1 : 0;
-    return count;
+    return KV::Test::threadsNamed("KvCoreBlockerTh");
 }
 
 // Leaves the process as it found it: the mode back, no busy threads, no limit.
@@ -48,8 +46,7 @@ protected:
     ~KvDebugSettingsDialogTest() override
     {
         KV::Util::KvAssertionControl::setAssertMode(m_mode);
-        cpu().stopBusyThreads();
-        cpu().restrictAvailableCpuCores(0);
+        cpu().setAllAvailableCpuCores();
     }
 
     // Opens the dialog as the developer menu does.
@@ -65,17 +62,17 @@ protected:
     // Waits for the window's end; its result.
     int closed() { return m_launched.waitClosed(); }
 
-    // Types into the busy-thread field as a user does: one click opens it.
-    static void typeBusyThreads(KvDebugSettingsDialog& dialog, const juce::String& text)
+    // Types into a count field as a user does: one click opens it.
+    static void typeCount(juce::Label& field, const juce::String& text)
     {
-        KV::Test::clickMouse(dialog.busyThreadsLabel());
-        auto* editor = dialog.busyThreadsLabel().getCurrentTextEditor();
+        KV::Test::clickMouse(field);
+        auto* editor = field.getCurrentTextEditor();
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
         for (auto character : text)
             KV::Test::pressKey(*editor, juce::KeyPress(static_cast<int>(character), {}, character));
         KV::Test::pressKey(*editor, juce::KeyPress(juce::KeyPress::returnKey));
-        EXPECT_EQ(dialog.busyThreadsLabel().getText(), text);
+        EXPECT_EQ(field.getText(), text);
     }
 
     AssertionMode m_mode = KV::Util::KvAssertionControl::getAssertMode();
@@ -162,7 +159,7 @@ TEST_F(KvDebugSettingsDialogTest, EveryWayOutButOkAppliesNothing)
             m_window->closeButtonPressed();
         EXPECT_EQ(closed(), c.result);
         EXPECT_EQ(KV::Util::KvAssertionControl::getAssertMode(), AssertionMode::AssertionsEnabled);
-        EXPECT_EQ(cpu().getBusyThreadCount(), 0);
+        EXPECT_EQ(cpu().getNumBusyThreads(), 0);
     }
 }
 
@@ -191,7 +188,7 @@ TEST_F(KvDebugSettingsDialogTest, OkStartsTheTypedNumberOfBusyThreadsWithinThePr
         EXPECT_TRUE(dialog->busyThreadsToggle().getToggleState());
         EXPECT_EQ(dialog->busyThreadsLabel().getText(), "3");
         KV::Test::KvLogCapture log;
-        typeBusyThreads(*dialog, c.typed);
+        typeCount(dialog->busyThreadsLabel(), c.typed);
         KV::Test::clickMouse(dialog->okButton());
         EXPECT_EQ(closed(), 1);
         const int expected = c.expected < 0 ? 3 : c.expected;
@@ -202,26 +199,58 @@ TEST_F(KvDebugSettingsDialogTest, OkStartsTheTypedNumberOfBusyThreadsWithinThePr
     }
 }
 
-// The core limit cannot be edited, and Ok with its toggle on asks for 0
-// cores: no limit, so the next opening shows it off.
-TEST_F(KvDebugSettingsDialogTest, TheCoreLimitShowsNotSupportedAndOkRecordsNoLimit)
+// The processors this thread may run on, from the kernel.
+int coresOfThisThread()
+{
+    return static_cast<int>(KV::Test::cpusOfThread(0).size());
+}
+
+struct CoreCase
+{
+    bool toggle_on;
+    const char* typed; // null: the field as opened
+    int expected;      // the limit recorded; 0: none
+};
+
+// Opened with a limit of 2 in force the dialog shows it; Ok limits the
+// process to the number typed (within 1 ... the processors), Ok with the
+// toggle off lifts the limit, text that is not a number keeps it. The limit
+// is read back from the kernel.
+TEST_F(KvDebugSettingsDialogTest, OkLimitsTheCoresToTheTypedNumberOrLiftsTheLimit)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
-    cpu().restrictAvailableCpuCores(2);
-    auto* dialog = open();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->maxCpuCoresToggle().getToggleState());
-    EXPECT_EQ(dialog->maxCpuCoresLabel().getText(), "< not supported >");
-    KV::Test::clickMouse(dialog->maxCpuCoresLabel());
-    EXPECT_EQ(dialog->maxCpuCoresLabel().getCurrentTextEditor(), nullptr);
-    KV::Test::clickMouse(dialog->okButton());
-    EXPECT_EQ(closed(), 1);
-    EXPECT_EQ(cpu().getMaxCoreCount(), 0);
-    dialog = open();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_FALSE(dialog->maxCpuCoresToggle().getToggleState());
-    KV::Test::clickMouse(dialog->cancelButton());
-    closed();
+    const int processors = juce::SystemStats::getNumCpus();
+    ASSERT_GE(processors, 3) << "the test limits to two cores and fewer";
+    // The process may start with fewer processors than the machine has.
+    const int allowed = coresOfThisThread();
+    ASSERT_GE(allowed, 2);
+    const CoreCase cases[] = {{true, nullptr, 2}, {true, "1", 1},          {true, "0", 1},
+                              {true, "-3", 1},   {true, "100000", processors}, {true, "abc", 2},
+                              {false, nullptr, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed != nullptr ? c.typed : (c.toggle_on ? "as opened" : "toggle off"));
+        cpu().restrictAvailableCpuCores(2);
+        ASSERT_EQ(coresOfThisThread(), 2);
+        auto* dialog = open();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->maxCpuCoresToggle().getToggleState());
+        EXPECT_EQ(dialog->maxCpuCoresLabel().getText(), "2");
+        if (c.typed != nullptr)
+            typeCount(dialog->maxCpuCoresLabel(), c.typed);
+        if (!c.toggle_on)
+            KV::Test::clickMouse(dialog->maxCpuCoresToggle(), {10, 12});
+        KV::Test::clickMouse(dialog->okButton());
+        EXPECT_EQ(closed(), 1);
+        EXPECT_EQ(cpu().getNumMaxCpuCores(), c.expected);
+        EXPECT_EQ(coresOfThisThread(), c.expected == 0 ? allowed : std::min(c.expected, allowed));
+        dialog = open();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->maxCpuCoresToggle().getToggleState(), c.expected != 0 && c.expected != processors)
+            << "on while a limit below the processors is in force";
+        KV::Test::clickMouse(dialog->cancelButton());
+        closed();
+    }
 }
 
 // At the launcher's 420 x 310 with the default label font; a screenshot of
