@@ -2,31 +2,15 @@
 
 #include <JuceHeader.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "Components/Lifecycle/KvPostInitActions.h"
-#include "Components/Lifecycle/KvShutDownHandler.h"
-#include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
-#include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/StateMachine/KvIStateMachine.h"
-#include "Infrastructure/ThreadPool/KvIThreadPool.h"
 #include "InterfaceManagement/InterfaceManager.h"
-#include "Main/MainComponent/MainComponent.h"
-#include "Source/UserInterface/Controls/KvControlTestSupport.h"
-#include "Support/KvTestSupport.h"
-#include "Support/UI/KvUITest.h"
-#include "Test/AutomatedTest/KvAutomatedTestHelper.h"
-#include "Test/AutomatedTest/KvIAutomatedTestFactory.h"
-#include "Test/AutomatedTest/KvITestManager.h"
+#include "Source/Test/KvSelfTestApplication.h"
 #include "Test/AutomatedTest/KvTestExecutionParameters.h"
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Custom.h"
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_GrooveProcessing.h"
@@ -35,8 +19,6 @@
 #include "Test/TestData/KvTestData.h"
 #include "Test/TestData/KvTestDataGenerator.h"
 #include "Test/TestData/KvTestingPaths.h"
-#include "Test/Utilities/KvTestVerify.h"
-#include "Utilities/KvAssertionControl.h"
 
 namespace
 {
@@ -44,20 +26,20 @@ using namespace KV::Test::AutomatedTest;
 using KV::Test::Util::KvTestingDataFiles;
 using StateMachineClient::StateId;
 
-// The self-test cases against the application in this process: the real
-// components and main component in a window, the generated test data, and the
-// test methods on a thread of their own, as a run's thread calls them, while
-// this thread runs the message loop.
-class KvAutomatedTestCasesInProcessTest : public KV::Test::KvUITest
+// The self-test cases against the application in this process, on the
+// generated test data, their methods on a self-test thread as a run's thread
+// calls them.
+class KvAutomatedTestCasesInProcessTest : public KV::Test::KvSelfTestApplication
 {
 protected:
-    static constexpr auto run_timeout = std::chrono::minutes(20);
+    static constexpr auto run_bound = std::chrono::seconds(1200);
 
     static void SetUpTestSuite()
     {
         cloudRoot() = juce::File::createTempFile("kv_selftest_cases");
         cloudRoot().createDirectory();
-        generation_error() = KV::Test::Util::KvTestDataGenerator::generate(cloudRoot(), KV::Test::Util::KvTestDataCatalogue::Profile::Ci);
+        generationError() =
+            KV::Test::Util::KvTestDataGenerator::generate(cloudRoot(), KV::Test::Util::KvTestDataCatalogue::Profile::Ci);
     }
 
     static void TearDownTestSuite() { cloudRoot().deleteRecursively(); }
@@ -67,7 +49,7 @@ protected:
         static juce::File root;
         return root;
     }
-    static std::string& generation_error()
+    static std::string& generationError()
     {
         static std::string error;
         return error;
@@ -75,80 +57,19 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(generation_error(), "");
+        ASSERT_EQ(generationError(), "");
         KV::Test::Util::KvTestingPaths::setNextCloudRoot(cloudRoot().getFullPathName().toStdString());
-        m_previous_quit = KV::Lifecycle::KvShutDownHandler::setQuitFunction([](KV::Lifecycle::ApplicationExitCode) {});
-        m_main = std::make_unique<KV::Main::MainComponent>();
-        m_window = std::make_unique<KV::Test::KvTestWindow>(*m_main, 1280, 853);
-        KV::Lifecycle::KvPostInitActions(m_main.get()).postProjectNew();
-        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
-            [this] { return stateMachine().getCurrentState() == StateId::DiscLayout && m_main->isIdle(); },
-            std::chrono::seconds(60)));
+        KvSelfTestApplication::SetUp();
     }
 
-    void TearDown() override
+    // The case's run or method on the self-test thread; the code of the
+    // error that ended it (0: none), a failure of a method's end included.
+    int runCases(KvAutomatedTestCasesBase& test_cases, const std::function<void()>& work)
     {
-        testManager().setTestRunning(false);
-        setShuttingDown(true);
-        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
-            [] { return !InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>()->hasJobGroup(
-                     KV::ThreadPool::KvJobGroupId::StandAlone); },
-            std::chrono::seconds(60)));
-        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return !KV::Messaging::KvMessageHandler::hasPendingMessages(); }));
-        m_window.reset();
-        m_main.reset();
-        setShuttingDown(false);
-        KV::Lifecycle::KvShutDownHandler::setQuitFunction(m_previous_quit);
-    }
-
-    static void setShuttingDown(bool value)
-    {
-        KV::Config::findConfigItem<9>()->set(value, Orlisk::Typewrapper::ChangeOptions::SendNotification,
-                                            Orlisk::Typewrapper::ChangeSource::Setter);
-    }
-    static KV::StateMachine::KvIStateMachine& stateMachine()
-    {
-        return *InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>();
-    }
-    static KV::Test::KvITestManager& testManager() { return *InterfaceManager().getInterface<KV::Test::KvITestManager>(); }
-
-    // Runs the body as a run's thread would (test running, failed checks
-    // raising the self-test failure; the assertion mode stays the test
-    // program's) and returns what ended it: empty when
-    // it returned. A body that does not end within the time-out ends the
-    // program: its thread cannot be joined.
-    std::string runOnSelfTestThread(const std::function<void()>& body)
-    {
-        testManager().setTestRunning(true);
-        KvAutomatedTestHelper::setStopTests(false);
-        KV::Test::Util::KvTestVerify::m_fail_action = 1;
-
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        auto failure = std::make_shared<std::string>();
-        std::thread thread([body, done, failure] {
-            try
-            {
-                body();
-            }
-            catch (const std::exception& error)
-            {
-                *failure = std::string("exception: ") + error.what();
-            }
-            catch (...)
-            {
-                *failure = "exception of unknown type";
-            }
-            done->store(true);
-        });
-        if (!KV::Test::pumpMessageLoopUntil([&done] { return done->load(); }, run_timeout))
-        {
-            std::fprintf(stderr, "The self-test thread did not end within the time-out.\n");
-            std::fflush(stderr);
-            std::_Exit(EXIT_FAILURE);
-        }
-        thread.join();
-        testManager().setTestRunning(false);
-        return *failure;
+        return runOnTestThread([&] {
+            work();
+            test_cases.rethrowPendingFailure();
+        }, run_bound);
     }
 
     static std::shared_ptr<KvTestExecutionParameters> parametersFor(const std::vector<KvTestingDataFiles>& sets)
@@ -158,11 +79,10 @@ protected:
         return parameters;
     }
 
-    bool inDiscLayout() { return stateMachine().getCurrentState() == StateId::DiscLayout; }
-
-    KV::Lifecycle::KvShutDownHandler::QuitFunction m_previous_quit;
-    std::unique_ptr<KV::Main::MainComponent> m_main;
-    std::unique_ptr<KV::Test::KvTestWindow> m_window;
+    static bool inDiscLayout()
+    {
+        return InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>()->getCurrentState() == StateId::DiscLayout;
+    }
 };
 } // namespace
 
@@ -171,22 +91,15 @@ protected:
 // writes the test project.
 TEST_F(KvAutomatedTestCasesInProcessTest, GatekeeperBurstsAndSaveAfterGrooveRun)
 {
+    const auto& data = KV::Test::AutomatedTest::TestData::AudioFiles_OneShortFile;
     KvAutomatedTestCases_InternalTests internal;
-    EXPECT_EQ(runOnSelfTestThread([&] {
-                  internal.testStateMachineEventGatekeeper(KV::Test::AutomatedTest::TestData::AudioFiles_OneShortFile);
-                  internal.rethrowPendingFailure();
-              }), "");
+    EXPECT_EQ(runCases(internal, [&] { internal.testStateMachineEventGatekeeper(data); }), 0);
     EXPECT_TRUE(inDiscLayout());
 
     KvAutomatedTestCases_Custom custom;
-    juce::File saved;
-    EXPECT_EQ(runOnSelfTestThread([&] {
-                  saved = InterfaceManager().getInterface<KV::Test::AutomatedTest::KvIAutomatedTestFactory>()->getTestHelper()->getTestProjectFile();
-                  saved.deleteFile();
-                  custom.triggerDeadlock(KV::Test::AutomatedTest::TestData::AudioFiles_OneShortFile);
-                  custom.rethrowPendingFailure();
-              }),
-              "");
+    const juce::File saved = m_helper->getTestProjectFile();
+    saved.deleteFile();
+    EXPECT_EQ(runCases(custom, [&] { custom.triggerDeadlock(data); }), 0);
     EXPECT_TRUE(saved.existsAsFile()) << saved.getFullPathName();
 }
 
@@ -205,11 +118,7 @@ TEST_F(KvAutomatedTestCasesInProcessTest, DISABLED_CustomRunOnTheDefaultAnd1234S
     for (KvAutomatedTestCasesBase* test_cases :
          std::vector<KvAutomatedTestCasesBase*>{&track_processing, &groove_processing, &custom, &internal})
     {
-        EXPECT_EQ(runOnSelfTestThread([&] {
-                      test_cases->run(parameters);
-                      test_cases->rethrowPendingFailure();
-                  }),
-                  "")
+        EXPECT_EQ(runCases(*test_cases, [&] { test_cases->run(parameters); }), 0)
             << KV::Enum::name(test_cases->getTestCasesId());
         EXPECT_TRUE(inDiscLayout());
     }
@@ -223,10 +132,6 @@ TEST_F(KvAutomatedTestCasesInProcessTest, DISABLED_GrooveProcessingOnEveryAudioS
     const std::vector<KvTestingDataFiles> sets(KV::Test::AutomatedTest::TestData::AllTracks.begin(),
                                                KV::Test::AutomatedTest::TestData::AllTracks.end());
     KvAutomatedTestCases_GrooveProcessing groove_processing;
-    EXPECT_EQ(runOnSelfTestThread([&] {
-                  groove_processing.run(parametersFor(sets));
-                  groove_processing.rethrowPendingFailure();
-              }),
-              "");
+    EXPECT_EQ(runCases(groove_processing, [&] { groove_processing.run(parametersFor(sets)); }), 0);
     EXPECT_TRUE(inDiscLayout());
 }
