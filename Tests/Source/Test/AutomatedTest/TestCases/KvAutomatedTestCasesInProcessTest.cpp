@@ -135,3 +135,12 @@ TEST_F(KvAutomatedTestCasesInProcessTest, DISABLED_GrooveProcessingOnEveryAudioS
     EXPECT_EQ(runCases(groove_processing, [&] { groove_processing.run(parametersFor(sets)); }), 0);
     EXPECT_TRUE(inDiscLayout());
 }
+
+// The internal case as a run calls it on the default set: nine rows of lock
+// stress inside the application. Half a minute; run on purpose.
+TEST_F(KvAutomatedTestCasesInProcessTest, DISABLED_InternalCaseOnTheDefaultSet)
+{
+    KvAutomatedTestCases_InternalTests internal;
+    EXPECT_EQ(runCases(internal, [&] { internal.run(parametersFor({KV::Test::AutomatedTest::TestData::AudioFiles48_24_wav_LongTrack})); }), 0);
+    EXPECT_TRUE(inDiscLayout());
+}
