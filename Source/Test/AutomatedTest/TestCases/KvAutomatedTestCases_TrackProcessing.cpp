@@ -86,9 +86,22 @@ void KvAutomatedTestCases_TrackProcessing::selectItem(int type, int side, int tr
     m_helper->waitForMessagesProcessed(send_id);
 }
 
-int KvAutomatedTestCases_TrackProcessing::removeSelectedItems()
+void KvAutomatedTestCases_TrackProcessing::removeSelectedItemsAndWait(std::initializer_list<EventId> events)
 {
-    return KV::Messaging::KvMessageHandler::postMessageAsync(new KvTrackProcessingMessageRemoveSelectedItems());
+    const int tracks_before = m_helper->getNumFilesOfAllSides();
+    const int sides_before = m_helper->getNumSides();
+    KV::Messaging::KvMessageHandler::postMessageAsync(new KvTrackProcessingMessageRemoveSelectedItems());
+    m_helper->waitForAnyEvent(events, kvTrackProcessingTimeoutMs, 10);
+    // The last event seen may still be the previous removal's, and the state
+    // stays DiscLayout until this removal's transition begins; a side that
+    // lost its last track goes in an event of its own afterwards. The next
+    // selection must find the tree as the removal left it: wait until the
+    // project has changed, every event is processed and the state machine rests.
+    KvTestVerify::verify(m_helper->waitWhile(kvTrackProcessingTimeoutMs, 10, [&] {
+        return m_helper->getNumFilesOfAllSides() == tracks_before && m_helper->getNumSides() == sides_before;
+    }));
+    KvTestVerify::verify(m_helper->waitForNoPendingEvents(kvTrackProcessingTimeoutMs));
+    KvTestVerify::verify(m_helper->waitUntilIdle(kvTrackProcessingTimeoutMs));
 }
 
 void KvAutomatedTestCases_TrackProcessing::testDeleteTracksBackward(KV::Test::Util::KvTestingDataFiles data)
@@ -103,9 +116,7 @@ void KvAutomatedTestCases_TrackProcessing::testDeleteTracksBackward(KV::Test::Ut
         for (int track = tracks - 1; track >= 0; --track)
         {
             selectItem(static_cast<int>(TrackSectionItemType::Track), side, track);
-            removeSelectedItems();
-            m_helper->waitForEvent(EventId::RemoveTracks, kvTrackProcessingTimeoutMs, 10);
-            m_helper->waitUntilIdle(kvTrackProcessingTimeoutMs);
+            removeSelectedItemsAndWait({EventId::RemoveTracks});
         }
     }
 
@@ -133,7 +144,7 @@ void KvAutomatedTestCases_TrackProcessing::testDeleteTracksForward(KV::Test::Uti
         for (int i = 0; i < tracks; ++i)
         {
             selectItem(static_cast<int>(TrackSectionItemType::Track), 0, 0);
-            m_helper->waitForMessagesProcessed(removeSelectedItems());
+            removeSelectedItemsAndWait({EventId::RemoveTracks});
         }
     }
 
@@ -168,10 +179,8 @@ void KvAutomatedTestCases_TrackProcessing::testAddAndDeleteSides(KV::Test::Util:
     m_executor->runTest<KvTestCommandAddFiles>(data.getFile());
     m_executor->runTest<KvTestCommandAddSides>();
 
-    forEachSideBackwards([this](int) {
-        removeSelectedItems();
-        m_helper->waitForAnyEvent({EventId::RemoveSides, EventId::TracksProcessingDidFinish}, kvTrackProcessingTimeoutMs, 10);
-    });
+    forEachSideBackwards(
+        [this](int) { removeSelectedItemsAndWait({EventId::RemoveSides, EventId::TracksProcessingDidFinish}); });
 
     KvTestVerify::verify(
         m_helper->waitWhile(kvTrackProcessingTimeoutMs, 100, [this] { return m_helper->getNumSides() != 1; }));

@@ -2,9 +2,11 @@
 
 #include "Components/ProjectData/Effects/KvAudioEffectValueTypes.h"
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCasesBase.h"
+#include "Infrastructure/StateMachine/KvStateMachineIds.h"
 #include "Test/TestData/KvTestingDataFiles.h"
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace KV::Data
@@ -67,7 +69,8 @@ private:
     // after each selection; then waits until the application is idle.
     void forEachSideBackwards(const std::function<void(int side)>& function);
     void selectItem(int type, int side, int track);
-    int removeSelectedItems();
+    // Removes the selection and waits until the removal has run.
+    void removeSelectedItemsAndWait(std::initializer_list<StateMachineClient::EventId> events);
     void postEffectSettingsChanged(bool wait);
 };
 } // namespace KV::Test::AutomatedTest

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Infrastructure/StateMachine/KvIStateMachine.h"
+#include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Source/Test/KvSelfTestApplication.h"
 #include "Test/AutomatedTest/KvTestExecutionParameters.h"
@@ -101,6 +102,21 @@ TEST_F(KvAutomatedTestCasesInProcessTest, GatekeeperBurstsAndSaveAfterGrooveRun)
     saved.deleteFile();
     EXPECT_EQ(runCases(custom, [&] { custom.triggerDeadlock(data); }), 0);
     EXPECT_TRUE(saved.existsAsFile()) << saved.getFullPathName();
+}
+
+// The deletions through the tracks tree on a set of six files: each removal
+// runs before the next selection, so every selected item exists, and the
+// project ends with the shape each test expects.
+TEST_F(KvAutomatedTestCasesInProcessTest, DeletionsThroughTheTracksTree)
+{
+    const auto& data = KV::Test::AutomatedTest::TestData::AudioFiles48_24_wav;
+    KV::Test::KvFailedCheckRecorder failed_checks;
+    KvAutomatedTestCases_TrackProcessing track_processing;
+    EXPECT_EQ(runCases(track_processing, [&] { track_processing.testDeleteTracksBackward(data); }), 0);
+    EXPECT_EQ(runCases(track_processing, [&] { track_processing.testDeleteTracksForward(data); }), 0);
+    EXPECT_EQ(runCases(track_processing, [&] { track_processing.testAddAndDeleteSides(data); }), 0);
+    EXPECT_EQ(failed_checks.count("Item to select in TracksSection not found"), 0);
+    EXPECT_TRUE(inDiscLayout());
 }
 
 // A custom run of track processing, groove processing, the custom scenario
