@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <thread>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "Components/ProjectHandling/Lock/test/DataConsistencyChecker.h"
 #include "Components/ProjectHandling/Lock/test/KvDataLockStressTester.h"
 #include "KvLockTestSupport.h"
+#include "Support/KvTestSupport.h"
 
 using KV::ProjectHandling::KvProjectDataLock;
 using KV::ProjectHandling::LockFlags;
@@ -38,18 +38,6 @@ std::uint16_t KvDataLockStressTesterNaiveChecksum(const DataConsistencyChecker::
     return static_cast<std::uint16_t>(~folded);
 }
 
-// Polls until the condition holds or the time-out ends.
-bool KvDataLockStressTesterWaitFor(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + lock_test_timeout;
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 } // namespace
 
 // Worked examples of the checksum next to the naive loop, including the sum
@@ -119,7 +107,7 @@ TEST(KvDataLockStressTesterTest, SoundLockPassesUnderLoad)
     tester.createWriterThreads(20, true, true);
     tester.createWriterThreads(20, false, false);
 
-    EXPECT_TRUE(KvDataLockStressTesterWaitFor([&] { return tester.getWriteTurnCount() >= 10 && tester.getReadTurnCount() >= 10; }))
+    EXPECT_TRUE(KV::Test::waitUntil([&] { return tester.getWriteTurnCount() >= 10 && tester.getReadTurnCount() >= 10; }, lock_test_timeout))
         << tester.getWriteTurnCount() << " write turns, " << tester.getReadTurnCount() << " read turns";
     EXPECT_TRUE(tester.stopAndWaitForThreads(lock_test_timeout));
     EXPECT_EQ(tester.getRunningCount(), 0);
@@ -138,7 +126,7 @@ TEST(KvDataLockStressTesterTest, ReaderNextToWriterIsReported)
         while (!stop)
             tester.testData(LockFlags::AccessWrite);
     });
-    EXPECT_TRUE(KvDataLockStressTesterWaitFor([&] {
+    EXPECT_TRUE(KV::Test::waitUntil([&] {
         tester.testData(LockFlags::AccessRead);
         return tester.getAssertionFailureCount() > 0;
     }));
@@ -158,7 +146,7 @@ TEST(KvDataLockStressTesterTest, WaitForThreadsIsBounded)
         KvProjectDataLock held(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
         ASSERT_TRUE(held.isLocked());
         tester.createReaderThreads(1, false, false);
-        ASSERT_TRUE(KvDataLockStressTesterWaitFor([&] { return tester.getRunningCount() == 1; }));
+        ASSERT_TRUE(KV::Test::waitUntil([&] { return tester.getRunningCount() == 1; }));
         EXPECT_FALSE(tester.stopAndWaitForThreads(std::chrono::milliseconds(50)));
         EXPECT_EQ(tester.getRunningCount(), 1);
     }
