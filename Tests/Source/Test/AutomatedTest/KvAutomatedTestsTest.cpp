@@ -1,4 +1,5 @@
 #include "Components/Lifecycle/KvApplicationExitCode.h"
+#include "Components/TextTranslationHandler/KvComponent_TextTranslationHandler.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/ErrorHandler/KvErrorKinds.h"
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -112,8 +114,10 @@ private:
 
 struct KvAutomatedTestsTest : ::testing::Test
 {
+    KvAutomatedTestsTest() { m_texts.create(); }
     ~KvAutomatedTestsTest() override
     {
+        m_texts.destroy();
         KvAutomatedTestHelper::setStopTests(false);
         KV::Util::KvAssertionControl::setAssertMode(AssertionMode::AssertionsEnabled);
     }
@@ -126,6 +130,7 @@ struct KvAutomatedTestsTest : ::testing::Test
     }
 
     KV::Test::KvMessagingTestEnvironment messaging;
+    KV::Lifecycle::KvComponent_TextTranslationHandler m_texts;
 };
 
 // Every kind of end of a suite, as exit code, report and title.
@@ -190,16 +195,18 @@ TEST_F(KvAutomatedTestsTest, EachEndIsReportedByItsShutDownOrBox)
         bool command_line;
         std::function<void()> suite;
         std::string report;
-        // The report's first line in the log (a failure only).
+        // The report in the log (a failure only).
         std::string logged;
     };
     const auto failed = kvAutomatedTestsErrorOf<Codes::Test::AutomatedTestFailed>();
     const std::string failed_report = "Automated test verification failed.\n" + kvAutomatedTestsPublicText(failed);
     const auto stopped = kvAutomatedTestsErrorOf<Codes::Test::FlowControl_TestsStopped>();
+    const std::string logic_error_report =
+        "A std::exception occurred while running the test cases\nstd::logic_error\nDesc:bad state";
     const std::vector<Row> rows{
         {"command line, passed", true, [] {}, "quit 0 FunctionalityTestCommandLine unchecked", ""},
         {"command line, failed", true, [&] { std::rethrow_exception(failed); },
-         "quit 38 FunctionalityTestCommandLine unchecked", "Automated test verification failed."},
+         "quit 38 FunctionalityTestCommandLine unchecked", failed_report},
         {"command line, stopped", true,
          [&] {
              KvAutomatedTestHelper::setStopTests(true);
@@ -216,11 +223,10 @@ TEST_F(KvAutomatedTestsTest, EachEndIsReportedByItsShutDownOrBox)
          },
          "box info modal forced Automated tests | Test stopped by user.", ""},
         {"dialog, failed", false, [&] { std::rethrow_exception(failed); },
-         "box warning modal forced Automated tests | " + failed_report, "Automated test verification failed."},
+         "box warning modal forced Automated tests | " + failed_report, failed_report},
         {"dialog, std::exception", false, [] { throw std::logic_error("bad state"); },
-         "box warning modal forced Error in automated tests (std::exception) | A std::exception occurred while "
-         "running the test cases\nstd::logic_error\nDesc:bad state",
-         "A std::exception occurred while running the test cases"},
+         "box warning modal forced Error in automated tests (std::exception) | " + logic_error_report,
+         logic_error_report},
     };
     for (const auto& row : rows)
     {
@@ -238,10 +244,15 @@ TEST_F(KvAutomatedTestsTest, EachEndIsReportedByItsShutDownOrBox)
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !reports.reports().empty(); })) << row.name;
         KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(20));
         EXPECT_EQ(reports.reports(), std::vector<std::string>{row.report}) << row.name;
-        if (!row.logged.empty())
-            EXPECT_EQ(log.count(row.logged), 1) << row.name;
-        EXPECT_FALSE(log.contains("stopped by user.")) << row.name;
-        EXPECT_FALSE(log.contains("All automated tests finished.")) << row.name;
+        // The report in the log (module Test), of a failed run only.
+        std::vector<std::string> test_lines;
+        for (const auto& line : log.lines())
+            if (line.find("[      Test]") != std::string::npos)
+                test_lines.push_back(line.substr(line.find("[      Test]") + 13, line.size() - line.find("[      Test]") - 14));
+        if (row.logged.empty())
+            EXPECT_EQ(test_lines, std::vector<std::string>{}) << row.name;
+        else
+            EXPECT_EQ(test_lines, std::vector<std::string>{row.logged}) << row.name;
     }
 }
 
@@ -273,6 +284,30 @@ TEST_F(KvAutomatedTestsTest, ARunTestDuringARunIsRefused)
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
     EXPECT_EQ(reports.reports(), std::vector<std::string>{"quit 0 FunctionalityTestCommandLine unchecked"});
     EXPECT_EQ(thread_name, "KvAutomatedTests");
+}
+
+// The application ending under a running suite stops the suite and waits
+// for its thread, which would otherwise go on driving services that are gone.
+TEST_F(KvAutomatedTestsTest, EndingDuringARunStopsTheRunFirst)
+{
+    KvAutomatedTestsReports reports;
+    std::atomic<bool> entered{false};
+    {
+        KvAutomatedTests automated_tests;
+        ASSERT_TRUE(KvAutomatedTests::launchRun(parameters(false), [&](const KvAutomatedTests::Parameters&) {
+            entered = true;
+            // A suite's wait: it ends on the stop flag (or, here, after 30 s).
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!KvAutomatedTestHelper::isStopTests() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }));
+        ASSERT_TRUE(KV::Test::waitUntil([&] { return entered.load(); }));
+    }
+    EXPECT_FALSE(KvAutomatedTests::isRunActive());
+    EXPECT_TRUE(KvAutomatedTestHelper::isStopTests());
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !reports.reports().empty(); }));
+    EXPECT_EQ(reports.reports(),
+              std::vector<std::string>{"box info modal forced Automated tests | Test stopped by user."});
 }
 
 // StopTest only raises the stop flag, which the running suite observes.
