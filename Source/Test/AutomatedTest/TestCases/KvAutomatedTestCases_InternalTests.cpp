@@ -13,6 +13,7 @@
 #include "Test/AutomatedTest/TestCases/TestPrePostSteps.h"
 #include "Test/Utilities/KvTestVerify.h"
 
+#include <cstdint>
 #include <thread>
 
 namespace KV::Test::AutomatedTest
@@ -55,6 +56,8 @@ void KvAutomatedTestCases_InternalTests::testProjectDataLock(KV::Test::Util::KvT
     TestPrePostSteps steps(this, KV_SOURCE_LOCATION);
 
     KV::Test::KvDataLockStressTester tester;
+    std::int64_t read_turns = 0;
+    std::int64_t write_turns = 0;
     for (const auto& row : LockTestRows)
     {
         KvAutomatedTestStatusLineHandler::setAdditionalText(row.text);
@@ -66,9 +69,12 @@ void KvAutomatedTestCases_InternalTests::testProjectDataLock(KV::Test::Util::KvT
         std::this_thread::sleep_for(LockTestRowDuration);
         const bool all_ended = tester.stopAndWaitForThreads(
             std::chrono::milliseconds(KvAutomatedTestHelper::DefaultTimeoutMs));
-        KV_LOG(Debug, Test, "Lock test row '" << row.text << "' : " << tester.getReadTurnCount() << " read turns, "
-                                              << tester.getWriteTurnCount() << " write turns, "
-                                              << tester.getAssertionFailureCount() << " failed checks");
+        KV_LOG(Debug, Test, "Lock test row '" << row.text << "' : " << tester.getReadTurnCount() - read_turns
+                                              << " read turns, " << tester.getWriteTurnCount() - write_turns
+                                              << " write turns, " << tester.getAssertionFailureCount()
+                                              << " failed checks in all");
+        read_turns = tester.getReadTurnCount();
+        write_turns = tester.getWriteTurnCount();
         // The tester's checks fail on its own threads, where no failure reaches
         // this suite: they are counted there and judged here.
         KV::Test::Util::KvTestVerify::verify(all_ended);
