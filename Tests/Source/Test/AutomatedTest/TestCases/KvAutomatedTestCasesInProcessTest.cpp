@@ -119,6 +119,17 @@ TEST_F(KvAutomatedTestCasesInProcessTest, DeletionsThroughTheTracksTree)
     EXPECT_TRUE(inDiscLayout());
 }
 
+// Shuffling a fill of at least 20 tracks over the most sides keeps every
+// track, and the gain sweep runs over the configured range on every track.
+TEST_F(KvAutomatedTestCasesInProcessTest, ShuffleAndGainSweep)
+{
+    const auto& data = KV::Test::AutomatedTest::TestData::AudioFiles48_24_wav;
+    KvAutomatedTestCases_TrackProcessing track_processing;
+    EXPECT_EQ(runCases(track_processing, [&] { track_processing.testShuffleTracks(data); }), 0);
+    EXPECT_EQ(runCases(track_processing, [&] { track_processing.testEffectGain(data); }), 0);
+    EXPECT_TRUE(inDiscLayout());
+}
+
 // A custom run of track processing, groove processing, the custom scenario
 // and the lock stress test on the default and the 1234 set, the way the
 // runner calls the cases. Some ten minutes under the sanitizers: run on
