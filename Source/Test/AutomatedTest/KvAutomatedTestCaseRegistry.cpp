@@ -8,10 +8,12 @@
 // class does not touch the line of another).
 
 // TrackProcessing
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_TrackProcessing.h"
 
 // ProjectProcessing
 
 // GrooveProcessing
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_GrooveProcessing.h"
 
 // ErrorHandling
 
@@ -23,8 +25,10 @@
 // FunctionalityTest
 
 // Internal
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_InternalTests.h"
 
 // Custom
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Custom.h"
 
 // Presets
 
@@ -51,10 +55,12 @@ void KvAutomatedTestCaseRegistry::add(TestCasesId id)
 void KvAutomatedTestCaseRegistry::createTestCases()
 {
     // TrackProcessing
+    add<KvAutomatedTestCases_TrackProcessing>(TestCasesId::TrackProcessing);
 
     // ProjectProcessing
 
     // GrooveProcessing
+    add<KvAutomatedTestCases_GrooveProcessing>(TestCasesId::GrooveProcessing);
 
     // ErrorHandling
 
@@ -66,8 +72,10 @@ void KvAutomatedTestCaseRegistry::createTestCases()
     // FunctionalityTest
 
     // Internal
+    add<KvAutomatedTestCases_InternalTests>(TestCasesId::Internal);
 
     // Custom
+    add<KvAutomatedTestCases_Custom>(TestCasesId::Custom);
 
     // Presets
 
