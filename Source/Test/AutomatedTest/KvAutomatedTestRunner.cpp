@@ -176,7 +176,7 @@ void KvAutomatedTestRunner::restoreApplication()
     try
     {
         if (m_parameters->m_restrict_max_cores)
-            kvAutomatedTestRunnerCpuUtil().restrictAvailableCpuCores(KV::Test::KvTestingCpuUtil::getAvailableCoreCount());
+            kvAutomatedTestRunnerCpuUtil().setAllAvailableCpuCores();
         if (m_parameters->m_use_busy_threads)
             kvAutomatedTestRunnerCpuUtil().stopBusyThreads();
         KV::Test::KvAutomatedTestStatusLineHandler::clearStatusLine();
