@@ -8,6 +8,7 @@
 // TrackProcessing
 
 // ProjectProcessing
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_ProjectProcessing.h"
 
 // GrooveProcessing
 
@@ -16,6 +17,7 @@
 // Settings
 
 // Playback
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Playback.h"
 
 // FunctionalityTest
 
@@ -50,6 +52,7 @@ void KvAutomatedTestCaseRegistry::createTestCases()
     // TrackProcessing
 
     // ProjectProcessing
+    add<KvAutomatedTestCases_ProjectProcessing>(TestCasesId::ProjectProcessing);
 
     // GrooveProcessing
 
@@ -58,6 +61,7 @@ void KvAutomatedTestCaseRegistry::createTestCases()
     // Settings
 
     // Playback
+    add<KvAutomatedTestCases_Playback>(TestCasesId::Playback);
 
     // FunctionalityTest
 
