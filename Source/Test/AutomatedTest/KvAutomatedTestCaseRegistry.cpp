@@ -1,5 +1,7 @@
 #include "Test/AutomatedTest/KvAutomatedTestCaseRegistry.h"
 
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCasesBase.h"
+
 #include <string>
 
 // The test-case classes, one block each (kept apart, so that adding one
@@ -15,6 +17,7 @@
 // ErrorHandling
 
 // Settings
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Settings.h"
 
 // Playback
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Playback.h"
@@ -59,6 +62,7 @@ void KvAutomatedTestCaseRegistry::createTestCases()
     // ErrorHandling
 
     // Settings
+    add<KvAutomatedTestCases_Settings>(TestCasesId::Settings);
 
     // Playback
     add<KvAutomatedTestCases_Playback>(TestCasesId::Playback);
