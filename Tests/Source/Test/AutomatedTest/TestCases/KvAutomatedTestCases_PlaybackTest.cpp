@@ -1,7 +1,15 @@
+#include "Source/Test/KvSelfTestApplication.h"
+
+#include "Components/AudioController/KvIAudioController.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Playback.h"
+#include "Test/TestData/KvTestingDataFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 using KV::Test::AutomatedTest::KvAutomatedTestCases_Playback;
@@ -42,4 +50,104 @@ TEST(KvAutomatedTestCasesPlaybackTest, PlayheadPositionsAreTheCountOverOneToNine
 TEST(KvAutomatedTestCasesPlaybackTest, AnEmptySideGetsPositionZeroThroughout)
 {
     EXPECT_EQ(KvAutomatedTestCases_Playback::getPlayheadPositions(0.0), std::vector<int>(99, 0));
+}
+
+// ---- The cases on the application in-process ----
+
+namespace
+{
+using KV::Test::Util::KvTestDataLocation;
+using KV::Test::Util::KvTestingDataFiles;
+using KV::Test::Util::KvTestingPaths;
+
+// The tone files of the fixture as a data set below the cloud root.
+class KvAutomatedTestCasesPlaybackRun : public KV::Test::KvSelfTestApplication
+{
+protected:
+    void SetUp() override
+    {
+        KvSelfTestApplication::SetUp();
+        m_saved_root = KvTestingPaths::NextCloudRoot;
+        KvTestingPaths::setNextCloudRoot(m_components.home().getFullPathName().toStdString());
+    }
+    void TearDown() override
+    {
+        m_executor->setBeforeCommandHook({});
+        KvTestingPaths::setNextCloudRoot(m_saved_root);
+        KvSelfTestApplication::TearDown();
+    }
+
+    KvTestingDataFiles toneSet(const std::vector<std::string>& names, int samples)
+    {
+        toneFiles(names, samples);
+        return KvTestingDataFiles("tones", KvTestDataLocation::CloudRoot, "audio", names);
+    }
+
+    static KvIAudioController* controller() { return InterfaceManager().getInterface<KvIAudioController>(); }
+
+    std::string m_saved_root;
+};
+} // namespace
+
+TEST_F(KvAutomatedTestCasesPlaybackRun, ThePlayheadEndsOnTheFirstSideAtItsCountOverNinetyNine)
+{
+    const auto files = toneSet({"a.wav", "b.wav"}, 4410);
+    KvAutomatedTestCases_Playback cases;
+
+    // What the playhead test leaves, read before the new project that ends it.
+    struct Seen
+    {
+        int side = -1;
+        int position = -1;
+    };
+    std::vector<Seen> seen;
+    m_executor->setBeforeCommandHook([&seen] {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        seen.push_back({lock.getAccess().getCurrentSideIndex(), controller()->getPlayheadPosition()});
+    });
+    ASSERT_EQ(runOnTestThread([&] { cases.testPlayhead(files); }), 0);
+
+    // New project, add, side, add, then the new project after the walk.
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen.back().side, 0);
+    // Each side holds both files: 8820 samples; the last position is 8820 / 99.
+    EXPECT_EQ(seen.back().position, 89);
+}
+
+TEST_F(KvAutomatedTestCasesPlaybackRun, PlaybackRunsMutedOnTheNullDeviceAndUnmutesAtItsEnd)
+{
+    const auto files = toneSet({"a.wav"}, 44100);
+    KvAutomatedTestCases_Playback cases;
+    ASSERT_FALSE(controller()->isMuted());
+
+    // Whether the output played unmuted before each command.
+    std::vector<bool> loud;
+    m_executor->setBeforeCommandHook(
+        [&loud] { loud.push_back(controller()->isPlaying() && !controller()->isMuted()); });
+    ASSERT_EQ(runOnTestThread([&] { cases.testPlayback(files); }, std::chrono::seconds(200)), 0);
+    // The new projects before and after the body, around its 15 new-project,
+    // add, generate and save commands (2 + 4 x 2 + 5) and its 48 toggles.
+    ASSERT_EQ(loud.size(), 2u + 15u + 48u);
+    EXPECT_EQ(std::count(loud.begin() + 1, loud.end() - 1, true), 0);
+    EXPECT_FALSE(controller()->isMuted());
+}
+
+TEST_F(KvAutomatedTestCasesPlaybackRun, AFailedCommandLeavesTheOutputUnmuted)
+{
+    const auto files = toneSet({"a.wav"}, 4410);
+    KvAutomatedTestCases_Playback cases;
+
+    // The third command of the test body fails, while the output is muted.
+    int commands = 0;
+    bool muted_at_failure = false;
+    m_executor->setBeforeCommandHook([&] {
+        if (++commands == 4)
+        {
+            muted_at_failure = controller()->isMuted();
+            throw std::runtime_error("command failed");
+        }
+    });
+    EXPECT_NE(runOnTestThread([&] { cases.testPlayback(files); }), 0);
+    EXPECT_TRUE(muted_at_failure);
+    EXPECT_FALSE(controller()->isMuted());
 }
