@@ -1,9 +1,7 @@
-#include "Source/Test/KvSelfTestApplication.h"
+#include "Source/Test/AutomatedTest/TestCases/KvTestCasesApplication.h"
 
-#include "Components/AudioController/KvIAudioController.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Playback.h"
-#include "Test/TestData/KvTestingDataFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -54,40 +52,7 @@ TEST(KvAutomatedTestCasesPlaybackTest, AnEmptySideGetsPositionZeroThroughout)
 
 // ---- The cases on the application in-process ----
 
-namespace
-{
-using KV::Test::Util::KvTestDataLocation;
-using KV::Test::Util::KvTestingDataFiles;
-using KV::Test::Util::KvTestingPaths;
-
-// The tone files of the fixture as a data set below the cloud root.
-class KvAutomatedTestCasesPlaybackRun : public KV::Test::KvSelfTestApplication
-{
-protected:
-    void SetUp() override
-    {
-        KvSelfTestApplication::SetUp();
-        m_saved_root = KvTestingPaths::NextCloudRoot;
-        KvTestingPaths::setNextCloudRoot(m_components.home().getFullPathName().toStdString());
-    }
-    void TearDown() override
-    {
-        m_executor->setBeforeCommandHook({});
-        KvTestingPaths::setNextCloudRoot(m_saved_root);
-        KvSelfTestApplication::TearDown();
-    }
-
-    KvTestingDataFiles toneSet(const std::vector<std::string>& names, int samples)
-    {
-        toneFiles(names, samples);
-        return KvTestingDataFiles("tones", KvTestDataLocation::CloudRoot, "audio", names);
-    }
-
-    static KvIAudioController* controller() { return InterfaceManager().getInterface<KvIAudioController>(); }
-
-    std::string m_saved_root;
-};
-} // namespace
+using KvAutomatedTestCasesPlaybackRun = KV::Test::KvTestCasesApplication;
 
 TEST_F(KvAutomatedTestCasesPlaybackRun, ThePlayheadEndsOnTheFirstSideAtItsCountOverNinetyNine)
 {
