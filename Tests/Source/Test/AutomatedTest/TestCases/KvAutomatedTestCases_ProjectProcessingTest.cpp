@@ -47,7 +47,10 @@ protected:
 };
 } // namespace
 
-TEST_F(KvAutomatedTestCasesProjectProcessingRun, EveryAnswerToTheSaveQuestionOnASetOfThreeFiles)
+// The longest run on its own, so that it has a time-out of its own.
+using KvAutomatedTestCasesProjectProcessingAnswers = KvAutomatedTestCasesProjectProcessingRun;
+
+TEST_F(KvAutomatedTestCasesProjectProcessingAnswers, EveryAnswerToTheSaveQuestionOnASetOfThreeFiles)
 {
     // With three files, a loaded project of one of them keeps one track on
     // Cancel: the check compares with what the project held before.
