@@ -100,7 +100,7 @@ ProjectProcessingTableShape projectProcessingTableShape(const juce::File& file)
 
 void KvAutomatedTestCases_ProjectProcessing::verifyLoadedVersionFile(const juce::File& file)
 {
-    KV_LOG(Debug, Test, "Loaded project file of an older version: " << file);
+    KV_LOG(Debug, Test, "Loaded project file of an older version: " << file.getFullPathName().toStdString());
     verifyIdle();
     auto& helper = *m_helper;
     const auto shape = projectProcessingTableShape<KV::Test::Util::KvTestDataCatalogue>(file);
