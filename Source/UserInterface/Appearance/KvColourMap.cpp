@@ -7,6 +7,7 @@
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Logging/KvLog.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI
@@ -54,7 +55,13 @@ void KvColourMap::generateMaps()
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
     if (!lock.tryLock(AccessType::Read))
     {
-        KV_ASSERT(!"Try Lock Failed");
+        // The writer that announced the change may still hold the lock, which
+        // the message thread never waits for: build again shortly.
+        KV_LOG(Debug, General, "Try Lock Failed: the colour tables are built again shortly.");
+        juce::Timer::callAfterDelay(retry_ms, [alive = std::weak_ptr<KvColourMap*>(m_alive)] {
+            if (const auto self = alive.lock())
+                (*self)->generateMaps();
+        });
         return;
     }
     readRanges(lock.getAccess());

@@ -12,6 +12,7 @@
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Logging/KvLog.h"
 #include "UserInterface/Appearance/KvLayout.h"
 #include "Utilities/KvAssertUtils.h"
 
@@ -84,8 +85,17 @@ bool KvRecordSection::readGrooveLayout()
 
 void KvRecordSection::updateGrooveLayout()
 {
-    if (!readGrooveLayout())
-        KV_ASSERT(!"Try Lock Failed");
+    if (readGrooveLayout())
+        return;
+    // The writer that announced the change may still hold the lock, which
+    // the message thread never waits for: read again shortly.
+    KV_LOG(Debug, RecordSection, "Try Lock Failed: the groove layout is read again shortly.");
+    juce::Timer::callAfterDelay(layout_retry_ms, [self = juce::Component::SafePointer<KvRecordSection>(this)] {
+        if (self == nullptr)
+            return;
+        self->updateGrooveLayout();
+        self->update();
+    });
 }
 
 void KvRecordSection::update()

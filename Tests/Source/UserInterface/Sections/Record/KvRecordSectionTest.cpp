@@ -281,8 +281,8 @@ TEST_F(KvRecordSectionTest, LayoutSettingsChangeOnlyWithoutGroove)
 }
 
 // Another thread holds the write lock: nothing changes and nothing waits
-// (the lock guard of the fixture stays silent); the layout read reports
-// its failed try.
+// (the lock guard of the fixture stays silent); the layout is read again
+// once the lock is free.
 TEST_F(KvRecordSectionTest, BusyProjectDataChangesNothing)
 {
     ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(44100.0));
@@ -309,7 +309,10 @@ TEST_F(KvRecordSectionTest, BusyProjectDataChangesNothing)
         EXPECT_FLOAT_EQ(section().getLeadInStartDiameter(), 292.6f);
         EXPECT_EQ(m_view->renderer.getVertices().size(), vertices);
     }
-    EXPECT_EQ(log.count("Try Lock Failed"), 1);
+    // No failed check (a throwing check mode would end an unattended run):
+    // the layout is read again once the lock is free.
+    EXPECT_EQ(log.count("Assertion occurred"), 0);
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return section().getLeadInStartDiameter() == 172.2f; }));
     section().update();
     EXPECT_NE(section().getDiscAngle(), disc);
 }
