@@ -11,6 +11,7 @@
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_TrackProcessing.h"
 
 // ProjectProcessing
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_ProjectProcessing.h"
 
 // GrooveProcessing
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_GrooveProcessing.h"
@@ -21,6 +22,7 @@
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Settings.h"
 
 // Playback
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Playback.h"
 
 // FunctionalityTest
 
@@ -58,6 +60,7 @@ void KvAutomatedTestCaseRegistry::createTestCases()
     add<KvAutomatedTestCases_TrackProcessing>(TestCasesId::TrackProcessing);
 
     // ProjectProcessing
+    add<KvAutomatedTestCases_ProjectProcessing>(TestCasesId::ProjectProcessing);
 
     // GrooveProcessing
     add<KvAutomatedTestCases_GrooveProcessing>(TestCasesId::GrooveProcessing);
@@ -68,6 +71,7 @@ void KvAutomatedTestCaseRegistry::createTestCases()
     add<KvAutomatedTestCases_Settings>(TestCasesId::Settings);
 
     // Playback
+    add<KvAutomatedTestCases_Playback>(TestCasesId::Playback);
 
     // FunctionalityTest
 
