@@ -17,6 +17,7 @@
 #include "Test/TestData/KvTestingPaths.h"
 #include "Test/Utilities/KvTestVerify.h"
 
+#include <optional>
 #include <vector>
 
 namespace KV::Test::AutomatedTest
@@ -67,34 +68,14 @@ void KvAutomatedTestCases_ProjectProcessing::testAllProjectFileVersions()
 namespace
 {
 // The tracks of each side that loading `file` must give, from the test data
-// generator's table of project files; `listed` is false for a file the table
-// does not hold. Without such a table (`known` false) a load must at least
-// give tracks.
-struct ProjectProcessingTableShape
+// generator's table of project files; empty when the table does not hold it.
+std::optional<std::vector<int>> projectProcessingTableShape(const juce::File& file)
 {
-    bool known = false;
-    bool listed = false;
-    std::vector<int> tracks_per_side;
-};
-
-template <class Catalogue>
-ProjectProcessingTableShape projectProcessingTableShape(const juce::File& file)
-{
-    ProjectProcessingTableShape shape;
-    if constexpr (requires { Catalogue::projectFiles(); })
-    {
-        shape.known = true;
-        const juce::File root{juce::String(KV::Test::Util::KvTestingPaths::getNextCloudRoot())};
-        for (const auto& entry : Catalogue::projectFiles())
-        {
-            if (root.getChildFile(juce::String(entry.relativePath())) == file)
-            {
-                shape.listed = true;
-                shape.tracks_per_side = entry.tracksPerSide();
-            }
-        }
-    }
-    return shape;
+    const juce::File root{juce::String(KV::Test::Util::KvTestingPaths::getNextCloudRoot())};
+    for (const auto& entry : KV::Test::Util::KvTestDataCatalogue::projectFiles())
+        if (root.getChildFile(juce::String(entry.relativePath())) == file)
+            return entry.tracksPerSide();
+    return std::nullopt;
 }
 } // namespace
 
@@ -103,17 +84,13 @@ void KvAutomatedTestCases_ProjectProcessing::verifyLoadedVersionFile(const juce:
     KV_LOG(Debug, Test, "Loaded project file of an older version: " << file.getFullPathName().toStdString());
     verifyIdle();
     auto& helper = *m_helper;
-    const auto shape = projectProcessingTableShape<KV::Test::Util::KvTestDataCatalogue>(file);
-    if (!shape.known)
-    {
-        // A file that did not load leaves the new, empty project.
-        KvTestVerify::verify(helper.getNumFilesOfAllSides() > 0);
+    const auto shape = projectProcessingTableShape(file);
+    KvTestVerify::verify(shape.has_value());
+    if (!shape)
         return;
-    }
-    KvTestVerify::verify(shape.listed);
-    KvTestVerify::verify(helper.getNumSides() == static_cast<int>(shape.tracks_per_side.size()));
-    for (int side = 0; side < static_cast<int>(shape.tracks_per_side.size()) && side < helper.getNumSides(); ++side)
-        KvTestVerify::verify(helper.getNumFiles(side) == shape.tracks_per_side[static_cast<std::size_t>(side)]);
+    KvTestVerify::verify(helper.getNumSides() == static_cast<int>(shape->size()));
+    for (int side = 0; side < static_cast<int>(shape->size()) && side < helper.getNumSides(); ++side)
+        KvTestVerify::verify(helper.getNumFiles(side) == (*shape)[static_cast<std::size_t>(side)]);
 }
 
 void KvAutomatedTestCases_ProjectProcessing::runCheck(const juce::File& project_file,
