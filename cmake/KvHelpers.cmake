@@ -149,9 +149,11 @@ endfunction()
 # One GoogleTest executable; each fixture becomes a CTest test with a hard
 # time-out and the suite's name as label. CONCURRENCY suites are also built
 # and run under ThreadSanitizer (the ThreadSanitizer build holds only those).
-# Fixtures sharing a RESOURCE_LOCK never run at the same time.
+# Fixtures sharing a RESOURCE_LOCK never run at the same time. TEST_DATA names
+# the folder of the generated self-test data: the fixtures run after the
+# generator and find it in KV_SELFTEST_DATA.
 function(kv_add_test_suite name)
-  cmake_parse_arguments(ARG "CONCURRENCY" "TIMEOUT;RESOURCE_LOCK" "DIRS;EXCLUDE;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "CONCURRENCY" "TIMEOUT;RESOURCE_LOCK;TEST_DATA" "DIRS;EXCLUDE;LINKS" ${ARGN})
   if(KV_CONCURRENCY_SUITES_ONLY AND NOT ARG_CONCURRENCY)
     return()
   endif()
@@ -181,6 +183,7 @@ function(kv_add_test_suite name)
     COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=$<TARGET_FILE:${target}>" "-DOUTPUT=${fixtures}"
             "-DSUITE=${name}" "-DTIMEOUT=${ARG_TIMEOUT}" "-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}"
             "-DRESOURCE_LOCK=${ARG_RESOURCE_LOCK}"
+            "-DFIXTURES_REQUIRED=$<$<BOOL:${ARG_TEST_DATA}>:kv_testdata>" "-DTEST_DATA=${ARG_TEST_DATA}"
             -P "${CMAKE_SOURCE_DIR}/cmake/KvListFixtures.cmake"
     VERBATIM)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")

@@ -2,7 +2,8 @@
 # CTest test per fixture (GoogleTest test suite). Each fixture runs in one
 # process: a sanitizer program spends one to two seconds starting and checking
 # for leaks at exit, which per test would cost more than most tests themselves.
-# Variables: PROGRAM, OUTPUT, SUITE, TIMEOUT, WORKING_DIRECTORY, RESOURCE_LOCK (may be empty).
+# Variables: PROGRAM, OUTPUT, SUITE, TIMEOUT, WORKING_DIRECTORY, RESOURCE_LOCK,
+# FIXTURES_REQUIRED and TEST_DATA (the last three may be empty).
 set(ENV{ASAN_OPTIONS} "detect_leaks=0")
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 120)
@@ -13,6 +14,12 @@ string(REPLACE "\n" ";" lines "${listing}")
 set(lock "")
 if(RESOURCE_LOCK)
   set(lock " RESOURCE_LOCK ${RESOURCE_LOCK}")
+endif()
+if(FIXTURES_REQUIRED)
+  string(APPEND lock " FIXTURES_REQUIRED ${FIXTURES_REQUIRED}")
+endif()
+if(TEST_DATA)
+  string(APPEND lock " ENVIRONMENT [==[KV_SELFTEST_DATA=${TEST_DATA}]==]")
 endif()
 set(script "")
 foreach(line IN LISTS lines)

@@ -231,7 +231,7 @@ TEST_F(KvAutomatedTestRunnerTest, AFailedSuiteStillPutsTheApplicationBack)
     EXPECT_EQ(run(run_parameters), KV::ErrorHandling::ErrorCode::Test::AutomatedTestFailed);
     EXPECT_FALSE(testManager()->isTestRunning());
     EXPECT_TRUE(KV::Test::waitUntil([] { return cpu().getNumBusyThreads() == 0; }));
-    EXPECT_EQ(cpu().getNumMaxCpuCores(), KV::Test::KvTestingCpuUtil::getAvailableCoreCount());
+    EXPECT_FALSE(cpu().isCpuCoresRestricted());
     EXPECT_FALSE(KV::Config::findConfigItem<24>()->get());
     EXPECT_TRUE(testManager()->isShowProgressBar());
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] {

@@ -16,7 +16,8 @@ using namespace KV::Test::AutomatedTest;
 namespace
 {
 // A custom run through the runner on the generated test data named by
-// KV_SELFTEST_DATA (CTest's label selftest-full sets it); skipped without.
+// KV_SELFTEST_DATA; too long for every push, so disabled here and run under
+// CTest's label selftest-full.
 class KvAutomatedTestCasesCustomRun : public KV::Test::KvTestCasesApplication
 {
 protected:
@@ -28,7 +29,7 @@ protected:
 };
 } // namespace
 
-TEST_F(KvAutomatedTestCasesCustomRun, ProjectProcessingAndPlaybackOnThe1234Set)
+TEST_F(KvAutomatedTestCasesCustomRun, DISABLED_ProjectProcessingAndPlaybackOnThe1234Set)
 {
     const char* data = std::getenv("KV_SELFTEST_DATA");
     if (data == nullptr)

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,7 +19,6 @@
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_InternalTests.h"
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_TrackProcessing.h"
 #include "Test/TestData/KvTestData.h"
-#include "Test/TestData/KvTestDataGenerator.h"
 #include "Test/TestData/KvTestingPaths.h"
 
 namespace
@@ -35,15 +35,15 @@ class KvAutomatedTestCasesInProcessTest : public KV::Test::KvSelfTestApplication
 protected:
     static constexpr auto run_bound = std::chrono::seconds(1200);
 
+    // The test data the CTest fixture generated (KV_SELFTEST_DATA).
     static void SetUpTestSuite()
     {
-        cloudRoot() = juce::File::createTempFile("kv_selftest_cases");
-        cloudRoot().createDirectory();
-        generationError() =
-            KV::Test::Util::KvTestDataGenerator::generate(cloudRoot(), KV::Test::Util::KvTestDataCatalogue::Profile::Ci);
+        const char* data = std::getenv("KV_SELFTEST_DATA");
+        if (data == nullptr || !juce::File(data).isDirectory())
+            generationError() = "KV_SELFTEST_DATA names no generated test data";
+        else
+            cloudRoot() = juce::File(data);
     }
-
-    static void TearDownTestSuite() { cloudRoot().deleteRecursively(); }
 
     static juce::File& cloudRoot()
     {
