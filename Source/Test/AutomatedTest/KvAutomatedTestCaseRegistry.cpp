@@ -21,12 +21,14 @@
 // Playback
 
 // FunctionalityTest
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_FunctionalityTest.h"
 
 // Internal
 
 // Custom
 
 // Presets
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Presets.h"
 
 // Dialogs
 
@@ -64,12 +66,14 @@ void KvAutomatedTestCaseRegistry::createTestCases()
     // Playback
 
     // FunctionalityTest
+    add<KvAutomatedTestCases_FunctionalityTest>(TestCasesId::FunctionalityTest);
 
     // Internal
 
     // Custom
 
     // Presets
+    add<KvAutomatedTestCases_Presets>(TestCasesId::Presets);
 
     // Dialogs
 }

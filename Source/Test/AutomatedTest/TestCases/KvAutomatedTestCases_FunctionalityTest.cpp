@@ -73,6 +73,9 @@ void KvAutomatedTestCases_FunctionalityTest::stepPresets()
 {
     KvAutomatedTestCases_Presets presets;
     presets.shortTest();
+    // A failure after one of its test methods is kept in the local object:
+    // it fails this course before the object goes.
+    presets.rethrowPendingFailure();
 }
 
 void KvAutomatedTestCases_FunctionalityTest::stepDeleteTracks(juce::Array<juce::File> files)
