@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "Source/Test/InProcess/KvSelfTestInProcess.h"
+#include "Source/Test/KvSelfTestApplication.h"
 #include "Support/KvLogCapture.h"
-#include "Test/AutomatedTest/KvAutomatedTestCaseExecutor.h"
-#include "Test/AutomatedTest/KvAutomatedTestHelper.h"
-#include "Test/AutomatedTest/KvIAutomatedTestFactory.h"
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_FunctionalityTest.h"
-#include "Test/AutomatedTest/TestCommands/KvTestCommandNewProject.h"
 #include "Test/TestData/KvTestData.h"
+#include "Test/TestData/KvTestDataCatalogue.h"
+#include "Test/TestData/KvTestDataGenerator.h"
+#include "Test/TestData/KvTestingPaths.h"
 
 namespace
 {
@@ -43,36 +42,49 @@ KvTestingDataFiles functionalityFirstFiles(int count)
                               TestData::AudioFiles48_24_wav.m_folder, files);
 }
 
-class KvFunctionalityTestInProcessTest : public KV::Test::KvSelfTestInProcess
+// The application in-process with a test-data folder of its own holding the
+// generated 1234 set (ci lengths), and the functionality cases.
+class KvAutomatedTestCasesFunctionalityTest : public KV::Test::KvSelfTestApplication
 {
 protected:
-    KvFunctionalityTestInProcessTest() { EXPECT_TRUE(generateSet(TestData::AudioFiles48_24_wav)); }
+    void SetUp() override
+    {
+        KvSelfTestApplication::SetUp();
+        const juce::File cloud = m_components.home().getChildFile("TestData");
+        for (const auto& file : KV::Test::Util::KvTestDataCatalogue::audioFiles())
+            if (file.set == &TestData::AudioFiles48_24_wav)
+                ASSERT_EQ(KV::Test::Util::KvTestDataGenerator::generateFile(
+                              cloud, file, KV::Test::Util::KvTestDataCatalogue::Profile::Ci),
+                          "");
+        KV::Test::Util::KvTestingPaths::setNextCloudRoot(cloud.getFullPathName().toStdString());
+        m_functionality = std::make_unique<KvAutomatedTestCases_FunctionalityTest>();
+    }
+    void TearDown() override
+    {
+        m_functionality.reset();
+        KV::Test::Util::KvTestingPaths::setNextCloudRoot("");
+        KvSelfTestApplication::TearDown();
+    }
 
-    KvAutomatedTestCases_FunctionalityTest m_functionality;
-    KV::Test::AutomatedTest::KvIAutomatedTestFactory& m_factory =
-        *InterfaceManager().getInterface<KV::Test::AutomatedTest::KvIAutomatedTestFactory>();
-    KV::Test::AutomatedTest::KvAutomatedTestHelper& m_helper = *m_factory.getTestHelper();
+    std::unique_ptr<KvAutomatedTestCases_FunctionalityTest> m_functionality;
 };
 
 // The fill step adds the whole set until side 0 holds at least four tracks:
 // four passes for one file, two for two or three, one for four or more;
 // then every side is asked for, the tracks shuffled and a new project made.
-TEST_F(KvFunctionalityTestInProcessTest, FillStepAddsTheSetUntilSideZeroHoldsFourTracks)
+TEST_F(KvAutomatedTestCasesFunctionalityTest, FillStepAddsTheSetUntilSideZeroHoldsFourTracks)
 {
     const std::vector<std::pair<int, int>> passes_by_files = {{1, 4}, {2, 2}, {3, 2}, {4, 1}, {7, 1}};
     for (const auto& [files, passes] : passes_by_files)
     {
         // Each row starts on a new project, as the course does.
-        EXPECT_EQ(runOnSelfTestThread([&] {
-                      m_factory.getTestCaseExecutor()->runTest<KV::Test::AutomatedTest::KvTestCommandNewProject>();
-                  }),
-                  0);
+        EXPECT_EQ(runOnTestThread([&] { m_executor->runTest<KV::Test::AutomatedTest::KvTestCommandNewProject>(); }), 0);
         KV::Test::KvLogCapture log;
         int tracks_after_fill = -1;
-        EXPECT_EQ(runOnSelfTestThread([&, count = files] {
+        EXPECT_EQ(runOnTestThread([&, count = files] {
                       const auto set = functionalityFirstFiles(count);
-                      m_functionality.stepFillAndShuffle(set.getFiles());
-                      tracks_after_fill = m_helper.getNumFilesOfAllSides();
+                      m_functionality->stepFillAndShuffle(set.getFiles());
+                      tracks_after_fill = m_helper->getNumFilesOfAllSides();
                   }),
                   0)
             << files << " files";
@@ -85,24 +97,25 @@ TEST_F(KvFunctionalityTestInProcessTest, FillStepAddsTheSetUntilSideZeroHoldsFou
 
 // The whole course on a set of two files: every check of the course holds,
 // and it ends on a new empty project with the saved test project left behind.
-TEST_F(KvFunctionalityTestInProcessTest, TheCoursePassesAndEndsOnANewProject)
+TEST_F(KvAutomatedTestCasesFunctionalityTest, TheCoursePassesAndEndsOnANewProject)
 {
     int sides = 0;
     int tracks = -1;
     bool saved = false;
     juce::File project_file;
-    EXPECT_EQ(runOnSelfTestThread([&] {
-                  m_functionality.shortTest(functionalityFirstFiles(2));
-                  sides = m_helper.getNumSides();
-                  tracks = m_helper.getNumFilesOfAllSides();
-                  saved = m_helper.isProjectSaved();
-                  project_file = m_helper.getTestProjectFile();
-              }),
+    EXPECT_EQ(runOnTestThread([&] {
+                  m_functionality->shortTest(functionalityFirstFiles(2));
+                  sides = m_helper->getNumSides();
+                  tracks = m_helper->getNumFilesOfAllSides();
+                  saved = m_helper->isProjectSaved();
+                  project_file = m_helper->getTestProjectFile();
+              },
+                              std::chrono::seconds(600)),
               0);
     EXPECT_EQ(sides, 1);
     EXPECT_EQ(tracks, 0);
     EXPECT_TRUE(saved);
     EXPECT_TRUE(project_file.existsAsFile());
-    EXPECT_FALSE(m_functionality.hasPendingFailure());
+    EXPECT_FALSE(m_functionality->hasPendingFailure());
 }
 } // namespace
