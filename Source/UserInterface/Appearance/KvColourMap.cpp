@@ -7,6 +7,7 @@
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Logging/KvLog.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI
@@ -54,7 +55,9 @@ void KvColourMap::generateMaps()
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
     if (!lock.tryLock(AccessType::Read))
     {
-        KV_ASSERT(!"Try Lock Failed");
+        // A busy lock is no fault on the message thread: the tables stay
+        // until the next change, and no assertion mode makes an error of it.
+        KV_LOG(Warning, General, "KvColourMap::generateMaps: Try Lock Failed, tables kept.");
         return;
     }
     readRanges(lock.getAccess());

@@ -13,6 +13,7 @@
 #include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "UserInterface/Appearance/KvLayout.h"
+#include "Logging/KvLog.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI
@@ -84,8 +85,10 @@ bool KvRecordSection::readGrooveLayout()
 
 void KvRecordSection::updateGrooveLayout()
 {
+    // A busy lock is no fault on the message thread: the cached layout stays
+    // until the next change, and no assertion mode makes an error of it.
     if (!readGrooveLayout())
-        KV_ASSERT(!"Try Lock Failed");
+        KV_LOG(Warning, RecordSection, "updateGrooveLayout: Try Lock Failed, layout kept.");
 }
 
 void KvRecordSection::update()

@@ -9,6 +9,7 @@
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectData/ProjectSettings/KvSettingsMessages.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvUITest.h"
@@ -170,8 +171,9 @@ TEST_F(KvColourMapTest, NonFiniteValuesGiveAnEndOfTheScale)
     EXPECT_TRUE(near(map.getLandColour(inf), low, 0.002f));
 }
 
-// Another thread holds the write lock: the rebuild is reported and the
-// tables stay as they were, and the lookups go on working.
+// Another thread holds the write lock: the rebuild is skipped and logged
+// (a busy lock is no fault, so no assertion mode turns it into an error),
+// the tables stay as they were, and the lookups go on working.
 TEST_F(KvColourMapTest, AFailedTryLockKeepsTheTables)
 {
     KvColourMap map;
@@ -181,8 +183,10 @@ TEST_F(KvColourMapTest, AFailedTryLockKeepsTheTables)
     {
         KV::Test::KvProjectDataLockHolder writer(AccessType::Write);
         ASSERT_TRUE(writer.isHeld());
-        EXPECT_TRUE(KV::Util::expectAssertion(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
-                                              [&] { map.generateMaps(); }));
+        KV::Test::KvLogCapture log;
+        EXPECT_FALSE(KV::Util::expectAssertion(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
+                                               [&] { map.generateMaps(); }));
+        EXPECT_TRUE(log.contains("Try Lock Failed"));
         EXPECT_EQ(map.getTable(KvAnalysisParameter::Land).size(), 1024u);
         EXPECT_TRUE(near(map.getLandColour(0.01f), high));
         EXPECT_TRUE(near(map.getVelocityColour(5.0f), mid));

@@ -16,6 +16,7 @@
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvColourMap.h"
+#include "Utilities/KvAssertUtils.h"
 #include "Support/KvAnalysisRecordsFixture.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Source/UserInterface/Sections/Record/KvRecordTestSupport.h"
@@ -302,7 +303,9 @@ TEST_F(KvRecordSectionTest, BusyProjectDataChangesNothing)
         KV::Test::KvProjectDataLockHolder holder(KV::ProjectHandling::AccessType::Write);
         ASSERT_TRUE(holder.isHeld());
         section().update();
-        section().updateGrooveLayout();
+        // A busy lock is no fault: no assertion mode makes an error of it.
+        EXPECT_FALSE(KV::Util::expectAssertion(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
+                                               [&] { section().updateGrooveLayout(); }));
         m_view->renderer.loadData(KV::Data::KvAnalysisParameter::Width);
         EXPECT_EQ(section().getDiscAngle(), disc);
         EXPECT_EQ(section().getToneArmAngle(), arm);
