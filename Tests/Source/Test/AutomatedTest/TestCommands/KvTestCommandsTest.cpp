@@ -9,6 +9,7 @@
 #include "Test/AutomatedTest/TestCommands/KvTestCommandAddFiles.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandAddSide.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandAddSides.h"
+#include "Test/AutomatedTest/TestCommands/KvTestCommandClearGroove.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandDeleteTrack.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandGenerateGroove.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandLoadProject.h"
@@ -18,6 +19,7 @@
 #include "Test/AutomatedTest/TestCommands/KvTestCommandStartAndCancelGrooveProcessing.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandTogglePlayback.h"
 
+#include "Support/KvLogCapture.h"
 #include "Utilities/KvFile.h"
 
 #include <sys/stat.h>
@@ -290,4 +292,23 @@ TEST_F(KvTestCommandsTest, ShuffleTracksOnAProjectWithoutTracksMovesNothing)
     ASSERT_EQ(runOnTestThread([&] { m_executor->runTest<KvTestCommandShuffleTracks>(); }), 0);
     pumpMessageLoopFor(std::chrono::milliseconds(30));
     EXPECT_TRUE(recorder.moves().empty());
+}
+
+TEST_F(KvTestCommandsTest, ClearGrooveReportsItsUseBeforeItClears)
+{
+    const auto files = toneFiles({"one.wav"}, 44100);
+    auto* state = InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectState>();
+    using KV::ProjectHandling::ProjectStateFlags;
+    ASSERT_EQ(runOnTestThread([&] {
+                  m_executor->runTest<KvTestCommandAddFiles>(files);
+                  m_executor->runTest<KvTestCommandGenerateGroove>();
+              }),
+              0);
+    ASSERT_TRUE(state->hasFlags(ProjectStateFlags::HasGrooveData));
+    KV::Test::KvLogCapture log;
+    // With assertions that only report, the command goes on and clears.
+    ASSERT_EQ(runOnTestThread([&] { m_executor->runTest<KvTestCommandClearGroove>(); }), 0);
+    EXPECT_EQ(log.count("Command is not allowed to be used any more."), 1);
+    EXPECT_TRUE(pumpMessageLoopUntil([state] { return !state->hasFlags(ProjectStateFlags::HasGrooveData); }));
+    EXPECT_EQ(KvAutomatedTestHelper::getStateId(), StateId::DiscLayout);
 }
