@@ -1,8 +1,6 @@
 #include "Components/Presets/detail/KvPresetHandler.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
-#include "Infrastructure/ErrorHandler/KvError.h"
-#include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Source/Components/Presets/KvPresetTestEnvironment.h"
 #include "Source/Test/KvSelfTestSupport.h"
@@ -231,21 +229,6 @@ public:
     std::function<void()> m_new_project;
 };
 
-// The error code a failed check raised while the action ran (0: none).
-int presetsCasesRaisedCode(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const KV::ErrorHandling::KvError& error)
-    {
-        KV::ErrorHandling::KvErrorHandler::getErrorDataByCode(true, error.getErrorCode());
-        return error.getErrorCode();
-    }
-    return 0;
-}
-
 std::vector<std::string> presetsCasesNames(KV::Preset::KvIPresetHandler& handler, PresetType type)
 {
     std::vector<std::string> names;
@@ -325,7 +308,7 @@ TEST_F(KvAutomatedTestCasesPresetsTest, EachHandlerFaultFailsTheTestThatChecksIt
             handler.m_fault = row.fault;
             auto& under_test = cases(handler);
             const bool expected_failure = method == 0 ? row.apply_fails : method == 1 ? row.default_fails : row.bulk_fails;
-            const int code = presetsCasesRaisedCode([&] {
+            const int code = KV::Test::raisedErrorCode([&] {
                 if (method == 0)
                     under_test.applyAllFactoryPresets();
                 else if (method == 1)
@@ -415,7 +398,7 @@ TEST_F(KvAutomatedTestCasesPresetsTest, ShortTestRestoresTheDefaultOfItsStartOnE
     PresetsCasesFakeHandler failing;
     failing.m_fault = PresetsCasesFault::DeleteDoesNothing;
     auto& failing_cases = cases(failing);
-    EXPECT_EQ(presetsCasesRaisedCode([&] { failing_cases.shortTest(); }), TestFailedCode);
+    EXPECT_EQ(KV::Test::raisedErrorCode([&] { failing_cases.shortTest(); }), TestFailedCode);
     EXPECT_EQ(failing.defaultName(), "Factory B");
     ASSERT_FALSE(failing.m_defaults_set.empty());
     EXPECT_EQ(failing.m_defaults_set.back()->getName(), "Factory B");
@@ -470,7 +453,7 @@ TEST_F(KvAutomatedTestCasesPresetsTest, ARunAgainstTheRealHandlerPassesAndLeaves
     int code = -1;
     {
         KV::Test::KvBoundedThread run([&] {
-            code = presetsCasesRaisedCode([&] {
+            code = KV::Test::raisedErrorCode([&] {
                 m_cases->run(std::make_shared<KV::Test::AutomatedTest::KvTestExecutionParameters>(
                     KV::Test::AutomatedTest::TestType::CustomTest));
             });
