@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "Source/Test/KvSelfTestApplication.h"
 #include "Support/KvLogCapture.h"
+#include "Support/UI/KvChildProcess.h"
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_FunctionalityTest.h"
 #include "Test/TestData/KvTestData.h"
 #include "Test/TestData/KvTestDataCatalogue.h"
@@ -118,4 +122,22 @@ TEST_F(KvAutomatedTestCasesFunctionalityTest, TheCoursePassesAndEndsOnANewProjec
     EXPECT_TRUE(project_file.existsAsFile());
     EXPECT_FALSE(m_functionality->hasPendingFailure());
 }
+// The hash reference project of the generated test data loads, its groove
+// run ends, and side 0 gives the digests stored with the test data. (Present
+// once those digests are; the generator is the test data's own program.)
+#if __has_include("Test/TestData/KvHashReference.h") && defined(KV_TESTDATA_GENERATOR_PATH)
+TEST_F(KvAutomatedTestCasesFunctionalityTest, TheHashReferenceProjectGivesTheStoredDigests)
+{
+    const juce::File data = m_components.home().getChildFile("GeneratedTestData");
+    {
+        KV::Test::KvChildProcess generator({KV_TESTDATA_GENERATOR_PATH, "ci", data.getFullPathName().toStdString()});
+        ASSERT_TRUE(generator.started());
+        const auto status = generator.waitForExit(std::chrono::minutes(5));
+        ASSERT_TRUE(status.has_value());
+        ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    }
+    KV::Test::Util::KvTestingPaths::setNextCloudRoot(data.getFullPathName().toStdString());
+    EXPECT_EQ(runOnTestThread([&] { m_functionality->checkHashReference(); }, std::chrono::seconds(600)), 0);
+}
+#endif
 } // namespace
