@@ -55,9 +55,13 @@ void KvColourMap::generateMaps()
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
     if (!lock.tryLock(AccessType::Read))
     {
-        // A busy lock is no fault on the message thread: the tables stay
-        // until the next change, and no assertion mode makes an error of it.
-        KV_LOG(Warning, General, "KvColourMap::generateMaps: Try Lock Failed, tables kept.");
+        // The writer that announced the change may still hold the lock, which
+        // the message thread never waits for: build again shortly.
+        KV_LOG(Debug, General, "Try Lock Failed: the colour tables are built again shortly.");
+        juce::Timer::callAfterDelay(retry_ms, [alive = std::weak_ptr<KvColourMap*>(m_alive)] {
+            if (const auto self = alive.lock())
+                (*self)->generateMaps();
+        });
         return;
     }
     readRanges(lock.getAccess());

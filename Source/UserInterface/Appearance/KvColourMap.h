@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Components/ProjectData/Issues/KvAnalysisParameter.h"
@@ -52,8 +53,10 @@ public:
     const std::vector<RgbColour>& getTable(KV::Data::KvAnalysisParameter parameter) const;
 
     // Reads the ranges under a read try-lock (or the lock this thread holds)
-    // and builds all four tables; a failed try-lock keeps what was there.
+    // and builds all four tables; a failed try-lock keeps what was there and
+    // tries again after retry_ms on the message thread.
     void generateMaps();
+    static constexpr int retry_ms = 20;
     void generateWidthMap();
     void generateDepthMap();
     void generateLandMap();
@@ -86,5 +89,7 @@ private:
     std::vector<RgbColour> m_velocity_map;
     std::vector<RgbColour> m_depth_map;
     std::vector<RgbColour> m_land_map;
+    // A retry still queued does nothing once the map is gone.
+    std::shared_ptr<KvColourMap*> m_alive = std::make_shared<KvColourMap*>(this);
 };
 } // namespace KV::UI

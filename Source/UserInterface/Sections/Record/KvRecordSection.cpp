@@ -12,8 +12,8 @@
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
-#include "UserInterface/Appearance/KvLayout.h"
 #include "Logging/KvLog.h"
+#include "UserInterface/Appearance/KvLayout.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI
@@ -85,10 +85,17 @@ bool KvRecordSection::readGrooveLayout()
 
 void KvRecordSection::updateGrooveLayout()
 {
-    // A busy lock is no fault on the message thread: the cached layout stays
-    // until the next change, and no assertion mode makes an error of it.
-    if (!readGrooveLayout())
-        KV_LOG(Warning, RecordSection, "updateGrooveLayout: Try Lock Failed, layout kept.");
+    if (readGrooveLayout())
+        return;
+    // The writer that announced the change may still hold the lock, which
+    // the message thread never waits for: read again shortly.
+    KV_LOG(Debug, RecordSection, "Try Lock Failed: the groove layout is read again shortly.");
+    juce::Timer::callAfterDelay(layout_retry_ms, [self = juce::Component::SafePointer<KvRecordSection>(this)] {
+        if (self == nullptr)
+            return;
+        self->updateGrooveLayout();
+        self->update();
+    });
 }
 
 void KvRecordSection::update()

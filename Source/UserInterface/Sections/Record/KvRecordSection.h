@@ -57,8 +57,10 @@ public:
 
     // Disc and arm angles from the play position; the repaint is queued.
     void update();
-    // Rotation per groove sample and the lead-in diameter from the settings.
+    // Rotation per groove sample and the lead-in diameter from the settings;
+    // while the project data are busy, read again after layout_retry_ms.
     void updateGrooveLayout();
+    static constexpr int layout_retry_ms = 20;
 
     void paint(juce::Graphics& g) override;
     void focusOfChildComponentChanged(FocusChangeType cause) override;

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectData/ProjectSettings/KvSettingsMessages.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
-#include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvUITest.h"
@@ -171,10 +171,11 @@ TEST_F(KvColourMapTest, NonFiniteValuesGiveAnEndOfTheScale)
     EXPECT_TRUE(near(map.getLandColour(inf), low, 0.002f));
 }
 
-// Another thread holds the write lock: the rebuild is skipped and logged
-// (a busy lock is no fault, so no assertion mode turns it into an error),
-// the tables stay as they were, and the lookups go on working.
-TEST_F(KvColourMapTest, AFailedTryLockKeepsTheTables)
+// Another thread holds the write lock: the tables stay as they were, the
+// lookups go on working, and the rebuild comes once the lock is free. A
+// busy lock is no failed check (in a throwing check mode it would end an
+// unattended run).
+TEST_F(KvColourMapTest, AFailedTryLockKeepsTheTablesUntilTheLockIsFree)
 {
     KvColourMap map;
     ASSERT_EQ(map.getTable(KvAnalysisParameter::Land).size(), 1024u);
@@ -183,16 +184,25 @@ TEST_F(KvColourMapTest, AFailedTryLockKeepsTheTables)
     {
         KV::Test::KvProjectDataLockHolder writer(AccessType::Write);
         ASSERT_TRUE(writer.isHeld());
-        KV::Test::KvLogCapture log;
         EXPECT_FALSE(KV::Util::expectAssertion(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
                                                [&] { map.generateMaps(); }));
-        EXPECT_TRUE(log.contains("Try Lock Failed"));
         EXPECT_EQ(map.getTable(KvAnalysisParameter::Land).size(), 1024u);
         EXPECT_TRUE(near(map.getLandColour(0.01f), high));
         EXPECT_TRUE(near(map.getVelocityColour(5.0f), mid));
     }
-    map.generateMaps();
-    EXPECT_EQ(map.getTable(KvAnalysisParameter::Land).size(), 1u);
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return map.getTable(KvAnalysisParameter::Land).size() == 1u; }));
+}
+
+// A retry still queued when the map goes away does nothing.
+TEST_F(KvColourMapTest, ARetryAfterTheMapIsGoneDoesNothing)
+{
+    {
+        auto map = std::make_unique<KvColourMap>();
+        KV::Test::KvProjectDataLockHolder writer(AccessType::Write);
+        ASSERT_TRUE(writer.isHeld());
+        map->generateMaps();
+    }
+    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(5 * KvColourMap::retry_ms));
 }
 
 // A colour map made while the lock is held elsewhere starts without tables

@@ -16,7 +16,6 @@
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvColourMap.h"
-#include "Utilities/KvAssertUtils.h"
 #include "Support/KvAnalysisRecordsFixture.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Source/UserInterface/Sections/Record/KvRecordTestSupport.h"
@@ -282,8 +281,8 @@ TEST_F(KvRecordSectionTest, LayoutSettingsChangeOnlyWithoutGroove)
 }
 
 // Another thread holds the write lock: nothing changes and nothing waits
-// (the lock guard of the fixture stays silent); the layout read reports
-// its failed try.
+// (the lock guard of the fixture stays silent); the layout is read again
+// once the lock is free.
 TEST_F(KvRecordSectionTest, BusyProjectDataChangesNothing)
 {
     ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(44100.0));
@@ -303,16 +302,17 @@ TEST_F(KvRecordSectionTest, BusyProjectDataChangesNothing)
         KV::Test::KvProjectDataLockHolder holder(KV::ProjectHandling::AccessType::Write);
         ASSERT_TRUE(holder.isHeld());
         section().update();
-        // A busy lock is no fault: no assertion mode makes an error of it.
-        EXPECT_FALSE(KV::Util::expectAssertion(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
-                                               [&] { section().updateGrooveLayout(); }));
+        section().updateGrooveLayout();
         m_view->renderer.loadData(KV::Data::KvAnalysisParameter::Width);
         EXPECT_EQ(section().getDiscAngle(), disc);
         EXPECT_EQ(section().getToneArmAngle(), arm);
         EXPECT_FLOAT_EQ(section().getLeadInStartDiameter(), 292.6f);
         EXPECT_EQ(m_view->renderer.getVertices().size(), vertices);
     }
-    EXPECT_EQ(log.count("Try Lock Failed"), 1);
+    // No failed check (a throwing check mode would end an unattended run):
+    // the layout is read again once the lock is free.
+    EXPECT_EQ(log.count("Assertion occurred"), 0);
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return section().getLeadInStartDiameter() == 172.2f; }));
     section().update();
     EXPECT_NE(section().getDiscAngle(), disc);
 }
