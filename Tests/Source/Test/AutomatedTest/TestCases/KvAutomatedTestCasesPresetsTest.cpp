@@ -3,12 +3,14 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Source/Components/Presets/KvPresetTestEnvironment.h"
+#include "Source/Test/KvSelfTestApplication.h"
 #include "Source/Test/KvSelfTestSupport.h"
 #include "Support/KvBoundedThread.h"
 #include "Support/KvLogCapture.h"
 #include "Test/AutomatedTest/KvIAutomatedTestFactory.h"
 #include "Test/AutomatedTest/KvTestExecutionParameters.h"
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Presets.h"
+#include "Test/TestData/KvTestData.h"
 #include "Test/Utilities/KvTestVerify.h"
 #include "Utilities/KvAssertUtils.h"
 
@@ -474,5 +476,43 @@ TEST_F(KvAutomatedTestCasesPresetsTest, ARunAgainstTheRealHandlerPassesAndLeaves
     m_cases.reset();
     InterfaceManager().removeInterface<KV::Preset::KvIPresetHandler>();
     m_published_handler = false;
+}
+} // namespace
+
+namespace
+{
+using KvPresetsInApplication = KV::Test::KvSelfTestApplication;
+
+// A run of the preset cases in the application, as a custom run of them with
+// the default and the 1234 data set makes it: every test method starts and
+// ends on a new project, and the run passes and leaves the presets as it
+// found them.
+TEST_F(KvPresetsInApplication, ACustomRunOfThePresetCasesPassesAndLeavesThePresetsAsTheyWere)
+{
+    auto* handler = InterfaceManager().getInterface<KV::Preset::KvIPresetHandler>();
+    const auto user_before = presetsCasesNames(*handler, PresetType::User);
+    const auto factory_before = presetsCasesNames(*handler, PresetType::Factory);
+    auto parameters = std::make_shared<KV::Test::AutomatedTest::KvTestExecutionParameters>(
+        KV::Test::AutomatedTest::TestType::CustomTest);
+    parameters->m_test_cases = {KV::Test::AutomatedTest::TestCasesId::Presets};
+    parameters->m_test_data = {KV::Test::AutomatedTest::TestData::AudioFiles48_24_wav_LongTrack,
+                               KV::Test::AutomatedTest::TestData::AudioFiles48_24_wav};
+    KV::Preset::KvPreset::Ptr default_before;
+    KV::Preset::KvPreset::Ptr default_after;
+    EXPECT_EQ(runOnTestThread(
+                  [&] {
+                      KvAutomatedTestCases_Presets presets;
+                      default_before = presets.getDefaultPreset();
+                      presets.run(parameters);
+                      presets.rethrowPendingFailure();
+                      default_after = presets.getDefaultPreset();
+                  },
+                  std::chrono::seconds(300)),
+              0);
+    EXPECT_EQ(presetsCasesNames(*handler, PresetType::User), user_before);
+    EXPECT_EQ(presetsCasesNames(*handler, PresetType::Factory), factory_before);
+    ASSERT_NE(default_before, nullptr);
+    ASSERT_NE(default_after, nullptr);
+    EXPECT_EQ(default_after->getId(), default_before->getId());
 }
 } // namespace
