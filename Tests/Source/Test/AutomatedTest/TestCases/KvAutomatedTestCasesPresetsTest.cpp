@@ -274,6 +274,9 @@ protected:
         return *m_cases;
     }
 
+    // Captures from before the test manager's watchdog thread logs: starting
+    // a capture changes the logger's table, which a logging thread reads.
+    KV::Test::KvLogCapture m_log;
     KV::Test::KvPublishedTestManager m_manager;
     PresetsCasesEmptyFactory m_factory;
     PresetsCasesFakeHandler m_fake;
@@ -359,11 +362,11 @@ TEST_F(KvAutomatedTestCasesPresetsTest, BulkTestAddsTwiceTheCountAndLeavesTheLis
 
 TEST_F(KvAutomatedTestCasesPresetsTest, BulkTestOfNoneLogsAllThreeTimePoints)
 {
-    KV::Test::KvLogCapture log;
+    m_log.clear();
     cases(m_fake).bulkTest(0);
-    EXPECT_TRUE(log.contains("Point: Start"));
-    EXPECT_TRUE(log.contains("Point: After add/modify_metadata"));
-    EXPECT_TRUE(log.contains("Point: After add/modify_setting"));
+    EXPECT_TRUE(m_log.contains("Point: Start"));
+    EXPECT_TRUE(m_log.contains("Point: After add/modify_metadata"));
+    EXPECT_TRUE(m_log.contains("Point: After add/modify_setting"));
     EXPECT_EQ(m_fake.m_adds, 0);
     EXPECT_TRUE(m_fake.m_deleted_names.empty());
 }
@@ -416,10 +419,10 @@ TEST_F(KvAutomatedTestCasesPresetsTest, AMissingDefaultIsReportedAndNeverPassedO
                                           [&] { EXPECT_EQ(under_test.getDefaultPreset(), nullptr); }));
 
     KV::Util::KvTemporaryAssertionModeChanger log_only(KvAssertionControl::AssertionMode::AssertionsEnabled);
-    KV::Test::KvLogCapture log;
+    m_log.clear();
     under_test.shortTest();
-    EXPECT_TRUE(log.contains("default_preset.operator bool()"));
-    EXPECT_TRUE(log.contains("no default preset to restore"));
+    EXPECT_TRUE(m_log.contains("default_preset.operator bool()"));
+    EXPECT_TRUE(m_log.contains("no default preset to restore"));
     EXPECT_TRUE(std::none_of(m_fake.m_defaults_set.begin(), m_fake.m_defaults_set.end(),
                              [](const KvPreset::Ptr& preset) { return preset == nullptr; }));
 }
