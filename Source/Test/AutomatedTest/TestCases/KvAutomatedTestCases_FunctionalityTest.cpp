@@ -1,6 +1,8 @@
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_FunctionalityTest.h"
 
+#include "Components/ProjectHandling/KvIProjectState.h"
 #include "Infrastructure/StateMachine/KvStateMachineIds.h"
+#include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
 #include "Test/AutomatedTest/KvAutomatedTestCaseExecutor.h"
 #include "Test/AutomatedTest/KvAutomatedTestHelper.h"
@@ -160,6 +162,13 @@ void KvAutomatedTestCases_FunctionalityTest::verifyTrackCounts(int tracks_per_si
 void KvAutomatedTestCases_FunctionalityTest::checkHashReference()
 {
     m_executor->runTest<KvTestCommandLoadProject>(TestData::HashReferenceProject.getFile());
+    // The load posts a groove run after it has ended: idle alone may come
+    // before that run. Its data are there once the project has them.
+    using KV::ProjectHandling::ProjectStateFlags;
+    auto* project_state = InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectState>();
+    KvTestVerify::verify(m_helper->waitWhile(KvAutomatedTestHelper::DefaultTimeoutMs, 100, [&] {
+        return !project_state->hasFlags(ProjectStateFlags::HasGrooveData | ProjectStateFlags::HasPreviewData);
+    }));
     KvTestVerify::verify(m_helper->waitUntilIdle(KvAutomatedTestHelper::DefaultTimeoutMs));
 
     const juce::String groove_hash = m_helper->getGrooveHashOfSide(0);
