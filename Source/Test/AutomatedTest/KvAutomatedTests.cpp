@@ -129,9 +129,13 @@ bool KvAutomatedTests::launchRun(Parameters parameters, Suite suite)
         KV_LOG(Warning, Test, "RunTest refused: an automated test run is still active.");
         return false;
     }
-    const bool launched = juce::Thread::launch([parameters, suite = std::move(suite)] {
+    const bool launched = juce::Thread::launch([parameters, suite = std::move(suite)]() mutable {
         KV::Threading::setCurrentThreadName(kvAutomatedTestsThreadName);
         runSuite(parameters, suite);
+        // The case objects go before the run counts as ended: whoever waits
+        // for the end may take the services they hold down next.
+        suite = nullptr;
+        parameters.reset();
         KV::Threading::releaseMultipleLogsOwnership();
         m_run_active = false;
     });

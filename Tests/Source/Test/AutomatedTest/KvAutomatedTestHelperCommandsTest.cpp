@@ -286,3 +286,11 @@ TEST_F(KvAutomatedTestHelperDataTest, AnUnattendedRunWithoutTheDataFolderFailsAt
     EXPECT_EQ(KV::Test::raisedErrorCode([&] { helper()->checkAndSetCloudFolderIfNeeded(); }), 0);
     EXPECT_EQ(KvTestingPaths::getNextCloudRoot(), m_components.home().getFullPathName().toStdString());
 }
+
+TEST_F(KvAutomatedTestHelperCommandsTest, AnUnknownKindOfChooserIsAFailedCheckOnTheCallersThread)
+{
+    const auto unknown = static_cast<KvAutomatedTestHelper::FileObjectToBrowse>(7);
+    juce::File chosen("/not/empty");
+    EXPECT_EQ(runOnTestThread([&] { chosen = m_helper->browseForFileObject(unknown, "Choose", {}); }), 451);
+    EXPECT_EQ(chosen, juce::File("/not/empty"));
+}

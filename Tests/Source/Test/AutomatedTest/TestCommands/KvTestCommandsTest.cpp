@@ -200,6 +200,24 @@ TEST_F(KvTestCommandsTest, UserCommandWaysFollowTheMocksAnswers)
     EXPECT_TRUE(project.getFileName().endsWith(".groove"));
 }
 
+TEST_F(KvTestCommandsTest, SavingTheUserWayWaitsForItsOwnFinishNotAnEarlierOne)
+{
+    // A new project's processing has just finished: the last event is its
+    // finish when the save is asked for.
+    bool saved = false;
+    juce::File file;
+    ASSERT_EQ(runOnTestThread([&] {
+                  m_executor->runTest<KvTestCommandNewProject>();
+                  m_helper->setProjectSaved(false);
+                  file = m_helper->getNewTemporaryProjectFile();
+                  m_executor->runTest<KvTestCommandSaveProject>(file, InvocationPolicy::UserCommand);
+                  saved = m_helper->isProjectSaved();
+              }),
+              0);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(file.existsAsFile());
+}
+
 TEST_F(KvTestCommandsTest, GrooveCommandsGenerateAndCancel)
 {
     const auto files = toneFiles({"one.wav"}, 44100);
@@ -227,6 +245,27 @@ TEST_F(KvTestCommandsTest, GrooveCommandsGenerateAndCancel)
     EXPECT_NE(hash_before, hash_after);
     EXPECT_EQ(cancelled.state, StateId::DiscLayout);
     EXPECT_EQ(cancelled.tracks, 1);
+}
+
+TEST_F(KvTestCommandsTest, StartAndCancelCancelsTheRunningGrooveProcessing)
+{
+    // Long enough that the groove is not done before the stop arrives.
+    const auto files = toneFiles({"long.wav"}, 44100 * 60);
+    bool has_groove = true;
+    StateMachineClient::EventId last_event = StateMachineClient::EventId::Invalid;
+    KV::Test::KvLogCapture log;
+    ASSERT_EQ(runOnTestThread([&] {
+                  m_executor->runTest<KvTestCommandAddFiles>(files);
+                  m_executor->runTest<KvTestCommandStartAndCancelGrooveProcessing>();
+                  last_event = KvAutomatedTestHelper::getEventId();
+                  has_groove = InterfaceManager()
+                                   .getInterface<KV::ProjectHandling::KvIProjectState>()
+                                   ->hasFlags(KV::ProjectHandling::ProjectStateFlags::HasGrooveData);
+              }),
+              0);
+    EXPECT_EQ(last_event, StateMachineClient::EventId::GrooveProcessingDidCancel);
+    EXPECT_FALSE(has_groove);
+    EXPECT_EQ(log.count("Cancelling the running groove processing"), 1);
 }
 
 TEST_F(KvTestCommandsTest, TogglePlaybackStartsAndStops)
