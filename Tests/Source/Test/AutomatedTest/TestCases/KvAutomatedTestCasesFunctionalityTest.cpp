@@ -54,6 +54,8 @@ protected:
     void SetUp() override
     {
         KvSelfTestApplication::SetUp();
+        if (HasFatalFailure())
+            return;
         const juce::File cloud = m_components.home().getChildFile("TestData");
         for (const auto& file : KV::Test::Util::KvTestDataCatalogue::audioFiles())
             if (file.set == &TestData::AudioFiles48_24_wav)
