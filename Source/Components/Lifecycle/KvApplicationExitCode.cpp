@@ -10,6 +10,9 @@ const std::unordered_map<KV::ErrorHandling::KvErrorCode_t, ApplicationExitCode> 
     {0, ApplicationExitCode::KvException},      {4, ApplicationExitCode::KvException},
     {2, ApplicationExitCode::GeneralException}, {3, ApplicationExitCode::StdException},
     {1, ApplicationExitCode::AssertionFailed},
+    // The self-test's own errors: an unattended run ends with the outcome of
+    // the run also when the error's clearing ends it before run control does.
+    {450, ApplicationExitCode::UserStopped},    {451, ApplicationExitCode::AutomatedTestFailed},
 };
 
 constexpr int first_internal_error_code = 201;

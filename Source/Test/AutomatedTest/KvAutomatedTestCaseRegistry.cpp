@@ -25,6 +25,7 @@
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Playback.h"
 
 // FunctionalityTest
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_FunctionalityTest.h"
 
 // Internal
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_InternalTests.h"
@@ -33,6 +34,7 @@
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Custom.h"
 
 // Presets
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Presets.h"
 
 // Dialogs
 
@@ -74,6 +76,7 @@ void KvAutomatedTestCaseRegistry::createTestCases()
     add<KvAutomatedTestCases_Playback>(TestCasesId::Playback);
 
     // FunctionalityTest
+    add<KvAutomatedTestCases_FunctionalityTest>(TestCasesId::FunctionalityTest);
 
     // Internal
     add<KvAutomatedTestCases_InternalTests>(TestCasesId::Internal);
@@ -82,6 +85,7 @@ void KvAutomatedTestCaseRegistry::createTestCases()
     add<KvAutomatedTestCases_Custom>(TestCasesId::Custom);
 
     // Presets
+    add<KvAutomatedTestCases_Presets>(TestCasesId::Presets);
 
     // Dialogs
 }

@@ -15,7 +15,8 @@ TEST(KvApplicationExitCodeTest, ErrorCodesMapToTheExitCodeTable)
         int exit_code;
         const char* name;
     };
-    // The exception kinds by table, the Internal group 201..248, else KvError.
+    // The exception kinds and the self-test's errors by table, the Internal
+    // group 201..248, else KvError.
     const Case cases[] = {
         {0, 33, "KvException"},   {4, 33, "KvException"},    {2, 36, "GeneralException"}, {3, 34, "StdException"},
         {1, 32, "AssertionFailed"}, {5, 35, "KvError"},      {200, 35, "KvError"},        {201, 37, "InternalError"},
@@ -23,6 +24,9 @@ TEST(KvApplicationExitCodeTest, ErrorCodesMapToTheExitCodeTable)
         {50, 35, "KvError"},      {63, 35, "KvError"},       {101, 35, "KvError"},        {153, 35, "KvError"},
         {300, 35, "KvError"},     {350, 35, "KvError"},      {407, 35, "KvError"},        {-1, 35, "KvError"},
         {5000, 35, "KvError"},
+        // The self-test's own errors end an unattended run with the run's
+        // outcome, whichever of the two reports it first.
+        {450, 16, "UserStopped"}, {451, 38, "AutomatedTestFailed"}, {449, 35, "KvError"}, {452, 35, "KvError"},
     };
     for (const auto& c : cases)
     {
