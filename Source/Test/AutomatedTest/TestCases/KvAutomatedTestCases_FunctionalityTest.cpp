@@ -20,9 +20,7 @@
 #include "Test/AutomatedTest/TestCommands/KvTestCommandShuffleTracks.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandStartAndCancelGrooveProcessing.h"
 #include "Test/TestData/KvTestData.h"
-#if __has_include("Test/TestData/KvHashReference.h")
 #include "Test/TestData/KvHashReference.h"
-#endif
 #include "Test/Utilities/KvTestVerify.h"
 
 namespace KV::Test::AutomatedTest
@@ -33,15 +31,9 @@ using StateMachineClient::StateId;
 namespace
 {
 // The digests of side 0 of the hash reference project: its groove, then its
-// analog preview. They come with the generated test data; until those are
-// there, digests no run gives stand in, so the check cannot pass.
-#if __has_include("Test/TestData/KvHashReference.h")
+// analog preview.
 constexpr const char* FunctionalityTestGrooveHashReference = TestData::HashReferenceGrooveDigest;
 constexpr const char* FunctionalityTestPreviewHashReference = TestData::HashReferencePreviewDigest;
-#else
-constexpr const char* FunctionalityTestGrooveHashReference = "00000000000000000000000000000000";
-constexpr const char* FunctionalityTestPreviewHashReference = "00000000000000000000000000000000";
-#endif
 } // namespace
 
 KvAutomatedTestCases_FunctionalityTest::KvAutomatedTestCases_FunctionalityTest()

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "Source/Test/KvSelfTestApplication.h"
 #include "Support/KvLogCapture.h"
-#include "Support/UI/KvChildProcess.h"
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_FunctionalityTest.h"
 #include "Test/TestData/KvTestData.h"
 #include "Test/TestData/KvTestDataCatalogue.h"
@@ -124,22 +123,15 @@ TEST_F(KvAutomatedTestCasesFunctionalityTest, TheCoursePassesAndEndsOnANewProjec
     EXPECT_TRUE(project_file.existsAsFile());
     EXPECT_FALSE(m_functionality->hasPendingFailure());
 }
-// The hash reference project of the generated test data loads, its groove
-// run ends, and side 0 gives the digests stored with the test data. (Present
-// once those digests are; the generator is the test data's own program.)
-#if __has_include("Test/TestData/KvHashReference.h") && defined(KV_TESTDATA_GENERATOR_PATH)
+// The hash reference project of the generated test data (made by the CTest
+// fixture, KV_SELFTEST_DATA) loads, its groove run ends, and side 0 gives the
+// digests stored with the test data.
 TEST_F(KvAutomatedTestCasesFunctionalityTest, TheHashReferenceProjectGivesTheStoredDigests)
 {
-    const juce::File data = m_components.home().getChildFile("GeneratedTestData");
-    {
-        KV::Test::KvChildProcess generator({KV_TESTDATA_GENERATOR_PATH, "ci", data.getFullPathName().toStdString()});
-        ASSERT_TRUE(generator.started());
-        const auto status = generator.waitForExit(std::chrono::minutes(5));
-        ASSERT_TRUE(status.has_value());
-        ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    }
-    KV::Test::Util::KvTestingPaths::setNextCloudRoot(data.getFullPathName().toStdString());
+    const char* data = std::getenv("KV_SELFTEST_DATA");
+    ASSERT_NE(data, nullptr) << "KV_SELFTEST_DATA names no generated test data";
+    ASSERT_TRUE(juce::File(data).isDirectory());
+    KV::Test::Util::KvTestingPaths::setNextCloudRoot(data);
     EXPECT_EQ(runOnTestThread([&] { m_functionality->checkHashReference(); }, std::chrono::seconds(600)), 0);
 }
-#endif
 } // namespace
