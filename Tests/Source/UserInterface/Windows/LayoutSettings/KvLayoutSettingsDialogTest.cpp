@@ -538,15 +538,15 @@ TEST_F(KvLayoutSettingsDialogTest, TheSelfTestHookLivesWithTheDialog)
     auto& hook = Orlisk::Lib::Util::Singleton<KV::UI::KvTestDialogData_LayoutSettings>::getInstance();
     {
         KvLayoutSettingsDialog dialog;
-        ASSERT_EQ(hook.settings, &dialog.layoutSettings());
-        ASSERT_TRUE(hook.apply);
-        hook.settings->m_groove_settings.m_basic_width.set(units::length::millimeter_t(0.1),
+        ASSERT_EQ(hook.m_layout_settings, &dialog.layoutSettings());
+        ASSERT_TRUE(hook.m_apply_function);
+        hook.m_layout_settings->m_groove_settings.m_basic_width.set(units::length::millimeter_t(0.1),
                                                            ChangeOptions::SendNotification, ChangeSource::Setter);
         hook.apply();
         EXPECT_NEAR(projectLayout().m_groove_settings.m_basic_width.get().value(), 0.1, 1e-12);
         ASSERT_TRUE(KV::Test::deliverPendingMessages());
     }
-    EXPECT_EQ(hook.settings, nullptr);
-    EXPECT_FALSE(hook.apply);
+    EXPECT_EQ(hook.m_layout_settings, nullptr);
+    EXPECT_FALSE(hook.m_apply_function);
 }
 } // namespace
