@@ -5,6 +5,7 @@
 #include "Test/AutomatedTest/KvAutomatedTestStatusLineHandler.h"
 
 #include <JuceHeader.h>
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <mutex>
 #include <utility>
