@@ -1,5 +1,7 @@
 #include "Test/AutomatedTest/KvAutomatedTestCaseRegistry.h"
 
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCasesBase.h"
+
 #include <string>
 
 // The test-case classes, one block each (kept apart, so that adding one
@@ -14,6 +16,7 @@
 // ErrorHandling
 
 // Settings
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Settings.h"
 
 // Playback
 
@@ -56,6 +59,7 @@ void KvAutomatedTestCaseRegistry::createTestCases()
     // ErrorHandling
 
     // Settings
+    add<KvAutomatedTestCases_Settings>(TestCasesId::Settings);
 
     // Playback
 

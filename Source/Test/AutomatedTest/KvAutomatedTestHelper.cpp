@@ -1,16 +1,40 @@
 #include "Test/AutomatedTest/KvAutomatedTestHelper.h"
 
+#include "Components/AudioController/KvIAudioController.h"
+#include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectHandling/KvIProjectHandler.h"
+#include "Components/ProjectHandling/KvIProjectState.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
+#include "Infrastructure/ConfigManagement/KvIConfigManager.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/ErrorHandler/KvErrorKinds.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/StateMachine/KvIStateMachine.h"
+#include "Infrastructure/ThreadPool/KvIThreadPool.h"
+#include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
+#include "Test/AutomatedTest/KvAutomatedTestCaseExecutor.h"
 #include "Test/AutomatedTest/KvAutomatedTestStatusLineHandler.h"
 #include "Test/AutomatedTest/KvITestManager.h"
+#include "Test/AutomatedTest/TestCommands/KvTestCommandAddFiles.h"
+#include "Test/AutomatedTest/TestCommands/KvTestCommandAddSide.h"
+#include "Test/AutomatedTest/TestCommands/KvTestCommandGenerateGroove.h"
+#include "Test/AutomatedTest/TestCommands/KvTestCommandSaveProject.h"
+#include "Test/AutomatedTest/TestCommands/KvTestCommandTogglePlayback.h"
+#include "Test/Mockups/KvUserInteractionMock.h"
+#include "Test/TestData/KvTestData.h"
 #include "Test/Utilities/KvTestVerify.h"
+#include "UserInterface/Command/KvICommandHandler.h"
+#include "Utilities/KvFile.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -31,6 +55,11 @@ KvAutomatedTestHelper::KvAutomatedTestHelper()
 
 KvAutomatedTestHelper::~KvAutomatedTestHelper()
 {
+    {
+        std::lock_guard lock(m_folder_mutex);
+        if (m_temporary_folder != juce::File() && m_temporary_folder.isDirectory())
+            m_temporary_folder.deleteRecursively(false);
+    }
     stopListening();
     InterfaceManager registry;
     if (registry.hasInterface<KV::StateMachine::KvIStateMachine>())
@@ -45,6 +74,8 @@ void KvAutomatedTestHelper::StateEntry(StateId state, StateMachineClient::EventP
 {
     std::lock_guard lock(m_state_mutex);
     m_state_id = state;
+    if (const auto index = static_cast<std::size_t>(state); index < m_state_entry_counts.size())
+        ++m_state_entry_counts[index];
     KV::Test::KvAutomatedTestStatusLineHandler::setCurrentStateId(state);
 }
 
@@ -186,5 +217,440 @@ void KvAutomatedTestHelper::waitForEventProcessed(int send_id, int timeout_ms)
 void KvAutomatedTestHelper::waitOneSecond()
 {
     std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+int KvAutomatedTestHelper::getStateEntryCount(StateId state)
+{
+    std::lock_guard lock(m_state_mutex);
+    const auto index = static_cast<std::size_t>(state);
+    return index < m_state_entry_counts.size() ? m_state_entry_counts[index] : 0;
+}
+
+bool KvAutomatedTestHelper::waitForStateEntered(StateId state, int entries_before, int timeout_ms, int step_ms)
+{
+    return waitWhile(timeout_ms, step_ms, [state, entries_before] { return getStateEntryCount(state) <= entries_before; });
+}
+
+bool KvAutomatedTestHelper::waitForNoPendingEvents(int timeout_ms)
+{
+    // An event posted but not yet received is not pending in the state
+    // machine yet: the poster's last send id covers it.
+    const int last_posted = KV::StateMachine::KvPoster::m_last_async_event_sent_id.load();
+    return waitWhile(timeout_ms, 10, [this, last_posted] {
+        return m_state_machine->hasPendingEvents(true) || m_state_machine->getLastProcessedEventSendId() < last_posted;
+    });
+}
+
+void KvAutomatedTestHelper::waitBeforePost()
+{
+    Util::KvTestVerify::verify(
+        waitWhile(DefaultTimeoutMs, 50, [this] { return m_state_machine->hasPendingEvents(true); }));
+}
+
+// ---- Services looked up at first use ----
+
+namespace
+{
+template <class Interface>
+Interface* lookUpOnce(std::atomic<Interface*>& cached)
+{
+    Interface* found = cached.load();
+    if (found == nullptr)
+    {
+        found = InterfaceManager().getInterface<Interface>();
+        cached.store(found);
+    }
+    return found;
+}
+} // namespace
+
+KV::ProjectHandling::KvIProjectState* KvAutomatedTestHelper::getProjectState() const
+{
+    return lookUpOnce(m_project_state);
+}
+
+KV::ProjectHandling::KvIProjectHandler* KvAutomatedTestHelper::getProjectHandler() const
+{
+    return lookUpOnce(m_project_handler);
+}
+
+KV::UI::KvICommandHandler* KvAutomatedTestHelper::getCommandHandler() const
+{
+    return lookUpOnce(m_command_handler);
+}
+
+KvIAudioController* KvAutomatedTestHelper::getAudioController() const
+{
+    return lookUpOnce(m_audio_controller);
+}
+
+KV::Config::KvIConfigManager* KvAutomatedTestHelper::getConfigManager() const
+{
+    return lookUpOnce(m_config_manager);
+}
+
+KV::ThreadPool::KvIThreadPool* KvAutomatedTestHelper::getThreadPool() const
+{
+    return lookUpOnce(m_thread_pool);
+}
+
+// ---- Commands ----
+
+bool KvAutomatedTestHelper::executeCommand(KV::UI::KvCommandIdentifier command)
+{
+    const auto command_object = getCommandHandler()->getCommand(command);
+    if (command_object == nullptr)
+    {
+        Util::KvTestVerify::verify(false);
+        return false;
+    }
+    if (!waitWhile(DefaultTimeoutMs, 500, [&command_object] { return !command_object->isEnabled(); }))
+    {
+        KV_LOG(Error, Test, "Command stayed disabled: " << KV::Enum::name(command));
+        Util::KvTestVerify::verify(false);
+        return false;
+    }
+    KV::Threading::KvMainThreadTask::callNonBlocking(KV_SOURCE_LOCATION, [command_object] { command_object->execute(); });
+    return true;
+}
+
+// ---- Project queries ----
+
+namespace
+{
+using KV::ProjectHandling::KvProjectDataLock;
+using KV::ProjectHandling::LockFlags;
+
+template <class Read>
+auto readProject(Read read)
+{
+    KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
+    Util::KvTestVerify::verify(lock.isLocked());
+    return read(lock.getAccess().getProjectDataConst());
+}
+} // namespace
+
+int KvAutomatedTestHelper::getNumSides() const
+{
+    return readProject([](const KV::Data::KvProjectData& project) { return project.getNumSides(); });
+}
+
+int KvAutomatedTestHelper::getNumFiles(int side) const
+{
+    return readProject(
+        [side](const KV::Data::KvProjectData& project) { return project.getSideRefConst(side).getTrackCount(); });
+}
+
+int KvAutomatedTestHelper::getNumFilesOfAllSides() const
+{
+    return readProject([](const KV::Data::KvProjectData& project) {
+        int count = 0;
+        for (const auto& side : project.getSidesRefConst())
+            count += side.getTrackCount();
+        return count;
+    });
+}
+
+int KvAutomatedTestHelper::getNumMarkers(int side) const
+{
+    return getNumFiles(side);
+}
+
+int KvAutomatedTestHelper::getNumMarkersOfAllSides() const
+{
+    return getNumFilesOfAllSides();
+}
+
+juce::String KvAutomatedTestHelper::hashOfChannels(const juce::AudioBuffer<float>& buffer)
+{
+    juce::String digests;
+    const auto bytes = static_cast<std::size_t>(buffer.getNumSamples()) * sizeof(float);
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        digests += juce::MD5(buffer.getReadPointer(channel), bytes).toHexString();
+    return juce::MD5(digests.toUTF8()).toHexString();
+}
+
+juce::String KvAutomatedTestHelper::getGrooveHashOfSide(int side) const
+{
+    return readProject([side](const KV::Data::KvProjectData& project) {
+        return project.getSideRefConst(side).getGrooveBufferRefConst().getHash();
+    });
+}
+
+juce::String KvAutomatedTestHelper::getPreviewHashOfSide(int side) const
+{
+    return readProject([side](const KV::Data::KvProjectData& project) {
+        return hashOfChannels(project.getSideRefConst(side).getPreviewBufferRefConst());
+    });
+}
+
+int KvAutomatedTestHelper::getMaxNumSides()
+{
+    const auto* item = KV::Config::findConfigItem<7>();
+    return item != nullptr ? item->get() : 4;
+}
+
+bool KvAutomatedTestHelper::isProjectSaved()
+{
+    return getProjectState()->hasFlags(KV::ProjectHandling::ProjectStateFlags::IsSaved);
+}
+
+void KvAutomatedTestHelper::setProjectSaved(bool saved)
+{
+    if (saved)
+        getProjectState()->addFlag(KV::ProjectHandling::ProjectStateFlags::IsSaved);
+    else
+        getProjectState()->removeFlag(KV::ProjectHandling::ProjectStateFlags::IsSaved);
+}
+
+// ---- Files ----
+
+juce::File KvAutomatedTestHelper::getTemporaryFolder()
+{
+    std::lock_guard lock(m_folder_mutex);
+    if (m_temporary_folder != juce::File() && m_temporary_folder.isDirectory())
+        return m_temporary_folder;
+    // The files of a run are not left in a shared folder under fixed names:
+    // a folder of the run's own, private, in the application's private one.
+    const auto parent = KV::Util::KvFile::getTempDataDirectory();
+    Util::KvTestVerify::verify(parent != juce::File());
+    const auto folder = parent.getChildFile("KvTestRun-" + juce::Uuid().toDashedString());
+    const bool created = ::mkdir(folder.getFullPathName().toRawUTF8(), 0700) == 0;
+    Util::KvTestVerify::verify(created);
+    if (created)
+        m_temporary_folder = folder;
+    return folder;
+}
+
+juce::File KvAutomatedTestHelper::getTestProjectFile()
+{
+    return getTemporaryFolder().getChildFile(TestProjectFileName);
+}
+
+std::string KvAutomatedTestHelper::getTestProjectFilePath()
+{
+    return getTestProjectFile().getFullPathName().toStdString();
+}
+
+juce::File KvAutomatedTestHelper::getNewTemporaryProjectFile()
+{
+    const auto* item = KV::Config::findConfigItem<2>();
+    const juce::String extension = item != nullptr ? juce::String(item->get()) : ".groove";
+    return getTemporaryFolder().getChildFile(juce::Uuid().toDashedString() + extension);
+}
+
+bool KvAutomatedTestHelper::fileExists(const juce::File& file)
+{
+    return file.existsAsFile();
+}
+
+bool KvAutomatedTestHelper::fileExists(const std::string& path)
+{
+    return fileExists(juce::String(path));
+}
+
+bool KvAutomatedTestHelper::fileExists(const juce::String& path)
+{
+    return juce::File::isAbsolutePath(path) && fileExists(juce::File(path));
+}
+
+bool KvAutomatedTestHelper::deleteFileIfExists(const std::string& path)
+{
+    return fileExists(path) && juce::File(juce::String(path)).deleteFile();
+}
+
+// ---- Playback ----
+
+void KvAutomatedTestHelper::setAudioMuted(bool muted)
+{
+    auto* audio = getAudioController();
+    const auto apply = [audio, muted] {
+        KV::Threading::KvMainThreadTask::callBlocking(KV_SOURCE_LOCATION, [audio, muted] { audio->setMuted(muted); });
+    };
+    if (muted)
+        apply();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!muted)
+        apply();
+}
+
+void KvAutomatedTestHelper::setPlayheadPosition(int sample)
+{
+    auto* audio = getAudioController();
+    KV::Threading::KvMainThreadTask::callBlocking(KV_SOURCE_LOCATION,
+                                                  [audio, sample] { audio->setPlayheadPosition(sample); });
+}
+
+void KvAutomatedTestHelper::playForDuration(int duration_ms, bool muted)
+{
+    KvAutomatedTestCaseExecutor executor;
+    if (muted)
+        setAudioMuted(true);
+    setPlayheadPosition(0);
+    executor.runTest<KvTestCommandTogglePlayback>();
+    std::this_thread::sleep_for(std::chrono::milliseconds(duration_ms));
+    executor.runTest<KvTestCommandTogglePlayback>();
+    if (muted)
+        setAudioMuted(false);
+}
+
+// ---- Filling and visiting ----
+
+void KvAutomatedTestHelper::fillSidesWithFiles(const KV::Test::Util::KvTestingDataFiles& data, int num_sides,
+                                               int files_per_side)
+{
+    const int sides = std::min(num_sides, getMaxNumSides());
+    const int per_side = std::min(files_per_side, MaxFilesPerSide);
+    KvAutomatedTestCaseExecutor executor;
+    for (int side = 0; side < sides; ++side)
+    {
+        if (side > 0)
+            executor.runTest<KvTestCommandAddSide>();
+        while (getNumFiles(side) < per_side)
+        {
+            const int before = getNumFiles(side);
+            executor.runTest<KvTestCommandAddFiles>(data.getFiles());
+            // A pass that adds nothing would repeat for ever.
+            if (getNumFiles(side) <= before)
+            {
+                KV_LOG(Error, Test, "Adding the files of " << data.m_name << " added no track to side " << side);
+                Util::KvTestVerify::verify(false);
+                return;
+            }
+        }
+    }
+}
+
+void KvAutomatedTestHelper::forEachTrack(KV::ProjectHandling::LockFlags lock_flags,
+                                         const std::function<void(int side, int track, KV::Data::KvTrack& data)>& function)
+{
+    const auto access = KvProjectDataLock::getAccessWithoutLocking(KV::ProjectHandling::getAccessType(lock_flags));
+    auto& project = access.getProjectData();
+    int number = 0;
+    for (int side = 0; side < project.getNumSides(); ++side)
+        for (auto& track : project.getSideRef(side).getTracksRef())
+            function(side, number++, track);
+}
+
+juce::File KvAutomatedTestHelper::addFileThenSave(const juce::File& file, bool generate, bool save)
+{
+    auto* mock = m_test_manager->getUserInteractionMock();
+    const auto previous = mock->getUserResponse();
+    mock->setUserResponse(KV::UI::KvUserResponse::No);
+    KvAutomatedTestCaseExecutor executor;
+    executor.runTest<KvTestCommandAddFiles>(file);
+    if (generate)
+        executor.runTest<KvTestCommandGenerateGroove>();
+    juce::File result;
+    if (save)
+    {
+        result = getNewTemporaryProjectFile();
+        executor.runTest<KvTestCommandSaveProject>(result);
+    }
+    mock->setUserResponse(previous);
+    return result;
+}
+
+juce::File KvAutomatedTestHelper::addFileAndSaveProject(const juce::File& file, bool save)
+{
+    return addFileThenSave(file, false, save);
+}
+
+juce::File KvAutomatedTestHelper::addFileGenerateGrooveAndSaveProject(const juce::File& file, bool save)
+{
+    return addFileThenSave(file, true, save);
+}
+
+// ---- Test data ----
+
+void KvAutomatedTestHelper::CheckTestFiles()
+{
+    for (const auto* sets : {&TestData::AllTracks, &TestData::AllProjectFiles})
+        for (const auto& set : *sets)
+            for (const auto& path : set.getFilePaths())
+                if (!fileExists(path))
+                {
+                    KV_LOG(Debug, Test, "Test file not found : " << path);
+                    KV::ErrorHandling::KvErrorHandler::setErrorAndThrow<KV::ErrorHandling::ErrorCode::File::NotFound>(
+                        KV_SOURCE_LOCATION, path);
+                }
+}
+
+namespace
+{
+void throwFolderNotFound(const juce::File& folder)
+{
+    KV::ErrorHandling::KvErrorHandler::setErrorAndThrow<KV::ErrorHandling::ErrorCode::File::NotFound>(
+        KV_SOURCE_LOCATION, folder.getFullPathName().toStdString());
+}
+
+bool isUnattended()
+{
+    const auto* item = KV::Config::findConfigItem<23>();
+    return item != nullptr && item->get();
+}
+
+juce::File chooseFileObject(KvAutomatedTestHelper::FileObjectToBrowse kind, const juce::String& title,
+                            const juce::File& initial)
+{
+    using Kind = KvAutomatedTestHelper::FileObjectToBrowse;
+    juce::FileChooser chooser(title, initial, "*.*", true, false, nullptr);
+    bool chosen = false;
+    switch (kind)
+    {
+    case Kind::FileToSave:
+        chosen = chooser.browseForFileToSave(true);
+        break;
+    case Kind::FileToOpen:
+        chosen = chooser.browseForFileToOpen();
+        break;
+    case Kind::Folder:
+        chosen = chooser.browseForDirectory();
+        break;
+    default:
+        Util::KvTestVerify::verify(false);
+        return {};
+    }
+    return chosen ? chooser.getResult() : juce::File();
+}
+} // namespace
+
+void KvAutomatedTestHelper::checkAndSetCloudFolderIfNeeded() const
+{
+    const juce::String root(Util::KvTestingPaths::getNextCloudRoot());
+    const juce::File folder = juce::File::isAbsolutePath(root) ? juce::File(root) : juce::File();
+    if (folder != juce::File() && folder.isDirectory())
+        return;
+    // Nobody is there to answer in an unattended run.
+    if (isUnattended())
+    {
+        KV_LOG(Error, Test, "Test data folder not found: \"" << root.toStdString() << "\"");
+        throwFolderNotFound(folder);
+        return;
+    }
+    // Box and chooser in one task on the message thread; this thread waits.
+    juce::File chosen;
+    KV::Threading::KvMainThreadTask::callBlocking(KV_SOURCE_LOCATION, [&chosen] {
+        juce::AlertWindow::showMessageBox(
+            juce::MessageBoxIconType::InfoIcon, "Nextcloud folder",
+            "The nextcloud folder was not found. Please select the folder where Nextcloud is mapped to.");
+        chosen = chooseFileObject(FileObjectToBrowse::Folder, "Select the Nextcloud folder", juce::File());
+    });
+    if (!chosen.isDirectory())
+    {
+        throwFolderNotFound(chosen);
+        return;
+    }
+    Util::KvTestingPaths::setNextCloudRoot(chosen.getFullPathName().toStdString());
+}
+
+juce::File KvAutomatedTestHelper::browseForFileObject(FileObjectToBrowse kind, std::string_view title,
+                                                      juce::File initial) const
+{
+    juce::File result;
+    const juce::String title_text{std::string(title)};
+    KV::Threading::KvMainThreadTask::callBlocking(
+        KV_SOURCE_LOCATION, [&result, kind, &title_text, &initial] { result = chooseFileObject(kind, title_text, initial); });
+    return result;
 }
 } // namespace KV::Test::AutomatedTest

@@ -94,12 +94,15 @@ public:
     void StateExit(StateMachineClient::StateId state, StateMachineClient::EventPtr event) override;
     void eventProcessed(int send_id) override;
 
-    KV::ProjectHandling::KvIProjectHandler* getProjectHandler() const { return m_project_handler; }
+    // The services other than the state machine and the test manager are
+    // looked up at first use: the helper is made before the user interface
+    // registers the command handler. A missing one fails as the registry fails.
+    KV::ProjectHandling::KvIProjectHandler* getProjectHandler() const;
     KV::StateMachine::KvIStateMachine* getStateMachine() const { return m_state_machine; }
-    KV::UI::KvICommandHandler* getCommandHandler() const { return m_command_handler; }
-    KvIAudioController* getAudioController() const { return m_audio_controller; }
-    KV::Config::KvIConfigManager* getConfigManager() const { return m_config_manager; }
-    KV::ThreadPool::KvIThreadPool* getThreadPool() const { return m_thread_pool; }
+    KV::UI::KvICommandHandler* getCommandHandler() const;
+    KvIAudioController* getAudioController() const;
+    KV::Config::KvIConfigManager* getConfigManager() const;
+    KV::ThreadPool::KvIThreadPool* getThreadPool() const;
     KV::Test::KvITestManager* getTestManager() const { return m_test_manager; }
 
     static void setStopTests(bool stop) { m_stop_tests = stop; }
@@ -233,13 +236,15 @@ private:
     void waitBeforePost();
     juce::File addFileThenSave(const juce::File& file, bool generate, bool save);
 
-    KV::ProjectHandling::KvIProjectState* m_project_state = nullptr;
-    KV::ProjectHandling::KvIProjectHandler* m_project_handler = nullptr;
+    KV::ProjectHandling::KvIProjectState* getProjectState() const;
+
+    mutable std::atomic<KV::ProjectHandling::KvIProjectState*> m_project_state{nullptr};
+    mutable std::atomic<KV::ProjectHandling::KvIProjectHandler*> m_project_handler{nullptr};
     KV::StateMachine::KvIStateMachine* m_state_machine = nullptr;
-    KV::UI::KvICommandHandler* m_command_handler = nullptr;
-    KvIAudioController* m_audio_controller = nullptr;
-    KV::Config::KvIConfigManager* m_config_manager = nullptr;
-    KV::ThreadPool::KvIThreadPool* m_thread_pool = nullptr;
+    mutable std::atomic<KV::UI::KvICommandHandler*> m_command_handler{nullptr};
+    mutable std::atomic<KvIAudioController*> m_audio_controller{nullptr};
+    mutable std::atomic<KV::Config::KvIConfigManager*> m_config_manager{nullptr};
+    mutable std::atomic<KV::ThreadPool::KvIThreadPool*> m_thread_pool{nullptr};
     KV::Test::KvITestManager* m_test_manager = nullptr;
     std::mutex m_send_id_mutex;
     std::unordered_set<int> m_processed_event_send_ids;

@@ -59,5 +59,7 @@ private:
     std::shared_ptr<KvAutomatedTestHelper> m_helper;
     // Value of configuration item 24 before the run, written back at its end.
     std::optional<bool> m_previous_debug_error_text;
+    bool m_progress_bar_hidden = false;
+    bool m_restored = false;
 };
 } // namespace KV::Test::AutomatedTest
