@@ -14,6 +14,7 @@
 // GrooveProcessing
 
 // ErrorHandling
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_ErrorHandling.h"
 
 // Settings
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Settings.h"
@@ -29,6 +30,7 @@
 // Presets
 
 // Dialogs
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Dialogs.h"
 
 namespace KV::Test::AutomatedTest
 {
@@ -57,6 +59,7 @@ void KvAutomatedTestCaseRegistry::createTestCases()
     // GrooveProcessing
 
     // ErrorHandling
+    add<KvAutomatedTestCases_ErrorHandling>(TestCasesId::ErrorHandling);
 
     // Settings
     add<KvAutomatedTestCases_Settings>(TestCasesId::Settings);
@@ -72,6 +75,7 @@ void KvAutomatedTestCaseRegistry::createTestCases()
     // Presets
 
     // Dialogs
+    add<KvAutomatedTestCases_Dialogs>(TestCasesId::Dialogs);
 }
 
 void KvAutomatedTestCaseRegistry::createTestSuites()

@@ -1,9 +1,9 @@
 #include "Test/Utilities/KvTestingDialogSupport.h"
 
 #include "Components/ProjectData/ProjectSettings/KvSettingsItems.h"
-#include "Infrastructure/ErrorHandler/KvErrorCodes.h"
-#include "Infrastructure/ErrorHandler/KvErrorHandler.h"
+#include "Source/Components/ProjectData/ProjectSettings/KvSettingsTestEnvironment.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -29,15 +30,25 @@ KvTestDialogData_LayoutSettings& dialogSupportHook()
     return Orlisk::Lib::Util::Singleton<KvTestDialogData_LayoutSettings>::getInstance();
 }
 
-// The values an item holds right after each assignment of a cycle.
+// The values an item holds right after each assignment of a cycle; a cycle
+// that does not end fails instead of hanging.
 template <class Item>
 std::vector<typename Item::ValueType> recordedCycle(Item& item, void (*cycle)(Item&, std::function<void()>&))
 {
     std::vector<typename Item::ValueType> seen;
-    std::function<void()> record = [&] { seen.push_back(item.get()); };
+    std::function<void()> record = [&] {
+        seen.push_back(item.get());
+        if (seen.size() > 1000)
+            throw std::runtime_error("the cycle does not end");
+    };
     cycle(item, record);
     return seen;
 }
+
+// Values report their changes as in the application.
+struct KvTestingDialogSupportTest : KV::Test::KvSettingsTestEnvironment
+{
+};
 
 struct RangeCase
 {
@@ -48,12 +59,14 @@ struct RangeCase
 
 // A tenth of the range per step from the minimum, never the maximum; a range
 // without room assigns nothing and leaves the value alone.
-TEST(KvTestingDialogSupportTest, RangeCyclingAssignsTheMinimumAndNineStepsNeverTheMaximum)
+TEST_F(KvTestingDialogSupportTest, RangeCyclingAssignsTheMinimumAndNineStepsNeverTheMaximum)
 {
     const RangeCase cases[] = {
         {0.0, 10.0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {2.5, 5.0, {2.5, 2.75, 3.0, 3.25, 3.5, 3.75, 4.0, 4.25, 4.5, 4.75}},
         {-20.0, 0.0, {-20, -18, -16, -14, -12, -10, -8, -6, -4, -2}},
+        // A tenth of this range is lost when added to the minimum.
+        {1e16, 1e16 + 2.0, {1e16}},
         {3.0, 3.0, {}},
         {0.0, 0.0, {}},
     };
@@ -72,7 +85,7 @@ TEST(KvTestingDialogSupportTest, RangeCyclingAssignsTheMinimumAndNineStepsNeverT
 // The cycle walks the pool it copied when it began: narrowing the item's pool
 // after the first assignment changes neither the number of assignments nor
 // their order (a value the narrowed pool refuses leaves the item as it was).
-TEST(KvTestingDialogSupportTest, PoolCyclingWalksTheListAsItWasWhenItBegan)
+TEST_F(KvTestingDialogSupportTest, PoolCyclingWalksTheListAsItWasWhenItBegan)
 {
     struct Case
     {
@@ -102,7 +115,7 @@ TEST(KvTestingDialogSupportTest, PoolCyclingWalksTheListAsItWasWhenItBegan)
 }
 
 // False, then true, whatever the switch held before.
-TEST(KvTestingDialogSupportTest, SwitchCyclingEndsTrue)
+TEST_F(KvTestingDialogSupportTest, SwitchCyclingEndsTrue)
 {
     for (const bool initial : {false, true})
     {
@@ -116,7 +129,7 @@ TEST(KvTestingDialogSupportTest, SwitchCyclingEndsTrue)
 
 // The passes leave the four diameters alone and end on the second pass's
 // lathe and pitch computer.
-TEST(KvTestingDialogSupportTest, ThePassesLeaveTheDiametersAlone)
+TEST_F(KvTestingDialogSupportTest, ThePassesLeaveTheDiametersAlone)
 {
     KV::Data::KvLayoutSettings layout;
     const auto& record = layout.m_record_settings;
@@ -151,12 +164,13 @@ TEST(KvTestingDialogSupportTest, ThePassesLeaveTheDiametersAlone)
 // The dialog's apply as the self-test reaches it: queued on the message
 // thread by the thread that cycles, one per assigned value, never for the
 // plain assignments.
-struct KvTestingDialogSupportApplyTest : ::testing::Test
+struct KvTestingDialogSupportApplyTest : KV::Test::KvSettingsTestEnvironment
 {
-    ~KvTestingDialogSupportApplyTest() override
+    void TearDown() override
     {
         dialogSupportHook().m_apply_function = nullptr;
         dialogSupportHook().m_layout_settings = nullptr;
+        KV::Test::KvSettingsTestEnvironment::TearDown();
     }
 
     // Runs `work` on a thread of its own while this (message) thread delivers
@@ -244,12 +258,10 @@ TEST_F(KvTestingDialogSupportApplyTest, ApplyRunsTheHooksFunctionOfTheMomentOnTh
     std::thread([] { dialogSupportHook().apply(); }).join();
     EXPECT_EQ(first.load(), 0) << "queued, not run by the calling thread";
     dialogSupportHook().m_apply_function = nullptr;
-    KV::ErrorHandling::KvErrorHandler::getErrorDataByCode(true, KV::ErrorHandling::ErrorCode::Exception::StdException);
+    KV::Test::KvLogCapture log;
     KV::Test::pumpMessageLoopFor(100ms);
     EXPECT_EQ(first.load(), 0) << "the function of a dialog that went";
-    EXPECT_NE(KV::ErrorHandling::KvErrorHandler::getErrorDataByCode(true,
-                                                                    KV::ErrorHandling::ErrorCode::Exception::StdException),
-              nullptr)
+    EXPECT_TRUE(log.contains("bad_function_call"))
         << "the empty hook's bad call, reported by the task's wrapper";
 }
 } // namespace
