@@ -1,11 +1,12 @@
 #include "Components/CommandLineHandler/KvCommandLineAction_Test.h"
 
 #include "Components/CommandLineHandler/KvCommandLineNameMatch.h"
-#include "Components/Lifecycle/KvApplicationExitCode.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
-#include "Infrastructure/Messaging/KvMessagePayloadShutDownApplicaton.h"
+#include "Infrastructure/Messaging/KvMessagePayloadStartTest.h"
 #include "Logging/KvLog.h"
+#include "Test/AutomatedTest/KvAutomatedTests.h"
+#include "Test/AutomatedTest/KvTestExecutionParameters.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::Lifecycle
@@ -26,7 +27,12 @@ std::function<void(const ParamType&)> KvCommandLineAction_Test::getCallback()
         if (!isStatePassed(StartupState::CommandLineSecondPhase))
         {
             if (isStatePassed(StartupState::CommandLineFirstPhase))
+            {
+                // Unattended from the start: no crash box, and nothing of the
+                // first start (such as the what's-new page) waits for a user.
                 m_startup_handler.setSuppressDialogs(true);
+                setUnattended();
+            }
             return;
         }
         const auto mode = matchName(m_test_mode_names, value);
@@ -41,11 +47,16 @@ std::function<void(const ParamType&)> KvCommandLineAction_Test::getCallback()
     };
 }
 
-void KvCommandLineAction_Test::startTest(TestMode mode)
+void KvCommandLineAction_Test::setUnattended()
 {
     if (auto* unattended = KV::Config::findConfigItem<unattended_run_item>())
         unattended->set(true, Orlisk::Typewrapper::ChangeOptions::SendNotification,
                         Orlisk::Typewrapper::ChangeSource::Setter);
+}
+
+void KvCommandLineAction_Test::startTest(TestMode mode)
+{
+    setUnattended();
     KV::Util::KvAssertionControl::setAssertMode(KV::Util::KvAssertionControl::AssertionMode::ThrowException);
     switch (mode)
     {
@@ -53,16 +64,17 @@ void KvCommandLineAction_Test::startTest(TestMode mode)
         return;
     case TestMode::Functionality:
     case TestMode::Full:
-        // No self-test runner is part of this build: the run ends as a
-        // failed test instead of waiting for a result that never comes.
-        KV_LOG(Error, Test, "Self-test \"" << KV::Enum::name(mode)
-                                           << "\" requested from the command line, but this build has no self-test "
-                                              "runner. Kelvane ends with exit code "
-                                           << static_cast<int>(ApplicationExitCode::AutomatedTestFailed) << " ("
-                                           << KV::Enum::name(ApplicationExitCode::AutomatedTestFailed) << ").");
-        KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Messaging::KvMessagePayloadShutDownApplicaton::Message(
-            ApplicationExitCode::AutomatedTestFailed, "FunctionalityTestCommandLine", true));
+    {
+        auto parameters = std::make_shared<KV::Test::AutomatedTest::KvTestExecutionParameters>(
+            mode == TestMode::Functionality ? KV::Test::AutomatedTest::TestType::FunctionalityTest
+                                            : KV::Test::AutomatedTest::TestType::AllTests);
+        parameters->m_command_line = true;
+        KV_LOG(Info, Test, "Self-test \"" << KV::Enum::name(mode) << "\" requested from the command line.");
+        KV::Messaging::KvMessageHandler::postMessageAsync(
+            new KV::Test::AutomatedTest::KvAutomatedTests::MessageRunTest(
+                KV::Messaging::KvMessagePayloadStartTest(std::move(parameters))));
         return;
+    }
     }
     KV_ASSERT(!"Unknown value");
 }

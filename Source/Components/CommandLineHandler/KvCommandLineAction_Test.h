@@ -14,10 +14,11 @@ KV_ENUM_CLASS(TestMode, std::int32_t, KV_TEST_MODE_LIST)
 #undef KV_TEST_MODE_LIST
 
 // "test" (t): an unattended run. In the first phase it suppresses the crash
-// box; in the second it makes the run unattended (configuration item 23: no
-// modal box is shown) with failed checks throwing. "start" stops there;
-// "functionality" and "full" need the self-test runner, which this build does
-// not have: they ask to quit with exit code AutomatedTestFailed.
+// box and makes the run unattended (configuration item 23: no modal box is
+// shown); in the second it makes failed checks throw. "start" stops there;
+// "functionality" and "full" post RunTest with a command-line run of the
+// functionality test or of all tests, which ends the application with the
+// run's exit code.
 class KvCommandLineAction_Test : public KvCommandLineActionBase
 {
 public:
@@ -36,6 +37,7 @@ public:
 
 private:
     void startTest(TestMode mode);
+    static void setUnattended();
 
     KvStartupHandler& m_startup_handler;
 };

@@ -96,6 +96,10 @@ void KvPostInitActions::logSystemInformation()
 
 void KvPostInitActions::showWhatsNewOnFirstStart()
 {
+    // An unattended run (asked for in the command line's first phase) has
+    // nobody to read the page.
+    if (isUnattendedRun())
+        return;
     // The settings live in the user data folder; the first start has none.
     const auto settings = KV::Util::KvFile::getUserDataDirectory().getChildFile(
         KV::Util::KvFile::ApplicationSettingsFilename);

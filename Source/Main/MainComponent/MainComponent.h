@@ -19,6 +19,7 @@
 #include "Infrastructure/StateMachine/KvEventProjectProcessing.h"
 #include "Infrastructure/StateMachine/KvIStateMachineListener.h"
 #include "Main/MainComponent/KvCommandEnabler.h"
+#include "Test/AutomatedTest/KvAutomatedTests.h"
 #include "UserInterface/Common/KvUIComponent.h"
 #include "UserInterface/Menu/KvMenuBar.h"
 #include "UserInterface/Sections/Analysis/KvAnalysisSection.h"
@@ -217,6 +218,8 @@ private:
     KV::UI::KvWaveformSection m_waveform_section;
     KV::UI::KvMeterSection m_meter_section;
     KV::UI::KvStatusSection m_status_section;
+    // Starts the self-test runs that RunTest asks for.
+    KV::Test::AutomatedTest::KvAutomatedTests m_automated_tests;
     std::shared_ptr<KV::ThreadPool::KvProgressConsumer> m_progress_consumer;
     KV::Lifecycle::KvShutDownHandler m_shutdown_handler{this};
 

@@ -96,29 +96,34 @@ void KvAutomatedTests::onStopTest(MessageStopTest&)
 
 void KvAutomatedTests::runTest(Parameters parameters)
 {
+    launchRun(std::move(parameters), [](const Parameters& run_parameters) {
+        KvAutomatedTestRunner runner;
+        runner.runTests(run_parameters);
+    });
+}
+
+bool KvAutomatedTests::launchRun(Parameters parameters, Suite suite)
+{
     if (parameters == nullptr)
     {
         KV_LOG(Error, Test, "RunTest without test parameters: no test run started.");
-        return;
+        return false;
     }
     // The runner, the test manager's flags and the shared executor serve one
     // run at a time.
     if (m_run_active.exchange(true))
     {
         KV_LOG(Warning, Test, "RunTest refused: an automated test run is still active.");
-        return;
+        return false;
     }
-    const bool launched = juce::Thread::launch([parameters] {
+    const bool launched = juce::Thread::launch([parameters, suite = std::move(suite)] {
         KV::Threading::setCurrentThreadName(kvAutomatedTestsThreadName);
-        runSuite(parameters, [](const Parameters& run_parameters) {
-            KvAutomatedTestRunner runner;
-            runner.runTests(run_parameters);
-        });
+        runSuite(parameters, suite);
         KV::Threading::releaseMultipleLogsOwnership();
         m_run_active = false;
     });
     if (launched)
-        return;
+        return true;
     m_run_active = false;
     KV_LOG(Error, Test, "The automated test thread could not be started.");
     Outcome outcome;
@@ -126,6 +131,7 @@ void KvAutomatedTests::runTest(Parameters parameters)
     outcome.report = "The automated test thread could not be started.";
     outcome.title = "Error in automated tests (Unknown exception)";
     report(outcome, parameters->m_command_line);
+    return false;
 }
 
 KvAutomatedTests::Outcome KvAutomatedTests::runSuite(const Parameters& parameters, const Suite& suite)

@@ -54,6 +54,8 @@ public:
     // Starts the run thread and returns at once; refused (with a log line)
     // while another run is active.
     void runTest(Parameters parameters);
+    // The same for any suite; false when refused or when no thread started.
+    static bool launchRun(Parameters parameters, Suite suite);
 
     // True from the start of a run thread until it has reported.
     static bool isRunActive() noexcept { return m_run_active.load(); }

@@ -154,9 +154,11 @@ TEST_F(KvApplicationStartTest, StartsInEveryModeAndEndsNormallyOnSigterm)
     }
 }
 
-// No self-test runner is part of the build: a requested self-test ends the
-// program at once as a failed test, and says why.
-TEST_F(KvApplicationStartTest, RequestedSelfTestEndsAsFailedWithoutARunner)
+// A self-test requested without test data (no "KV_Cloud" configured) in a
+// fresh home: the unattended run asks nobody for the folder, shows no
+// what's-new page and ends at once with the error's exit code, naming what
+// is missing.
+TEST_F(KvApplicationStartTest, RequestedSelfTestWithoutTestDataEndsWithTheErrorsExitCode)
 {
     for (const std::string mode : {"full", "functionality"})
     {
@@ -164,14 +166,12 @@ TEST_F(KvApplicationStartTest, RequestedSelfTestEndsAsFailedWithoutARunner)
         RunningKelvane kelvane(home.home(), {"-t", mode});
         ASSERT_TRUE(kelvane.started()) << mode;
         ASSERT_TRUE(kelvane.waitForEnd()) << mode << ": still running";
-        EXPECT_EQ(kelvane.exitCode(), 38) << mode << "\n" << kelvane.console();
+        EXPECT_EQ(kelvane.exitCode(), 35) << mode << "\n" << kelvane.console();
         const std::string log = kelvane.log();
-        EXPECT_NE(log.find("Self-test \"" + std::string(mode == "full" ? "Full" : "Functionality") +
-                           "\" requested from the command line, but this build has no self-test runner."),
-                  std::string::npos)
-            << mode << "\n" << log;
-        EXPECT_NE(log.find("Kelvane is shutting down. Exit code : 38 (AutomatedTestFailed)"), std::string::npos)
-            << mode;
+        EXPECT_NE(log.find("Test data folder not found: \"\""), std::string::npos) << mode << "\n" << log;
+        EXPECT_NE(log.find("ExitCode: KvError, Reason: FunctionalityTestCommandLine"), std::string::npos) << mode;
+        EXPECT_NE(log.find("Kelvane is shutting down. Exit code : 35 (KvError)"), std::string::npos) << mode;
+        EXPECT_EQ(log.find("Executing command HelpWhatsNew"), std::string::npos) << mode;
         expectNoFailedCheck(kelvane, mode);
     }
 }

@@ -23,6 +23,8 @@
 #include "Infrastructure/StateMachine/KvPoster.h"
 #include "Logging/KvLog.h"
 #include "Support/KvLogCapture.h"
+#include "Test/AutomatedTest/KvAutomatedTests.h"
+#include "Test/AutomatedTest/KvTestExecutionParameters.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Support/KvTestSupport.h"
 
@@ -177,7 +179,7 @@ using KvMessageShowMessageBox =
     KV::Messaging::KvMessage<KV::Messaging::KvMessageId::ShowMessageBox, KV::Messaging::KvMessagePayloadShowMessageBox>;
 using LoadProjectEvent = KV::StateMachine::KvEventProjectProcessing<StateMachineClient::EventId::LoadProject>;
 
-// What the actions sent: project loads and message boxes.
+// What the actions sent: project loads, message boxes, quits and self-test runs.
 class SentMessages : public KV::Messaging::KvMessageListener<SentMessages>
 {
 public:
@@ -186,6 +188,7 @@ public:
         KV::Messaging::KvMessageHandler::registerMessageCallback(this, &SentMessages::handleMessageStateMachineEvent);
         KV::Messaging::KvMessageHandler::registerMessageCallback(this, &SentMessages::handleMessageShowMessageBox);
         KV::Messaging::KvMessageHandler::registerMessageCallback(this, &SentMessages::handleMessageShutDownApplication);
+        KV::Messaging::KvMessageHandler::registerMessageCallback(this, &SentMessages::handleMessageRunTest);
     }
     ~SentMessages() override { stopListening(); }
 
@@ -208,10 +211,21 @@ public:
                         message.getPayload().getReason());
     }
 
+    // Test type, then "command line" when the run reports by its exit code.
+    void handleMessageRunTest(KV::Test::AutomatedTest::KvAutomatedTests::MessageRunTest& message)
+    {
+        const auto& parameters = message.getPayload().getParameters();
+        std::lock_guard lock(m_mutex);
+        runs.push_back(parameters == nullptr ? "no parameters"
+                                             : std::string(KV::Enum::name(parameters->m_test_type)) +
+                                                   (parameters->m_command_line ? "|command line" : "|dialog"));
+    }
+
     std::mutex m_mutex;
     std::vector<std::string> loads;
     std::vector<std::string> boxes;
     std::vector<std::string> quits;
+    std::vector<std::string> runs;
 };
 
 class KvCommandLinePhasesTest : public ::testing::Test
@@ -259,6 +273,7 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
         std::vector<std::string> loads;
         std::vector<std::string> boxes;
         std::vector<std::string> quits;
+        std::vector<std::string> runs;
         std::string config_value = "";
         bool suppress_dialogs = false;
         bool unattended = false;
@@ -294,14 +309,17 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
     configured_and_loaded.config_value = "from_file";
     Outcome box_for_missing;
     box_for_missing.boxes = {"Command line handler|File not found: missing.cfg"};
+    // Unattended from the first phase on, so that nothing of a first start
+    // waits for a user; failed checks throw from the second.
     Outcome suppressed;
     suppressed.suppress_dialogs = true;
+    suppressed.unattended = true;
     Outcome unattended = suppressed;
-    unattended.unattended = true;
     unattended.mode = AssertionMode::ThrowException;
-    // Without a self-test runner a requested self-test ends the run as failed.
-    Outcome test_failed = unattended;
-    test_failed.quits = {"AutomatedTestFailed|FunctionalityTestCommandLine"};
+    Outcome full_run = unattended;
+    full_run.runs = {"AllTests|command line"};
+    Outcome functionality_run = unattended;
+    functionality_run.runs = {"FunctionalityTest|command line"};
 
     const std::vector<Case> cases{
         {{"-a", "throw_ex"}, throwing, throwing},
@@ -321,8 +339,8 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
         {{song, "--set-config", "dev.cfg"}, none, configured_and_loaded},
         {{"-c", "missing.cfg"}, none, box_for_missing},
         {{"-t", "start"}, suppressed, unattended},
-        {{"-t", "full"}, suppressed, test_failed},
-        {{"--test", "functionality"}, suppressed, test_failed},
+        {{"-t", "full"}, suppressed, full_run},
+        {{"--test", "functionality"}, suppressed, functionality_run},
         {{}, none, none},
     };
     for (const auto& c : cases)
@@ -342,7 +360,7 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
                 [&] {
                     std::lock_guard lock(sent.m_mutex);
                     return sent.loads.size() >= expected.loads.size() && sent.boxes.size() >= expected.boxes.size() &&
-                           sent.quits.size() >= expected.quits.size();
+                           sent.quits.size() >= expected.quits.size() && sent.runs.size() >= expected.runs.size();
                 },
                 std::chrono::seconds(20));
             KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(10));
@@ -357,6 +375,7 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
             EXPECT_EQ(sent.loads, expected.loads) << name << phase;
             EXPECT_EQ(sent.boxes, expected.boxes) << name << phase;
             EXPECT_EQ(sent.quits, expected.quits) << name << phase;
+            EXPECT_EQ(sent.runs, expected.runs) << name << phase;
             const auto config = InterfaceManager().getInterface<KV::Config::KvIConfigManager>();
             {
                 // A key that no file gave is a failed check of the manager.
