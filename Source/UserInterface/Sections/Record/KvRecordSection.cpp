@@ -12,6 +12,7 @@
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Logging/KvLog.h"
 #include "UserInterface/Appearance/KvLayout.h"
 #include "Utilities/KvAssertUtils.h"
 
@@ -84,8 +85,21 @@ bool KvRecordSection::readGrooveLayout()
 
 void KvRecordSection::updateGrooveLayout()
 {
-    if (!readGrooveLayout())
-        KV_ASSERT(!"Try Lock Failed");
+    if (readGrooveLayout())
+        return;
+    // The project is busy: not a fault. The layout is read again a moment
+    // later, so the change is not lost.
+    KV_LOG(Debug, RecordSection, "Try Lock Failed: the groove layout is read again later.");
+    if (m_layout_retry_pending)
+        return;
+    m_layout_retry_pending = true;
+    juce::Timer::callAfterDelay(layout_retry_delay_ms, [self = juce::Component::SafePointer<KvRecordSection>(this)] {
+        if (self == nullptr)
+            return;
+        self->m_layout_retry_pending = false;
+        self->updateGrooveLayout();
+        self->update();
+    });
 }
 
 void KvRecordSection::update()

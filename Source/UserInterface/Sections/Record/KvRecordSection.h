@@ -109,6 +109,9 @@ private:
     float m_disc_angle = 0.0f;
     float m_tone_arm_angle = parked_arm_angle;
     float m_lead_in_start_diameter;
+    // A read of the layout that found the project busy is tried again.
+    static constexpr int layout_retry_delay_ms = 100;
+    bool m_layout_retry_pending = false;
     KvSideInfoLabel m_side_info_label;
     KvGrooveWarning m_groove_warning;
 };
