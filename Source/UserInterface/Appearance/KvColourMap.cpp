@@ -54,7 +54,7 @@ void KvColourMap::generateMaps()
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
     if (!lock.tryLock(AccessType::Read))
     {
-        KV_ASSERT(!"Try Lock Failed");
+        m_busy_retry.retryLater(KV_SOURCE_LOCATION, [this] { generateMaps(); });
         return;
     }
     readRanges(lock.getAccess());

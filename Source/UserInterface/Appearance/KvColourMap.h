@@ -6,6 +6,7 @@
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/Messaging/KvMessagePayloadSettingsChanged.h"
+#include "UserInterface/Common/KvBusyProjectRetry.h"
 
 namespace KV::ProjectHandling
 {
@@ -86,5 +87,7 @@ private:
     std::vector<RgbColour> m_velocity_map;
     std::vector<RgbColour> m_depth_map;
     std::vector<RgbColour> m_land_map;
+    // A read of the ranges that found the project busy is tried again.
+    KvBusyProjectRetry m_busy_retry;
 };
 } // namespace KV::UI

@@ -12,7 +12,6 @@
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
-#include "Logging/KvLog.h"
 #include "UserInterface/Appearance/KvLayout.h"
 #include "Utilities/KvAssertUtils.h"
 
@@ -85,21 +84,11 @@ bool KvRecordSection::readGrooveLayout()
 
 void KvRecordSection::updateGrooveLayout()
 {
-    if (readGrooveLayout())
-        return;
-    // The project is busy: not a fault. The layout is read again a moment
-    // later, so the change is not lost.
-    KV_LOG(Debug, RecordSection, "Try Lock Failed: the groove layout is read again later.");
-    if (m_layout_retry_pending)
-        return;
-    m_layout_retry_pending = true;
-    juce::Timer::callAfterDelay(layout_retry_delay_ms, [self = juce::Component::SafePointer<KvRecordSection>(this)] {
-        if (self == nullptr)
-            return;
-        self->m_layout_retry_pending = false;
-        self->updateGrooveLayout();
-        self->update();
-    });
+    if (!readGrooveLayout())
+        m_busy_retry.retryLater(KV_SOURCE_LOCATION, [this] {
+            updateGrooveLayout();
+            update();
+        });
 }
 
 void KvRecordSection::update()

@@ -15,6 +15,7 @@
 #include "UserInterface/Sections/Record/KvGrooveWarning.h"
 #include "UserInterface/Sections/Record/KvSideInfoLabel.h"
 #include "UserInterface/Sections/Record/RenderComponent.h"
+#include "UserInterface/Common/KvBusyProjectRetry.h"
 
 class KvIAudioController;
 
@@ -110,8 +111,7 @@ private:
     float m_tone_arm_angle = parked_arm_angle;
     float m_lead_in_start_diameter;
     // A read of the layout that found the project busy is tried again.
-    static constexpr int layout_retry_delay_ms = 100;
-    bool m_layout_retry_pending = false;
+    KvBusyProjectRetry m_busy_retry;
     KvSideInfoLabel m_side_info_label;
     KvGrooveWarning m_groove_warning;
 };

@@ -17,7 +17,6 @@
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
-#include "Logging/KvLog.h"
 #include "UserInterface/Common/KvComponentTask.h"
 #include "UserInterface/Common/KvDialogs.h"
 #include "UserInterface/Common/KvSettingsDialogAccess.h"
@@ -216,21 +215,10 @@ void KvLayoutSettingsDialog::updateSettings()
         });
     if (!read)
     {
-        // The project is busy: not a fault. The copies are read again a
-        // moment later, so the change is not missed.
-        KV_LOG(Debug, MainComponent, "Try Lock Failed: the layout settings are read again later.");
-        if (!m_update_retry_pending)
-        {
-            m_update_retry_pending = true;
-            juce::Timer::callAfterDelay(update_retry_delay_ms,
-                                        [self = juce::Component::SafePointer<KvLayoutSettingsDialog>(this)] {
-                                            if (self == nullptr)
-                                                return;
-                                            self->m_update_retry_pending = false;
-                                            self->updateSettings();
-                                            self->updateControls();
-                                        });
-        }
+        m_busy_retry.retryLater(KV_SOURCE_LOCATION, [this] {
+            updateSettings();
+            updateControls();
+        });
         return;
     }
     auto& groove = m_layout_settings.m_groove_settings;

@@ -9,6 +9,7 @@
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectData/ProjectSettings/KvSettingsMessages.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvUITest.h"
@@ -170,25 +171,27 @@ TEST_F(KvColourMapTest, NonFiniteValuesGiveAnEndOfTheScale)
     EXPECT_TRUE(near(map.getLandColour(inf), low, 0.002f));
 }
 
-// Another thread holds the write lock: the rebuild is reported and the
-// tables stay as they were, and the lookups go on working.
-TEST_F(KvColourMapTest, AFailedTryLockKeepsTheTables)
+// Another thread holds the write lock: the rebuild is no fault (no failed
+// check) and the tables stay as they were, the lookups go on working, and the
+// rebuild is tried again once the lock is free.
+TEST_F(KvColourMapTest, AFailedTryLockKeepsTheTablesUntilTheRetry)
 {
     KvColourMap map;
     ASSERT_EQ(map.getTable(KvAnalysisParameter::Land).size(), 1024u);
     editSettings([](auto& settings) { setMm(settings.m_analysis_settings.m_land_width_warning_threshold, 0.0); });
 
+    KV::Test::KvFailedCheckRecorder failed_checks;
     {
         KV::Test::KvProjectDataLockHolder writer(AccessType::Write);
         ASSERT_TRUE(writer.isHeld());
-        EXPECT_TRUE(KV::Util::expectAssertion(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
-                                              [&] { map.generateMaps(); }));
+        map.generateMaps();
         EXPECT_EQ(map.getTable(KvAnalysisParameter::Land).size(), 1024u);
         EXPECT_TRUE(near(map.getLandColour(0.01f), high));
         EXPECT_TRUE(near(map.getVelocityColour(5.0f), mid));
     }
-    map.generateMaps();
-    EXPECT_EQ(map.getTable(KvAnalysisParameter::Land).size(), 1u);
+    EXPECT_TRUE(failed_checks.expressions().empty());
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&map] { return map.getTable(KvAnalysisParameter::Land).size() == 1u; }))
+        << "the missed rebuild is tried again";
 }
 
 // A colour map made while the lock is held elsewhere starts without tables
