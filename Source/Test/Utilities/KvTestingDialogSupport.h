@@ -3,6 +3,7 @@
 #include <chrono>
 #include <concepts>
 #include <thread>
+#include <functional>
 #include <vector>
 
 #include "Components/ProjectData/ProjectSettings/KvLayoutSettings.h"
@@ -14,7 +15,9 @@
 // every item of the layout settings is given value after value through its
 // setter, each followed by a pause and, when asked, by the dialog's apply.
 // The forms taking a callable instead of `apply_each` run that callable after
-// every assignment.
+// every assignment; their `access` runs every read and write of the item
+// (the dialog's working copy belongs to the message thread, so the test that
+// drives it has them run there).
 namespace KV::Test::Util
 {
 // Time for the application to follow one change before the next.
@@ -28,26 +31,41 @@ inline void afterAssignment(bool apply_each)
         Orlisk::Lib::Util::Singleton<KV::UI::KvTestDialogData_LayoutSettings>::getInstance().apply();
 }
 
-template <class Item>
-void assignThroughSetter(Item& item, const typename Item::ValueType& value)
+// Runs one read or write of an item.
+using AccessStep = std::function<void(const std::function<void()>&)>;
+
+inline void accessHere(const std::function<void()>& access)
 {
-    item.set(value, Orlisk::Typewrapper::ChangeOptions::SendNotification, Orlisk::Typewrapper::ChangeSource::Setter);
+    access();
+}
+
+template <class Item>
+void assignThroughSetter(Item& item, const typename Item::ValueType& value, const AccessStep& access = accessHere)
+{
+    access([&item, &value] {
+        item.set(value, Orlisk::Typewrapper::ChangeOptions::SendNotification,
+                 Orlisk::Typewrapper::ChangeSource::Setter);
+    });
 }
 
 // The minimum and the nine values a tenth of the range apart, never the
 // maximum. A range whose maximum is not above its minimum assigns nothing.
 template <class Item, std::invocable After>
-void cycleValueRange(Item& item, After&& after)
+void cycleValueRange(Item& item, After&& after, const AccessStep& access = accessHere)
 {
     using Value = typename Item::ValueType;
-    const Value minimum = item.getMinimum();
-    const Value maximum = item.getMaximum();
+    Value minimum{};
+    Value maximum{};
+    access([&] {
+        minimum = item.getMinimum();
+        maximum = item.getMaximum();
+    });
     if (!(minimum < maximum))
         return;
     const Value step = (maximum - minimum) / 10.0;
     for (Value value = minimum; value < maximum;)
     {
-        assignThroughSetter(item, value);
+        assignThroughSetter(item, value, access);
         after();
         const Value next = value + step;
         // A step lost in rounding would never reach the maximum.
@@ -59,23 +77,24 @@ void cycleValueRange(Item& item, After&& after)
 
 // Every value of the pool as it was when the cycle began, in its order.
 template <class Item, std::invocable After>
-void cycleValuePool(Item& item, After&& after)
+void cycleValuePool(Item& item, After&& after, const AccessStep& access = accessHere)
 {
-    const std::vector<typename Item::ValueType> pool = item.getValuePool();
+    std::vector<typename Item::ValueType> pool;
+    access([&] { pool = item.getValuePool(); });
     for (const auto& value : pool)
     {
-        assignThroughSetter(item, value);
+        assignThroughSetter(item, value, access);
         after();
     }
 }
 
 // False, then true.
 template <class Item, std::invocable After>
-void cycleSwitch(Item& item, After&& after)
+void cycleSwitch(Item& item, After&& after, const AccessStep& access = accessHere)
 {
     for (const bool value : {false, true})
     {
-        assignThroughSetter(item, value);
+        assignThroughSetter(item, value, access);
         after();
     }
 }
@@ -100,66 +119,66 @@ void cycleSwitch(Item& item, bool apply_each)
 
 // The first pass: lathe and pitch computer VMS80, then twenty items.
 template <std::invocable After>
-void cycleLayoutSettingsVMS80(KV::Data::KvLayoutSettings& layout, After&& after)
+void cycleLayoutSettingsVMS80(KV::Data::KvLayoutSettings& layout, After&& after, const AccessStep& access = accessHere)
 {
     auto& lathe = layout.m_lathe_settings;
     auto& record = layout.m_record_settings;
     auto& groove = layout.m_groove_settings;
     auto& pitch = layout.m_pitch_control_settings;
-    assignThroughSetter(lathe.m_lathe_model, KV::Data::KvLatheModel::VMS80);
-    assignThroughSetter(lathe.m_pitch_computer, KV::Data::KvPitchComputer::VMS80);
+    assignThroughSetter(lathe.m_lathe_model, KV::Data::KvLatheModel::VMS80, access);
+    assignThroughSetter(lathe.m_pitch_computer, KV::Data::KvPitchComputer::VMS80, access);
 
-    cycleValueRange(lathe.m_input_sensitivity, after);
-    cycleValuePool(lathe.m_velocity_calibration, after);
-    cycleValueRange(lathe.m_peak_velocity, after);
-    cycleValuePool(record.m_record_layout, after);
-    cycleValuePool(record.m_playback_speed, after);
-    cycleValueRange(groove.m_basic_width, after);
-    cycleValueRange(groove.m_second_width, after);
-    cycleValueRange(pitch.m_min_land, after);
-    cycleValuePool(groove.m_marker_time, after);
-    cycleValueRange(groove.m_marker_pitch, after);
-    cycleSwitch(groove.m_marker_second_width, after);
-    cycleSwitch(pitch.m_automation_enabled, after);
-    cycleSwitch(pitch.m_auto_echo, after);
-    cycleValuePool(pitch.m_min_depth_reduction, after);
-    cycleValuePool(pitch.m_vertical_offset, after);
-    cycleValuePool(pitch.m_lateral_offset, after);
-    cycleSwitch(groove.m_safety_groove, after);
-    cycleSwitch(groove.m_lead_in_second_width, after);
-    cycleValueRange(groove.m_lead_out_pitch, after);
-    cycleSwitch(groove.m_lead_out_second_width, after);
+    cycleValueRange(lathe.m_input_sensitivity, after, access);
+    cycleValuePool(lathe.m_velocity_calibration, after, access);
+    cycleValueRange(lathe.m_peak_velocity, after, access);
+    cycleValuePool(record.m_record_layout, after, access);
+    cycleValuePool(record.m_playback_speed, after, access);
+    cycleValueRange(groove.m_basic_width, after, access);
+    cycleValueRange(groove.m_second_width, after, access);
+    cycleValueRange(pitch.m_min_land, after, access);
+    cycleValuePool(groove.m_marker_time, after, access);
+    cycleValueRange(groove.m_marker_pitch, after, access);
+    cycleSwitch(groove.m_marker_second_width, after, access);
+    cycleSwitch(pitch.m_automation_enabled, after, access);
+    cycleSwitch(pitch.m_auto_echo, after, access);
+    cycleValuePool(pitch.m_min_depth_reduction, after, access);
+    cycleValuePool(pitch.m_vertical_offset, after, access);
+    cycleValuePool(pitch.m_lateral_offset, after, access);
+    cycleSwitch(groove.m_safety_groove, after, access);
+    cycleSwitch(groove.m_lead_in_second_width, after, access);
+    cycleValueRange(groove.m_lead_out_pitch, after, access);
+    cycleSwitch(groove.m_lead_out_second_width, after, access);
 }
 
 // The second pass: lathe VMS70 with pitch computer Pitch18, then seventeen
 // items. The four diameters are left alone in both passes.
 template <std::invocable After>
-void cycleLayoutSettingsVMS70(KV::Data::KvLayoutSettings& layout, After&& after)
+void cycleLayoutSettingsVMS70(KV::Data::KvLayoutSettings& layout, After&& after, const AccessStep& access = accessHere)
 {
     auto& lathe = layout.m_lathe_settings;
     auto& record = layout.m_record_settings;
     auto& groove = layout.m_groove_settings;
     auto& pitch = layout.m_pitch_control_settings;
-    assignThroughSetter(lathe.m_lathe_model, KV::Data::KvLatheModel::VMS70);
-    assignThroughSetter(lathe.m_pitch_computer, KV::Data::KvPitchComputer::Pitch18);
+    assignThroughSetter(lathe.m_lathe_model, KV::Data::KvLatheModel::VMS70, access);
+    assignThroughSetter(lathe.m_pitch_computer, KV::Data::KvPitchComputer::Pitch18, access);
 
-    cycleValueRange(lathe.m_input_sensitivity, after);
-    cycleValuePool(lathe.m_velocity_calibration, after);
-    cycleValuePool(record.m_record_layout, after);
-    cycleValuePool(record.m_playback_speed, after);
-    cycleValueRange(groove.m_basic_width, after);
-    cycleValueRange(pitch.m_min_land, after);
-    cycleValuePool(groove.m_marker_time, after);
-    cycleSwitch(groove.m_marker_second_width, after);
-    cycleSwitch(groove.m_safety_groove, after);
-    cycleValueRange(groove.m_marker_pitch, after);
-    cycleValueRange(groove.m_lead_in_pitch, after);
-    cycleValueRange(groove.m_lead_in_revolutions, after);
-    cycleValueRange(groove.m_minimum_width, after);
-    cycleValuePool(pitch.m_pitch_control_algorithm, after);
-    cycleValuePool(pitch.m_pitch_control_mode, after);
-    cycleValuePool(pitch.m_min_depth_reduction, after);
-    cycleSwitch(pitch.m_auto_echo, after);
+    cycleValueRange(lathe.m_input_sensitivity, after, access);
+    cycleValuePool(lathe.m_velocity_calibration, after, access);
+    cycleValuePool(record.m_record_layout, after, access);
+    cycleValuePool(record.m_playback_speed, after, access);
+    cycleValueRange(groove.m_basic_width, after, access);
+    cycleValueRange(pitch.m_min_land, after, access);
+    cycleValuePool(groove.m_marker_time, after, access);
+    cycleSwitch(groove.m_marker_second_width, after, access);
+    cycleSwitch(groove.m_safety_groove, after, access);
+    cycleValueRange(groove.m_marker_pitch, after, access);
+    cycleValueRange(groove.m_lead_in_pitch, after, access);
+    cycleValueRange(groove.m_lead_in_revolutions, after, access);
+    cycleValueRange(groove.m_minimum_width, after, access);
+    cycleValuePool(pitch.m_pitch_control_algorithm, after, access);
+    cycleValuePool(pitch.m_pitch_control_mode, after, access);
+    cycleValuePool(pitch.m_min_depth_reduction, after, access);
+    cycleSwitch(pitch.m_auto_echo, after, access);
 }
 
 inline void cycleLayoutSettingsVMS80(KV::Data::KvLayoutSettings& layout, bool apply_each)

@@ -107,9 +107,19 @@ void KvAutomatedTestCases_Dialogs::testLayoutSettingsDialog_SetFromInside()
     KV::Test::Util::KvTestVerify::verify(working_copy != nullptr);
     if (working_copy == nullptr)
         return;
-    KV::Data::KvNotificationChangeInfo change_info(KV::Data::KvNotificationAction::LayoutSettingsDialog_General);
-    KV::Test::Util::cycleLayoutSettingsVMS80(*working_copy, true);
-    KV::Test::Util::cycleLayoutSettingsVMS70(*working_copy, true);
+    // The working copy belongs to the dialog on the message thread, which
+    // applies it under the project-data write lock: every read and write of
+    // it runs there, marked as a change made in the dialog. The pauses and
+    // the queued applies stay on this thread.
+    const KV::Test::Util::AccessStep in_the_dialog = [](const std::function<void()>& access) {
+        KV::Threading::KvMainThreadTask::callBlocking(KV_SOURCE_LOCATION, [&access] {
+            KV::Data::KvNotificationChangeInfo change_info(KV::Data::KvNotificationAction::LayoutSettingsDialog_General);
+            access();
+        });
+    };
+    const auto apply = [] { KV::Test::Util::afterAssignment(true); };
+    KV::Test::Util::cycleLayoutSettingsVMS80(*working_copy, apply, in_the_dialog);
+    KV::Test::Util::cycleLayoutSettingsVMS70(*working_copy, apply, in_the_dialog);
     // Queued after the last apply, so the dialog applies everything first.
     postCloseDialog(KvDialogId::LayoutSettings);
 }

@@ -161,6 +161,47 @@ TEST_F(KvTestingDialogSupportTest, ThePassesLeaveTheDiametersAlone)
     EXPECT_GE(assignments - first_pass, 6);
 }
 
+// Every read of the bounds or the pool and every assignment goes through the
+// access step (the dialog's test runs them on the message thread), and the
+// after-step never does.
+TEST_F(KvTestingDialogSupportTest, EveryReadAndWriteOfAnItemGoesThroughTheAccessStep)
+{
+    int accesses = 0;
+    bool inside = false;
+    bool after_inside = false;
+    const KV::Test::Util::AccessStep access = [&](const std::function<void()>& step) {
+        ++accesses;
+        inside = true;
+        step();
+        inside = false;
+    };
+    std::function<void()> after = [&] { after_inside = after_inside || inside; };
+    RangeItem range(ItemId::BasicWidth);
+    range.setRange(0.0, 10.0, 0.0);
+    PoolItem pool(ItemId::MarkerTime);
+    pool.setValuePool({4, 5, 6}, 4);
+    SwitchItem flag(ItemId::SafetyGroove, true);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> cycle;
+        int accesses; // the reads, then one per assigned value
+    };
+    const Case cases[] = {
+        {"range 0 .. 10", [&] { KV::Test::Util::cycleValueRange(range, after, access); }, 1 + 10},
+        {"pool of three", [&] { KV::Test::Util::cycleValuePool(pool, after, access); }, 1 + 3},
+        {"switch", [&] { KV::Test::Util::cycleSwitch(flag, after, access); }, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        accesses = 0;
+        c.cycle();
+        EXPECT_EQ(accesses, c.accesses);
+    }
+    EXPECT_FALSE(after_inside);
+}
+
 // The dialog's apply as the self-test reaches it: queued on the message
 // thread by the thread that cycles, one per assigned value, never for the
 // plain assignments.
