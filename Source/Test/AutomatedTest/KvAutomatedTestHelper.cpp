@@ -608,7 +608,6 @@ juce::File chooseFileObject(KvAutomatedTestHelper::FileObjectToBrowse kind, cons
         chosen = chooser.browseForDirectory();
         break;
     default:
-        Util::KvTestVerify::verify(false);
         return {};
     }
     return chosen ? chooser.getResult() : juce::File();
@@ -647,6 +646,14 @@ void KvAutomatedTestHelper::checkAndSetCloudFolderIfNeeded() const
 juce::File KvAutomatedTestHelper::browseForFileObject(FileObjectToBrowse kind, std::string_view title,
                                                       juce::File initial) const
 {
+    // An unknown kind fails here, on the caller's thread, not inside the
+    // message thread's task.
+    if (kind != FileObjectToBrowse::FileToSave && kind != FileObjectToBrowse::FileToOpen &&
+        kind != FileObjectToBrowse::Folder)
+    {
+        Util::KvTestVerify::verify(false);
+        return {};
+    }
     juce::File result;
     const juce::String title_text{std::string(title)};
     KV::Threading::KvMainThreadTask::callBlocking(

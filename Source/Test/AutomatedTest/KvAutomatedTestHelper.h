@@ -255,7 +255,8 @@ private:
     static inline StateMachineClient::StateId m_state_id = StateMachineClient::StateId::Invalid;
     static inline StateMachineClient::EventId m_event_id = StateMachineClient::EventId::Invalid;
     static inline std::mutex m_state_mutex;
-    static inline std::array<int, 8> m_state_entry_counts{};
+    static inline std::array<int, static_cast<std::size_t>(StateMachineClient::StateId::NumElements)>
+        m_state_entry_counts{};
     static inline std::atomic<bool> m_stop_tests{false};
 };
 } // namespace KV::Test::AutomatedTest

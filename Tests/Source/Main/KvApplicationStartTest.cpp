@@ -154,21 +154,25 @@ TEST_F(KvApplicationStartTest, StartsInEveryModeAndEndsNormallyOnSigterm)
     }
 }
 
-// A self-test requested without test data (no "KV_Cloud" configured) in a
-// fresh home: the unattended run asks nobody for the folder, shows no
-// what's-new page and ends at once with the error's exit code, naming what
-// is missing.
+// A self-test whose test-data folder does not exist, in a fresh home: the
+// unattended run asks nobody for the folder, shows no what's-new page and
+// ends at once with the error's exit code, naming the folder.
 TEST_F(KvApplicationStartTest, RequestedSelfTestWithoutTestDataEndsWithTheErrorsExitCode)
 {
     for (const std::string mode : {"full", "functionality"})
     {
         const KV::Test::KvTemporaryHome home;
-        RunningKelvane kelvane(home.home(), {"-t", mode});
+        const auto missing = home.home().getChildFile("no test data");
+        const auto config = home.home().getChildFile("selftest.cfg");
+        ASSERT_TRUE(config.replaceWithText("KV_Cloud = \"" + missing.getFullPathName() + "\"\n"));
+        RunningKelvane kelvane(home.home(), {"--set-config", config.getFullPathName().toStdString(), "-t", mode});
         ASSERT_TRUE(kelvane.started()) << mode;
         ASSERT_TRUE(kelvane.waitForEnd()) << mode << ": still running";
         EXPECT_EQ(kelvane.exitCode(), 35) << mode << "\n" << kelvane.console();
         const std::string log = kelvane.log();
-        EXPECT_NE(log.find("Test data folder not found: \"\""), std::string::npos) << mode << "\n" << log;
+        EXPECT_NE(log.find("Test data folder not found: \"" + missing.getFullPathName().toStdString() + "\""),
+                  std::string::npos)
+            << mode << "\n" << log;
         EXPECT_NE(log.find("ExitCode: KvError, Reason: FunctionalityTestCommandLine"), std::string::npos) << mode;
         EXPECT_NE(log.find("Kelvane is shutting down. Exit code : 35 (KvError)"), std::string::npos) << mode;
         EXPECT_EQ(log.find("Executing command HelpWhatsNew"), std::string::npos) << mode;

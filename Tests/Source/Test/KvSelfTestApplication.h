@@ -16,6 +16,7 @@
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "Source/Test/KvSelfTestSupport.h"
 #include "Source/UserInterface/Sections/Tracks/KvTracksTestSupport.h"
 #include "Support/KvBoundedThread.h"
 #include "Support/KvTestSupport.h"
@@ -82,12 +83,7 @@ protected:
         KvBoundedThread thread([&] {
             try
             {
-                work();
-            }
-            catch (const KV::ErrorHandling::KvError& error)
-            {
-                code = static_cast<int>(error.getErrorCode());
-                KV::ErrorHandling::KvErrorHandler::getErrorDataByCode(true, error.getErrorCode());
+                code = raisedErrorCode(work);
             }
             catch (const std::exception& error)
             {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Infrastructure/ErrorHandler/KvError.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
@@ -7,12 +9,28 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Test/AutomatedTest/KvTestManager.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace KV::Test
 {
+// The error code the work raised (0: none); the error's record is taken away.
+inline int raisedErrorCode(const std::function<void()>& work)
+{
+    try
+    {
+        work();
+    }
+    catch (const KV::ErrorHandling::KvError& error)
+    {
+        KV::ErrorHandling::KvErrorHandler::getErrorDataByCode(true, error.getErrorCode());
+        return error.getErrorCode();
+    }
+    return 0;
+}
+
 // The real test manager, published in the registry while it exists.
 class KvPublishedTestManager
 {

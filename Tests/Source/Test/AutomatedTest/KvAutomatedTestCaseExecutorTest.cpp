@@ -53,16 +53,7 @@ std::string shownCommand()
 
 int raisedCode(const std::function<void()>& action)
 {
-    try
-    {
-        action();
-    }
-    catch (const KV::ErrorHandling::KvError& error)
-    {
-        KV::ErrorHandling::KvErrorHandler::getErrorDataByCode(true, error.getErrorCode());
-        return error.getErrorCode();
-    }
-    return 0;
+    return KV::Test::raisedErrorCode(action);
 }
 
 struct KvAutomatedTestCaseExecutorTest : ::testing::Test

@@ -135,6 +135,24 @@ TEST_F(KvAutomatedTestHelperTest, StatesAndEventsAndTheirWaits)
     EXPECT_TRUE(helper->isStateStable(0));
 }
 
+TEST_F(KvAutomatedTestHelperTest, AStateEnteredAndLeftBeforeTheWaitIsStillSeenByItsEntryCount)
+{
+    const int before = KvAutomatedTestHelper::getStateEntryCount(StateId::ProjectProcessing);
+    // A short stay: entered and left again before anybody looked.
+    helper->StateEntry(StateId::ProjectProcessing, nullptr);
+    helper->StateEntry(StateId::DiscLayout, nullptr);
+    EXPECT_FALSE(helper->waitForState(StateId::ProjectProcessing, 50, 10));
+    EXPECT_TRUE(helper->waitForStateEntered(StateId::ProjectProcessing, before, 50, 10));
+    EXPECT_EQ(KvAutomatedTestHelper::getStateEntryCount(StateId::ProjectProcessing), before + 1);
+    // No entry since the newer reading: the wait ends at its bound.
+    EXPECT_FALSE(helper->waitForStateEntered(StateId::ProjectProcessing, before + 1, 50, 10));
+    // Ids outside the states are not counted.
+    helper->StateEntry(StateId::NumElements, nullptr);
+    helper->StateEntry(StateId::Invalid, nullptr);
+    EXPECT_EQ(KvAutomatedTestHelper::getStateEntryCount(StateId::NumElements), 0);
+    EXPECT_EQ(KvAutomatedTestHelper::getStateEntryCount(StateId::Invalid), 0);
+}
+
 TEST_F(KvAutomatedTestHelperTest, ProcessedEventsEndOneWaitEachAndALostOneEndsAtItsBound)
 {
     helper->eventProcessed(7);

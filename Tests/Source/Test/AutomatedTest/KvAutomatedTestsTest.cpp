@@ -1,4 +1,5 @@
 #include "Components/Lifecycle/KvApplicationExitCode.h"
+#include "Components/TextTranslationHandler/KvComponent_TextTranslationHandler.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/ErrorHandler/KvErrorKinds.h"
@@ -112,8 +113,10 @@ private:
 
 struct KvAutomatedTestsTest : ::testing::Test
 {
+    KvAutomatedTestsTest() { m_texts.create(); }
     ~KvAutomatedTestsTest() override
     {
+        m_texts.destroy();
         KvAutomatedTestHelper::setStopTests(false);
         KV::Util::KvAssertionControl::setAssertMode(AssertionMode::AssertionsEnabled);
     }
@@ -126,6 +129,7 @@ struct KvAutomatedTestsTest : ::testing::Test
     }
 
     KV::Test::KvMessagingTestEnvironment messaging;
+    KV::Lifecycle::KvComponent_TextTranslationHandler m_texts;
 };
 
 // Every kind of end of a suite, as exit code, report and title.
@@ -190,16 +194,18 @@ TEST_F(KvAutomatedTestsTest, EachEndIsReportedByItsShutDownOrBox)
         bool command_line;
         std::function<void()> suite;
         std::string report;
-        // The report's first line in the log (a failure only).
+        // The report in the log (a failure only).
         std::string logged;
     };
     const auto failed = kvAutomatedTestsErrorOf<Codes::Test::AutomatedTestFailed>();
     const std::string failed_report = "Automated test verification failed.\n" + kvAutomatedTestsPublicText(failed);
     const auto stopped = kvAutomatedTestsErrorOf<Codes::Test::FlowControl_TestsStopped>();
+    const std::string logic_error_report =
+        "A std::exception occurred while running the test cases\nstd::logic_error\nDesc:bad state";
     const std::vector<Row> rows{
         {"command line, passed", true, [] {}, "quit 0 FunctionalityTestCommandLine unchecked", ""},
         {"command line, failed", true, [&] { std::rethrow_exception(failed); },
-         "quit 38 FunctionalityTestCommandLine unchecked", "Automated test verification failed."},
+         "quit 38 FunctionalityTestCommandLine unchecked", failed_report},
         {"command line, stopped", true,
          [&] {
              KvAutomatedTestHelper::setStopTests(true);
@@ -216,11 +222,10 @@ TEST_F(KvAutomatedTestsTest, EachEndIsReportedByItsShutDownOrBox)
          },
          "box info modal forced Automated tests | Test stopped by user.", ""},
         {"dialog, failed", false, [&] { std::rethrow_exception(failed); },
-         "box warning modal forced Automated tests | " + failed_report, "Automated test verification failed."},
+         "box warning modal forced Automated tests | " + failed_report, failed_report},
         {"dialog, std::exception", false, [] { throw std::logic_error("bad state"); },
-         "box warning modal forced Error in automated tests (std::exception) | A std::exception occurred while "
-         "running the test cases\nstd::logic_error\nDesc:bad state",
-         "A std::exception occurred while running the test cases"},
+         "box warning modal forced Error in automated tests (std::exception) | " + logic_error_report,
+         logic_error_report},
     };
     for (const auto& row : rows)
     {
@@ -238,10 +243,15 @@ TEST_F(KvAutomatedTestsTest, EachEndIsReportedByItsShutDownOrBox)
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !reports.reports().empty(); })) << row.name;
         KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(20));
         EXPECT_EQ(reports.reports(), std::vector<std::string>{row.report}) << row.name;
-        if (!row.logged.empty())
-            EXPECT_EQ(log.count(row.logged), 1) << row.name;
-        EXPECT_FALSE(log.contains("stopped by user.")) << row.name;
-        EXPECT_FALSE(log.contains("All automated tests finished.")) << row.name;
+        // The report in the log (module Test), of a failed run only.
+        std::vector<std::string> test_lines;
+        for (const auto& line : log.lines())
+            if (line.find("[      Test]") != std::string::npos)
+                test_lines.push_back(line.substr(line.find("[      Test]") + 13, line.size() - line.find("[      Test]") - 14));
+        if (row.logged.empty())
+            EXPECT_EQ(test_lines, std::vector<std::string>{}) << row.name;
+        else
+            EXPECT_EQ(test_lines, std::vector<std::string>{row.logged}) << row.name;
     }
 }
 

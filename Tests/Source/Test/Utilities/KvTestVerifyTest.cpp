@@ -1,4 +1,5 @@
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Source/Test/KvSelfTestSupport.h"
 #include "Test/Utilities/KvTestVerify.h"
 
 #include <gtest/gtest.h>
@@ -28,16 +29,7 @@ public:
 // The error code that verify(false) raised, 0 when it returned.
 int failedCheckCode()
 {
-    try
-    {
-        KvTestVerify::verify(false);
-    }
-    catch (const KV::ErrorHandling::KvError& error)
-    {
-        KV::ErrorHandling::KvErrorHandler::getErrorDataByCode(true, error.getErrorCode());
-        return error.getErrorCode();
-    }
-    return 0;
+    return KV::Test::raisedErrorCode([] { KvTestVerify::verify(false); });
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "Test/AutomatedTest/TestCommands/KvTestCommandAddFiles.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandAddSide.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandAddSides.h"
+#include "Test/AutomatedTest/TestCommands/KvTestCommandClearGroove.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandDeleteTrack.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandGenerateGroove.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandLoadProject.h"
@@ -18,6 +19,7 @@
 #include "Test/AutomatedTest/TestCommands/KvTestCommandStartAndCancelGrooveProcessing.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandTogglePlayback.h"
 
+#include "Support/KvLogCapture.h"
 #include "Utilities/KvFile.h"
 
 #include <sys/stat.h>
@@ -198,6 +200,24 @@ TEST_F(KvTestCommandsTest, UserCommandWaysFollowTheMocksAnswers)
     EXPECT_TRUE(project.getFileName().endsWith(".groove"));
 }
 
+TEST_F(KvTestCommandsTest, SavingTheUserWayWaitsForItsOwnFinishNotAnEarlierOne)
+{
+    // A new project's processing has just finished: the last event is its
+    // finish when the save is asked for.
+    bool saved = false;
+    juce::File file;
+    ASSERT_EQ(runOnTestThread([&] {
+                  m_executor->runTest<KvTestCommandNewProject>();
+                  m_helper->setProjectSaved(false);
+                  file = m_helper->getNewTemporaryProjectFile();
+                  m_executor->runTest<KvTestCommandSaveProject>(file, InvocationPolicy::UserCommand);
+                  saved = m_helper->isProjectSaved();
+              }),
+              0);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(file.existsAsFile());
+}
+
 TEST_F(KvTestCommandsTest, GrooveCommandsGenerateAndCancel)
 {
     const auto files = toneFiles({"one.wav"}, 44100);
@@ -225,6 +245,27 @@ TEST_F(KvTestCommandsTest, GrooveCommandsGenerateAndCancel)
     EXPECT_NE(hash_before, hash_after);
     EXPECT_EQ(cancelled.state, StateId::DiscLayout);
     EXPECT_EQ(cancelled.tracks, 1);
+}
+
+TEST_F(KvTestCommandsTest, StartAndCancelCancelsTheRunningGrooveProcessing)
+{
+    // Long enough that the groove is not done before the stop arrives.
+    const auto files = toneFiles({"long.wav"}, 44100 * 60);
+    bool has_groove = true;
+    StateMachineClient::EventId last_event = StateMachineClient::EventId::Invalid;
+    KV::Test::KvLogCapture log;
+    ASSERT_EQ(runOnTestThread([&] {
+                  m_executor->runTest<KvTestCommandAddFiles>(files);
+                  m_executor->runTest<KvTestCommandStartAndCancelGrooveProcessing>();
+                  last_event = KvAutomatedTestHelper::getEventId();
+                  has_groove = InterfaceManager()
+                                   .getInterface<KV::ProjectHandling::KvIProjectState>()
+                                   ->hasFlags(KV::ProjectHandling::ProjectStateFlags::HasGrooveData);
+              }),
+              0);
+    EXPECT_EQ(last_event, StateMachineClient::EventId::GrooveProcessingDidCancel);
+    EXPECT_FALSE(has_groove);
+    EXPECT_EQ(log.count("Cancelling the running groove processing"), 1);
 }
 
 TEST_F(KvTestCommandsTest, TogglePlaybackStartsAndStops)
@@ -290,4 +331,23 @@ TEST_F(KvTestCommandsTest, ShuffleTracksOnAProjectWithoutTracksMovesNothing)
     ASSERT_EQ(runOnTestThread([&] { m_executor->runTest<KvTestCommandShuffleTracks>(); }), 0);
     pumpMessageLoopFor(std::chrono::milliseconds(30));
     EXPECT_TRUE(recorder.moves().empty());
+}
+
+TEST_F(KvTestCommandsTest, ClearGrooveReportsItsUseBeforeItClears)
+{
+    const auto files = toneFiles({"one.wav"}, 44100);
+    auto* state = InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectState>();
+    using KV::ProjectHandling::ProjectStateFlags;
+    ASSERT_EQ(runOnTestThread([&] {
+                  m_executor->runTest<KvTestCommandAddFiles>(files);
+                  m_executor->runTest<KvTestCommandGenerateGroove>();
+              }),
+              0);
+    ASSERT_TRUE(state->hasFlags(ProjectStateFlags::HasGrooveData));
+    KV::Test::KvLogCapture log;
+    // With assertions that only report, the command goes on and clears.
+    ASSERT_EQ(runOnTestThread([&] { m_executor->runTest<KvTestCommandClearGroove>(); }), 0);
+    EXPECT_EQ(log.count("Command is not allowed to be used any more."), 1);
+    EXPECT_TRUE(pumpMessageLoopUntil([state] { return !state->hasFlags(ProjectStateFlags::HasGrooveData); }));
+    EXPECT_EQ(KvAutomatedTestHelper::getStateId(), StateId::DiscLayout);
 }
