@@ -22,9 +22,6 @@ namespace KV::Test::AutomatedTest
 {
 namespace
 {
-// The helper whose result checks the testers switch; set by run.
-std::shared_ptr<KvAutomatedTestHelper> g_error_handling_helper;
-
 const KV::Test::Util::KvTestingDataFiles& errorHandlingData()
 {
     return TestData::AudioFiles48_24_wav;
@@ -50,7 +47,6 @@ void KvAutomatedTestCases_ErrorHandling::run(std::shared_ptr<KvTestExecutionPara
         test_manager->setErrorHandlingTestRunning(false);
         mock->setTrapOnErrorMessage(true);
     });
-    g_error_handling_helper = m_helper;
 
     for (const auto& data : parameters->m_test_data)
     {
@@ -67,11 +63,9 @@ void KvAutomatedTestCases_ErrorHandling::run(std::shared_ptr<KvTestExecutionPara
 void KvAutomatedTestCases_ErrorHandling::walkErrorPaths(const std::function<void()>& operation)
 {
     {
-        auto helper = g_error_handling_helper;
-        KvAutomatedErrorTester tester(operation, [helper](bool skip) {
-            if (helper)
-                helper->setSkipResultChecks(skip);
-        });
+        // The case's own helper: nothing outlives the run (a helper kept
+        // until the process ends would outlive the services it leaves).
+        KvAutomatedErrorTester tester(operation, [this](bool skip) { m_helper->setSkipResultChecks(skip); });
         tester.run();
     }
     // An error path that leaves the application busy fails here.
