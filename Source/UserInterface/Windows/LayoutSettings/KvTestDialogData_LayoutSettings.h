@@ -11,7 +11,8 @@ namespace KV::UI
 // the dialog fills both in when it is made and empties them when it goes.
 struct KvTestDialogData_LayoutSettings
 {
-    // Queues the dialog's apply on the message thread and returns at once.
+    // Queues the dialog's apply on the message thread and returns at once;
+    // nothing while the application quits.
     // The function is looked up when the task runs, so a dialog destroyed in
     // the meantime is never called; an empty one is reported there as a
     // failed call.

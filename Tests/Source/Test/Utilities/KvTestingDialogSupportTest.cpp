@@ -1,6 +1,8 @@
 #include "Test/Utilities/KvTestingDialogSupport.h"
 
 #include "Components/ProjectData/ProjectSettings/KvSettingsItems.h"
+#include "Infrastructure/Messaging/KvMessageHandlerInterfaceBase.h"
+#include "InterfaceManagement/InterfaceManager.h"
 #include "Source/Components/ProjectData/ProjectSettings/KvSettingsTestEnvironment.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Support/KvLogCapture.h"
@@ -304,5 +306,32 @@ TEST_F(KvTestingDialogSupportApplyTest, ApplyRunsTheHooksFunctionOfTheMomentOnTh
     EXPECT_EQ(first.load(), 0) << "the function of a dialog that went";
     EXPECT_TRUE(log.contains("bad_function_call"))
         << "the empty hook's bad call, reported by the task's wrapper";
+}
+// While the application quits, apply() posts nothing: the loop is ending and
+// a task posted to it would only be reported as lost.
+TEST_F(KvTestingDialogSupportApplyTest, ApplyPostsNothingWhileTheApplicationQuits)
+{
+    // A loop that has been asked to quit and notes what it is handed.
+    struct QuittingLoop : KvMessageHandlerInterfaceBase
+    {
+        void postMessage(juce::Message* message) override { juce::Message::Ptr owned(message); }
+        bool isQuitMessagePosted() override { return true; }
+        bool isMessageThread() override { return juce::MessageManager::existsAndIsCurrentThread(); }
+        bool callOnMessageThread(std::function<void()>) override
+        {
+            ++handed;
+            return true;
+        }
+        std::atomic<int> handed{0};
+    };
+    QuittingLoop quitting;
+    auto* original = InterfaceManager().getInterface<KvMessageHandlerInterfaceBase>();
+    InterfaceManager().removeInterface<KvMessageHandlerInterfaceBase>();
+    InterfaceManager().setInterface<KvMessageHandlerInterfaceBase>(&quitting);
+    dialogSupportHook().m_apply_function = [] {};
+    std::thread([] { dialogSupportHook().apply(); }).join();
+    InterfaceManager().removeInterface<KvMessageHandlerInterfaceBase>();
+    InterfaceManager().setInterface<KvMessageHandlerInterfaceBase>(original);
+    EXPECT_EQ(quitting.handed.load(), 0);
 }
 } // namespace
