@@ -112,6 +112,9 @@ void KvAutomatedTestCases_Dialogs::testLayoutSettingsDialog_SetFromInside()
     // it runs there, marked as a change made in the dialog. The pauses and
     // the queued applies stay on this thread.
     const KV::Test::Util::AccessStep in_the_dialog = [](const std::function<void()>& access) {
+        // The application quits (after an error): the dialog is out of reach.
+        if (KV::UI::KvTestDialogData_LayoutSettings::isApplicationQuitting())
+            return;
         KV::Threading::KvMainThreadTask::callBlocking(KV_SOURCE_LOCATION, [&access] {
             KV::Data::KvNotificationChangeInfo change_info(KV::Data::KvNotificationAction::LayoutSettingsDialog_General);
             access();

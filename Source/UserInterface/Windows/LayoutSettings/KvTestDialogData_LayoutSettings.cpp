@@ -7,13 +7,18 @@
 
 namespace KV::UI
 {
+bool KvTestDialogData_LayoutSettings::isApplicationQuitting()
+{
+    InterfaceManager interfaces;
+    return !interfaces.hasInterface<KvMessageHandlerInterfaceBase>()
+           || interfaces.getInterface<KvMessageHandlerInterfaceBase>()->isQuitMessagePosted();
+}
+
 void KvTestDialogData_LayoutSettings::apply()
 {
     // Once the application quits there is no dialog left to apply, and a
     // task posted to the ending loop would only be reported as lost.
-    InterfaceManager interfaces;
-    if (!interfaces.hasInterface<KvMessageHandlerInterfaceBase>()
-        || interfaces.getInterface<KvMessageHandlerInterfaceBase>()->isQuitMessagePosted())
+    if (isApplicationQuitting())
         return;
     KV::Threading::KvMainThreadTask::TaskData task(
         [] { Orlisk::Lib::Util::Singleton<KvTestDialogData_LayoutSettings>::getInstance().m_apply_function(); });

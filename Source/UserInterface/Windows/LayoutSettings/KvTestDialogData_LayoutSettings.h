@@ -17,6 +17,9 @@ struct KvTestDialogData_LayoutSettings
     // the meantime is never called; an empty one is reported there as a
     // failed call.
     void apply();
+    // True once the message loop has been asked to quit (or is gone): no
+    // task reaches the dialog any more.
+    static bool isApplicationQuitting();
 
     KV::Data::KvLayoutSettings* m_layout_settings = nullptr;
     std::function<void()> m_apply_function;
