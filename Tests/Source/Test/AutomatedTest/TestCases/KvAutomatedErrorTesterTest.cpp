@@ -43,6 +43,9 @@ std::vector<bool> answersElsewhere(const std::vector<KvAutomatedErrorTesterCheck
 
 struct KvAutomatedErrorTesterTest : ::testing::Test
 {
+    // Made before any thread of the fixture logs: installing the capture
+    // while another thread logs would race.
+    KV::Test::KvLogCapture log;
     KV::Test::KvMessagingTestEnvironment messaging;
     KV::Test::KvPublishedTestManager manager;
 };
@@ -97,7 +100,6 @@ TEST(KvAutomatedErrorTesterHashTest, TheLocationTextAndItsHash)
 // An operation that passes no check runs once and counts nothing.
 TEST_F(KvAutomatedErrorTesterTest, AnOperationWithoutChecksRunsOnce)
 {
-    KV::Test::KvLogCapture log;
     int runs = 0;
     {
         KvAutomatedErrorTester tester([&] { ++runs; });
@@ -128,7 +130,6 @@ TEST_F(KvAutomatedErrorTesterTest, EveryLocationFailsOnceAndTheRepetitionsStopWh
         {true, false, false},
         {true, true},
     };
-    KV::Test::KvLogCapture log;
     std::vector<std::vector<bool>> answers;
     std::vector<std::string> tested;
     {
