@@ -97,6 +97,16 @@ void KvShutDownHandler::onShutDownApplication(MessageShutDownApplication& messag
 void KvShutDownHandler::shutdownInitiated(ApplicationExitCode exit_code, std::string reason,
                                           bool skip_unsaved_data_check)
 {
+    // The quit under way keeps its exit code: a later request (another error,
+    // the end of a test run) must not turn a failure into a success.
+    if (isShuttingDown())
+    {
+        KV_LOG(Info, MainComponent,
+               "Application already shutting down; the request with ExitCode: " << KV::Enum::name(exit_code)
+                                                                                 << ", Reason: " << reason
+                                                                                 << " changes nothing.");
+        return;
+    }
     auto* thread_pool = InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>();
     thread_pool->cancelAndWaitForFinishedJobs(thumbnailJobGroups(), KV_SOURCE_LOCATION);
     thread_pool->inhibitJobGroupStart(thumbnailJobGroups(), false);

@@ -247,6 +247,12 @@ void KvAutomatedTestHelper::waitBeforePost()
         waitWhile(DefaultTimeoutMs, 50, [this] { return m_state_machine->hasPendingEvents(true); }));
 }
 
+int KvAutomatedTestHelper::checkPosted(int send_id)
+{
+    Util::KvTestVerify::verify(send_id >= 0);
+    return send_id;
+}
+
 // ---- Services looked up at first use ----
 
 namespace

@@ -141,7 +141,7 @@ public:
     int postEvent(Args&&... args)
     {
         waitBeforePost();
-        return KV::StateMachine::KvPoster::postEventAsync<Event>(std::forward<Args>(args)...);
+        return checkPosted(KV::StateMachine::KvPoster::postEventAsync<Event>(std::forward<Args>(args)...));
     }
 
     // Posts the event and waits until the state machine has processed it.
@@ -234,6 +234,8 @@ private:
     template <class Id, class Read>
     static bool waitForAny(std::initializer_list<Id> ids, int timeout_ms, int step_ms, Read read);
     void waitBeforePost();
+    // A post that failed (send id -1) is a failed check: nothing would end a wait for it.
+    static int checkPosted(int send_id);
     juce::File addFileThenSave(const juce::File& file, bool generate, bool save);
 
     KV::ProjectHandling::KvIProjectState* getProjectState() const;

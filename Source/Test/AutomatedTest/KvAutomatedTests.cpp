@@ -18,7 +18,9 @@
 
 #include <cxxabi.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <typeinfo>
 
 namespace KV::Test::AutomatedTest
@@ -82,6 +84,17 @@ KvAutomatedTests::KvAutomatedTests()
 KvAutomatedTests::~KvAutomatedTests()
 {
     stopListening();
+    if (!m_run_active.load())
+        return;
+    // The application is going away under a running suite: the suite must
+    // end before the services it drives do. Its waits end on the stop flag.
+    KV_LOG(Warning, Test, "The application ends during an automated test run: stopping it.");
+    KvAutomatedTestHelper::setStopTests(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(StopWaitSeconds);
+    while (m_run_active.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (m_run_active.load())
+        KV_LOG(Error, Test, "The automated test run did not end within " << StopWaitSeconds << " s.");
 }
 
 void KvAutomatedTests::onRunTest(MessageRunTest& message)
@@ -116,9 +129,13 @@ bool KvAutomatedTests::launchRun(Parameters parameters, Suite suite)
         KV_LOG(Warning, Test, "RunTest refused: an automated test run is still active.");
         return false;
     }
-    const bool launched = juce::Thread::launch([parameters, suite = std::move(suite)] {
+    const bool launched = juce::Thread::launch([parameters, suite = std::move(suite)]() mutable {
         KV::Threading::setCurrentThreadName(kvAutomatedTestsThreadName);
         runSuite(parameters, suite);
+        // The case objects go before the run counts as ended: whoever waits
+        // for the end may take the services they hold down next.
+        suite = nullptr;
+        parameters.reset();
         KV::Threading::releaseMultipleLogsOwnership();
         m_run_active = false;
     });

@@ -44,6 +44,8 @@ public:
     };
 
     KvAutomatedTests();
+    // A run still active is asked to stop and waited for (at most
+    // StopWaitSeconds): it drives services that end after this object.
     ~KvAutomatedTests() override;
 
     KvAutomatedTests(const KvAutomatedTests&) = delete;
@@ -68,6 +70,7 @@ public:
     // Posts the shut-down (command-line run) or the message box.
     static void report(const Outcome& outcome, bool command_line);
 
+    static constexpr int StopWaitSeconds = 10;
     // Reason given with the shut-down that ends a command-line run.
     static constexpr const char* ShutDownReason = "FunctionalityTestCommandLine";
 

@@ -7,6 +7,7 @@
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Logging/KvLog.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Components/ProjectData/Issues/KvAnalysisParameter.h"
@@ -53,7 +54,8 @@ public:
     const std::vector<RgbColour>& getTable(KV::Data::KvAnalysisParameter parameter) const;
 
     // Reads the ranges under a read try-lock (or the lock this thread holds)
-    // and builds all four tables; a failed try-lock keeps what was there.
+    // and builds all four tables; a failed try-lock keeps what was there and
+    // tries again a moment later on the message thread (KvBusyProjectRetry).
     void generateMaps();
     void generateWidthMap();
     void generateDepthMap();

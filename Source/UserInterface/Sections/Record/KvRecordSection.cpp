@@ -12,6 +12,7 @@
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Logging/KvLog.h"
 #include "UserInterface/Appearance/KvLayout.h"
 #include "Utilities/KvAssertUtils.h"
 

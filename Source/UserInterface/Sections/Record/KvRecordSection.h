@@ -58,7 +58,8 @@ public:
 
     // Disc and arm angles from the play position; the repaint is queued.
     void update();
-    // Rotation per groove sample and the lead-in diameter from the settings.
+    // Rotation per groove sample and the lead-in diameter from the settings;
+    // while the project data are busy, read again a moment later.
     void updateGrooveLayout();
 
     void paint(juce::Graphics& g) override;

@@ -525,6 +525,21 @@ TEST_F(KvMainComponentTest, AQuitWithoutQuestionRefusedDuringProcessingComesBack
     EXPECT_EQ(m_quit_codes, std::vector<ApplicationExitCode>{ApplicationExitCode::InternalError});
 }
 
+// Once a quit is under way, a later request leaves its exit code alone: an
+// error that ends an unattended run is not turned into a success by the
+// test run's own quit coming after it.
+TEST_F(KvMainComponentTest, AQuitUnderWayKeepsItsExitCode)
+{
+    projectState().addFlag(ProjectStateFlags::IsSaved);
+    KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Lifecycle::KvShutDownHandler::MessageShutDownApplication(
+        ApplicationExitCode::AssertionFailed, "ErrorOccurred", true));
+    KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Lifecycle::KvShutDownHandler::MessageShutDownApplication(
+        ApplicationExitCode::Success, "FunctionalityTestCommandLine", true));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return !KV::Messaging::KvMessageHandler::hasPendingMessages(); }));
+    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(m_quit_codes, std::vector<ApplicationExitCode>{ApplicationExitCode::AssertionFailed});
+}
+
 // A quit stores the main component's size and screen position in the
 // application settings and their file; with the write lock held elsewhere
 // the quit goes on without them.

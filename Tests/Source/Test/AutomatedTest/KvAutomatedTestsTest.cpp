@@ -21,6 +21,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -283,6 +284,30 @@ TEST_F(KvAutomatedTestsTest, ARunTestDuringARunIsRefused)
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
     EXPECT_EQ(reports.reports(), std::vector<std::string>{"quit 0 FunctionalityTestCommandLine unchecked"});
     EXPECT_EQ(thread_name, "KvAutomatedTests");
+}
+
+// The application ending under a running suite stops the suite and waits
+// for its thread, which would otherwise go on driving services that are gone.
+TEST_F(KvAutomatedTestsTest, EndingDuringARunStopsTheRunFirst)
+{
+    KvAutomatedTestsReports reports;
+    std::atomic<bool> entered{false};
+    {
+        KvAutomatedTests automated_tests;
+        ASSERT_TRUE(KvAutomatedTests::launchRun(parameters(false), [&](const KvAutomatedTests::Parameters&) {
+            entered = true;
+            // A suite's wait: it ends on the stop flag (or, here, after 30 s).
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!KvAutomatedTestHelper::isStopTests() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }));
+        ASSERT_TRUE(KV::Test::waitUntil([&] { return entered.load(); }));
+    }
+    EXPECT_FALSE(KvAutomatedTests::isRunActive());
+    EXPECT_TRUE(KvAutomatedTestHelper::isStopTests());
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !reports.reports().empty(); }));
+    EXPECT_EQ(reports.reports(),
+              std::vector<std::string>{"box info modal forced Automated tests | Test stopped by user."});
 }
 
 // StopTest only raises the stop flag, which the running suite observes.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectData/ProjectSettings/KvSettingsMessages.h"
@@ -192,6 +193,18 @@ TEST_F(KvColourMapTest, AFailedTryLockKeepsTheTablesUntilTheRetry)
     EXPECT_TRUE(failed_checks.expressions().empty());
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&map] { return map.getTable(KvAnalysisParameter::Land).size() == 1u; }))
         << "the missed rebuild is tried again";
+}
+
+// A retry still queued when the map goes away does nothing.
+TEST_F(KvColourMapTest, ARetryAfterTheMapIsGoneDoesNothing)
+{
+    {
+        auto map = std::make_unique<KvColourMap>();
+        KV::Test::KvProjectDataLockHolder writer(AccessType::Write);
+        ASSERT_TRUE(writer.isHeld());
+        map->generateMaps();
+    }
+    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(5 * KV::UI::KvBusyProjectRetry::retry_delay_ms));
 }
 
 // A colour map made while the lock is held elsewhere starts without tables
