@@ -4,6 +4,8 @@
 #include "Support/KvLogCapture.h"
 #include "Test/AutomatedTest/KvTestExecutionParameters.h"
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_ErrorHandling.h"
+#include "Test/AutomatedTest/TestCommands/KvTestCommandAddFiles.h"
+#include "Test/AutomatedTest/TestCommands/KvTestCommandSaveProject.h"
 #include "Test/TestData/KvTestData.h"
 
 #include <string>
@@ -12,6 +14,8 @@ namespace
 {
 using KV::Test::AutomatedTest::KvAutomatedTestCases_ErrorHandling;
 using KV::Test::AutomatedTest::KvAutomatedTestHelper;
+using KV::Test::AutomatedTest::KvTestCommandAddFiles;
+using KV::Test::AutomatedTest::KvTestCommandSaveProject;
 using KV::Test::AutomatedTest::KvTestExecutionParameters;
 using KV::Test::AutomatedTest::TestType;
 
@@ -56,5 +60,26 @@ TEST_F(KvAutomatedTestCasesErrorHandlingTest, ANewProjectWalksItsErrorPathsAndCo
             1, KvSourceLocationInfo("/x/After.cpp", 1, "after"), true);
     });
     EXPECT_TRUE(answer.load());
+}
+// While result checks are skipped (an error tester lives), a save that failed
+// rightly leaves the project unsaved and the command goes on; with the checks
+// the same save fails the run.
+TEST_F(KvAutomatedTestCasesErrorHandlingTest, ASaveThatFailsIsNoFailureWhileResultChecksAreSkipped)
+{
+    const auto files = toneFiles({"one.wav"});
+    const juce::File blocker = m_components.home().getChildFile("not-a-folder");
+    ASSERT_TRUE(blocker.replaceWithText("a file, so nothing can be saved below it"));
+    const juce::File unreachable = blocker.getChildFile("project.groove");
+    mock()->setTrapOnErrorMessage(false);
+    ASSERT_EQ(runOnTestThread([&] { m_executor->runTest<KvTestCommandAddFiles>(files); }), 0);
+    m_helper->setSkipResultChecks(true);
+    const int skipped = runOnTestThread([&] { m_executor->runTest<KvTestCommandSaveProject>(unreachable); });
+    const bool saved_while_skipped = m_helper->isProjectSaved();
+    m_helper->setSkipResultChecks(false);
+    const int checked = runOnTestThread([&] { m_executor->runTest<KvTestCommandSaveProject>(unreachable); });
+    mock()->setTrapOnErrorMessage(true);
+    EXPECT_EQ(skipped, 0);
+    EXPECT_FALSE(saved_while_skipped);
+    EXPECT_EQ(checked, KV::ErrorHandling::ErrorCode::Test::AutomatedTestFailed);
 }
 } // namespace
