@@ -767,7 +767,8 @@ void MainComponent::handleMessageClearingError(MessageClearingError& message)
     const auto& error = message.getPayload().getErrorData();
     if (!error)
         return;
-    if (isUnattendedRun())
+    // The error-handling self-test raises errors on purpose.
+    if (isUnattendedRun() && !m_test_manager->isErrorHandlingTestRunning())
     {
         KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Lifecycle::KvShutDownHandler::MessageShutDownApplication(
             KV::Lifecycle::getApplicationExitCode(error->getErrorCode()), "ErrorOccurred", true));

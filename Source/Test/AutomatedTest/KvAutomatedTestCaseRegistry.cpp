@@ -17,6 +17,7 @@
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_GrooveProcessing.h"
 
 // ErrorHandling
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_ErrorHandling.h"
 
 // Settings
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Settings.h"
@@ -37,6 +38,7 @@
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Presets.h"
 
 // Dialogs
+#include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Dialogs.h"
 
 namespace KV::Test::AutomatedTest
 {
@@ -68,6 +70,7 @@ void KvAutomatedTestCaseRegistry::createTestCases()
     add<KvAutomatedTestCases_GrooveProcessing>(TestCasesId::GrooveProcessing);
 
     // ErrorHandling
+    add<KvAutomatedTestCases_ErrorHandling>(TestCasesId::ErrorHandling);
 
     // Settings
     add<KvAutomatedTestCases_Settings>(TestCasesId::Settings);
@@ -88,6 +91,7 @@ void KvAutomatedTestCaseRegistry::createTestCases()
     add<KvAutomatedTestCases_Presets>(TestCasesId::Presets);
 
     // Dialogs
+    add<KvAutomatedTestCases_Dialogs>(TestCasesId::Dialogs);
 }
 
 void KvAutomatedTestCaseRegistry::createTestSuites()

@@ -55,13 +55,7 @@ void KvColourMap::generateMaps()
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
     if (!lock.tryLock(AccessType::Read))
     {
-        // The writer that announced the change may still hold the lock, which
-        // the message thread never waits for: build again shortly.
-        KV_LOG(Debug, General, "Try Lock Failed: the colour tables are built again shortly.");
-        juce::Timer::callAfterDelay(retry_ms, [alive = std::weak_ptr<KvColourMap*>(m_alive)] {
-            if (const auto self = alive.lock())
-                (*self)->generateMaps();
-        });
+        m_busy_retry.retryLater(KV_SOURCE_LOCATION, [this] { generateMaps(); });
         return;
     }
     readRanges(lock.getAccess());

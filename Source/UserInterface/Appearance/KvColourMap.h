@@ -7,6 +7,7 @@
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/Messaging/KvMessagePayloadSettingsChanged.h"
+#include "UserInterface/Common/KvBusyProjectRetry.h"
 
 namespace KV::ProjectHandling
 {
@@ -54,9 +55,8 @@ public:
 
     // Reads the ranges under a read try-lock (or the lock this thread holds)
     // and builds all four tables; a failed try-lock keeps what was there and
-    // tries again after retry_ms on the message thread.
+    // tries again a moment later on the message thread (KvBusyProjectRetry).
     void generateMaps();
-    static constexpr int retry_ms = 20;
     void generateWidthMap();
     void generateDepthMap();
     void generateLandMap();
@@ -89,7 +89,7 @@ private:
     std::vector<RgbColour> m_velocity_map;
     std::vector<RgbColour> m_depth_map;
     std::vector<RgbColour> m_land_map;
-    // A retry still queued does nothing once the map is gone.
-    std::shared_ptr<KvColourMap*> m_alive = std::make_shared<KvColourMap*>(this);
+    // A read of the ranges that found the project busy is tried again.
+    KvBusyProjectRetry m_busy_retry;
 };
 } // namespace KV::UI

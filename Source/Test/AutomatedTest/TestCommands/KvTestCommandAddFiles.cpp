@@ -13,7 +13,9 @@ void KvTestCommandAddFiles::execute(const juce::Array<juce::File>& files)
     // No drop position: at the end of the current side.
     helper->postEventAndWait<KV::StateMachine::KvEventAddTracks>(files, -1, -1);
     KvTestVerify::verify(helper->waitUntilIdle(KvAutomatedTestHelper::DefaultTimeoutMs));
-    KvTestVerify::verify(!helper->isProjectSaved());
+    // A forced failure may rightly leave the project as it was.
+    if (!helper->isSkipResultChecks())
+        KvTestVerify::verify(!helper->isProjectSaved());
 }
 
 void KvTestCommandAddFiles::execute(const juce::File& file)

@@ -12,6 +12,8 @@ void KvTestCommandAddSide::execute()
 {
     helper->postEventAndWait<KV::StateMachine::KvEvent<StateMachineClient::EventId::AddSide>>();
     KvTestVerify::verify(helper->waitUntilIdle(KvAutomatedTestHelper::DefaultTimeoutMs));
-    KvTestVerify::verify(!helper->isProjectSaved());
+    // A forced failure may rightly leave the project as it was.
+    if (!helper->isSkipResultChecks())
+        KvTestVerify::verify(!helper->isProjectSaved());
 }
 } // namespace KV::Test::AutomatedTest

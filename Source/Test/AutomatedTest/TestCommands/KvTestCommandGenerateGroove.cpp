@@ -14,6 +14,8 @@ void KvTestCommandGenerateGroove::execute()
     helper->postEventAndWait<KvEventGenerateGroove>(KvEventGenerateGroove::SourceOfGenerateGroove::UserInitiated);
     KvTestVerify::verify(helper->waitForState(StateMachineClient::StateId::DiscLayout,
                                               KvAutomatedTestHelper::DefaultTimeoutMs, 10));
-    KvTestVerify::verify(!helper->isProjectSaved());
+    // A forced failure may rightly leave the project as it was.
+    if (!helper->isSkipResultChecks())
+        KvTestVerify::verify(!helper->isProjectSaved());
 }
 } // namespace KV::Test::AutomatedTest

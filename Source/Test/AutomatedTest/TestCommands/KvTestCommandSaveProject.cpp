@@ -30,6 +30,8 @@ void KvTestCommandSaveProject::execute(const juce::File& file, InvocationPolicy 
         KvTestVerify::verify(helper->waitForEvent(EventId::ProjectProcessingDidFinish, timeout, 10));
     }
     KvTestVerify::verify(helper->waitUntilIdle(timeout));
-    KvTestVerify::verify(helper->isProjectSaved());
+    // A save that failed by force rightly leaves the project unsaved.
+    if (!helper->isSkipResultChecks())
+        KvTestVerify::verify(helper->isProjectSaved());
 }
 } // namespace KV::Test::AutomatedTest

@@ -85,17 +85,11 @@ bool KvRecordSection::readGrooveLayout()
 
 void KvRecordSection::updateGrooveLayout()
 {
-    if (readGrooveLayout())
-        return;
-    // The writer that announced the change may still hold the lock, which
-    // the message thread never waits for: read again shortly.
-    KV_LOG(Debug, RecordSection, "Try Lock Failed: the groove layout is read again shortly.");
-    juce::Timer::callAfterDelay(layout_retry_ms, [self = juce::Component::SafePointer<KvRecordSection>(this)] {
-        if (self == nullptr)
-            return;
-        self->updateGrooveLayout();
-        self->update();
-    });
+    if (!readGrooveLayout())
+        m_busy_retry.retryLater(KV_SOURCE_LOCATION, [this] {
+            updateGrooveLayout();
+            update();
+        });
 }
 
 void KvRecordSection::update()

@@ -15,6 +15,7 @@
 #include "UserInterface/Sections/Record/KvGrooveWarning.h"
 #include "UserInterface/Sections/Record/KvSideInfoLabel.h"
 #include "UserInterface/Sections/Record/RenderComponent.h"
+#include "UserInterface/Common/KvBusyProjectRetry.h"
 
 class KvIAudioController;
 
@@ -58,9 +59,8 @@ public:
     // Disc and arm angles from the play position; the repaint is queued.
     void update();
     // Rotation per groove sample and the lead-in diameter from the settings;
-    // while the project data are busy, read again after layout_retry_ms.
+    // while the project data are busy, read again a moment later.
     void updateGrooveLayout();
-    static constexpr int layout_retry_ms = 20;
 
     void paint(juce::Graphics& g) override;
     void focusOfChildComponentChanged(FocusChangeType cause) override;
@@ -111,6 +111,8 @@ private:
     float m_disc_angle = 0.0f;
     float m_tone_arm_angle = parked_arm_angle;
     float m_lead_in_start_diameter;
+    // A read of the layout that found the project busy is tried again.
+    KvBusyProjectRetry m_busy_retry;
     KvSideInfoLabel m_side_info_label;
     KvGrooveWarning m_groove_warning;
 };

@@ -105,7 +105,10 @@ void KvAnalysisSettingsDialog::updateSettings()
             m_is_metric = access.getApplicationSettingsConst().isDisplayUnitsMetric();
         });
     if (!read)
-        KV_ASSERT(!"Try Lock Failed");
+        m_busy_retry.retryLater(KV_SOURCE_LOCATION, [this] {
+            updateSettings();
+            updateControls();
+        });
 }
 
 void KvAnalysisSettingsDialog::updateControls()

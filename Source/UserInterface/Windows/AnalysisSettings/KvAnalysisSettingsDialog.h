@@ -14,6 +14,7 @@
 #include "Infrastructure/Messaging/KvMessagePayloadSettingsChanged.h"
 #include "UserInterface/Controls/KvControlGroup.h"
 #include "UserInterface/Controls/KvControlSet.h"
+#include "UserInterface/Common/KvBusyProjectRetry.h"
 #include "UserInterface/Windows/DialogWindow/KvDialogWindowComponent.h"
 #include "UserInterface/Windows/DialogWindow/KvIDialogBase.h"
 
@@ -85,6 +86,8 @@ private:
     void onClose();
 
     KV::Data::KvAnalysisSettings m_settings;
+    // A read of the project's settings that found it busy is tried again.
+    KvBusyProjectRetry m_busy_retry;
     bool m_is_metric = true;
     KvControlGroup m_filter_group;
     KvControlGroup m_threshold_group;

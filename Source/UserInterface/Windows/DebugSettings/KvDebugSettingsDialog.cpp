@@ -9,6 +9,7 @@
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Logging/KvLog.h"
 #include "UserInterface/Appearance/KvLayout.h"
 #include "Utilities/KvAssertUtils.h"
@@ -55,6 +56,7 @@ KvDebugSettingsDialog::KvDebugSettingsDialog()
       m_assert_throw_exception_toggle("Throw c++ exception"),
       m_assert_debug_break_toggle("debug break")
 {
+    KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvDebugSettingsDialog::handleMessageCloseDialog);
     auto& cpu = cpuUtil();
 
     m_max_cpu_cores_toggle.setText("Number of maximum CPU cores");
@@ -110,7 +112,16 @@ KvDebugSettingsDialog::KvDebugSettingsDialog()
     }
 }
 
-KvDebugSettingsDialog::~KvDebugSettingsDialog() = default;
+KvDebugSettingsDialog::~KvDebugSettingsDialog()
+{
+    stopListening();
+}
+
+void KvDebugSettingsDialog::handleMessageCloseDialog(const MessageCloseDialog& message)
+{
+    if (message.getPayload().get<0>() == m_dialog_id)
+        closeDialog(1);
+}
 
 void KvDebugSettingsDialog::closeDialog(int result)
 {

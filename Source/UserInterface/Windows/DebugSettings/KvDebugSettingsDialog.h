@@ -3,6 +3,9 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Infrastructure/Messaging/KvMessage.h"
+#include "Infrastructure/Messaging/KvMessageListener.h"
+#include "Infrastructure/Messaging/KvMessagePayloadCloseDialog.h"
 #include "UserInterface/Common/KvUIComponent.h"
 #include "UserInterface/Controls/KvToggleButton.h"
 #include "UserInterface/Windows/DialogWindow/KvIDialogBase.h"
@@ -12,13 +15,22 @@ namespace KV::UI
 // Developer settings of the running process: the assertion mode, the core
 // limit and the busy threads. Nothing is stored anywhere; Ok applies to the
 // process and closes the hosting modal window (1), Cancel only closes it (2).
-class KvDebugSettingsDialog final : public juce::Component, public KvUIComponent, public KvIDialogBase
+// CloseDialog for its own id closes it like the other dialogs (1), applying
+// nothing: left open, it would keep the commands paused.
+class KvDebugSettingsDialog final : public juce::Component,
+                                    public KvUIComponent,
+                                    public KV::Messaging::KvMessageListener<KvDebugSettingsDialog>,
+                                    public KvIDialogBase
 {
 public:
+    using MessageCloseDialog =
+        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::CloseDialog, KV::Messaging::KvMessagePayloadCloseDialog>;
+
     KvDebugSettingsDialog();
     ~KvDebugSettingsDialog() override;
 
     void resized() override;
+    void handleMessageCloseDialog(const MessageCloseDialog& message);
 
     // For tests.
     KvToggleButton& maxCpuCoresToggle() { return m_max_cpu_cores_toggle; }

@@ -141,8 +141,8 @@ KvLayoutSettingsDialog::KvLayoutSettingsDialog() : KvIDialogBase(KvDialogId::Lay
     KV::Messaging::KvMessageHandler::registerMessageCallback(
         this, &KvLayoutSettingsDialog::handleMessageLayoutSettingsChanged);
     auto& hook = Orlisk::Lib::Util::Singleton<KvTestDialogData_LayoutSettings>::getInstance();
-    hook.settings = &m_layout_settings;
-    hook.apply = [this] { applySettings(); };
+    hook.m_layout_settings = &m_layout_settings;
+    hook.m_apply_function = [this] { applySettings(); };
 
     const auto& groove = m_layout_settings.m_groove_settings;
     setLinesPerInchRange(m_marker_pitch_lpi, groove.m_marker_pitch);
@@ -190,10 +190,10 @@ KvLayoutSettingsDialog::KvLayoutSettingsDialog() : KvIDialogBase(KvDialogId::Lay
 KvLayoutSettingsDialog::~KvLayoutSettingsDialog()
 {
     auto& hook = Orlisk::Lib::Util::Singleton<KvTestDialogData_LayoutSettings>::getInstance();
-    if (hook.settings == &m_layout_settings)
+    if (hook.m_layout_settings == &m_layout_settings)
     {
-        hook.settings = nullptr;
-        hook.apply = nullptr;
+        hook.m_layout_settings = nullptr;
+        hook.m_apply_function = nullptr;
     }
     unregisterFromNotifications();
     stopListening();
@@ -215,7 +215,10 @@ void KvLayoutSettingsDialog::updateSettings()
         });
     if (!read)
     {
-        KV_ASSERT(!"Try Lock Failed");
+        m_busy_retry.retryLater(KV_SOURCE_LOCATION, [this] {
+            updateSettings();
+            updateControls();
+        });
         return;
     }
     auto& groove = m_layout_settings.m_groove_settings;

@@ -18,6 +18,7 @@
 #include "Infrastructure/Messaging/KvMessagePayloadSettingsChanged.h"
 #include "UserInterface/Controls/KvControlGroup.h"
 #include "UserInterface/Controls/KvControlSet.h"
+#include "UserInterface/Common/KvBusyProjectRetry.h"
 #include "UserInterface/Windows/DialogWindow/KvDialogWindowComponent.h"
 #include "UserInterface/Windows/DialogWindow/KvIDialogBase.h"
 
@@ -112,6 +113,8 @@ private:
     std::size_t m_settings_hash = 0;
     std::size_t m_debug_settings_hash = 0;
     bool m_display_metric = true;
+    // A read of the project's settings that found it busy is tried again.
+    KvBusyProjectRetry m_busy_retry;
     // A lathe and pitch computer that do not work together were loaded and
     // the user has not chosen another pair since.
     bool m_unsupported_pair_loaded = false;

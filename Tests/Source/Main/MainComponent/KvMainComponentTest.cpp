@@ -20,6 +20,8 @@
 #include "Infrastructure/StateMachine/KvEvent.h"
 #include "Infrastructure/StateMachine/KvIStateMachine.h"
 #include "Infrastructure/ThreadPool/KvIThreadPool.h"
+#include "Infrastructure/ErrorHandler/KvErrorCodes.h"
+#include "Infrastructure/ErrorHandler/KvErrorFactory.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/KvCommandEnabler.h"
 #include "Main/MainComponent/MainComponent.h"
@@ -31,6 +33,7 @@
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvUITest.h"
+#include "Test/AutomatedTest/KvITestManager.h"
 #include "UserInterface/Command/KvCommandHandler.h"
 #include "UserInterface/Command/KvICommandHandler.h"
 #include "Utilities/KvFile.h"
@@ -470,6 +473,41 @@ TEST_F(KvMainComponentTest, TheShutDownHandlerQuitsOnlyWithoutLosingTheProject)
         KV::UI::KvIUserInteraction::setUserInteraction(m_user);
     }
     folder.deleteRecursively();
+}
+
+// An error cleared in an unattended run ends it with the error's exit code,
+// except while the error-handling self-test raises errors on purpose.
+TEST_F(KvMainComponentTest, AnErrorEndsAnUnattendedRunUnlessTheErrorHandlingTestRaisedIt)
+{
+    auto* item = KV::Config::findConfigItem<23>();
+    ASSERT_NE(item, nullptr);
+    auto* test_manager = InterfaceManager().getInterface<KV::Test::KvITestManager>();
+    ASSERT_NE(test_manager, nullptr);
+    const auto set_unattended = [item](bool value) {
+        item->set(value, Orlisk::Typewrapper::ChangeOptions::SendNotification, Orlisk::Typewrapper::ChangeSource::Setter);
+    };
+    set_unattended(true);
+    for (const bool error_handling_test : {true, false})
+    {
+        SCOPED_TRACE(error_handling_test);
+        m_quit_codes.clear();
+        test_manager->setErrorHandlingTestRunning(error_handling_test);
+        const auto error = KV::ErrorHandling::KvErrorFactory::createErrorData<KV::ErrorHandling::ErrorCode::File::Delete>(
+            KV_SOURCE_LOCATION, std::string("/tmp/kv-unattended"));
+        KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Main::MainComponent::MessageClearingError(error));
+        if (error_handling_test)
+        {
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return !KV::Messaging::KvMessageHandler::hasPendingMessages(); }));
+            EXPECT_TRUE(m_quit_codes.empty());
+        }
+        else
+        {
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return !m_quit_codes.empty(); }));
+            EXPECT_EQ(m_quit_codes.size(), 1u);
+        }
+    }
+    test_manager->setErrorHandlingTestRunning(false);
+    set_unattended(false);
 }
 
 // A quit that must not ask (an error in an unattended run) and comes while

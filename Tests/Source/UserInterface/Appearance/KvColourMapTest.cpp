@@ -10,6 +10,7 @@
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectData/ProjectSettings/KvSettingsMessages.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvUITest.h"
@@ -171,26 +172,27 @@ TEST_F(KvColourMapTest, NonFiniteValuesGiveAnEndOfTheScale)
     EXPECT_TRUE(near(map.getLandColour(inf), low, 0.002f));
 }
 
-// Another thread holds the write lock: the tables stay as they were, the
-// lookups go on working, and the rebuild comes once the lock is free. A
-// busy lock is no failed check (in a throwing check mode it would end an
-// unattended run).
-TEST_F(KvColourMapTest, AFailedTryLockKeepsTheTablesUntilTheLockIsFree)
+// Another thread holds the write lock: the rebuild is no fault (no failed
+// check) and the tables stay as they were, the lookups go on working, and the
+// rebuild is tried again once the lock is free.
+TEST_F(KvColourMapTest, AFailedTryLockKeepsTheTablesUntilTheRetry)
 {
     KvColourMap map;
     ASSERT_EQ(map.getTable(KvAnalysisParameter::Land).size(), 1024u);
     editSettings([](auto& settings) { setMm(settings.m_analysis_settings.m_land_width_warning_threshold, 0.0); });
 
+    KV::Test::KvFailedCheckRecorder failed_checks;
     {
         KV::Test::KvProjectDataLockHolder writer(AccessType::Write);
         ASSERT_TRUE(writer.isHeld());
-        EXPECT_FALSE(KV::Util::expectAssertion(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
-                                               [&] { map.generateMaps(); }));
+        map.generateMaps();
         EXPECT_EQ(map.getTable(KvAnalysisParameter::Land).size(), 1024u);
         EXPECT_TRUE(near(map.getLandColour(0.01f), high));
         EXPECT_TRUE(near(map.getVelocityColour(5.0f), mid));
     }
-    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return map.getTable(KvAnalysisParameter::Land).size() == 1u; }));
+    EXPECT_TRUE(failed_checks.expressions().empty());
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&map] { return map.getTable(KvAnalysisParameter::Land).size() == 1u; }))
+        << "the missed rebuild is tried again";
 }
 
 // A retry still queued when the map goes away does nothing.
@@ -202,7 +204,7 @@ TEST_F(KvColourMapTest, ARetryAfterTheMapIsGoneDoesNothing)
         ASSERT_TRUE(writer.isHeld());
         map->generateMaps();
     }
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(5 * KvColourMap::retry_ms));
+    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(5 * KV::UI::KvBusyProjectRetry::retry_delay_ms));
 }
 
 // A colour map made while the lock is held elsewhere starts without tables

@@ -9,6 +9,7 @@
 
 #include "Components/AudioController/KvIAudioController.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvPixelProbe.h"
@@ -281,8 +282,9 @@ TEST_F(KvRecordSectionTest, LayoutSettingsChangeOnlyWithoutGroove)
 }
 
 // Another thread holds the write lock: nothing changes and nothing waits
-// (the lock guard of the fixture stays silent); the layout is read again
-// once the lock is free.
+// (the lock guard of the fixture stays silent); the layout read logs its
+// failed try, raises no failed check, and reads the layout again once the
+// lock is free.
 TEST_F(KvRecordSectionTest, BusyProjectDataChangesNothing)
 {
     ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(44100.0));
@@ -298,6 +300,7 @@ TEST_F(KvRecordSectionTest, BusyProjectDataChangesNothing)
     setLeadInStartDiameter(172.2);
 
     KV::Test::KvLogCapture log;
+    KV::Test::KvFailedCheckRecorder failed_checks;
     {
         KV::Test::KvProjectDataLockHolder holder(KV::ProjectHandling::AccessType::Write);
         ASSERT_TRUE(holder.isHeld());
@@ -309,12 +312,13 @@ TEST_F(KvRecordSectionTest, BusyProjectDataChangesNothing)
         EXPECT_FLOAT_EQ(section().getLeadInStartDiameter(), 292.6f);
         EXPECT_EQ(m_view->renderer.getVertices().size(), vertices);
     }
-    // No failed check (a throwing check mode would end an unattended run):
-    // the layout is read again once the lock is free.
-    EXPECT_EQ(log.count("Assertion occurred"), 0);
-    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return section().getLeadInStartDiameter() == 172.2f; }));
+    EXPECT_EQ(log.count("Try Lock Failed"), 1);
+    EXPECT_TRUE(failed_checks.expressions().empty());
     section().update();
     EXPECT_NE(section().getDiscAngle(), disc);
+    setLeadInStartDiameter(172.2);
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return section().getLeadInStartDiameter() == 172.2f; }))
+        << "the missed read is tried again";
 }
 
 // Without analysis data: the unrotated record, the arm parked, no groove.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -8,6 +10,7 @@
 #include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
 #include "Components/ProjectHandling/KvIUserInteraction.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Support/KvLogCapture.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
@@ -343,6 +346,31 @@ TEST_F(KvAnalysisSettingsDialogTest, CloseDialogHidesOnlyForItsOwnId)
 
 namespace
 {
+// A reload missed while another thread wrote the project is no fault and is
+// tried again: once the lock is free the dialog reads the change.
+TEST_F(KvAnalysisSettingsDialogTest, AReloadMissedWhileAnotherThreadWritesIsTriedAgain)
+{
+    auto* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    KV::Test::withProject(AccessType::Write, [](const auto& access) {
+        ASSERT_TRUE(access.getProjectSettings().m_analysis_settings.m_groove_width_warning_threshold.set(
+            units::length::millimeter_t(0.037), ChangeOptions::SendNotification, ChangeSource::Setter));
+    });
+    ASSERT_TRUE(KV::Test::deliverPendingMessages());
+    KV::Test::KvFailedCheckRecorder failed_checks;
+    {
+        KV::Test::KvProjectDataLockHolder writer(AccessType::Write);
+        ASSERT_TRUE(writer.isHeld());
+        KV::Messaging::KvMessageHandler::postMessageAsync(
+            new KV::Test::MessageAnalysisSettingsChanged(SettingsChangeOrigin::ProjectOrPreset));
+        ASSERT_TRUE(KV::Test::deliverPendingMessages());
+    }
+    EXPECT_EQ(failed_checks.count("Try Lock Failed"), 0);
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([dialog] {
+        return std::abs(dialog->settings().m_groove_width_warning_threshold.get().value() - 0.037) < 1e-12;
+    })) << "the missed reload is tried again";
+}
+
 // Another thread writes the project: a reload asked for meanwhile reads
 // nothing (it reports the failed try) instead of reading beside the writer.
 TEST_F(KvAnalysisSettingsDialogTest, AReloadWhileAnotherThreadWritesReadsNothing)

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Components/CommandLineHandler/KvTestingCpuUtil.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Support/KvCpuAffinity.h"
 #include "Support/KvLogCapture.h"
@@ -134,11 +135,12 @@ struct CloseCase
     int result;
 };
 
-// Cancel, Escape and the window's close button apply nothing.
+// Cancel, Escape, the window's close button and CloseDialog for the dialog's
+// own id (after one for another id, which leaves it open) apply nothing.
 TEST_F(KvDebugSettingsDialogTest, EveryWayOutButOkAppliesNothing)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
-    const CloseCase cases[] = {{"Cancel", 2}, {"Escape", 0}, {"close button", 0}};
+    const CloseCase cases[] = {{"Cancel", 2}, {"Escape", 0}, {"close button", 0}, {"CloseDialog", 1}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.how);
@@ -155,6 +157,13 @@ TEST_F(KvDebugSettingsDialogTest, EveryWayOutButOkAppliesNothing)
             KV::Test::clickMouse(dialog->cancelButton());
         else if (juce::String(c.how) == "Escape")
             KV::Test::pressKey(*m_window, juce::KeyPress(juce::KeyPress::escapeKey));
+        else if (juce::String(c.how) == "CloseDialog")
+        {
+            KV::Test::postCloseDialog(KV::UI::KvDialogId::About);
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return !KV::Messaging::KvMessageHandler::hasPendingMessages(); }));
+            EXPECT_TRUE(m_window != nullptr && m_window->isCurrentlyModal()) << "another dialog's id";
+            KV::Test::postCloseDialog(KV::UI::KvDialogId::DebugSettings);
+        }
         else
             m_window->closeButtonPressed();
         EXPECT_EQ(closed(), c.result);

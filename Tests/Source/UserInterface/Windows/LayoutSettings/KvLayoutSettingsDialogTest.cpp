@@ -3,10 +3,12 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <set>
 #include <utility>
 
 #include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
+#include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Support/KvLogCapture.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
@@ -538,15 +540,39 @@ TEST_F(KvLayoutSettingsDialogTest, TheSelfTestHookLivesWithTheDialog)
     auto& hook = Orlisk::Lib::Util::Singleton<KV::UI::KvTestDialogData_LayoutSettings>::getInstance();
     {
         KvLayoutSettingsDialog dialog;
-        ASSERT_EQ(hook.settings, &dialog.layoutSettings());
-        ASSERT_TRUE(hook.apply);
-        hook.settings->m_groove_settings.m_basic_width.set(units::length::millimeter_t(0.1),
+        ASSERT_EQ(hook.m_layout_settings, &dialog.layoutSettings());
+        ASSERT_TRUE(hook.m_apply_function);
+        hook.m_layout_settings->m_groove_settings.m_basic_width.set(units::length::millimeter_t(0.1),
                                                            ChangeOptions::SendNotification, ChangeSource::Setter);
         hook.apply();
         EXPECT_NEAR(projectLayout().m_groove_settings.m_basic_width.get().value(), 0.1, 1e-12);
         ASSERT_TRUE(KV::Test::deliverPendingMessages());
     }
-    EXPECT_EQ(hook.settings, nullptr);
-    EXPECT_FALSE(hook.apply);
+    EXPECT_EQ(hook.m_layout_settings, nullptr);
+    EXPECT_FALSE(hook.m_apply_function);
+}
+
+// A change announced while another thread writes the project is read once
+// the lock is free: the failed try is no fault and is tried again.
+TEST_F(KvLayoutSettingsDialogTest, AChangeAnnouncedWhileTheProjectIsBusyIsReadOnceItIsFree)
+{
+    KvLayoutSettingsDialog dialog;
+    const double loaded = dialog.layoutSettings().m_groove_settings.m_basic_width.get().value();
+    KV::Test::withProject(AccessType::Write, [](const auto& access) {
+        access.getProjectSettings().m_layout_settings.m_groove_settings.m_basic_width.set(
+            units::length::millimeter_t(0.1), ChangeOptions::SendNotification, ChangeSource::Setter);
+    });
+    ASSERT_TRUE(KV::Test::deliverPendingMessages());
+    KV::Test::KvFailedCheckRecorder failed_checks;
+    {
+        KV::Test::KvProjectDataLockHolder writer(AccessType::Write);
+        ASSERT_TRUE(writer.isHeld());
+        dialog.handleMessageLayoutSettingsChanged(KV::Test::MessageLayoutSettingsChanged(SettingsChangeOrigin::ProjectOrPreset));
+        EXPECT_NEAR(dialog.layoutSettings().m_groove_settings.m_basic_width.get().value(), loaded, 1e-12);
+    }
+    EXPECT_TRUE(failed_checks.expressions().empty());
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&dialog] {
+        return std::abs(dialog.layoutSettings().m_groove_settings.m_basic_width.get().value() - 0.1) < 1e-12;
+    })) << "the missed read is tried again";
 }
 } // namespace
