@@ -1,4 +1,5 @@
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Presets.h"
+#include "Test/AutomatedTest/TestCases/TestPrePostSteps.h"
 
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
