@@ -12,11 +12,18 @@
 
 #include <gtest/gtest.h>
 
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 using KV::Test::Util::KvTestAudioFile;
 using KV::Test::Util::KvTestDataCatalogue;
@@ -31,6 +38,76 @@ juce::File scratchFolder(const char* name)
     auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(name, "");
     folder.createDirectory();
     return folder;
+}
+
+// FLAC written by the framework, decoded by FFmpeg's own FLAC decoder
+// directly (the application's FFmpeg reader takes MP3 and CAF only).
+struct FlacContent
+{
+    int sample_rate = 0;
+    int bits = 0;
+    juce::AudioBuffer<float> samples;
+};
+
+bool readFlacThroughFFmpeg(const juce::File& file, FlacContent& content)
+{
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.getFullPathName().toRawUTF8(), av_find_input_format("flac"), nullptr) < 0)
+        return false;
+    std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> format_owner(&format, avformat_close_input);
+    if (avformat_find_stream_info(format, nullptr) < 0 || format->nb_streams != 1)
+        return false;
+    const AVCodecParameters* parameters = format->streams[0]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    if (codec == nullptr || parameters->codec_id != AV_CODEC_ID_FLAC)
+        return false;
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    std::unique_ptr<AVCodecContext*, void (*)(AVCodecContext**)> decoder_owner(&decoder, avcodec_free_context);
+    if (avcodec_parameters_to_context(decoder, parameters) < 0 || avcodec_open2(decoder, codec, nullptr) < 0)
+        return false;
+    content.sample_rate = parameters->sample_rate;
+    content.bits = parameters->bits_per_raw_sample;
+    const int channels = parameters->ch_layout.nb_channels;
+    std::vector<std::vector<float>> decoded(static_cast<std::size_t>(channels));
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    bool ok = true;
+    auto drain = [&] {
+        while (avcodec_receive_frame(decoder, frame) == 0)
+        {
+            const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format)) != 0;
+            const auto packed = static_cast<AVSampleFormat>(frame->format);
+            const bool wide = av_get_packed_sample_fmt(packed) == AV_SAMPLE_FMT_S32;
+            if (!wide && av_get_packed_sample_fmt(packed) != AV_SAMPLE_FMT_S16)
+                ok = false;
+            for (int n = 0; ok && n < frame->nb_samples; ++n)
+                for (int c = 0; c < channels; ++c)
+                {
+                    const uint8_t* plane = frame->extended_data[planar ? c : 0];
+                    const int index = planar ? n : n * channels + c;
+                    const double value = wide ? reinterpret_cast<const int32_t*>(plane)[index] / 2147483648.0
+                                              : reinterpret_cast<const int16_t*>(plane)[index] / 32768.0;
+                    decoded[static_cast<std::size_t>(c)].push_back(static_cast<float>(value));
+                }
+        }
+    };
+    while (ok && av_read_frame(format, packet) >= 0)
+    {
+        if (avcodec_send_packet(decoder, packet) < 0)
+            ok = false;
+        av_packet_unref(packet);
+        drain();
+    }
+    avcodec_send_packet(decoder, nullptr);
+    drain();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    if (!ok || channels == 0)
+        return false;
+    content.samples.setSize(channels, static_cast<int>(decoded[0].size()));
+    for (int c = 0; c < channels; ++c)
+        content.samples.copyFrom(c, 0, decoded[static_cast<std::size_t>(c)].data(), content.samples.getNumSamples());
+    return true;
 }
 
 // A reading of a WAV file written here from its bytes, independent of the
@@ -213,20 +290,22 @@ TEST_F(KvTestDataGenerated, GeneratedFilesPassTheirChecksAndRepeatExactly)
             EXPECT_EQ(wav.channels, 2);
             samples = std::move(wav.samples);
         }
+        else if (file.format == KvTestAudioFile::Format::Flac)
+        {
+            FlacContent flac;
+            ASSERT_TRUE(readFlacThroughFFmpeg(made, flac));
+            EXPECT_EQ(flac.sample_rate, file.sample_rate);
+            EXPECT_EQ(flac.bits, file.bits);
+            EXPECT_EQ(flac.samples.getNumChannels(), 2);
+            samples = std::move(flac.samples);
+        }
         else
         {
-            // CAF through FFmpeg; FLAC through the framework's decoder.
-            std::unique_ptr<juce::AudioFormatReader> reader(
-                file.format == KvTestAudioFile::Format::Caf
-                    ? ffmpeg.createReaderFor(new juce::FileInputStream(made), true)
-                    : juce::FlacAudioFormat().createReaderFor(new juce::FileInputStream(made), true));
+            // CAF, written by our own writer, through the application's FFmpeg reader.
+            std::unique_ptr<juce::AudioFormatReader> reader(ffmpeg.createReaderFor(new juce::FileInputStream(made), true));
             ASSERT_NE(reader, nullptr);
             EXPECT_EQ(reader->sampleRate, file.sample_rate);
             EXPECT_EQ(reader->numChannels, 2u);
-            if (file.format == KvTestAudioFile::Format::Flac)
-            {
-                EXPECT_EQ(reader->bitsPerSample, static_cast<unsigned int>(file.bits));
-            }
             samples.setSize(2, static_cast<int>(reader->lengthInSamples));
             ASSERT_TRUE(reader->read(&samples, 0, samples.getNumSamples(), 0, true, true));
         }
