@@ -388,20 +388,39 @@ void KvAudioController::updateSideEffects()
     m_side_effects.publish(std::move(chain));
 }
 
-void KvAudioController::updateTrackEffects()
+bool KvAudioController::readProject(const std::function<void(const KV::ProjectHandling::KvProjectDataAccess&)>& read)
 {
+    // The controller's own locks never wait (its class is exempt), so a try
+    // fails only while this thread holds the lock already: a caller that
+    // holds it with its thread recorded is read under its lock.
+    const AccessType held = KvProjectDataLock::getThreadAccessType();
+    if (held != AccessType::Unknown)
+    {
+        read(KvProjectDataLock::getAccessWithoutLocking(held));
+        return true;
+    }
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
     if (!lock.tryLock(AccessType::Read))
     {
-        KV_ASSERT(!"Try Lock Failed");
-        return;
+        // A lock of this thread not recorded as its own (a groove run): no
+        // fault, what plays stays until the next update.
+        KV_LOG(Debug, DataLock, "Try Lock Failed at " << KV_SOURCE_LOCATION.getText() << ": nothing read.");
+        return false;
     }
+    read(lock.getAccess());
+    return true;
+}
+
+void KvAudioController::updateTrackEffects()
+{
     // Every track's chain is built here, so the audio thread finds the next
     // track's chain ready at a track boundary.
     auto chains = std::make_unique<KvAudioTrackChains>();
-    for (const auto& track : lock.getAccess().getCurrentSideConst().getTracksRefConst())
-        chains->push_back(track.getEffectsContainerRefConst().createAudioProcessors());
-    lock.unlock(AccessType::Read);
+    if (!readProject([&chains](const auto& access) {
+            for (const auto& track : access.getCurrentSideConst().getTracksRefConst())
+                chains->push_back(track.getEffectsContainerRefConst().createAudioProcessors());
+        }))
+        return;
     for (auto& chain : *chains)
         KV::SignalProcessing::prepareToPlayAll(chain, m_sample_rate.load(), -1);
     m_track_effects.publish(std::move(chains));
@@ -410,25 +429,11 @@ void KvAudioController::updateTrackEffects()
 void KvAudioController::updateInputSensitivity()
 {
     double sensitivity = 0.0;
-    const AccessType held = KvProjectDataLock::getThreadAccessType();
-    if (held != AccessType::Unknown)
-    {
-        sensitivity = KvProjectDataLock::getAccessWithoutLocking(held)
-                          .getProjectSettingsConst()
-                          .m_layout_settings.m_lathe_settings.m_input_sensitivity.get()
-                          .value();
-    }
-    else
-    {
-        KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-        if (!lock.tryLock(AccessType::Read))
-        {
-            KV_ASSERT(!"Try Lock Failed");
-            return;
-        }
-        sensitivity =
-            lock.getAccess().getProjectSettingsConst().m_layout_settings.m_lathe_settings.m_input_sensitivity.get().value();
-    }
+    if (!readProject([&sensitivity](const auto& access) {
+            sensitivity =
+                access.getProjectSettingsConst().m_layout_settings.m_lathe_settings.m_input_sensitivity.get().value();
+        }))
+        return;
     m_input_sensitivity_gain.store(sensitivity < 100.0 ? std::pow(10.0, sensitivity * -0.05) : 0.0);
 }
 

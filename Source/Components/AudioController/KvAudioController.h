@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "Components/AudioController/KvAudioCallbackEpoch.h"
 #include "Components/AudioController/KvAudioPlaybackLayout.h"
@@ -19,6 +20,11 @@
 #include "Infrastructure/Messaging/KvMessagePayloadSettingsChanged.h"
 #include "Infrastructure/StateMachine/KvIStateMachineListener.h"
 #include "SignalProcessing/Processors/KvAudioProcessorChain.h"
+
+namespace KV::ProjectHandling
+{
+class KvProjectDataAccess;
+}
 
 namespace KV::Audio
 {
@@ -100,6 +106,10 @@ private:
     void updateTrackRanges();
     void checkPlayheadPosition();
     void updatePlaybackLayout();
+    // Runs `read` on the project: under the lock this thread holds already
+    // (a caller that writes the project), else under a read lock of its own.
+    // False, and nothing read, when neither can be had.
+    bool readProject(const std::function<void(const KV::ProjectHandling::KvProjectDataAccess&)>& read);
 
     void handleMessageProjectSampleRateChanged(const MessageProjectSampleRateChanged& message);
     void handleMessageLayoutSettingsChanged(const MessageLayoutSettingsChanged& message);

@@ -30,7 +30,7 @@ KvRowGainControl* makeTrackGainControl(const KV::Data::KvTrack& track)
 } // namespace
 
 KvTracksTreeViewComponentTrack::KvTracksTreeViewComponentTrack(KvTracksTreeViewItemTrack& item)
-    : m_item(item), m_gain_control(makeTrackGainControl(item.getTrack()))
+    : m_item(item)
 {
     const auto& track = m_item.getTrack();
     const juce::Colour number_colour = styleColour(2);
@@ -56,9 +56,7 @@ KvTracksTreeViewComponentTrack::KvTracksTreeViewComponentTrack(KvTracksTreeViewI
     m_title_label.onEditorShow = KV::ErrorHandling::KvTryCatchWrappedCallable([this] { editorShown(); });
     m_title_label.onEditorHide = KV::ErrorHandling::KvTryCatchWrappedCallable([this] { editorHidden(); });
 
-    addAndMakeVisible(*m_gain_control);
-    m_gain_control->setWantsKeyboardFocus(false);
-    m_gain_control->setEnabled(!m_item.isReadOnly());
+    buildGainControl();
 
     addAndMakeVisible(m_effects_button);
     m_effects_button.setDrawables(styleDrawable(16), 2);
@@ -105,13 +103,41 @@ void KvTracksTreeViewComponentTrack::resized()
     const int s = static_cast<int>(styleDimension(11) - 7.0f);
     m_effects_button.setSize(s, s);
     KvLayout::relative(m_start_label, m_effects_button, KvLayout::AttachLeft | KvLayout::CenterVertically, g, 0.0f);
-    m_gain_control->setSize(50, s);
-    KvLayout::relative(m_effects_button, *m_gain_control, KvLayout::AttachLeft | KvLayout::CenterVertically, g, 0.0f);
+    if (m_gain_control != nullptr)
+    {
+        m_gain_control->setSize(50, s);
+        KvLayout::relative(m_effects_button, *m_gain_control, KvLayout::AttachLeft | KvLayout::CenterVertically, g,
+                           0.0f);
+    }
+    const int title_end = m_gain_control != nullptr ? m_gain_control->getX() : m_effects_button.getX();
 
     m_number_label.setSize(static_cast<int>(numberColumnWidth(m_number_label)), h);
     KvLayout::relative(this, m_number_label, KvLayout::AlignLeftEdge | KvLayout::AlignTopEdge, g, 0.0f);
-    m_title_label.setSize(juce::jmax(0, m_gain_control->getX() - m_number_label.getRight()), h);
+    m_title_label.setSize(juce::jmax(0, title_end - m_number_label.getRight()), h);
     KvLayout::relative(m_number_label, m_title_label, KvLayout::AttachRight | KvLayout::AlignTopEdge, 0.0f, 0.0f);
+}
+
+void KvTracksTreeViewComponentTrack::buildGainControl()
+{
+    // The gain is written by other threads under the write lock: it is read
+    // under the lock too.
+    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                KV_SOURCE_LOCATION);
+    if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
+    {
+        m_gain_retry.retryLater(KV_SOURCE_LOCATION, [this] { buildGainControl(); });
+        return;
+    }
+    // By id: a retry may come after the tracks changed and before the rebuild.
+    const auto* track = KvTracksTreeRowActions::findTrack(lock.getAccess().getProjectData(), m_item.getTrackId());
+    if (track == nullptr)
+        return;
+    m_gain_control.reset(makeTrackGainControl(*track));
+    lock.unlock(KV::ProjectHandling::AccessType::Read);
+    addAndMakeVisible(*m_gain_control);
+    m_gain_control->setWantsKeyboardFocus(false);
+    m_gain_control->setEnabled(!m_item.isReadOnly());
+    resized();
 }
 
 void KvTracksTreeViewComponentTrack::editTrackTitle()
@@ -161,27 +187,14 @@ void KvTracksTreeViewComponentTrack::editorHidden()
 {
     // Whatever happens to the title, the row takes no clicks again and the
     // commands paused by the editor are resumed.
-    bool stored = false;
-    const auto finish = [this, &stored]
+    const auto finish = [this]
     {
         setTitleTakesClicks(false);
-        if (stored)
-            KvTracksTreeRowActions::postMessage(KvMessageId::TrackTitlesChanged);
         KvTracksTreeRowActions::postMessage(KvMessageId::ResumeAllCommands);
     };
     try
     {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
-                                                    KV_SOURCE_LOCATION);
-        if (!lock.tryLock(KV::ProjectHandling::AccessType::Write))
-        {
-            KV_ASSERT(!"Try Lock Failed");
-        }
-        else if (auto* track = KvTracksTreeRowActions::findTrack(lock.getAccess().getProjectData(), m_item.getTrackId()))
-        {
-            track->setTrackTitle(m_title_label.getText(false));
-            stored = true;
-        }
+        storeTitle(m_title_label.getText(false));
     }
     catch (...)
     {
@@ -189,5 +202,25 @@ void KvTracksTreeViewComponentTrack::editorHidden()
         throw;
     }
     finish();
+}
+
+void KvTracksTreeViewComponentTrack::storeTitle(const juce::String& title)
+{
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        if (!lock.tryLock(KV::ProjectHandling::AccessType::Write))
+        {
+            // Busy for a moment: the typed title is stored a moment later.
+            m_title_retry.retryLater(KV_SOURCE_LOCATION, KV::ErrorHandling::KvTryCatchWrappedCallable(
+                                                             [this, title] { storeTitle(title); }));
+            return;
+        }
+        auto* track = KvTracksTreeRowActions::findTrack(lock.getAccess().getProjectData(), m_item.getTrackId());
+        if (track == nullptr)
+            return;
+        track->setTrackTitle(title);
+    }
+    KvTracksTreeRowActions::postMessage(KvMessageId::TrackTitlesChanged);
 }
 } // namespace KV::UI

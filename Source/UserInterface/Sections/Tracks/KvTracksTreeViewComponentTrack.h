@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/ProjectData/Effects/KvAudioEffectValueTypes.h"
+#include "UserInterface/Common/KvBusyProjectRetry.h"
 #include "UserInterface/Controls/KvDrawableButton.h"
 #include "UserInterface/Controls/KvGainControl.h"
 #include "UserInterface/Controls/KvValueLabel.h"
@@ -37,6 +38,7 @@ public:
     juce::Label& titleLabel() noexcept { return m_title_label; }
     juce::Label& startLabel() noexcept { return m_start_label; }
     juce::Label& durationLabel() noexcept { return m_duration_label; }
+    // Built once the project data could be read (a moment later when busy).
     KvRowGainControl& gainControl() noexcept { return *m_gain_control; }
     KvDrawableButton& effectsButton() noexcept { return m_effects_button; }
 
@@ -44,6 +46,8 @@ private:
     void editorShown();
     void editorHidden();
     void setTitleTakesClicks(bool takesClicks);
+    void buildGainControl();
+    void storeTitle(const juce::String& title);
 
     KvTracksTreeViewItemTrack& m_item;
     juce::Label m_number_label;
@@ -52,5 +56,8 @@ private:
     juce::Label m_duration_label;
     std::unique_ptr<KvRowGainControl> m_gain_control;
     KvDrawableButton m_effects_button;
+    // Kept apart, so that a pending build does not swallow a title.
+    KvBusyProjectRetry m_gain_retry;
+    KvBusyProjectRetry m_title_retry;
 };
 } // namespace KV::UI

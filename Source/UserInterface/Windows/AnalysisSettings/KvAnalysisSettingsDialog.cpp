@@ -211,8 +211,14 @@ bool KvAnalysisSettingsDialog::dialogShouldClose()
     }
     if (!read)
     {
-        KV_ASSERT(!"Try Lock Failed");
-        return true;
+        // Busy for a moment: the window stays with its edits and the close
+        // is checked again, so nothing pending is dropped unasked.
+        m_close_retry.retryLater(KV_SOURCE_LOCATION, [this] {
+            // Unless the window went meanwhile (OK, or closed by other means).
+            if (isShowing() && dialogShouldClose())
+                hideWindow();
+        });
+        return false;
     }
     if (project_hash == m_settings.getHash())
     {

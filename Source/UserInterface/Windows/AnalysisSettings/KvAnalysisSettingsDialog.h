@@ -88,6 +88,9 @@ private:
     KV::Data::KvAnalysisSettings m_settings;
     // A read of the project's settings that found it busy is tried again.
     KvBusyProjectRetry m_busy_retry;
+    // A close that found the project busy is checked again (kept apart, so
+    // a pending reload does not swallow it).
+    KvBusyProjectRetry m_close_retry;
     bool m_is_metric = true;
     KvControlGroup m_filter_group;
     KvControlGroup m_threshold_group;

@@ -536,8 +536,14 @@ bool KvLayoutSettingsDialog::dialogShouldClose()
     }
     if (!read)
     {
-        KV_ASSERT(!"Try Lock Failed");
-        return true;
+        // Busy for a moment: the window stays with its edits and the close
+        // is checked again, so nothing pending is dropped unasked.
+        m_close_retry.retryLater(KV_SOURCE_LOCATION, [this] {
+            // Unless the window went meanwhile (OK, or closed by other means).
+            if (isShowing() && dialogShouldClose())
+                hideDialogWindow();
+        });
+        return false;
     }
     if (!differs)
         return true;

@@ -115,6 +115,9 @@ private:
     bool m_display_metric = true;
     // A read of the project's settings that found it busy is tried again.
     KvBusyProjectRetry m_busy_retry;
+    // A close that found the project busy is checked again (kept apart, so
+    // a pending reload does not swallow it).
+    KvBusyProjectRetry m_close_retry;
     // A lathe and pitch computer that do not work together were loaded and
     // the user has not chosen another pair since.
     bool m_unsupported_pair_loaded = false;

@@ -117,29 +117,35 @@ void KvPresetDialog::selectAppliedPresetOfPreset()
     m_preset_tree.selectPreset(id);
 }
 
-bool KvPresetDialog::commitDescription()
+void KvPresetDialog::commitDescription()
 {
     if (m_selected_preset == nullptr)
-        return true;
+        return;
     const std::string text = m_description_editor.getText().toStdString();
     if (text == m_selected_preset->getDescription())
-        return true;
+        return;
+    storeDescription(m_selected_preset, text);
+}
+
+void KvPresetDialog::storeDescription(const KV::Preset::KvPreset::Ptr& preset, const std::string& text)
+{
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
     if (!lock.tryLock(AccessType::Write))
     {
-        KV_ASSERT(!"Try Lock Failed");
-        return false;
+        // Busy for a moment: the typed text is kept for this preset, while
+        // the selection goes on as the user asked.
+        m_busy_retry.retryLater(KV_SOURCE_LOCATION,
+                                EH::KvTryCatchWrappedCallable([this, preset, text] { storeDescription(preset, text); }));
+        return;
     }
-    m_selected_preset->setDescription(text);
-    const auto status = m_preset_handler->modifyPreset(m_selected_preset, KV::Preset::ModifyType::Metadata);
+    preset->setDescription(text);
+    const auto status = m_preset_handler->modifyPreset(preset, KV::Preset::ModifyType::Metadata);
     KV_ASSERT(status == KV::Preset::Result::Ok);
-    return true;
 }
 
 void KvPresetDialog::onSelectionChanged(KV::Preset::KvPreset::Ptr preset)
 {
-    if (!commitDescription())
-        return;
+    commitDescription();
     m_selected_preset = preset;
     if (preset != nullptr)
         m_selected_preset_id = preset->getId();

@@ -8,6 +8,7 @@
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/Messaging/KvMessagePayloadCloseDialog.h"
 #include "Infrastructure/Messaging/KvMessagePayloadPresetChanged.h"
+#include "UserInterface/Common/KvBusyProjectRetry.h"
 #include "UserInterface/Common/KvUIComponent.h"
 #include "UserInterface/Windows/DialogWindow/KvIDialogBase.h"
 #include "UserInterface/Windows/Presets/KvPresetTreeView.h"
@@ -57,9 +58,10 @@ public:
     void resized() override;
 
 private:
-    // Stores a changed description into the selected preset; false when the
-    // project data was busy and nothing was stored.
-    bool commitDescription();
+    // Stores a changed description into the selected preset.
+    void commitDescription();
+    // With the project data busy the text is stored a moment later.
+    void storeDescription(const KV::Preset::KvPreset::Ptr& preset, const std::string& text);
 
     KV::Preset::KvIPresetHandler* m_preset_handler = nullptr;
     KV::Preset::KvPreset::Ptr m_selected_preset;
@@ -73,5 +75,6 @@ private:
     juce::TextButton m_button_move_down;
     KvPresetTreeView m_preset_tree;
     juce::TextEditor m_description_editor;
+    KvBusyProjectRetry m_busy_retry;
 };
 } // namespace KV::UI

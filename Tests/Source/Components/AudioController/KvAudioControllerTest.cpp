@@ -1,7 +1,9 @@
 #include "Components/AudioController/KvAudioController.h"
 
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Source/Components/AudioController/KvAllocationCounter.h"
 #include "Source/Components/AudioController/KvAudioTestEnvironment.h"
+#include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +270,56 @@ TEST_F(KvAudioControllerRenderTest, MeterReadingsFollowInputSensitivity)
             render(512);
         EXPECT_NEAR(controller.getCurrentVUValue(0), gain, 0.03 * gain + 1e-9);
         EXPECT_NEAR(controller.getCurrentPeakHoldValue(1), gain, 0.03 * gain + 1e-9);
+    }
+}
+
+// The controller's own locks never wait, so its reads find the project
+// "busy" only while the calling thread holds the lock already: a writer that
+// moves the playhead, or a run whose lock is not recorded as its thread's.
+// Neither is a fault (no failed check): under a recorded lock the controller
+// reads what the writer just changed; otherwise what plays stays as it was.
+TEST_F(KvAudioControllerRenderTest, ReadsWhileTheCallingThreadHoldsTheLock)
+{
+    using KV::ProjectHandling::LockFlags;
+    struct Case
+    {
+        const char* name;
+        LockFlags flags;
+        double sensitivity_gain;
+        double track_gain;
+    };
+    const double minus_6_db = std::pow(10.0, -6.0 / 20.0);
+    const Case cases[] = {
+        {"recorded as this thread's", LockFlags::AccessWrite, 1.0 / minus_6_db, minus_6_db},
+        {"not recorded", LockFlags::AccessWrite | LockFlags::NoThreadIdAccounting, 1.0, 1.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_handler.getProjectData().reset();
+        addTrack(1000, [](int, int, int) { return 0.5f; });
+        auto& lathe = m_handler.getProjectSettings().m_layout_settings.m_lathe_settings;
+        ASSERT_TRUE(lathe.m_input_sensitivity.set(units::KV::level::pseudo_dB_t(-6.0),
+                                                  Orlisk::Typewrapper::ChangeOptions::None,
+                                                  Orlisk::Typewrapper::ChangeSource::Setter));
+        m_controller.reset();
+        KV::Test::KvFailedCheckRecorder failed_checks;
+        {
+            KV::ProjectHandling::KvProjectDataLock lock(c.flags, KV_SOURCE_LOCATION);
+            ASSERT_TRUE(lock.isLocked());
+            m_controller = std::make_unique<KV::Audio::KvAudioController>();
+        }
+        EXPECT_NEAR(m_controller->getInputSensitivityGain(), c.sensitivity_gain, 1e-9);
+        m_controller->StateEntry(StateMachineClient::StateId::DiscLayout, nullptr);
+        {
+            KV::ProjectHandling::KvProjectDataLock lock(c.flags, KV_SOURCE_LOCATION);
+            ASSERT_TRUE(lock.isLocked());
+            setGain(side().getTrackRef(0).getEffectsContainerRef(), -6.0);
+            m_controller->setPlayheadPosition(0);
+        }
+        m_controller->startPlayback();
+        EXPECT_NEAR(render(64).getSample(0, 10), 0.5 * c.track_gain, 2e-6);
+        EXPECT_TRUE(failed_checks.expressions().empty());
     }
 }
 

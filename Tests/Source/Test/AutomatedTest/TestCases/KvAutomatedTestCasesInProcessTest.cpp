@@ -125,10 +125,10 @@ TEST_F(KvAutomatedTestCasesInProcessTest, ShuffleAndGainSweep)
 {
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-    // The tracks tree builds a row's gain control from the track's gain on
-    // the message thread without the project-data lock, while the sweep
-    // writes it under the write lock (open work in the tracks tree): the
-    // AddressSanitizer run covers the sweep.
+    // A master thumbnail job builds its chains from the gain records its
+    // copy of the side shares with the project, without the project-data
+    // lock, while the sweep writes them under the write lock (open work in
+    // the thumbnails): the AddressSanitizer run covers the sweep.
     GTEST_SKIP() << "runs in the AddressSanitizer tree";
 #endif
 #endif

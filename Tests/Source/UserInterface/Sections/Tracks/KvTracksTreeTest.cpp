@@ -8,6 +8,7 @@
 #include "Components/ProjectData/Effects/KvAudioEffectHighPass.h"
 #include "Infrastructure/StateMachine/KvEventAddTracks.h"
 #include "Infrastructure/StateMachine/KvEventMoveTracks.h"
+#include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Source/UserInterface/Sections/Tracks/KvTracksFixture.h"
 #include "Support/KvLogCapture.h"
 #include "Source/UserInterface/Windows/EffectsDialog/KvEffectsTestSupport.h"
@@ -437,6 +438,48 @@ TEST_F(KvTracksTreeTest, TheGainKnobStoresOnceWhenTheDragEnds)
     EXPECT_EQ(m_recorder.count(22), 0);
 }
 
+// Another thread writes the gains (as the self-test's sweep does) while a
+// row is built: the row reads the gain only under the lock, so once the
+// project is free, and then shows the stored gain. No failed check.
+TEST_F(KvTracksTreeTest, ARowBuiltWhileAnotherThreadWritesReadsItsGainOnceFree)
+{
+    show({{1000, 1000}});
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(AccessType::Write));
+        auto gain = lock.getAccess()
+                        .getProjectData()
+                        .getSidesRef()[0]
+                        .getTrackRef(1)
+                        .getEffectsContainerRef()
+                        .getEffect<KV::Data::KvEffectId::Gain, KV::Data::KvAudioEffectGain>();
+        ASSERT_TRUE(gain->AudioGain.set(units::KV::level::pseudo_dB_t(6.0), Orlisk::Typewrapper::ChangeOptions::None,
+                                        Orlisk::Typewrapper::ChangeSource::Setter));
+    }
+    auto* item = track(0, 1);
+    ASSERT_NE(item, nullptr);
+    const auto gainControlOf = [](juce::Component& row) -> KV::UI::KvRowGainControl*
+    {
+        for (auto* child : row.getChildren())
+            if (auto* control = dynamic_cast<KV::UI::KvRowGainControl*>(child))
+                return control;
+        return nullptr;
+    };
+    std::unique_ptr<KV::UI::KvTracksTreeViewComponentTrack> row;
+    {
+        KV::Test::KvFailedCheckRecorder failed_checks;
+        KV::Test::KvProjectDataLockHolder holder(AccessType::Write);
+        ASSERT_TRUE(holder.isHeld());
+        row = std::make_unique<KV::UI::KvTracksTreeViewComponentTrack>(*item);
+        EXPECT_EQ(gainControlOf(*row), nullptr) << "nothing read beside the writer";
+        EXPECT_TRUE(failed_checks.expressions().empty());
+    }
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return gainControlOf(*row) != nullptr; }));
+    EXPECT_EQ(gainControlOf(*row)->valueLabel().getText(), "6.0");
+    EXPECT_TRUE(gainControlOf(*row)->isVisible());
+}
+
 TEST_F(KvTracksTreeTest, TheGainControlOutlivesTheEffectsItWasBuiltOn)
 {
     show({{1000}});
@@ -472,7 +515,7 @@ TEST_F(KvTracksTreeTest, ATitleCommitAlwaysResumesTheCommands)
     const Case cases[] = {{"typed and confirmed", "New <b>title</b>", false, false, "New <b>title</b>"},
                           {"emptied", "", false, false, ""},
                           {"escaped", "ignored", true, false, "Track 0.1"},
-                          {"data busy", "lost", false, true, "Track 0.1"}};
+                          {"data busy", "kept", false, true, "kept"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -487,17 +530,23 @@ TEST_F(KvTracksTreeTest, ATitleCommitAlwaysResumesTheCommands)
         EXPECT_TRUE(takesClicks(row->titleLabel()));
         editor->setText(c.typed);
         {
+            KV::Test::KvFailedCheckRecorder failed_checks;
             std::unique_ptr<KV::Test::KvProjectDataLockHolder> holder;
             if (c.busy)
                 holder = std::make_unique<KV::Test::KvProjectDataLockHolder>(AccessType::Write);
             // Return takes the typed text, Escape puts the old one back.
             KV::Test::pressKey(*editor, juce::KeyPress(c.escape ? juce::KeyPress::escapeKey : juce::KeyPress::returnKey));
+            EXPECT_TRUE(failed_checks.expressions().empty()) << "a busy project is no fault";
+            if (c.busy)
+                EXPECT_EQ(m_recorder.count(18), 0) << "nothing stored while busy";
         }
         pumpMessageLoopFor(std::chrono::milliseconds(30));
+        // A title typed while the project was busy is stored a moment later.
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return m_recorder.count(18) == 1; }));
         EXPECT_EQ(storedTitle(0, 1), c.stored);
         EXPECT_EQ(m_recorder.count(39), 1);
         EXPECT_EQ(m_recorder.count(40), 1);
-        EXPECT_EQ(m_recorder.count(18), c.busy ? 0 : 1);
+        EXPECT_EQ(m_recorder.count(18), 1);
         EXPECT_FALSE(takesClicks(row->titleLabel()));
     }
 }

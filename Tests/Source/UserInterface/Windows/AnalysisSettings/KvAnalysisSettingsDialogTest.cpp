@@ -277,23 +277,34 @@ TEST_F(KvAnalysisSettingsDialogTest, TheCloseButtonAsksWhatBecomesOfAnEdit)
         }
     }
 
-    // Nothing to ask without an edit; with the project busy the window closes unasked.
+    // Nothing to ask without an edit. With the project busy the window keeps
+    // the edit (no failed check) and asks once the project is free.
     auto* dialog = open();
     ASSERT_NE(dialog, nullptr);
     const auto asked = answers->questions().size();
     m_window->closeButtonPressed();
     EXPECT_FALSE(m_window->isVisible());
     dialog = open();
+    const double stored = projectWidth();
     typeThreshold(*dialog, width_row, "20");
+    answers->answerThreeButtonQuestions(KvUserResponse::No);
     {
+        KV::Test::KvFailedCheckRecorder failed_checks;
         KV::Test::KvProjectDataLockHolder writer(AccessType::Write);
         ASSERT_TRUE(writer.isHeld());
         KV::Test::KvLogCapture log;
         m_window->closeButtonPressed();
-        EXPECT_FALSE(m_window->isVisible());
+        EXPECT_TRUE(m_window->isVisible()) << "busy: the window stays with the edit";
         EXPECT_EQ(log.count("Try Lock Failed"), 1);
+        EXPECT_TRUE(failed_checks.expressions().empty());
     }
     EXPECT_EQ(answers->questions().size(), asked);
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return !m_window->isVisible(); }))
+        << "the close is checked again once the project is free";
+    ASSERT_EQ(answers->questions().size(), asked + 1);
+    EXPECT_EQ(answers->questions().back(), "ApplySettings");
+    EXPECT_NEAR(projectWidth(), stored, 1e-12);
+    EXPECT_NEAR(dialog->settings().m_groove_width_warning_threshold.get().value(), stored, 1e-12) << "reverted";
 }
 
 // Switching the display units while an edit is pending rebuilds the

@@ -377,6 +377,34 @@ TEST_F(KvLayoutSettingsDialogTest, TheCloseButtonAsksAndCancelKeepsTheEditPendin
     }
 }
 
+// The close button while another thread writes the project: no failed
+// check, the window keeps the edit and asks once the project is free.
+TEST_F(KvLayoutSettingsDialogTest, AClosePressedWhileTheProjectIsBusyAsksOnceItIsFree)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    const double loaded = projectLayout().m_groove_settings.m_basic_width.get().value();
+    auto* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    typeInto(dialog->grooveGroup(), 0, "100");
+    m_answers->answerThreeButtonQuestions(KvUserResponse::No);
+    const auto asked = m_answers->questions().size();
+    {
+        KV::Test::KvFailedCheckRecorder failed_checks;
+        KV::Test::KvProjectDataLockHolder writer(AccessType::Write);
+        ASSERT_TRUE(writer.isHeld());
+        m_window->closeButtonPressed();
+        EXPECT_TRUE(m_window->isVisible()) << "busy: the window stays with the edit";
+        EXPECT_NEAR(dialog->layoutSettings().m_groove_settings.m_basic_width.get().value(), 0.1, 1e-12);
+        EXPECT_TRUE(failed_checks.expressions().empty());
+    }
+    EXPECT_EQ(m_answers->questions().size(), asked);
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return !m_window->isVisible(); }))
+        << "the close is checked again once the project is free";
+    ASSERT_EQ(m_answers->questions().size(), asked + 1);
+    EXPECT_EQ(m_answers->questions().back(), "ApplySettings");
+    EXPECT_NEAR(projectLayout().m_groove_settings.m_basic_width.get().value(), loaded, 1e-12);
+}
+
 // Display units switched with an edit pending: the controls change units,
 // the edit stays and still shows as pending. A debug-only edit in the Debug
 // Settings window enables Apply, which writes it.

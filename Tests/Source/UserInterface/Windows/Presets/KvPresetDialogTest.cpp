@@ -9,6 +9,7 @@
 
 #include "Infrastructure/Messaging/KvMessagePayloadCloseDialog.h"
 #include "UserInterface/Common/KvIDialogs.h"
+#include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Source/UserInterface/Windows/Presets/KvPresetDialogTestSupport.h"
 #include "Support/KvLogCapture.h"
 #include "Support/UI/KvPixelProbe.h"
@@ -438,9 +439,9 @@ TEST_F(KvPresetDialogTest, ATypedDescriptionIsStoredOnFocusLossSelectionChangeAn
 }
 
 // A failing store on focus loss is reported and the program goes on; with the
-// project data busy the old description stays and the selection change is
-// not taken over.
-TEST_F(KvPresetDialogTest, AFailingOrBusyDescriptionStoreKeepsTheOldDescription)
+// project data busy (no failed check) the selection changes at once and the
+// typed description is stored once the project is free.
+TEST_F(KvPresetDialogTest, AFailingStoreKeepsTheOldDescriptionABusyOneIsStoredLater)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
     KV::Test::KvRecordingPresetHandler recorder;
@@ -461,14 +462,20 @@ TEST_F(KvPresetDialogTest, AFailingOrBusyDescriptionStoreKeepsTheOldDescription)
     KV::Test::typeText(editor(), " again");
     const juce::String typed = editor().getText();
     {
+        KV::Test::KvFailedCheckRecorder failed_checks;
         KV::Test::KvProjectDataLockHolder writer(KV::ProjectHandling::AccessType::Write);
         ASSERT_TRUE(writer.isHeld());
         clickPreset("Gamma");
         EXPECT_TRUE(log.contains("Try Lock Failed"));
+        EXPECT_TRUE(failed_checks.expressions().empty());
+        EXPECT_EQ(stored("Alpha")->getDescription(), "first");
     }
-    EXPECT_EQ(stored("Alpha")->getDescription(), "first");
-    EXPECT_EQ(editor().getText(), typed) << "the typed text stays";
+    EXPECT_EQ(selectedName(), "Gamma");
+    EXPECT_EQ(editor().getText(), juce::String()) << "the editor shows the selected preset";
     EXPECT_TRUE(button("Delete").isEnabled());
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&] { return stored("Alpha")->getDescription() == typed.toStdString(); }))
+        << "the typed text is stored once the project is free";
     closeWindow();
 }
 
