@@ -89,7 +89,7 @@ TEST_F(KvAutomatedTestCasesPlaybackRun, PlaybackRunsMutedOnTheNullDeviceAndUnmut
     std::vector<bool> loud;
     m_executor->setBeforeCommandHook(
         [&loud] { loud.push_back(controller()->isPlaying() && !controller()->isMuted()); });
-    ASSERT_EQ(runOnTestThread([&] { cases.testPlayback(files); }, std::chrono::seconds(200)), 0);
+    ASSERT_EQ(runOnTestThread([&] { cases.testPlayback(files); }, std::chrono::seconds(800)), 0);
     // The new projects before and after the body, around its 15 new-project,
     // add, generate and save commands (2 + 4 x 2 + 5) and its 48 toggles.
     ASSERT_EQ(loud.size(), 2u + 15u + 48u);

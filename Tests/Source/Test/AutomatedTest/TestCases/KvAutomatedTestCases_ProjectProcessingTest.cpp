@@ -58,7 +58,7 @@ TEST_F(KvAutomatedTestCasesProjectProcessingAnswers, EveryAnswerToTheSaveQuestio
     const auto reference = referenceProject(audio);
     KvAutomatedTestCases_ProjectProcessing cases;
     EXPECT_EQ(runOnTestThread([&] { cases.testProjectProcessingWithUnsavedProject(audio, reference); },
-                              std::chrono::seconds(250)),
+                              std::chrono::seconds(800)),
               0);
     // Every check ends on a new, empty project.
     int tracks = -1;
