@@ -57,10 +57,14 @@ protected:
             return;
         const juce::File cloud = m_components.home().getChildFile("TestData");
         for (const auto& file : KV::Test::Util::KvTestDataCatalogue::audioFiles())
+        {
             if (file.set == &TestData::AudioFiles48_24_wav)
+            {
                 ASSERT_EQ(KV::Test::Util::KvTestDataGenerator::generateFile(
                               cloud, file, KV::Test::Util::KvTestDataCatalogue::Profile::Ci),
                           "");
+            }
+        }
         KV::Test::Util::KvTestingPaths::setNextCloudRoot(cloud.getFullPathName().toStdString());
         m_functionality = std::make_unique<KvAutomatedTestCases_FunctionalityTest>();
     }

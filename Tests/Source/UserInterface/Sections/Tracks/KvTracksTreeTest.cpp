@@ -538,7 +538,9 @@ TEST_F(KvTracksTreeTest, ATitleCommitAlwaysResumesTheCommands)
             KV::Test::pressKey(*editor, juce::KeyPress(c.escape ? juce::KeyPress::escapeKey : juce::KeyPress::returnKey));
             EXPECT_TRUE(failed_checks.expressions().empty()) << "a busy project is no fault";
             if (c.busy)
+            {
                 EXPECT_EQ(m_recorder.count(18), 0) << "nothing stored while busy";
+            }
         }
         pumpMessageLoopFor(std::chrono::milliseconds(30));
         // A title typed while the project was busy is stored a moment later.
