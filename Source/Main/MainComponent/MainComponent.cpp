@@ -456,7 +456,13 @@ void MainComponent::checkDiskSpace()
     const auto free_space = static_cast<double>(folder.getBytesFreeOnVolume());
     const auto* limit_item = KV::Config::findConfigItem<1>();
     const unsigned long long limit = limit_item != nullptr ? limit_item->get() : 10ULL;
-    if (static_cast<double>(limit) * 1e9 <= free_space || g_disk_space_warning_shown.exchange(true))
+    if (g_disk_space_warning_shown.load())
+        return;
+    const bool limited = static_cast<double>(limit) * 1e9 > free_space;
+    KV_LOG(Debug, MainComponent, "Free disk space check: " << free_space / 1e9 << " GB free in "
+                                     << folder.getFullPathName().toStdString() << ", warning below " << limit
+                                     << " GB" << (limited ? "; warning the user" : ""));
+    if (!limited || g_disk_space_warning_shown.exchange(true))
         return;
     auto* texts = InterfaceManager().getInterface<KV::Resources::KvITextTranslationHandler>();
     const auto text = texts->translateAndReplace(

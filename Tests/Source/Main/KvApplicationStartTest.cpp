@@ -215,6 +215,42 @@ juce::File settingsFile(const juce::File& home)
     return home.getChildFile(".local/share/Kelvane/app_settings.json");
 }
 
+// Below the free disk space limit the program warns once per run in a modal
+// box, which a user closes before going on. The log tells whether it will.
+// True when a box was closed.
+bool closeLimitedDiskSpaceBoxIfShown(RunningKelvane& kelvane, int run)
+{
+    const std::string check = "Free disk space check: ";
+    if (!kelvane.waitForLog(check, run))
+    {
+        ADD_FAILURE() << "no free disk space check in run " << run << "\n" << kelvane.console();
+        return false;
+    }
+    const auto log = kelvane.log(run);
+    const auto line = log.substr(log.find(check), log.find('\n', log.find(check)) - log.find(check));
+    if (line.find("warning the user") == std::string::npos)
+        return false;
+    const char* const title = "Limited Disk Space";
+    EXPECT_TRUE(KV::Test::waitUntil([&] { return KV::Test::XServer::hasViewableWindowNamed(title); }, start_limit))
+        << line;
+    // A request that comes while the box is still being set up goes unheard:
+    // it is repeated until the box has gone.
+    const bool closed = KV::Test::waitUntil(
+        [&]
+        {
+            KV::Test::XServer::requestCloseOfWindowNamed(title);
+            std::this_thread::sleep_for(300ms);
+            return !KV::Test::XServer::hasViewableWindowNamed(title);
+        },
+        end_limit);
+    if (!closed)
+    {
+        KV::Test::writeArtefact(KV::Test::captureRootWindow(), "limited_disk_space_box_" + juce::String(run) + ".png");
+        ADD_FAILURE() << "the limited disk space box stayed open in run " << run;
+    }
+    return true;
+}
+
 // The screen once the predicate holds for it (a loaded machine paints late).
 juce::Image shootWhen(const juce::String& name, const std::function<bool(const juce::Image&)>& ready)
 {
@@ -278,6 +314,11 @@ TEST_F(KvApplicationStartTest, EndsEveryWayWithTheNormalEnd)
                                                                                      << kelvane.console();
         ASSERT_TRUE(windowShown()) << row.name;
         EXPECT_TRUE(startCookie(home.home()).existsAsFile()) << row.name;
+        // The first start's own boxes stay up over it; a signal ends that run.
+        // Without a window manager the keyboard focus went with the box: a
+        // click into the window takes it back, as a user's would.
+        if (run > 0 && closeLimitedDiskSpaceBoxIfShown(kelvane, run))
+            ASSERT_TRUE(KV::Test::XServer::fakeClick(window_x + 10, window_y + 860));
         if (row.way == Way::CtrlQ)
         {
             // The window with its sections, then its File menu open.

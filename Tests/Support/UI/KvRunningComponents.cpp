@@ -14,6 +14,7 @@
 
 #include "Components/AudioDevice/KvAudioDeviceHandler.h"
 #include "Components/Lifecycle/KvComponentsSetup.h"
+#include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/Logging/LogDispatcher.h"
 #include "Main/KvLeakCheckSuppressions.h"
 
@@ -95,6 +96,10 @@ KvRunningComponents::KvRunningComponents()
     if (m_previous_create_instance == nullptr)
         juce::JUCEApplicationBase::createInstance = &noApplicationInstance;
     KV::Lifecycle::createComponents();
+    // The machine's free disk space must not decide whether a test meets the
+    // modal low disk space warning: the test of that warning sets its own limit.
+    KV::Config::findConfigItem<1>()->set(0ULL, Orlisk::Typewrapper::ChangeOptions::None,
+                                         Orlisk::Typewrapper::ChangeSource::Setter);
     KV::Lifecycle::setRunLevel(Interfaceable::RunLevel::Running);
     m_look_and_feel = std::make_unique<KV::UI::KvLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel(m_look_and_feel.get());

@@ -125,7 +125,12 @@ bool fakeKeys(const std::vector<const char*>& key_names)
     return sent;
 }
 
-bool hasViewableTopLevelWindow(const char* display_name, int min_width)
+namespace
+{
+// Calls visit(display, window) for every viewable top-level window (a child of
+// the root) of the display; false when there is no display.
+template <class Visit>
+bool forEachViewableTopLevelWindow(const char* display_name, Visit visit)
 {
     Display* display = XOpenDisplay(display_name);
     if (display == nullptr)
@@ -133,55 +138,85 @@ bool hasViewableTopLevelWindow(const char* display_name, int min_width)
     Window root_return = 0, parent_return = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    bool found = false;
-    if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent_return, &children, &count) != 0)
-    {
-        for (unsigned int i = 0; i < count && !found; ++i)
-        {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, children[i], &attributes) != 0)
-                found = attributes.map_state == IsViewable && attributes.width >= min_width;
-        }
-        if (children != nullptr)
-            XFree(children);
-    }
-    XCloseDisplay(display);
-    return found;
-}
-
-bool requestCloseOfTopLevelWindows(int min_width)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    const Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    Window root_return = 0, parent_return = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    bool sent = false;
     if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent_return, &children, &count) != 0)
     {
         for (unsigned int i = 0; i < count; ++i)
         {
             XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable ||
-                attributes.width < min_width)
-                continue;
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = children[i];
-            event.xclient.message_type = protocols;
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = static_cast<long>(delete_window);
-            event.xclient.data.l[1] = CurrentTime;
-            sent = XSendEvent(display, children[i], False, NoEventMask, &event) != 0 || sent;
+            if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                visit(display, children[i], attributes);
         }
         if (children != nullptr)
             XFree(children);
     }
     XFlush(display);
     XCloseDisplay(display);
+    return true;
+}
+
+bool hasTitle(Display* display, Window window, const std::string& title)
+{
+    // JUCE stores the title as UTF8_STRING, which XFetchName refuses.
+    XTextProperty name{};
+    if (XGetWMName(display, window, &name) == 0 || name.value == nullptr)
+        return false;
+    const bool same =
+        name.format == 8 && title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
+    XFree(name.value);
+    return same;
+}
+
+// Asks the window to close, as a window manager's close button does.
+bool requestClose(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    return XSendEvent(display, window, False, NoEventMask, &event) != 0;
+}
+} // namespace
+
+bool hasViewableTopLevelWindow(const char* display_name, int min_width)
+{
+    bool found = false;
+    forEachViewableTopLevelWindow(display_name, [&](Display*, Window, const XWindowAttributes& attributes)
+                                  { found = found || attributes.width >= min_width; });
+    return found;
+}
+
+bool hasViewableWindowNamed(const std::string& title)
+{
+    bool found = false;
+    forEachViewableTopLevelWindow(nullptr, [&](Display* display, Window window, const XWindowAttributes&)
+                                  { found = found || hasTitle(display, window, title); });
+    return found;
+}
+
+bool requestCloseOfTopLevelWindows(int min_width)
+{
+    bool sent = false;
+    forEachViewableTopLevelWindow(nullptr,
+                                  [&](Display* display, Window window, const XWindowAttributes& attributes)
+                                  {
+                                      if (attributes.width >= min_width)
+                                          sent = requestClose(display, window) || sent;
+                                  });
+    return sent;
+}
+
+bool requestCloseOfWindowNamed(const std::string& title)
+{
+    bool sent = false;
+    forEachViewableTopLevelWindow(nullptr,
+                                  [&](Display* display, Window window, const XWindowAttributes&)
+                                  {
+                                      if (hasTitle(display, window, title))
+                                          sent = requestClose(display, window) || sent;
+                                  });
     return sent;
 }
 } // namespace KV::Test::XServer

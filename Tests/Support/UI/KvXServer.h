@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Direct calls to the X server for the test support, kept apart from JUCE
@@ -40,4 +41,9 @@ bool hasViewableTopLevelWindow(const char* display_name, int min_width);
 // window manager's close button does (WM_DELETE_WINDOW); false when none was
 // asked.
 bool requestCloseOfTopLevelWindows(int min_width);
+// The same for the viewable top-level windows of this title (WM_NAME); false
+// when there is none.
+bool requestCloseOfWindowNamed(const std::string& title);
+// Whether a viewable top-level window has this title.
+bool hasViewableWindowNamed(const std::string& title);
 } // namespace KV::Test::XServer

@@ -593,6 +593,44 @@ TEST_F(KvMainComponentTest, TheWindowTitleIsOnlyTriedUnderTheLock)
     window.removeChildComponent(m_main.get());
 }
 
+// Below the limit (configuration item 1, in units of 10^9 bytes) the resting
+// state warns once per run, in a modal box naming the temporary-data folder;
+// later entries into the resting state stay quiet.
+TEST_F(KvMainComponentTest, LimitedDiskSpaceIsWarnedOncePerRun)
+{
+    auto* limit = KV::Config::findConfigItem<1>();
+    // No volume has 10^18 bytes free.
+    limit->set(1'000'000'000ULL, Orlisk::Typewrapper::ChangeOptions::None, Orlisk::Typewrapper::ChangeSource::Setter);
+    const StateMachineClient::EventPtr groove_finished =
+        std::make_shared<KV::StateMachine::KvEvent<EventId::GrooveProcessingDidFinish>>();
+    juce::String title;
+    juce::String message;
+    {
+        KV::Test::KvDialogAnswerer answerer([] { return KV::Test::findAlertWindow(); },
+                                            juce::KeyPress(juce::KeyPress::returnKey));
+        answerer.inspectBeforeAnswering(
+            [&](juce::Component& alert)
+            {
+                title = alert.getName();
+                message = KV::Test::alertMessage(dynamic_cast<juce::AlertWindow&>(alert));
+            });
+        m_main->StateEntry(StateId::DiscLayout, groove_finished);
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return answerer.hasAnswered(); }, std::chrono::seconds(30)));
+    }
+    EXPECT_EQ(title, "Limited Disk Space");
+    const auto folder = KV::Util::KvFile::getTempDataDirectory().getFullPathName();
+    EXPECT_EQ(message, "Available disk space in:\n" + folder +
+                           "\nis below 1000000000 GB. This might affect working with larger projects.");
+
+    // A second box would be answered too, not hang the test.
+    KV::Test::KvDialogAnswerer second([] { return KV::Test::findAlertWindow(); },
+                                      juce::KeyPress(juce::KeyPress::returnKey));
+    m_main->StateEntry(StateId::DiscLayout, groove_finished);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return !KV::Messaging::KvMessageHandler::hasPendingMessages(); }));
+    EXPECT_FALSE(second.hasAnswered());
+    limit->set(0ULL, Orlisk::Typewrapper::ChangeOptions::None, Orlisk::Typewrapper::ChangeSource::Setter);
+}
+
 // Quitting with an unsaved project asks "Save Project?" in the application's
 // real alert over the window; Escape answers Cancel and the application stays.
 TEST_F(KvMainComponentTest, QuittingAnUnsavedProjectAsksInTheRealAlert)
