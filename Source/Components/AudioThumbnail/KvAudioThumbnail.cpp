@@ -20,8 +20,11 @@
 #include "Utilities/KvAssertUtils.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace KV::Waveform
 {
@@ -342,10 +345,29 @@ void KvAudioThumbnail::generatePreviewThumbnailJob(KvJobControlObject& control)
 bool KvAudioThumbnail::createMasterThumbnail(KvAudioThumbnailJobData& job_data, KvJobControlObject& control)
 {
     const double sample_rate = KV::Audio::KvSampleRateHandler::getSampleRate();
-    auto side_chain = job_data.side.getEffectsContainerRefConst().createAudioProcessors();
+    // The effect records are the project's own: an edit (a track's gain, say)
+    // writes them under the project-data lock while this job runs. The chains
+    // are built from them under the read lock, which is only tried: a writer
+    // that holds back these jobs cancels this one and waits for its end.
+    KV::SignalProcessing::KvAudioProcessorChain side_chain;
+    std::vector<KV::SignalProcessing::KvAudioProcessorChain> track_chains;
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        while (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
+        {
+            if (isStopRequested(control))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        side_chain = job_data.side.getEffectsContainerRefConst().createAudioProcessors();
+        for (int track_index = 0; track_index < job_data.side.getTrackCount(); ++track_index)
+            track_chains.push_back(
+                job_data.side.getTrackRefConst(track_index).getEffectsContainerRefConst().createAudioProcessors());
+    }
     KV::SignalProcessing::prepareToPlayAll(side_chain, sample_rate, -1);
 
-    const int track_count = job_data.side.getTrackCount();
+    const int track_count = static_cast<int>(track_chains.size());
     if (track_count == 0)
         return true;
     const int share = control.m_progress_max_value.load() / track_count;
@@ -362,7 +384,7 @@ bool KvAudioThumbnail::createMasterThumbnail(KvAudioThumbnailJobData& job_data, 
         KV_ASSERT(track_master.getNumSamples() == sample_count);
 
         work.setSize(2, block_size, false, false, true);
-        auto track_chain = track.getEffectsContainerRefConst().createAudioProcessors();
+        auto& track_chain = track_chains[static_cast<std::size_t>(track_index)];
         KV::SignalProcessing::prepareToPlayAll(track_chain, sample_rate, sample_count);
 
         auto processAndAdd = [&](int position, int count) {

@@ -13,13 +13,17 @@
 #include "Source/Components/AudioThumbnail/KvAudioThumbnailTestSupport.h"
 #include "Source/Components/ProjectData/KvProjectDataTestSupport.h"
 #include "Source/Infrastructure/ThreadPool/KvThreadPoolTestEnvironment.h"
+#include "Support/KvBoundedThread.h"
 #include "Support/KvTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace KV::Waveform;
@@ -83,6 +87,42 @@ void setGain(KV::Data::KvAudioEffectsContainer& effects, double decibels)
     ASSERT_TRUE(gain->AudioGain.set(units::KV::level::pseudo_dB_t(decibels),
                                     Orlisk::Typewrapper::ChangeOptions::None, Orlisk::Typewrapper::ChangeSource::Setter));
 }
+
+// Holds the project-data write lock on a thread of its own, as an edit does,
+// until it is destroyed.
+class ProjectWriter
+{
+public:
+    ~ProjectWriter()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_release = true;
+        }
+        m_condition.notify_all();
+    }
+
+    bool waitUntilHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_condition.wait_for(lock, thumbnail_wait_limit, [this] { return m_held; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    bool m_held = false;
+    bool m_release = false;
+    KV::Test::KvBoundedThread m_thread{[this]
+                                       {
+                                           KV::ProjectHandling::KvProjectDataLock project(
+                                               KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+                                           std::unique_lock lock(m_mutex);
+                                           m_held = true;
+                                           m_condition.notify_all();
+                                           m_condition.wait_for(lock, thumbnail_wait_limit, [this] { return m_release; });
+                                       }};
+};
 
 class KvAudioThumbnailTest : public KV::Test::KvProjectDataTestFixture
 {
@@ -201,6 +241,40 @@ TEST_F(KvAudioThumbnailTest, CancelStopsAfterTheCurrentBlock)
     control.m_cancelled = true;
     EXPECT_FALSE(thumbnails.createMasterThumbnail(data, control));
     EXPECT_EQ(thumbnail->blocks(), (std::vector<KvThumbnailBlock>{{0, 2048}}));
+}
+
+// The effect records a master job builds its chains from are written under
+// the project-data lock (a gain edit): while a writer holds it the job reads
+// nothing, ends without a block when cancelled, and runs through once the
+// writer is done.
+TEST_F(KvAudioThumbnailTest, AMasterJobReadsTheEffectsOnlyWhileNoWriterHoldsTheProject)
+{
+    buildProject({{4096}});
+    KvAudioThumbnail thumbnails;
+    {
+        auto thumbnail = std::make_shared<KvRecordingThumbnail>(1, m_formats, m_cache, KvRecordingThumbnail::Gate::None);
+        auto data = jobData(thumbnail, KvAudioThumbnailType::DetailedMaster, 1);
+        KvJobControlObject control(nullptr, data.job_id, KvJobGroupId::MasterThumbnailGeneration);
+        control.m_cancelled = true;
+        ProjectWriter writer;
+        ASSERT_TRUE(writer.waitUntilHeld());
+        EXPECT_FALSE(thumbnails.createMasterThumbnail(data, control));
+        EXPECT_TRUE(thumbnail->blocks().empty());
+    }
+
+    auto thumbnail = std::make_shared<KvRecordingThumbnail>(1, m_formats, m_cache, KvRecordingThumbnail::Gate::None);
+    auto data = jobData(thumbnail, KvAudioThumbnailType::DetailedMaster, 1);
+    KvJobControlObject control(nullptr, data.job_id, KvJobGroupId::MasterThumbnailGeneration);
+    std::atomic<bool> finished{false};
+    {
+        auto writer = std::make_unique<ProjectWriter>();
+        ASSERT_TRUE(writer->waitUntilHeld());
+        KV::Test::KvBoundedThread job([&] { finished = thumbnails.createMasterThumbnail(data, control); });
+        writer.reset();
+        ASSERT_TRUE(job.waitFor(thumbnail_wait_limit));
+    }
+    EXPECT_TRUE(finished.load());
+    EXPECT_EQ(thumbnail->blocks(), (std::vector<KvThumbnailBlock>{{0, 2048}, {2048, 2048}}));
 }
 
 // The plain master overview holds, per thumbnail sample, the extremes of the

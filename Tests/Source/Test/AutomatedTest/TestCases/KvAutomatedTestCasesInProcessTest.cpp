@@ -123,15 +123,6 @@ TEST_F(KvAutomatedTestCasesInProcessTest, DeletionsThroughTheTracksTree)
 // track, and the gain sweep runs over the configured range on every track.
 TEST_F(KvAutomatedTestCasesInProcessTest, ShuffleAndGainSweep)
 {
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    // A master thumbnail job builds its chains from the gain records its
-    // copy of the side shares with the project, without the project-data
-    // lock, while the sweep writes them under the write lock (open work in
-    // the thumbnails): the AddressSanitizer run covers the sweep.
-    GTEST_SKIP() << "runs in the AddressSanitizer tree";
-#endif
-#endif
     const auto& data = KV::Test::AutomatedTest::TestData::AudioFiles48_24_wav;
     KvAutomatedTestCases_TrackProcessing track_processing;
     EXPECT_EQ(runCases(track_processing, [&] { track_processing.testShuffleTracks(data); }), 0);
