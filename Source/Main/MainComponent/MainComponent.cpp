@@ -452,12 +452,13 @@ void MainComponent::StateExit(StateId state, StateMachineClient::EventPtr)
 
 void MainComponent::checkDiskSpace()
 {
+    // Once warned, the volume is not asked again.
+    if (g_disk_space_warning_shown.load())
+        return;
     const juce::File folder = KV::Util::KvFile::getApplicationPath(KV::Util::KvFile::ApplicationPathType::TempData);
     const auto free_space = static_cast<double>(folder.getBytesFreeOnVolume());
     const auto* limit_item = KV::Config::findConfigItem<1>();
     const unsigned long long limit = limit_item != nullptr ? limit_item->get() : 10ULL;
-    if (g_disk_space_warning_shown.load())
-        return;
     const bool limited = static_cast<double>(limit) * 1e9 > free_space;
     KV_LOG(Debug, MainComponent, "Free disk space check: " << free_space / 1e9 << " GB free in "
                                      << folder.getFullPathName().toStdString() << ", warning below " << limit

@@ -227,7 +227,8 @@ bool closeLimitedDiskSpaceBoxIfShown(RunningKelvane& kelvane, int run)
         return false;
     }
     const auto log = kelvane.log(run);
-    const auto line = log.substr(log.find(check), log.find('\n', log.find(check)) - log.find(check));
+    const auto start = log.find(check);
+    const auto line = log.substr(start, log.find('\n', start) - start);
     if (line.find("warning the user") == std::string::npos)
         return false;
     const char* const title = "Limited Disk Space";
