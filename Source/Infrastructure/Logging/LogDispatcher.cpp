@@ -25,7 +25,10 @@ LogDispatcher* installLogDispatcher(LogDispatcher::Callback callback)
     el::Helpers::installLogDispatchCallback<LogDispatcher>("LogDispatcher");
     auto* dispatcher = el::Helpers::logDispatchCallback<LogDispatcher>("LogDispatcher");
     dispatcher->setCallback(std::move(callback));
-    dispatcher->setEnabled(true);
+    // Every logging thread reads the flag without a lock: once on, it is not
+    // written again (a later capture would race with a render thread's log).
+    if (!dispatcher->enabled())
+        dispatcher->setEnabled(true);
     return dispatcher;
 }
 } // namespace Orlisk::Lib::Logging
