@@ -92,6 +92,29 @@ public:
 
     bool hasEnded() { return m_process.status().has_value(); }
 
+    // What a run that does not end was doing: its last log lines without the
+    // watchdog's once-a-second ones, and each thread with its kernel wait.
+    std::string hangReport(int run) const
+    {
+        juce::StringArray lines;
+        lines.addLines(juce::String(log(run)));
+        juce::StringArray kept;
+        for (const auto& line : lines)
+            if (!line.contains("WatchdogHeartbeat"))
+                kept.add(line);
+        kept.removeRange(0, kept.size() - 60);
+        juce::String report = kept.joinIntoString("\n") + "\nThreads:\n";
+        const juce::File tasks("/proc/" + juce::String(pid()) + "/task");
+        for (const auto& task : tasks.findChildFiles(juce::File::findDirectories, false))
+        {
+            const auto status = juce::StringArray::fromLines(task.getChildFile("status").loadFileAsString());
+            const auto state = status.size() > 2 ? status[2].fromFirstOccurrenceOf(":", false, false).trim() : "";
+            report << task.getFileName() << " " << task.getChildFile("comm").loadFileAsString().trim() << " " << state
+                   << " " << task.getChildFile("wchan").loadFileAsString().trim() << "\n";
+        }
+        return report.toStdString();
+    }
+
 private:
     juce::File consoleFile() const { return m_home.getChildFile(m_console_name); }
 
@@ -359,8 +382,7 @@ TEST_F(KvApplicationStartTest, EndsEveryWayWithTheNormalEnd)
         }
         else
             ASSERT_EQ(::kill(kelvane.pid(), row.way == Way::Sigterm ? SIGTERM : SIGINT), 0);
-        ASSERT_TRUE(kelvane.waitForEnd()) << row.name << ": still running\n" << kelvane.log(run).substr(
-                                              kelvane.log(run).size() > 6000 ? kelvane.log(run).size() - 6000 : 0);
+        ASSERT_TRUE(kelvane.waitForEnd()) << row.name << ": still running\n" << kelvane.hangReport(run);
         EXPECT_EQ(kelvane.exitCode(), 0) << row.name << "\n" << kelvane.console();
         const auto log = kelvane.log(run++);
         EXPECT_NE(lastLine(log).find(normal_end), std::string::npos) << row.name << ": " << lastLine(log);

@@ -1,6 +1,7 @@
 #include "Support/UI/KvRunningComponents.h"
 
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <csignal>
 #include <pthread.h>
 #include <unistd.h>
@@ -72,6 +73,11 @@ void KvRunningComponents::useForkedWebProcesses()
 {
     static const bool registered = ::pthread_atfork(nullptr, nullptr, &detachXConnectionsInChild) == 0;
     (void)registered;
+    // Fonts are configured before the fork: a web child that configures them
+    // itself does so on a new thread whose stack glibc reuses from a thread
+    // of this process, which AddressSanitizer still takes for old frames.
+    static const bool fonts = ::FcInit() == FcTrue;
+    (void)fonts;
     juce::JUCEApplicationBase::createInstance = nullptr;
 }
 } // namespace KV::Test

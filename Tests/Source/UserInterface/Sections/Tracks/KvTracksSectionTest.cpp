@@ -432,6 +432,11 @@ TEST_F(KvTracksSectionTest, AFileDroppedOnTheTreeBecomesATrackRow)
     tree().filesDropped({tone.getFullPathName()}, 20, tree().getHeight() - 5);
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
         [&] { return status.statusLabel().getText() == juce::String::fromUTF8("Adding Tracks\xe2\x80\xa6"); }));
+    // "done" stands only until the ready delay runs out: watched while it
+    // stands, as a busy machine may take longer than that to settle.
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] {
+        return status.statusLabel().getText() == juce::String::fromUTF8("Adding Tracks\xe2\x80\xa6" "done");
+    }));
     ASSERT_TRUE(settle());
     waitForRows();
     ASSERT_NE(track(0, 0), nullptr);
@@ -439,7 +444,6 @@ TEST_F(KvTracksSectionTest, AFileDroppedOnTheTreeBecomesATrackRow)
     EXPECT_EQ(trackRow(0, 0)->titleLabel().getText(), "Dropped Tone");
     EXPECT_EQ(trackRow(0, 0)->durationLabel().getText(), "00:00.500");
     EXPECT_FALSE(section().emptyListHint().isVisible());
-    EXPECT_EQ(status.statusLabel().getText(), juce::String::fromUTF8("Adding Tracks\xe2\x80\xa6" "done"));
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return status.statusLabel().getText() == "Ready"; },
                                                std::chrono::seconds(5)));
 }
