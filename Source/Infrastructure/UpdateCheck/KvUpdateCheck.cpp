@@ -6,6 +6,7 @@
 #include "Logging/KvLog.h"
 #include "Utilities/KvUtf8Text.h"
 
+#include <cstdint>
 #include <string>
 
 namespace KV::Util
@@ -15,6 +16,15 @@ namespace
 constexpr int DefaultTimeoutMs = 5000;
 // A version text is a few bytes; anything longer is not an answer.
 constexpr std::size_t MaxReplyBytes = 64;
+
+// The value of the first "key : value" line of the processor table.
+juce::String cpuInfoValue(const juce::StringArray& lines, const juce::String& key)
+{
+    for (const auto& line : lines)
+        if (line.upToFirstOccurrenceOf(":", false, false).trim() == key)
+            return line.fromFirstOccurrenceOf(":", false, false).trim();
+    return {};
+}
 
 bool isDigits(const juce::String& text)
 {
@@ -27,11 +37,24 @@ juce::String KvUpdateCheckParameters::orNotAvailable(const juce::String& value)
     return value.isEmpty() ? juce::String("N/A") : value;
 }
 
+juce::String KvUpdateCheckParameters::deviceId(const juce::File& dmi_folder, const juce::String& cpu_info)
+{
+    // Each file as it reads, line end included; an unreadable one adds nothing.
+    const auto read = [&dmi_folder](const char* name) { return dmi_folder.getChildFile(name).loadFileAsString(); };
+    juce::String data = read("board_serial");
+    if (data.isEmpty())
+        data = read("bios_date") + read("bios_release") + read("bios_vendor") + read("bios_version");
+    const auto lines = juce::StringArray::fromLines(cpu_info);
+    data += cpuInfoValue(lines, "cpu family") + cpuInfoValue(lines, "model") + cpuInfoValue(lines, "model name") +
+            cpuInfoValue(lines, "vendor_id");
+    return juce::String(static_cast<std::uint64_t>(data.hashCode64()));
+}
+
 KvUpdateCheckParameters KvUpdateCheckParameters::fromSystem()
 {
     // JUCE 7 replaced the list of device identifiers by one stable id.
     return {juce::SystemStats::getOperatingSystemName(),
-            orNotAvailable(juce::SystemStats::getUniqueDeviceID()),
+            orNotAvailable(deviceId(juce::File("/sys/class/dmi/id"), juce::File("/proc/cpuinfo").loadFileAsString())),
             orNotAvailable(juce::SystemStats::getDeviceDescription()),
             orNotAvailable(juce::SystemStats::getCpuModel()),
             KvApplicationVersionInfo::VersionText};

@@ -18,6 +18,12 @@ struct KvUpdateCheckParameters
 
     // The values of this machine; "N/A" for what cannot be read.
     static KvUpdateCheckParameters fromSystem();
+    // The machine's stable id as the framework forms it: the board's serial
+    // number (else the BIOS's date, release, vendor and version), then the
+    // processor's family, model, name and vendor, hashed. Read from the files
+    // here: the framework reads them through child processes whose pipe it
+    // closes twice, which can close a file another thread has just opened.
+    static juce::String deviceId(const juce::File& dmi_folder, const juce::String& cpu_info);
     static juce::String orNotAvailable(const juce::String& value);
 };
 

@@ -1,11 +1,16 @@
 #include "Infrastructure/UpdateCheck/KvUpdateCheck.h"
 #include "Support/KvLogCapture.h"
+#include "Support/KvSanitizers.h"
 #include "Source/Infrastructure/UpdateCheck/KvLoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <set>
 #include <thread>
+
+#include <unistd.h>
 
 using KV::Util::KvUpdateCheckParameters;
 
@@ -103,6 +108,85 @@ TEST(KvUpdateCheck, MissingSystemValuesAreSentAsNotAvailable)
     EXPECT_EQ(system.version, "2.1.0");
     for (const auto& value : {system.os_id, system.device_id, system.machine_id, system.cpu_id})
         EXPECT_TRUE(value.isNotEmpty());
+}
+
+namespace
+{
+// The processes this one has started and not yet reaped, read from /proc.
+std::set<int> childProcesses()
+{
+    std::set<int> children;
+    const juce::String own(static_cast<int>(::getpid()));
+    for (const auto& entry : juce::File("/proc").findChildFiles(juce::File::findDirectories, false))
+    {
+        // "pid (name) state ppid ...": the name may hold spaces, not a ')'.
+        const auto stat = entry.getChildFile("stat").loadFileAsString();
+        const auto fields =
+            juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false).trim(), " ", "");
+        if (fields.size() > 1 && fields[1] == own)
+            children.insert(entry.getFileName().getIntValue());
+    }
+    return children;
+}
+
+constexpr const char* cpu_info = "processor\t: 0\nvendor_id\t: GenuineTest\ncpu family\t: 6\nmodel\t\t: 85\n"
+                                 "model name\t: Test CPU @ 2.00GHz\nstepping\t: 7\n\nprocessor\t: 1\n"
+                                 "vendor_id\t: OtherVendor\n";
+} // namespace
+
+// The framework reads the same values through child processes whose pipe it
+// closes twice (closing whatever file another thread opened meanwhile): the
+// id is read without starting any process.
+TEST(KvUpdateCheck, TheDeviceIdIsReadWithoutChildProcesses)
+{
+    const auto before = childProcesses();
+    const auto system = KvUpdateCheckParameters::fromSystem();
+    EXPECT_NE(system.device_id, "N/A");
+    EXPECT_EQ(childProcesses(), before);
+}
+
+// Which files make the id: the board's serial number when there is one, else
+// the BIOS's four fields; then the first processor's entries.
+TEST(KvUpdateCheck, TheDeviceIdComesFromTheBoardOrTheBiosAndTheProcessor)
+{
+    const juce::TemporaryFile folder;
+    const juce::File dmi = folder.getFile();
+    ASSERT_TRUE(dmi.createDirectory());
+    const auto id = [&dmi](const juce::String& cpu) { return KvUpdateCheckParameters::deviceId(dmi, cpu); };
+    const auto write = [&dmi](const char* name, const char* text) {
+        ASSERT_TRUE(dmi.getChildFile(name).replaceWithText(text));
+    };
+    for (const char* name : {"bios_date", "bios_release", "bios_vendor", "bios_version"})
+        write(name, "bios\n");
+    const auto from_bios = id(cpu_info);
+    EXPECT_EQ(id(cpu_info), from_bios) << "stable";
+    write("bios_version", "other\n");
+    const auto other_bios = id(cpu_info);
+    EXPECT_NE(other_bios, from_bios);
+
+    write("board_serial", "SERIAL-1\n");
+    const auto from_board = id(cpu_info);
+    EXPECT_NE(from_board, other_bios);
+    write("bios_version", "bios\n");
+    EXPECT_EQ(id(cpu_info), from_board) << "the BIOS does not count beside a board serial";
+    write("board_serial", "SERIAL-2\n");
+    EXPECT_NE(id(cpu_info), from_board);
+
+    // The second processor's entries do not count; the first one's model does.
+    EXPECT_EQ(id(juce::String(cpu_info) + "model\t\t: 99\n"), id(cpu_info));
+    EXPECT_NE(id(juce::String(cpu_info).replace("model\t\t: 85", "model\t\t: 86")), id(cpu_info));
+}
+
+// The same id as the framework's own on this machine (its reading through
+// `cat` and `lscpu` is the reference), so that the server sees no new device.
+TEST(KvUpdateCheck, TheDeviceIdIsTheFrameworksOwn)
+{
+    if constexpr (KV::Test::thread_sanitizer)
+        GTEST_SKIP() << "the framework's reading forks this process";
+    if (juce::File::getSpecialLocation(juce::File::currentExecutableFile).exists() &&
+        std::system("command -v lscpu >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "lscpu is not installed";
+    EXPECT_EQ(KvUpdateCheckParameters::fromSystem().device_id, juce::SystemStats::getUniqueDeviceID());
 }
 
 TEST(KvUpdateCheck, ReleaseVersionTexts)

@@ -430,13 +430,11 @@ TEST_F(KvTracksSectionTest, AFileDroppedOnTheTreeBecomesATrackRow)
     EXPECT_TRUE(section().emptyListHint().isVisible());
     ASSERT_TRUE(tree().isInterestedInFileDrag({tone.getFullPathName()}));
     tree().filesDropped({tone.getFullPathName()}, 20, tree().getHeight() - 5);
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
-        [&] { return status.statusLabel().getText() == juce::String::fromUTF8("Adding Tracks\xe2\x80\xa6"); }));
-    // "done" stands only until the ready delay runs out: watched while it
-    // stands, as a busy machine may take longer than that to settle.
-    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] {
-        return status.statusLabel().getText() == juce::String::fromUTF8("Adding Tracks\xe2\x80\xa6" "done");
-    }));
+    // "Adding Tracks…" is shown while the tracks are added and gains "done"
+    // when they are; that stands only until the ready delay runs out, so it
+    // is watched while it stands (a short adding may show both at once).
+    const juce::String adding = juce::String::fromUTF8("Adding Tracks\xe2\x80\xa6");
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return status.statusLabel().getText() == adding + "done"; }));
     ASSERT_TRUE(settle());
     waitForRows();
     ASSERT_NE(track(0, 0), nullptr);

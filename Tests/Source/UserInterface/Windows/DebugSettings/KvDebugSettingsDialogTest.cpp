@@ -184,8 +184,10 @@ struct BusyCase
 TEST_F(KvDebugSettingsDialogTest, OkStartsTheTypedNumberOfBusyThreadsWithinTheProcessorCount)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
-    const int processors = static_cast<int>(std::thread::hardware_concurrency());
-    ASSERT_GE(processors, 3) << "the test asks for three busy threads";
+    // The busy threads are limited to the processors the system lists.
+    const int processors = juce::SystemStats::getNumCpus();
+    if (processors < 3)
+        GTEST_SKIP() << "the test asks for three busy threads";
     const BusyCase cases[] = {{"2", 2}, {"100000", processors}, {"-4", 0}, {"abc", -1}};
     for (const auto& c : cases)
     {
@@ -229,7 +231,8 @@ TEST_F(KvDebugSettingsDialogTest, OkLimitsTheCoresToTheTypedNumberOrLiftsTheLimi
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
     const int processors = juce::SystemStats::getNumCpus();
-    ASSERT_GE(processors, 3) << "the test limits to two cores and fewer";
+    if (processors < 3)
+        GTEST_SKIP() << "the test limits to two cores and fewer";
     // The process may start with fewer processors than the machine has.
     const int allowed = coresOfThisThread();
     ASSERT_GE(allowed, 2);
