@@ -183,11 +183,11 @@ struct BusyCase
 // a number changes nothing and is reported.
 TEST_F(KvDebugSettingsDialogTest, OkStartsTheTypedNumberOfBusyThreadsWithinTheProcessorCount)
 {
-    KV_TEST_ON_PRIVATE_DISPLAY();
     // The busy threads are limited to the processors the system lists.
     const int processors = juce::SystemStats::getNumCpus();
     if (processors < 3)
         GTEST_SKIP() << "the test asks for three busy threads";
+    KV_TEST_ON_PRIVATE_DISPLAY();
     const BusyCase cases[] = {{"2", 2}, {"100000", processors}, {"-4", 0}, {"abc", -1}};
     for (const auto& c : cases)
     {
@@ -229,10 +229,10 @@ struct CoreCase
 // is read back from the kernel.
 TEST_F(KvDebugSettingsDialogTest, OkLimitsTheCoresToTheTypedNumberOrLiftsTheLimit)
 {
-    KV_TEST_ON_PRIVATE_DISPLAY();
     const int processors = juce::SystemStats::getNumCpus();
     if (processors < 3)
         GTEST_SKIP() << "the test limits to two cores and fewer";
+    KV_TEST_ON_PRIVATE_DISPLAY();
     // The process may start with fewer processors than the machine has.
     const int allowed = coresOfThisThread();
     ASSERT_GE(allowed, 2);
