@@ -26,6 +26,9 @@ constexpr int receive_timeout_ms = 2000;
 // A private folder of this user, not a link: created 0700 when missing.
 bool makePrivateFolder(const juce::File& folder)
 {
+    // A fresh home has no cache folder yet: the first start would go unguarded.
+    if (!folder.getParentDirectory().createDirectory())
+        return false;
     const auto path = folder.getFullPathName().toStdString();
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return false;

@@ -97,6 +97,21 @@ TEST_F(KvSingleInstanceTest, OnlyTheFirstStartHoldsTheLockUntilItEnds)
     EXPECT_TRUE(later.acquire());
 }
 
+// In a fresh home the folder's parent (the cache folder) does not exist yet:
+// the first start still takes the lock, and a second one is refused.
+TEST_F(KvSingleInstanceTest, TheFirstStartInAFreshHomeHoldsTheLock)
+{
+    const juce::File folder = m_root.getChildFile(".cache/kelvane-instance");
+    KvSingleInstance first(folder);
+    ASSERT_TRUE(first.acquire());
+    EXPECT_TRUE(first.isFolderUsable());
+    KvSingleInstance second(folder);
+    EXPECT_FALSE(second.acquire());
+    struct stat info{};
+    ASSERT_EQ(::stat(folder.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700U);
+}
+
 // A folder that is a link (someone else's place) is not used at all.
 TEST_F(KvSingleInstanceTest, ALinkInPlaceOfTheFolderIsRefused)
 {
