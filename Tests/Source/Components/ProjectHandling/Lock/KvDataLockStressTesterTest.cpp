@@ -107,7 +107,11 @@ TEST(KvDataLockStressTesterTest, SoundLockPassesUnderLoad)
     tester.createWriterThreads(20, true, true);
     tester.createWriterThreads(20, false, false);
 
-    EXPECT_TRUE(KV::Test::waitUntil([&] { return tester.getWriteTurnCount() >= 10 && tester.getReadTurnCount() >= 10; }, lock_test_timeout))
+    // A hundred and twenty threads share the lock: on two busy cores the
+    // readers got a turn about once a second, so this bound is wider.
+    constexpr std::chrono::seconds turns_timeout{120};
+    EXPECT_TRUE(KV::Test::waitUntil(
+        [&] { return tester.getWriteTurnCount() >= 10 && tester.getReadTurnCount() >= 10; }, turns_timeout))
         << tester.getWriteTurnCount() << " write turns, " << tester.getReadTurnCount() << " read turns";
     EXPECT_TRUE(tester.stopAndWaitForThreads(lock_test_timeout));
     EXPECT_EQ(tester.getRunningCount(), 0);
