@@ -183,8 +183,7 @@ TEST(KvUpdateCheck, TheDeviceIdIsTheFrameworksOwn)
 {
     if constexpr (KV::Test::thread_sanitizer)
         GTEST_SKIP() << "the framework's reading forks this process";
-    if (juce::File::getSpecialLocation(juce::File::currentExecutableFile).exists() &&
-        std::system("command -v lscpu >/dev/null 2>&1") != 0)
+    if (std::system("command -v lscpu >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "lscpu is not installed";
     EXPECT_EQ(KvUpdateCheckParameters::fromSystem().device_id, juce::SystemStats::getUniqueDeviceID());
 }
