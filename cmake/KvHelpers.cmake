@@ -145,17 +145,23 @@ function(kv_add_layer name)
 endfunction()
 
 # kv_add_test_suite(<name> DIRS <folder under Tests>... [EXCLUDE <folder under Tests>...] LINKS <layer>... [CONCURRENCY]
-#                   [RESOURCE_LOCK <name>])
+#                   [THREAD_TESTS <regex>] [RESOURCE_LOCK <name>])
 # One GoogleTest executable; each fixture becomes a CTest test with a hard
 # time-out and the suite's name as label. CONCURRENCY suites are also built
 # and run under ThreadSanitizer (the ThreadSanitizer build holds only those).
+# THREAD_TESTS: of a suite that is not CONCURRENCY, the tests whose names
+# match also run under ThreadSanitizer.
 # Fixtures sharing a RESOURCE_LOCK never run at the same time. TEST_DATA names
 # the folder of the generated self-test data: the fixtures run after the
 # generator and find it in KV_SELFTEST_DATA.
 function(kv_add_test_suite name)
-  cmake_parse_arguments(ARG "CONCURRENCY" "TIMEOUT;RESOURCE_LOCK;TEST_DATA" "DIRS;EXCLUDE;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "CONCURRENCY" "TIMEOUT;RESOURCE_LOCK;TEST_DATA;THREAD_TESTS" "DIRS;EXCLUDE;LINKS" ${ARGN})
+  set(test_regex "")
   if(KV_CONCURRENCY_SUITES_ONLY AND NOT ARG_CONCURRENCY)
-    return()
+    if(NOT ARG_THREAD_TESTS)
+      return()
+    endif()
+    set(test_regex "${ARG_THREAD_TESTS}")
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -182,7 +188,7 @@ function(kv_add_test_suite name)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=$<TARGET_FILE:${target}>" "-DOUTPUT=${fixtures}"
             "-DSUITE=${name}" "-DTIMEOUT=${ARG_TIMEOUT}" "-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}"
-            "-DRESOURCE_LOCK=${ARG_RESOURCE_LOCK}"
+            "-DRESOURCE_LOCK=${ARG_RESOURCE_LOCK}" "-DTEST_REGEX=${test_regex}"
             "-DFIXTURES_REQUIRED=$<$<BOOL:${ARG_TEST_DATA}>:kv_testdata>" "-DTEST_DATA=${ARG_TEST_DATA}"
             -P "${CMAKE_SOURCE_DIR}/cmake/KvListFixtures.cmake"
     VERBATIM)

@@ -279,7 +279,7 @@ bool closeLimitedDiskSpaceBoxIfShown(RunningKelvane& kelvane, int run)
 juce::Image shootWhen(const juce::String& name, const std::function<bool(const juce::Image&)>& ready)
 {
     juce::Image screen;
-    KV::Test::waitUntil(
+    const bool shown = KV::Test::waitUntil(
         [&]
         {
             std::this_thread::sleep_for(200ms);
@@ -288,7 +288,19 @@ juce::Image shootWhen(const juce::String& name, const std::function<bool(const j
         },
         start_limit);
     EXPECT_TRUE(KV::Test::writeArtefact(screen, name).existsAsFile());
+    EXPECT_TRUE(shown) << name.toStdString() << ": the screen never showed what the test waits for";
     return screen;
+}
+
+// Whether most pixels of the area differ between the two screens: a window
+// painted over it.
+bool mostlyDiffers(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int differing = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            differing += KV::Test::isNearColour(a.getPixelAt(x, y), b.getPixelAt(x, y)) ? 0 : 1;
+    return differing * 2 > area.getWidth() * area.getHeight();
 }
 
 // The main window as it opens at first start: at 150, 150 with the menu bar
@@ -368,8 +380,30 @@ TEST_F(KvApplicationStartTest, EndsEveryWayWithTheNormalEnd)
             {
                 ASSERT_TRUE(KV::Test::XServer::fakeKeys({"Escape"}));
                 ASSERT_TRUE(KV::Test::XServer::fakeMotion(window_x + 600, window_y + 400));
-                std::this_thread::sleep_for(500ms);
-                ASSERT_TRUE(KV::Test::XServer::fakeKeys({"Control_L", "q"}));
+                // The menu closed and the window takes the keys again.
+                shootWhen("file_menu_closed.png", [&](const juce::Image& screen) {
+                    return KV::Test::isNearColour(screen.getPixelAt(window_x + 60, window_y + 60),
+                                                  window.getPixelAt(window_x + 60, window_y + 60));
+                });
+                ASSERT_TRUE(KV::Test::waitUntil(
+                    [] { return KV::Test::XServer::keyboardGoesToTopLevelWindow(1000); },
+                    start_limit))
+                    << "the main window does not have the keyboard";
+                // The framework lets the closed menu go a moment after it
+                // vanished, and a key meanwhile is the menu's: pressed again
+                // until the quit has begun, as a user would.
+                const std::string initiated = "Application shut down initiated.";
+                EXPECT_TRUE(KV::Test::waitUntil(
+                    [&]
+                    {
+                        if (kelvane.log(run).find(initiated) != std::string::npos || kelvane.hasEnded())
+                            return true;
+                        EXPECT_TRUE(KV::Test::XServer::fakeKeys({"Control_L", "q"}));
+                        return KV::Test::waitUntil(
+                            [&] { return kelvane.log(run).find(initiated) != std::string::npos; }, 2s);
+                    },
+                    start_limit))
+                    << "Ctrl+Q did not begin the quit";
             }
         }
         else if (row.way == Way::CloseWindow)
@@ -423,8 +457,8 @@ TEST_F(KvApplicationStartTest, ASecondStartHandsItsFileOverAndEnds)
     ASSERT_TRUE(first.started());
     ASSERT_TRUE(first.waitForLog("Current startup state : UpAndRunning", 1)) << first.console();
     ASSERT_TRUE(windowShown());
-    shootWhen("before_second_start.png", [](const juce::Image& screen) {
-        return KV::Test::isNearColour(screen.getPixelAt(960, 540), background);
+    const auto before = shootWhen("before_second_start.png", [](const juce::Image& screen) {
+        return KV::Test::isNearColour(screen.getPixelAt(window_x + 10, window_y + 860), background);
     });
     // The attended start names a file that does not exist (the first run
     // refuses it, and no load error covers the box); the unattended one a
@@ -454,14 +488,23 @@ TEST_F(KvApplicationStartTest, ASecondStartHandsItsFileOverAndEnds)
         ++run;
         if (row.box)
         {
-            // The box lies in the middle of the screen, over the main window.
+            // The box is a window of its own, titled with the program's
+            // name. It takes the keyboard itself, wherever the pointer is
+            // (there is no window manager to give it), and Return answers it.
+            const char* const box_title = "Kelvane";
+            ASSERT_TRUE(KV::Test::XServer::fakeMotion(20, 20));
+            ASSERT_TRUE(KV::Test::waitUntil([&] { return KV::Test::XServer::hasViewableWindowNamed(box_title); },
+                                            start_limit))
+                << "no box\n" << second.console();
+            const bool holds_keyboard = KV::Test::waitUntil(
+                [&] { return KV::Test::XServer::keyboardGoesToWindowNamed(box_title); }, start_limit);
+            ASSERT_TRUE(holds_keyboard) << "the box does not have the keyboard";
+            // A user sees it before answering: painted in the middle of the screen.
             const auto box = shootWhen("second_instance_box.png", [&](const juce::Image& screen) {
-                return !KV::Test::isNearColour(screen.getPixelAt(960, 540), background);
+                return mostlyDiffers(screen, before, {860, 510, 200, 60});
             });
-            EXPECT_FALSE(KV::Test::isNearColour(box.getPixelAt(960, 540), background))
-                << "no box in the middle of the screen";
+            EXPECT_TRUE(mostlyDiffers(box, before, {860, 510, 200, 60})) << "no box in the middle of the screen";
             EXPECT_FALSE(second.hasEnded()) << "it must wait for the box";
-            ASSERT_TRUE(KV::Test::XServer::fakeMotion(960, 540));
             ASSERT_TRUE(KV::Test::XServer::fakeKeys({"Return"}));
         }
         ASSERT_TRUE(second.waitForEnd()) << row.name << ": still running";

@@ -2,20 +2,34 @@
 
 #include <chrono>
 
+#include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 
 namespace KV::Test
 {
 KvProjectDataLockHolder::KvProjectDataLockHolder(KV::ProjectHandling::AccessType access)
+    : KvProjectDataLockHolder(access, {})
+{
+}
+
+KvProjectDataLockHolder::KvProjectDataLockHolder(
+    KV::ProjectHandling::AccessType access, std::function<void(KV::ProjectHandling::KvProjectDataAccess&)> change)
 {
     using KV::ProjectHandling::LockFlags;
     const LockFlags flags =
         access == KV::ProjectHandling::AccessType::Write ? LockFlags::AccessWrite : LockFlags::AccessRead;
-    m_thread = std::make_unique<KvBoundedThread>([this, flags] {
+    m_thread = std::make_unique<KvBoundedThread>([this, flags, change = std::move(change)] {
         KV::ProjectHandling::KvProjectDataLock lock(flags, KV_SOURCE_LOCATION);
         std::unique_lock guard(m_mutex);
         m_held = lock.isLocked();
         m_condition.notify_all();
+        if (m_held && change)
+        {
+            guard.unlock();
+            auto access = lock.getAccess();
+            change(access);
+            guard.lock();
+        }
         m_condition.wait_for(guard, KvBoundedThread::hard_bound / 2, [this] { return m_release; });
         m_held = false;
     });

@@ -1,10 +1,16 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 #include "Components/ProjectHandling/Lock/KvProjectDataLockTypes.h"
+
+namespace KV::ProjectHandling
+{
+class KvProjectDataAccess;
+}
 #include "Support/KvBoundedThread.h"
 
 namespace KV::Test
@@ -16,6 +22,11 @@ class KvProjectDataLockHolder
 {
 public:
     explicit KvProjectDataLockHolder(KV::ProjectHandling::AccessType access);
+    // Also changes the data once the lock is taken, after the constructor
+    // has returned: a reader that skips the lock then races with the change,
+    // which ThreadSanitizer reports.
+    KvProjectDataLockHolder(KV::ProjectHandling::AccessType access,
+                            std::function<void(KV::ProjectHandling::KvProjectDataAccess&)> change);
     ~KvProjectDataLockHolder();
 
     KvProjectDataLockHolder(const KvProjectDataLockHolder&) = delete;

@@ -26,9 +26,15 @@ juce::Image captureRootWindow()
         return {};
     juce::Image image(juce::Image::RGB, root.width, root.height, false);
     const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
+    const auto* source = root.pixels.data();
     for (int y = 0; y < root.height; ++y)
-        for (int x = 0; x < root.width; ++x)
-            pixels.setPixelColour(x, y, juce::Colour(root.pixels[static_cast<std::size_t>(y * root.width + x)]));
+    {
+        auto* line = pixels.getLinePointer(y);
+        for (int x = 0; x < root.width; ++x, ++source, line += pixels.pixelStride)
+            reinterpret_cast<juce::PixelRGB*>(line)->setARGB(0xFF, static_cast<juce::uint8>(*source >> 16),
+                                                             static_cast<juce::uint8>(*source >> 8),
+                                                             static_cast<juce::uint8>(*source));
+    }
     return image;
 }
 

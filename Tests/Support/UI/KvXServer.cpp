@@ -76,13 +76,26 @@ RootImage captureRoot()
         result.width = attributes.width;
         result.height = attributes.height;
         result.pixels.reserve(static_cast<std::size_t>(result.width) * static_cast<std::size_t>(result.height));
+        // The usual 24-bit screen is copied row by row: a pixel at a time it
+        // takes most of a second under the sanitizers, and tests poll it.
+        const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                           image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
         for (int y = 0; y < result.height; ++y)
+        {
+            if (plain)
+            {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line);
+                for (int x = 0; x < result.width; ++x)
+                    result.pixels.push_back(0xFF000000u | row[x]);
+                continue;
+            }
             for (int x = 0; x < result.width; ++x)
             {
                 const unsigned long pixel = XGetPixel(image, x, y);
                 result.pixels.push_back(0xFF000000u | (channel(pixel, image->red_mask) << 16) |
                                         (channel(pixel, image->green_mask) << 8) | channel(pixel, image->blue_mask));
             }
+        }
         XDestroyImage(image);
     }
     XCloseDisplay(display);
@@ -194,6 +207,64 @@ bool hasViewableWindowNamed(const std::string& title)
     forEachViewableTopLevelWindow(nullptr, [&](Display* display, Window window, const XWindowAttributes&)
                                   { found = found || hasTitle(display, window, title); });
     return found;
+}
+
+namespace
+{
+// Whether a key pressed now goes to a viewable top-level window the choice
+// accepts: the input focus is in it, or the focus follows the pointer (no
+// window holds it) and the pointer is over it.
+template <class Choose>
+bool keyboardGoesTo(Choose choose)
+{
+    bool goes = false;
+    forEachViewableTopLevelWindow(
+        nullptr,
+        [&](Display* display, Window window, const XWindowAttributes& attributes)
+        {
+            if (goes || !choose(display, window, attributes))
+                return;
+            const Window root = DefaultRootWindow(display);
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            if (focus == PointerRoot || focus == root)
+            {
+                Window root_return = 0, child = 0;
+                int root_x = 0, root_y = 0, x = 0, y = 0;
+                unsigned int mask = 0;
+                goes = XQueryPointer(display, root, &root_return, &child, &root_x, &root_y, &x, &y, &mask) != 0 &&
+                       child == window;
+                return;
+            }
+            // The focus may lie on a child of the top-level window.
+            while (focus != 0 && focus != root && focus != window)
+            {
+                Window root_return = 0, parent = 0;
+                Window* children = nullptr;
+                unsigned int count = 0;
+                if (XQueryTree(display, focus, &root_return, &parent, &children, &count) == 0)
+                    break;
+                if (children != nullptr)
+                    XFree(children);
+                focus = parent;
+            }
+            goes = focus == window;
+        });
+    return goes;
+}
+} // namespace
+
+bool keyboardGoesToWindowNamed(const std::string& title)
+{
+    return keyboardGoesTo([&](Display* display, Window window, const XWindowAttributes&)
+                          { return hasTitle(display, window, title); });
+}
+
+bool keyboardGoesToTopLevelWindow(int min_width)
+{
+    return keyboardGoesTo([&](Display*, Window, const XWindowAttributes& attributes)
+                          { return attributes.width >= min_width; });
 }
 
 bool requestCloseOfTopLevelWindows(int min_width)

@@ -46,4 +46,10 @@ bool requestCloseOfTopLevelWindows(int min_width);
 bool requestCloseOfWindowNamed(const std::string& title);
 // Whether a viewable top-level window has this title.
 bool hasViewableWindowNamed(const std::string& title);
+// Whether a key pressed now goes to the viewable top-level window of this
+// title: the input focus is in it, or the focus follows the pointer (no
+// window holds it) and the pointer is over it.
+bool keyboardGoesToWindowNamed(const std::string& title);
+// The same for the viewable top-level window at least this wide.
+bool keyboardGoesToTopLevelWindow(int min_width);
 } // namespace KV::Test::XServer

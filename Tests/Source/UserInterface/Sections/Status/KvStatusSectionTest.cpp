@@ -6,6 +6,8 @@
 #include "Infrastructure/StateMachine/KvEvent.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Source/UserInterface/Windows/EffectsDialog/KvEffectsTestSupport.h"
+#include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
@@ -166,6 +168,25 @@ TEST_F(KvStatusSectionTest, TheAudioFormatIsKeptWhileTheDataAreBusy)
     }
     m_section->updateAudioFormatInfo();
     EXPECT_EQ(m_section->audioFormatLabel().getText(), "") << "a new project holds no audio";
+}
+
+// Another thread adds a side under the write lock while the section updates:
+// measuring the buffers without the lock would race with it (reported under
+// ThreadSanitizer), so the text stays until the data are free.
+TEST_F(KvStatusSectionTest, TheBuffersAreNotMeasuredWhileAnotherThreadWritesThem)
+{
+    m_section->audioFormatLabel().setText("kept", juce::dontSendNotification);
+    {
+        KV::Test::KvProjectDataLockHolder writer(KV::ProjectHandling::AccessType::Write,
+                                                 [](KV::ProjectHandling::KvProjectDataAccess& access)
+                                                 { access.getProjectData().addSide(); });
+        ASSERT_TRUE(writer.isHeld());
+        for (int i = 0; i < 20; ++i)
+            m_section->updateAudioFormatInfo();
+        EXPECT_EQ(m_section->audioFormatLabel().getText(), "kept");
+    }
+    m_section->updateAudioFormatInfo();
+    EXPECT_EQ(m_section->audioFormatLabel().getText(), "") << "the added side holds no audio";
 }
 
 TEST_F(KvStatusSectionTest, ProgressScreenshot)
