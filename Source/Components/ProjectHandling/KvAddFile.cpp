@@ -1,11 +1,13 @@
 #include "Components/ProjectHandling/KvAddFile.h"
 
+#include "Components/AudioThumbnail/KvAudioThumbnail.h"
 #include "Components/FileHandlers/KvAudioFileReader.h"
 #include "Components/FileHandlers/KvBWFMetadataHandler.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileErrors.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileHandler.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectHandling/KvIUserInteraction.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
@@ -59,6 +61,23 @@ void refuseMoreTracksThanASideHolds(std::int64_t count, const char* what, const 
         file.getFullPathName().toStdString());
 }
 
+// One sample rate per project: the first file's rate becomes the project's
+// (when set is true and no track holds audio yet), any later one must match.
+void checkSampleRate(bool project_holds_tracks, double rate, const std::string& file_name, bool set)
+{
+    if (project_holds_tracks)
+    {
+        const double project_rate = KV::Audio::KvSampleRateHandler::getSampleRate();
+        KvConditionVerifier<ErrorCode::File::AudioSampleRateMismatch>(
+            CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION, rate == project_rate, file_name, rate, project_rate);
+        return;
+    }
+    const bool accepted = set ? KV::Audio::KvSampleRateHandler::setSampleRate(rate)
+                              : KV::Audio::KvSampleRateHandler::isSupported(rate);
+    KvConditionVerifier<ErrorCode::File::AudioSampleRateNotSupported>(CheckAction::SetErrorAndThrow,
+                                                                      KV_SOURCE_LOCATION, accepted, file_name, rate);
+}
+
 // Places the track at the position (then one further) or at the end.
 KV::Data::KvTrack& place(KV::Data::KvSide& side, const KV::Data::KvTrack& track, int& position)
 {
@@ -72,21 +91,9 @@ KvAddFile::KvAddFile(KvProjectFileHandler& project_file_handler) : m_project_fil
 
 void KvAddFile::addFiles(KV::StateMachine::KvEventAddTracks::SharedPtr event)
 {
-    auto& project = KvProjectDataLock::getAccessWithoutLocking(AccessType::Write).getProjectData();
-
-    // Senders give -1 or an existing side and a position within it; anything
-    // else lands at the nearest place that exists.
-    const int last_side = project.getNumSides() - 1;
     int side_index = event->getSideIndex();
     int position = event->getTrackIndex();
-    if (side_index < 0 || side_index > last_side)
-        side_index = last_side;
-    else if (position < 0)
-        position = 0;
-    auto& side = project.getSideRef(side_index);
-    position = std::min(position, side.getTrackCount());
-
-    bool project_holds_tracks = holdsTracks(project);
+    bool place_found = false;
     for (const auto& file : event->getFiles())
     {
         KV_LOG(Info, ProjectHandling, "Start adding file: " << file.getFullPathName());
@@ -100,17 +107,10 @@ void KvAddFile::addFiles(KV::StateMachine::KvEventAddTracks::SharedPtr event)
         const std::string file_name = file.getFileName().toStdString();
         KvConditionVerifier<ErrorCode::File::AudioFormatUnknown>(CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION,
                                                                  rate >= 0.0, file_name);
-        if (project_holds_tracks)
         {
-            const double project_rate = KV::Audio::KvSampleRateHandler::getSampleRate();
-            KvConditionVerifier<ErrorCode::File::AudioSampleRateMismatch>(
-                CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION, rate == project_rate, file_name, rate, project_rate);
-        }
-        else
-        {
-            const bool accepted = KV::Audio::KvSampleRateHandler::setSampleRate(rate);
-            KvConditionVerifier<ErrorCode::File::AudioSampleRateNotSupported>(
-                CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION, accepted, file_name, rate);
+            // Refused before the user is asked anything.
+            KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
+            checkSampleRate(holdsTracks(lock.getAccess().getProjectDataConst()), rate, file_name, false);
         }
 
         // Every added file gets a copy of its own under a new name.
@@ -120,8 +120,31 @@ void KvAddFile::addFiles(KV::StateMachine::KvEventAddTracks::SharedPtr event)
             KvBWFMetadataHandler::getTrackMarkers(reader.getMetadata(), copy_name, sample_count);
         // A track at the start comes with markers that begin later.
         refuseMoreTracksThanASideHolds(markers.size(), "marker tracks", file);
+        // Asked with no lock held: the question may stay open for long.
+        const bool split = useMarkers(markers, file);
+
+        // S1 before S2: no thumbnail job reads the tracks while they change.
+        const auto job_lock = KV::Waveform::KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
+        KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+        auto& project = lock.getAccess().getProjectData();
+        // The project may have changed while the user was asked.
+        checkSampleRate(holdsTracks(project), rate, file_name, true);
+        if (!place_found)
+        {
+            // Senders give -1 or an existing side and a position within it;
+            // anything else lands at the nearest place that exists.
+            const int last_side = project.getNumSides() - 1;
+            if (side_index < 0 || side_index > last_side)
+                side_index = last_side;
+            else if (position < 0)
+                position = 0;
+            place_found = true;
+        }
+        auto& side = project.getSideRef(std::min(side_index, project.getNumSides() - 1));
+        position = std::min(position, side.getTrackCount());
+
         m_project_file_handler.addFile(file, copy_name);
-        if (useMarkers(markers, file))
+        if (split)
         {
             for (const auto& marker : markers)
                 place(side, marker, position).readMasterFile();
@@ -132,7 +155,6 @@ void KvAddFile::addFiles(KV::StateMachine::KvEventAddTracks::SharedPtr event)
             track.readMasterFile();
             place(side, track, position);
         }
-        project_holds_tracks = true;
     }
 }
 } // namespace KV::ProjectHandling

@@ -8,9 +8,11 @@ namespace KV::ProjectHandling
 {
 // Turns audio files into tracks of one side: one sample rate per project, a
 // copy of each file in the working directory, and the file's cue markers as
-// track boundaries after the user's answer. The caller holds the thumbnail
-// job lock and then the project-data write lock. A failed check ends the
-// call with KvError after registering its record; files before it stay added.
+// track boundaries after the user's answer. The user is asked with no lock
+// held; each file's tracks are then placed under the thumbnail job lock and
+// the project-data write lock, taken here, after checking the project again.
+// A failed check ends the call with KvError after registering its record;
+// files before it stay added.
 class KvAddFile
 {
 public:

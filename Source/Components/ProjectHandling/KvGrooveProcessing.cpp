@@ -75,10 +75,7 @@ void KvGrooveProcessing::generateGroove(Source source)
         [this, source]
         {
             KvProjectDataChangePropagationInhibitor::disableChangePropagation(InhibitionType::ApplicationWide);
-            // Held until the run has its write lock: no thumbnail job reads a
-            // side the run writes, and none asked for before starts later on
-            // it. The waveform asks for them again once the run has ended.
-            const auto job_lock = KV::Waveform::KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
+            // The handler holds back the thumbnail jobs until it has its write lock.
             m_groove_processing_handler.start([this, source](KvGrooveProcessingHandler::FinishState state)
                                               { grooveFinished(state, source); });
         },

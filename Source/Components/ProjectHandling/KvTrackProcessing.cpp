@@ -82,11 +82,14 @@ void KvTrackProcessing::handleEventAddFiles(KV::StateMachine::KvEventAddTracks::
         KV_SOURCE_LOCATION,
         [this, &event, &finished]
         {
-            // The thumbnail job lock first, as every side-changing action takes it.
-            const auto job_lock = KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
-            KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+            // Takes the locks itself: it asks the user with none held.
             KvAddFile(m_project_file_handler).addFiles(event);
-            m_project_file_handler.writeProjectFile(lock.getAccess());
+            {
+                // The thumbnail job lock first, as every side-changing action takes it.
+                const auto job_lock = KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
+                KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+                m_project_file_handler.writeProjectFile(lock.getAccess());
+            }
             const juce::File first = event->getFiles().isEmpty() ? juce::File() : event->getFiles().getFirst();
             if (first != juce::File())
                 first.getParentDirectory().setAsCurrentWorkingDirectory();

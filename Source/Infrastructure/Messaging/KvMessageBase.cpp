@@ -1,9 +1,15 @@
 #include "Infrastructure/Messaging/KvMessageBase.h"
 
+#include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Utilities/StringConcat.h"
 
 namespace KV::Messaging
 {
+KvMessageBase::~KvMessageBase()
+{
+    KvMessageHandler::messageGone(*this);
+}
+
 std::string KvMessageBase::getDescription() const
 {
     Orlisk::Lib::Util::StringConcat text;

@@ -23,7 +23,9 @@ public:
         NoLogging = 2
     };
 
-    ~KvMessageBase() override = default;
+    // A message still counted as pending (the message loop dropped it
+    // undelivered) is taken off the count.
+    ~KvMessageBase() override;
 
     // The log text of the message.
     virtual std::string describe() const = 0;
@@ -42,5 +44,18 @@ protected:
 
     KvMessageId m_id;
     std::int32_t m_send_id = -1;
+
+private:
+    friend class KvMessageHandler;
+    // Which handler's pending count holds this message (0: none). Guarded
+    // by that handler; a copy is no pending message.
+    struct PendingMark
+    {
+        std::uint32_t generation = 0;
+        PendingMark() = default;
+        PendingMark(const PendingMark&) noexcept {}
+        PendingMark& operator=(const PendingMark&) noexcept { return *this; }
+    };
+    PendingMark m_pending;
 };
 } // namespace KV::Messaging

@@ -107,6 +107,7 @@ void KvMessageHandler::initialize(KvMessageHandlerInterfaceBase* message_loop_in
         // with its loop; none of them is pending for this one.
         std::lock_guard lock(m_mutex_send_id);
         m_messages_in_flight = 0;
+        ++m_flight_generation;
     }
     m_interface = message_loop_interface;
     m_initialized = message_loop_interface != nullptr;
@@ -211,7 +212,7 @@ int KvMessageHandler::postMessageSyncImpl(KvMessageBase* message)
         KV_LOG(Trace, Messaging, "Post sync message " << message->describe());
     {
         std::lock_guard lock(m_mutex_send_id);
-        ++m_messages_in_flight;
+        enterFlight(*message);
     }
     deliverMessage(*message);
     return send_id;
@@ -248,7 +249,7 @@ int KvMessageHandler::postMessageAsyncImpl(KvMessageBase* raw_message)
                 KV_LOG(Trace, Messaging, "Post async message " << description);
             {
                 std::lock_guard lock(m_mutex_send_id);
-                ++m_messages_in_flight;
+                enterFlight(*raw_message);
             }
             message_loop->postMessage(raw_message);
             return send_id;
@@ -262,10 +263,9 @@ void KvMessageHandler::deliverMessage(const KvMessageBase& message)
 {
     // Whatever way delivery ends (filtered, no receivers, a receiver threw),
     // the message is no longer pending.
-    const auto delivered = Orlisk::Lib::Util::finally([] {
+    const auto delivered = Orlisk::Lib::Util::finally([&message] {
         std::lock_guard lock(m_mutex_send_id);
-        if (m_messages_in_flight > 0)
-            --m_messages_in_flight;
+        leaveFlight(message);
     });
 
     if (!checkIfInitialized())
@@ -309,6 +309,33 @@ void KvMessageHandler::deliverMessage(const KvMessageBase& message)
 
     std::lock_guard lock(m_mutex_send_id);
     m_last_send_id_processed = message.getSendId();
+}
+
+void KvMessageHandler::enterFlight(const KvMessageBase& message)
+{
+    auto& mark = const_cast<KvMessageBase&>(message).m_pending;
+    if (mark.generation == m_flight_generation)
+        return;
+    mark.generation = m_flight_generation;
+    ++m_messages_in_flight;
+}
+
+void KvMessageHandler::leaveFlight(const KvMessageBase& message)
+{
+    auto& mark = const_cast<KvMessageBase&>(message).m_pending;
+    const bool counted = mark.generation == m_flight_generation;
+    mark.generation = 0;
+    if (counted && m_messages_in_flight > 0)
+        --m_messages_in_flight;
+}
+
+void KvMessageHandler::messageGone(KvMessageBase& message) noexcept
+{
+    // Most messages were delivered and are off the count already.
+    if (message.m_pending.generation == 0)
+        return;
+    std::lock_guard lock(m_mutex_send_id);
+    leaveFlight(message);
 }
 
 void KvMessageHandler::callEntry(const EntryPtr& entry, const KvMessageBase& message)

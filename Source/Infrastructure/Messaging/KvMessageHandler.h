@@ -84,6 +84,9 @@ public:
     }
 
     static void deliverMessage(const KvMessageBase& message);
+    // A message destroyed while still pending (dropped by the message loop
+    // undelivered: quit, a connector gone) is no longer pending.
+    static void messageGone(KvMessageBase& message) noexcept;
 
     // Registers receiver->handler for the id of the message class. The member
     // function may take the message as MessageType& or const MessageType&; it
@@ -174,6 +177,12 @@ private:
     // count, not "last id sent != last id processed": messages from several
     // threads may be delivered out of send-id order.
     static inline std::int64_t m_messages_in_flight = 0;
+    // Told apart per initialisation: a message of an earlier handler is not
+    // on this one's count.
+    static inline std::uint32_t m_flight_generation = 1;
+    // Counts the message as pending, or takes it off the count; under m_mutex_send_id.
+    static void enterFlight(const KvMessageBase& message);
+    static void leaveFlight(const KvMessageBase& message);
 
     static inline std::mutex m_mutex_calls;
     static inline std::condition_variable m_calls_left;

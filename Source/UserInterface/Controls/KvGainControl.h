@@ -9,20 +9,22 @@
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "UserInterface/Common/KvBusyProjectRetry.h"
 #include "UserInterface/Common/KvUIComponent.h"
 #include "UserInterface/Controls/KvDisplayUnit.h"
 #include "UserInterface/Controls/KvRotaryKnob.h"
 #include "UserInterface/Controls/KvValueLabel.h"
-#include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI
 {
 // A small knob with its value at the left, bound to a ranged value of live
 // project data (the gain of a side or track). A drag shows every step and
-// stores once, under a project-data write try-lock, when it ends; the store
-// is announced with EffectSettingsChanged. The control shares ownership of
+// stores once, under a project-data write try-lock, when it ends (a moment
+// later when the project is busy); the store is announced with
+// EffectSettingsChanged. The control shares ownership of
 // the record that holds the value, so a record replaced meanwhile stays
-// valid until the row is rebuilt.
+// valid until the row is rebuilt. Built under the project-data read lock:
+// it reads the value.
 template <class TParameter, class TDisplayUnit>
 class KvGainControl : public juce::Component, public KvUIComponent
 {
@@ -86,22 +88,26 @@ private:
     {
         m_display_value = minimum() + (maximum() - minimum()) * position;
         showDisplayValue();
-        if (!ended)
-            return position;
+        if (ended)
+            storeDisplayValue();
+        return position;
+    }
 
+    // A busy project is no fault: the value shown is stored a moment later.
+    void storeDisplayValue()
+    {
         KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
                                                     KV_SOURCE_LOCATION);
         if (!lock.tryLock(KV::ProjectHandling::AccessType::Write))
         {
-            KV_ASSERT(!"Try Lock Failed");
-            return position;
+            m_store_retry.retryLater(KV_SOURCE_LOCATION, [this] { storeDisplayValue(); });
+            return;
         }
         const Value value = kvFromNumber<Value>(m_display_value);
         if (m_value.isValid(value))
             m_value.set(value, Orlisk::Typewrapper::ChangeOptions::None, Orlisk::Typewrapper::ChangeSource::Setter);
         lock.unlock(KV::ProjectHandling::AccessType::Write);
         KV::Messaging::KvMessageHandler::postMessageAsync(new MessageEffectSettingsChanged());
-        return position;
     }
 
     std::shared_ptr<const void> m_owner;
@@ -110,5 +116,7 @@ private:
     int m_decimals;
     KvRotaryKnob m_knob;
     KvValueLabel m_label;
+    // Last: a pending store goes first.
+    KvBusyProjectRetry m_store_retry;
 };
 } // namespace KV::UI

@@ -1,5 +1,6 @@
 #include "SignalProcessing/Layout/Handler/KvGrooveProcessingHandler.h"
 
+#include "Components/AudioThumbnail/KvAudioThumbnail.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "SignalProcessing/Layout/Handler/KvGrooveProcessingSteps.h"
@@ -169,7 +170,14 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
     m_error_occurred = false;
     logTitleBlock("Groove processing started");
 
-    m_project_data_lock.lock(AccessType::Write);
+    {
+        // Held until the run has its write lock: no thumbnail job reads a
+        // side (its preview buffer) that the run replaces, and none asked for
+        // before starts later on it; the waveform asks for them again after
+        // the run. Taken here, not by the callers, so every start is covered.
+        const auto job_lock = KV::Waveform::KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
+        m_project_data_lock.lock(AccessType::Write);
+    }
     if (!m_project_data_lock.isLocked())
     {
         // Only a try was possible here (message thread) and it failed: no job

@@ -25,7 +25,8 @@ namespace KV::SignalProcessing
 // One groove processing run over the whole project: for every side that
 // holds tracks the thread pool lays out the groove, then analyses it and
 // renders its analog preview, as jobs of the group GrooveProcessing. The
-// handler holds the project-data write lock from start to end, starts a
+// handler holds back the thumbnail jobs while it takes the project-data
+// write lock, holds that lock from start to end, starts a
 // side's analysis and preview only after its layout ended uncancelled, and
 // reports how the run ended exactly once, on the message thread, after the
 // lock has been released.

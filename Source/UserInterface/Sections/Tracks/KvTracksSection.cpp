@@ -60,7 +60,8 @@ int maximumNumberOfSides()
 
 KvTracksSection::KvTracksSection()
     : m_project_state(InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectState>()),
-      m_state_machine(InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>())
+      m_state_machine(InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>()),
+      m_disc_layout_retry(section_retry_delay_ms)
 {
     using KV::Messaging::KvMessageHandler;
     KvMessageHandler::registerMessageCallback(this, &KvTracksSection::handleMessageTrackSelectionChanged);
@@ -167,19 +168,12 @@ void KvTracksSection::focusOfChildComponentChanged(FocusChangeType)
 
 void KvTracksSection::scheduleDiscLayoutRetry()
 {
-    if (m_retry_scheduled)
-        return;
-    m_retry_scheduled = true;
-    juce::Component::SafePointer<KvTracksSection> self(this);
-    juce::Timer::callAfterDelay(section_retry_delay_ms,
-                                [self]
-                                {
-                                    if (self == nullptr)
-                                        return;
-                                    self->m_retry_scheduled = false;
-                                    if (self->m_in_disc_layout)
-                                        self->handleStateDiscLayout();
-                                });
+    m_disc_layout_retry.retryLater(KV_SOURCE_LOCATION,
+                                   [this]
+                                   {
+                                       if (m_in_disc_layout)
+                                           handleStateDiscLayout();
+                                   });
 }
 
 void KvTracksSection::handleStateDiscLayout()

@@ -10,6 +10,7 @@
 #include "Infrastructure/Messaging/KvMessagePayloadRunLevel.h"
 #include "Infrastructure/Messaging/KvMessagePayloadSelectItem.h"
 #include "Infrastructure/StateMachine/KvIStateMachineListener.h"
+#include "UserInterface/Common/KvBusyProjectRetry.h"
 #include "UserInterface/Common/KvUIComponent.h"
 #include "UserInterface/Controls/KvDrawableButton.h"
 #include "UserInterface/Controls/KvSpinner.h"
@@ -93,6 +94,7 @@ private:
     KvDrawableButton m_delete_items_button;
     bool m_buttons_set_up = false;
     bool m_in_disc_layout = false;
-    bool m_retry_scheduled = false;
+    // Last: a pending retry goes before anything it reads.
+    KvBusyProjectRetry m_disc_layout_retry;
 };
 } // namespace KV::UI

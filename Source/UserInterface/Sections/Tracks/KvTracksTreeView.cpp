@@ -76,7 +76,8 @@ bool isSupportedAudioFile(const juce::File& file)
 
 KvTracksTreeView::KvTracksTreeView()
     : juce::TreeView(juce::String()),
-      m_state_machine(InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>())
+      m_state_machine(InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>()),
+      m_rebuild_retry(tree_retry_delay_ms)
 {
     KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvTracksTreeView::handleMessageEffectSettingsChanged);
     m_in_disc_layout = m_state_machine->getCurrentState() == StateId::DiscLayout;
@@ -114,19 +115,12 @@ void KvTracksTreeView::rebuild()
 void KvTracksTreeView::scheduleRebuild()
 {
     m_rebuild_due = true;
-    if (m_retry_scheduled)
-        return;
-    m_retry_scheduled = true;
-    juce::Component::SafePointer<KvTracksTreeView> self(this);
-    juce::Timer::callAfterDelay(tree_retry_delay_ms,
-                                [self]
-                                {
-                                    if (self == nullptr)
-                                        return;
-                                    self->m_retry_scheduled = false;
-                                    if (self->m_in_disc_layout && self->m_rebuild_due)
-                                        self->rebuild();
-                                });
+    m_rebuild_retry.retryLater(KV_SOURCE_LOCATION,
+                               [this]
+                               {
+                                   if (m_in_disc_layout && m_rebuild_due)
+                                       rebuild();
+                               });
 }
 
 void KvTracksTreeView::handleMessageEffectSettingsChanged(MessageEffectSettingsChanged&)

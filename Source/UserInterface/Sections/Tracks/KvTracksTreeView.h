@@ -10,6 +10,7 @@
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/StateMachine/KvIStateMachineListener.h"
+#include "UserInterface/Common/KvBusyProjectRetry.h"
 #include "UserInterface/Common/KvUIComponent.h"
 
 namespace KV::StateMachine
@@ -94,7 +95,8 @@ private:
     bool m_in_disc_layout = false;
     // The root was swapped for an empty one when DiscLayout was left.
     bool m_rebuild_due = false;
-    bool m_retry_scheduled = false;
     std::optional<PendingPlayhead> m_pending_playhead;
+    // Last: a pending rebuild goes before anything it reads.
+    KvBusyProjectRetry m_rebuild_retry;
 };
 } // namespace KV::UI

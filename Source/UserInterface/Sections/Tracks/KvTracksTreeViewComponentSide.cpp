@@ -1,7 +1,10 @@
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewComponentSide.h"
 
 #include "Components/ProjectData/Effects/KvAudioEffectGain.h"
+#include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/Sides/KvSide.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
@@ -30,9 +33,8 @@ bool hasNoModifier(const juce::KeyPress& key)
 } // namespace
 
 KvTracksTreeViewComponentSide::KvTracksTreeViewComponentSide(KvTracksTreeViewItemSide& item)
-    : m_item(item), m_gain_control(makeSideGainControl(item.getSide()))
+    : m_item(item)
 {
-    auto& side = m_item.getSide();
     setWantsKeyboardFocus(false);
 
     addAndMakeVisible(m_title_label);
@@ -40,7 +42,6 @@ KvTracksTreeViewComponentSide::KvTracksTreeViewComponentSide(KvTracksTreeViewIte
     m_title_label.setColour(juce::Label::textColourId, styleColour(2));
     m_title_label.setFont(styleFont(12));
     m_title_label.setJustificationType(juce::Justification::bottomLeft);
-    m_title_label.setText(side.getLabel(), juce::dontSendNotification);
 
     addAndMakeVisible(m_duration_label);
     m_duration_label.setInterceptsMouseClicks(false, false);
@@ -48,23 +49,45 @@ KvTracksTreeViewComponentSide::KvTracksTreeViewComponentSide(KvTracksTreeViewIte
     m_duration_label.setFont(styleFont(14));
     m_duration_label.setJustificationType(juce::Justification::bottomRight);
     m_duration_label.setMinimumHorizontalScale(1.0f);
-    m_duration_label.setText(
-        KV::Util::KvStringConverter::samplesToTimeString(side.getMetadataRefConst().m_audio_sample_count.get(), false),
-        juce::dontSendNotification);
-
-    addAndMakeVisible(*m_gain_control);
-    m_gain_control->setWantsKeyboardFocus(false);
-    m_gain_control->setEnabled(!m_item.isReadOnly());
 
     addAndMakeVisible(m_effects_button);
     m_effects_button.setDrawables(styleDrawable(16), 2);
     m_effects_button.setWantsKeyboardFocus(false);
     m_effects_button.setEnabled(!m_item.isReadOnly());
-    m_effects_button.setToggleState(side.getEffectsContainerRefConst().isAnyEffectEnabledExceptGain(),
-                                    juce::dontSendNotification);
     m_effects_button.onClick = KV::ErrorHandling::KvTryCatchWrappedCallable([this] { showSideEffects(); });
 
     setInterceptsMouseClicks(false, true);
+    readSide();
+}
+
+void KvTracksTreeViewComponentSide::readSide()
+{
+    // Other threads write the side under the write lock: read under the lock
+    // too, by id (the row may be made after the side changed and before the
+    // tree is rebuilt).
+    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                KV_SOURCE_LOCATION);
+    if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
+    {
+        m_read_retry.retryLater(KV_SOURCE_LOCATION, [this] { readSide(); });
+        return;
+    }
+    auto* side = KvTracksTreeRowActions::findSide(lock.getAccess().getProjectData(), m_item.getSideId());
+    if (side == nullptr)
+        return;
+    m_title_label.setText(side->getLabel(), juce::dontSendNotification);
+    m_duration_label.setText(
+        KV::Util::KvStringConverter::samplesToTimeString(side->getMetadataRefConst().m_audio_sample_count.get(), false),
+        juce::dontSendNotification);
+    m_effects_button.setToggleState(side->getEffectsContainerRefConst().isAnyEffectEnabledExceptGain(),
+                                    juce::dontSendNotification);
+    m_gain_control.reset(makeSideGainControl(*side));
+    lock.unlock(KV::ProjectHandling::AccessType::Read);
+
+    addAndMakeVisible(*m_gain_control);
+    m_gain_control->setWantsKeyboardFocus(false);
+    m_gain_control->setEnabled(!m_item.isReadOnly());
+    resized();
 }
 
 KvTracksTreeViewComponentSide::~KvTracksTreeViewComponentSide()
@@ -85,11 +108,12 @@ void KvTracksTreeViewComponentSide::resized()
     const int duration_centre = m_duration_label.getY() + m_duration_label.getHeight() / 2;
     const int button_right = static_cast<int>(static_cast<float>(m_duration_label.getX()) - tw - 2.0f * m);
     m_effects_button.setBounds(button_right - c, duration_centre - c / 2, c, c);
-    m_gain_control->setBounds(static_cast<int>(static_cast<float>(m_effects_button.getX()) - m) - 50,
-                              m_effects_button.getY(), 50, c);
+    const int gain_x = static_cast<int>(static_cast<float>(m_effects_button.getX()) - m) - 50;
+    if (m_gain_control != nullptr)
+        m_gain_control->setBounds(gain_x, m_effects_button.getY(), 50, c);
     const int title_x = static_cast<int>(m + 2.0f);
     m_title_label.setBounds(title_x, static_cast<int>(h - static_cast<float>(c) - 3.0f - m),
-                            juce::jmax(0, m_gain_control->getX() - title_x), c);
+                            juce::jmax(0, gain_x - title_x), c);
 }
 
 void KvTracksTreeViewComponentSide::paint(juce::Graphics& g)
@@ -128,10 +152,23 @@ bool KvTracksTreeViewComponentSide::keyPressed(const juce::KeyPress& key)
 
 void KvTracksTreeViewComponentSide::showSideEffects()
 {
-    auto& side = m_item.getSide();
-    auto clone = side.getEffectsContainerRefConst().clone();
-    const auto heading =
-        KV::Resources::translateAndReplace(KV::Resources::TextIdDialogEffectsSide, {"Label", side.getLabel()});
+    juce::String label;
+    std::shared_ptr<KV::Data::KvAudioEffectsContainer> clone;
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
+        {
+            m_effects_retry.retryLater(KV_SOURCE_LOCATION, [this] { showSideEffects(); });
+            return;
+        }
+        const auto* side = KvTracksTreeRowActions::findSide(lock.getAccess().getProjectData(), m_item.getSideId());
+        if (side == nullptr)
+            return;
+        label = side->getLabel();
+        clone = side->getEffectsContainerRefConst().clone();
+    }
+    const auto heading = KV::Resources::translateAndReplace(KV::Resources::TextIdDialogEffectsSide, {"Label", label});
     KvTracksTreeRowActions::showEffectsDialog(heading, clone, m_item.getSideId(), true);
 }
 } // namespace KV::UI

@@ -14,6 +14,7 @@
 #include "UserInterface/Sections/Tracks/KvTracksTreeRowActions.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeView.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewItemTrack.h"
+#include "Utilities/KvStringConverter.h"
 
 namespace KV::UI
 {
@@ -32,7 +33,6 @@ KvRowGainControl* makeTrackGainControl(const KV::Data::KvTrack& track)
 KvTracksTreeViewComponentTrack::KvTracksTreeViewComponentTrack(KvTracksTreeViewItemTrack& item)
     : m_item(item)
 {
-    const auto& track = m_item.getTrack();
     const juce::Colour number_colour = styleColour(2);
     const juce::Colour editing_colour = styleColour(1);
     const juce::Colour time_colour = styleColour(25);
@@ -44,7 +44,9 @@ KvTracksTreeViewComponentTrack::KvTracksTreeViewComponentTrack(KvTracksTreeViewI
     m_number_label.setText(trackNumberText(m_item.getTrackIndex()), juce::dontSendNotification);
 
     setUpTimeLabel(m_start_label, time_colour, styleFont(14), m_item.getStartSample());
-    setUpTimeLabel(m_duration_label, time_colour, styleFont(14), track.getSampleCount());
+    setUpTimeLabel(m_duration_label, time_colour, styleFont(14), 0);
+    // Shown once the track has been read.
+    m_duration_label.setText({}, juce::dontSendNotification);
 
     addAndMakeVisible(m_title_label);
     m_title_label.setInterceptsMouseClicks(false, false);
@@ -52,21 +54,17 @@ KvTracksTreeViewComponentTrack::KvTracksTreeViewComponentTrack(KvTracksTreeViewI
     m_title_label.setColour(juce::Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
     m_title_label.setMinimumHorizontalScale(1.0f);
     m_title_label.setFont(styleFont(13));
-    m_title_label.setText(track.getTrackTitle(), juce::dontSendNotification);
     m_title_label.onEditorShow = KV::ErrorHandling::KvTryCatchWrappedCallable([this] { editorShown(); });
     m_title_label.onEditorHide = KV::ErrorHandling::KvTryCatchWrappedCallable([this] { editorHidden(); });
-
-    buildGainControl();
 
     addAndMakeVisible(m_effects_button);
     m_effects_button.setDrawables(styleDrawable(16), 2);
     m_effects_button.setEnabled(!m_item.isReadOnly());
-    m_effects_button.setToggleState(track.getEffectsContainerRefConst().isAnyEffectEnabledExceptGain(),
-                                    juce::dontSendNotification);
     m_effects_button.setWantsKeyboardFocus(false);
     m_effects_button.onClick = KV::ErrorHandling::KvTryCatchWrappedCallable([this] { showTrackEffects(); });
 
     setInterceptsMouseClicks(false, true);
+    readTrack();
 }
 
 KvTracksTreeViewComponentTrack::~KvTracksTreeViewComponentTrack()
@@ -117,21 +115,27 @@ void KvTracksTreeViewComponentTrack::resized()
     KvLayout::relative(m_number_label, m_title_label, KvLayout::AttachRight | KvLayout::AlignTopEdge, 0.0f, 0.0f);
 }
 
-void KvTracksTreeViewComponentTrack::buildGainControl()
+void KvTracksTreeViewComponentTrack::readTrack()
 {
-    // The gain is written by other threads under the write lock: it is read
-    // under the lock too.
+    // Other threads write the track under the write lock: read under the lock
+    // too, by id (a retry may come after the tracks changed and before the
+    // rebuild).
     KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
                                                 KV_SOURCE_LOCATION);
     if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
     {
-        m_gain_retry.retryLater(KV_SOURCE_LOCATION, [this] { buildGainControl(); });
+        m_read_retry.retryLater(KV_SOURCE_LOCATION, [this] { readTrack(); });
         return;
     }
-    // By id: a retry may come after the tracks changed and before the rebuild.
     const auto* track = KvTracksTreeRowActions::findTrack(lock.getAccess().getProjectData(), m_item.getTrackId());
     if (track == nullptr)
         return;
+    if (!m_title_label.isBeingEdited())
+        m_title_label.setText(track->getTrackTitle(), juce::dontSendNotification);
+    m_duration_label.setText(KV::Util::KvStringConverter::samplesToTimeString(track->getSampleCount(), false),
+                             juce::dontSendNotification);
+    m_effects_button.setToggleState(track->getEffectsContainerRefConst().isAnyEffectEnabledExceptGain(),
+                                    juce::dontSendNotification);
     m_gain_control.reset(makeTrackGainControl(*track));
     lock.unlock(KV::ProjectHandling::AccessType::Read);
     addAndMakeVisible(*m_gain_control);
@@ -164,10 +168,24 @@ void KvTracksTreeViewComponentTrack::handleItemClick()
 
 void KvTracksTreeViewComponentTrack::showTrackEffects()
 {
-    const auto& track = m_item.getTrack();
-    auto clone = track.getEffectsContainerRefConst().clone();
+    juce::String title;
+    std::shared_ptr<KV::Data::KvAudioEffectsContainer> clone;
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
+        {
+            m_effects_retry.retryLater(KV_SOURCE_LOCATION, [this] { showTrackEffects(); });
+            return;
+        }
+        const auto* track = KvTracksTreeRowActions::findTrack(lock.getAccess().getProjectData(), m_item.getTrackId());
+        if (track == nullptr)
+            return;
+        title = track->getTrackTitle();
+        clone = track->getEffectsContainerRefConst().clone();
+    }
     const auto heading =
-        KV::Resources::translateAndReplace(KV::Resources::TextIdDialogEffectsTrack, {"Label", track.getTrackTitle()});
+        KV::Resources::translateAndReplace(KV::Resources::TextIdDialogEffectsTrack, {"Label", title});
     KvTracksTreeRowActions::showEffectsDialog(heading, clone, m_item.getTrackId(), false);
 }
 

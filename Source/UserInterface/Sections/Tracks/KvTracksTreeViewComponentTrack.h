@@ -15,7 +15,8 @@ class KvTracksTreeViewItemTrack;
 using KvRowGainControl = KvGainControl<KV::Data::KvEffectGain, units::dimensionless::scalar_t>;
 
 // The row of one track: number, editable title, gain, effects button, start
-// and duration. A snapshot of the track, replaced when the tree rebuilds.
+// and duration. A snapshot of the track (read under the project-data lock),
+// replaced when the tree rebuilds.
 class KvTracksTreeViewComponentTrack : public KvTracksTreeViewComponentBase
 {
 public:
@@ -46,7 +47,7 @@ private:
     void editorShown();
     void editorHidden();
     void setTitleTakesClicks(bool takesClicks);
-    void buildGainControl();
+    void readTrack();
     void storeTitle(const juce::String& title);
 
     KvTracksTreeViewItemTrack& m_item;
@@ -56,8 +57,10 @@ private:
     juce::Label m_duration_label;
     std::unique_ptr<KvRowGainControl> m_gain_control;
     KvDrawableButton m_effects_button;
-    // Kept apart, so that a pending build does not swallow a title.
-    KvBusyProjectRetry m_gain_retry;
+    // Last: a pending retry goes first. Kept apart, so that a pending read
+    // does not swallow a title or an effects click.
+    KvBusyProjectRetry m_read_retry;
     KvBusyProjectRetry m_title_retry;
+    KvBusyProjectRetry m_effects_retry;
 };
 } // namespace KV::UI

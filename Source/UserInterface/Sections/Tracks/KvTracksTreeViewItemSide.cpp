@@ -15,7 +15,7 @@ namespace KV::UI
 {
 KvTracksTreeViewItemSide::KvTracksTreeViewItemSide(KV::Data::KvSide& side, int sideIndex, bool readOnly,
                                                    bool currentSide)
-    : KvTracksTreeViewItemBase(sideIndex, -1, -1, readOnly, currentSide), m_side(side), m_side_id(side.getUuid())
+    : KvTracksTreeViewItemBase(sideIndex, -1, -1, readOnly, currentSide), m_side_id(side.getUuid())
 {
     int start = 0;
     auto& tracks = side.getTracksRef();

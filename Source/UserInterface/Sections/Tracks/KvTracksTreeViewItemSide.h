@@ -17,7 +17,6 @@ public:
     KvTracksTreeViewItemSide(KV::Data::KvSide& side, int sideIndex, bool readOnly, bool currentSide);
     ~KvTracksTreeViewItemSide() override;
 
-    KV::Data::KvSide& getSide() noexcept { return m_side; }
     // The id of the side, kept from construction.
     const juce::Uuid& getSideId() const noexcept { return m_side_id; }
 
@@ -30,7 +29,6 @@ public:
     void itemDropped(const juce::DragAndDropTarget::SourceDetails& source, int insertIndex) override;
 
 private:
-    KV::Data::KvSide& m_side;
     juce::Uuid m_side_id;
 };
 } // namespace KV::UI

@@ -12,7 +12,7 @@ namespace KV::UI
 {
 KvTracksTreeViewItemTrack::KvTracksTreeViewItemTrack(KV::Data::KvTrack& track, int sideIndex, int trackIndex,
                                                      int startSample, bool readOnly)
-    : KvTracksTreeViewItemBase(sideIndex, trackIndex, startSample, readOnly, false), m_track(track),
+    : KvTracksTreeViewItemBase(sideIndex, trackIndex, startSample, readOnly, false),
       m_track_id(track.getUuid())
 {
 }

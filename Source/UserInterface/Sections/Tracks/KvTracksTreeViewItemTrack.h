@@ -17,7 +17,6 @@ public:
     KvTracksTreeViewItemTrack(KV::Data::KvTrack& track, int sideIndex, int trackIndex, int startSample, bool readOnly);
     ~KvTracksTreeViewItemTrack() override;
 
-    KV::Data::KvTrack& getTrack() noexcept { return m_track; }
     // The id of the track, kept from construction.
     const juce::Uuid& getTrackId() const noexcept { return m_track_id; }
 
@@ -30,7 +29,6 @@ public:
     juce::var getDragSourceDescription() override;
 
 private:
-    KV::Data::KvTrack& m_track;
     juce::Uuid m_track_id;
 };
 } // namespace KV::UI

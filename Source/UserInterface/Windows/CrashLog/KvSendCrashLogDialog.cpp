@@ -175,11 +175,7 @@ void KvSendCrashLogDialog::sendingSucceeded()
     showResultText(ThanksText, 1);
     // Shown in its own colour, not dimmed like the disabled rest.
     m_info_label.setEnabled(true);
-    juce::Component::SafePointer<KvSendCrashLogDialog> dialog(this);
-    juce::Timer::callAfterDelay(2000, [dialog] {
-        if (dialog != nullptr)
-            dialog->closeWithResult(0);
-    });
+    m_close_call.callAfter(2000, [this] { closeWithResult(0); });
 }
 
 void KvSendCrashLogDialog::sendingFailed()

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "UserInterface/Appearance/KvStyle.h"
+#include "UserInterface/Common/KvDelayedCall.h"
 
 namespace KV::UI
 {
@@ -51,5 +52,7 @@ private:
     juce::TextButton m_cancel_button;
     std::unique_ptr<juce::FileChooser> m_chooser;
     std::unique_ptr<Style::KvStyle> m_style;
+    // The close a moment after the thanks: goes with the dialog.
+    KvDelayedCall m_close_call;
 };
 } // namespace KV::UI

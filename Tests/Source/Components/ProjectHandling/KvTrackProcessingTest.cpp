@@ -10,6 +10,7 @@
 #include "Infrastructure/StateMachine/KvEventMoveTracks.h"
 #include "Infrastructure/StateMachine/KvEventRemoveSides.h"
 #include "Infrastructure/StateMachine/KvEventRemoveTracks.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
 #include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -476,5 +478,43 @@ TEST_F(KvTrackProcessingTest, GrooveRequestsAlwaysEndGrooveProcessing)
     EXPECT_FALSE(m_env.state().hasFlags(ProjectStateFlags::GrooveNeedsUpdate));
     KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);
     EXPECT_EQ(lock.getAccess().getProjectDataConst().getSideRefConst(0).getMetadataRefConst().m_used_capacity.get(), 0.0);
+}
+// The cue-marker question may stay open for long: it is asked with neither
+// the project-data lock nor the thumbnail job lock held (another thread can
+// take the write lock meanwhile), and the tracks are placed after it.
+TEST_F(KvTrackProcessingTest, TheMarkerQuestionIsAskedWithNoLockHeld)
+{
+    class LockProbe : public KvUserInteractionTestDouble
+    {
+    public:
+        bool showDialogUseMarkers(const juce::String& file_name) override
+        {
+            job_locks = KV::ThreadPool::KvThreadPoolJobLock::getRefCounter();
+            std::thread writer(
+                [this]
+                {
+                    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                                KV_SOURCE_LOCATION);
+                    project_free = lock.tryLock(KV::ProjectHandling::AccessType::Write);
+                    if (project_free)
+                        lock.unlock(KV::ProjectHandling::AccessType::Write);
+                });
+            writer.join();
+            return KvUserInteractionTestDouble::showDialogUseMarkers(file_name);
+        }
+        std::atomic<int> job_locks{-1};
+        std::atomic<bool> project_free{false};
+    };
+    auto probe = std::make_shared<LockProbe>();
+    probe->answerUseMarkers(true);
+    KV::UI::KvIUserInteraction::setUserInteraction(probe);
+
+    addFiles({writeInput("cued.wav", 44100.0, 3000, {0, 1000, 2000})}, -1, -1);
+
+    EXPECT_EQ(probe->questions(), (std::vector<std::string>{"UseMarkers:cued.wav"}));
+    EXPECT_EQ(probe->job_locks.load(), 0) << "the thumbnail job lock was held across the question";
+    EXPECT_TRUE(probe->project_free.load()) << "the project-data lock was held across the question";
+    EXPECT_EQ(sides(), (std::vector<SideView>{{"A", {{"Cue 1", 1000}, {"Cue 2", 1000}, {"Cue 3", 1000}}}}));
+    EXPECT_EQ(closing(), (std::vector<EventId>{EventId::TracksProcessingDidFinish}));
 }
 } // namespace

@@ -1,6 +1,9 @@
 #include "KvGrooveRunTestSupport.h"
 
+#include "Infrastructure/ThreadPool/KvMessagePayloadAddThreadPoolJobNoParams.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolMessagePosting.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolMessages.h"
+#include "Utilities/KvUuid.h"
 #include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
 #include "Support/KvBoundedThread.h"
 
@@ -8,6 +11,7 @@
 
 #include <optional>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -412,5 +416,52 @@ TEST_F(KvGrooveProcessingHandlerTest, CancelAtRandomMomentsEndsEveryRunExactlyOn
             EXPECT_EQ(steps->calls().size(), 9u);
         }
     }
+}
+} // namespace
+
+namespace
+{
+// A preview thumbnail job reads a side's preview buffer, which a run
+// replaces: a run started directly (not only through the project handler)
+// stops such a job and waits for its end before it takes the write lock.
+TEST_F(KvGrooveProcessingHandlerTest, AStartedRunEndsRunningThumbnailJobsBeforeItTakesTheLock)
+{
+    using KV::ThreadPool::KvJobControlObject;
+    using KV::ThreadPool::KvJobGroupId;
+    std::atomic<bool> reading{false};
+    std::atomic<bool> reader_ended{false};
+    const KV::Util::KvUuid job_id;
+    KV::ThreadPool::postThreadPoolMessage(KV::ThreadPool::KvTPMessageAddJobNoParam::create(
+        KV::ThreadPool::KvMessagePayloadAddThreadPoolJobNoParams(
+            "Preview reader", job_id, KvJobGroupId::PreviewThumbnailGeneration,
+            [&](KvJobControlObject& control)
+            {
+                reading = true;
+                // Reads until it is told to stop (bounded, so nothing hangs).
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!control.m_cancelled.load() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+                reader_ended = true;
+            },
+            [](KvJobControlObject&) {})));
+    KV::ThreadPool::postStartThreadPoolJob(job_id);
+    ASSERT_TRUE(pumpMessageLoopUntil([&] { return reading.load(); }));
+
+    KvFinishRecorder finishes;
+    KvGrooveProcessingHandler handler(makeSteps({}));
+    std::atomic<bool> ended_before_lock{false};
+    {
+        KvBoundedThread starter(
+            [&]
+            {
+                handler.start(finishes.functor());
+                ended_before_lock = reader_ended.load();
+            });
+        ASSERT_TRUE(pumpMessageLoopUntil([&] { return starter.waitFor(std::chrono::milliseconds(0)); }));
+    }
+    EXPECT_TRUE(ended_before_lock.load()) << "the run took the lock while a thumbnail job still read the side";
+    ASSERT_TRUE(pumpMessageLoopUntil([&] { return finishes.count() >= 1; }));
+    expectOneFinish(finishes, FinishState::SuccessfulFinished);
+    EXPECT_TRUE(m_env.pool().waitForGroupEnd(KvJobGroupId::PreviewThumbnailGeneration, 0));
 }
 } // namespace
