@@ -9,7 +9,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "Main/KvGLDriverKeeper.h"
@@ -33,6 +32,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
 #include "Main/KvDisplayConnectionWatch.h"
+#include "Main/KvWebProcessChild.h"
 #include "Main/KvWindowManagerAtoms.h"
 #include "Main/MainComponent/MainComponent.h"
 #include "UserInterface/Appearance/KvIStyle.h"
@@ -62,6 +62,26 @@ volatile std::sig_atomic_t g_termination_requested = 0;
 extern "C" void onTerminationSignal(int)
 {
     g_termination_requested = 1;
+}
+
+// A write to a pipe or socket whose reader has gone fails instead of ending
+// the program (exit code 141). A handler rather than SIG_IGN: child programs
+// get the default action back when they start.
+extern "C" void onBrokenPipe(int) {}
+
+void installSignalHandler(int signal_number, void (*handler)(int))
+{
+    struct sigaction action{};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+}
+
+void installTerminationHandlers()
+{
+    installSignalHandler(SIGTERM, onTerminationSignal);
+    installSignalHandler(SIGINT, onTerminationSignal);
 }
 
 constexpr int TerminationPollMilliseconds = 100;
@@ -108,10 +128,11 @@ public:
 
     void initialise(const juce::String&) override
     {
-        // Before start-up announces that it runs: a signal sent on that news
-        // must end the program normally, not by the default action.
-        std::signal(SIGTERM, onTerminationSignal);
-        std::signal(SIGINT, onTerminationSignal);
+        // Again: the framework set its own SIGINT handler after main() had.
+        installTerminationHandlers();
+        // Polled from the start: a signal that comes while a start-up box
+        // waits for its answer ends that box's wait.
+        startTimer(TerminationPollMilliseconds);
         bool failed = false;
         KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
             KV_SOURCE_LOCATION,
@@ -126,6 +147,7 @@ public:
             KV_LOG(Info, General, "Exception occurred at startup. Exiting...");
             std::terminate();
         }
+        // Counted afresh, so that the messages start-up posted come first.
         startTimer(TerminationPollMilliseconds);
         KvDisplayConnectionWatch::install([this] { onDisplayConnectionLost(); });
         if (m_single_instance->isFirstInstance())
@@ -430,12 +452,15 @@ JUCE_CREATE_APPLICATION_DEFINE(KV::Main::KelvaneApplication)
 // connection before the application object is made.
 extern "C" int main(int argc, char* argv[])
 {
-    // Run again as a help window's web process: JUCE waits for that process
-    // until it has exited normally, so a signal (its own SIGTERM, or GTK's
-    // abort once the window it was embedded in is gone) must end it normally.
-    if (argc >= 2 && std::string_view(argv[1]) == "--juce-gtkwebkitfork-child")
-        for (const int signal_number : {SIGTERM, SIGABRT, SIGTRAP, SIGSEGV, SIGBUS})
-            std::signal(signal_number, [](int) { ::_exit(1); });
+    if (KV::Main::KvWebProcessChild::isWebProcess(argc, argv))
+        KV::Main::KvWebProcessChild::prepare(argc, argv);
+    else
+    {
+        // Before any thread starts and before the framework runs: no signal
+        // finds the default action in place.
+        KV::Main::installTerminationHandlers();
+        KV::Main::installSignalHandler(SIGPIPE, KV::Main::onBrokenPipe);
+    }
     KV::Main::prepareWindowManagerAtoms();
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
