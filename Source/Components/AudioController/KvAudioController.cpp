@@ -376,6 +376,16 @@ float KvAudioController::getCurrentPeakHoldValue(int channel)
     return static_cast<float>(static_cast<double>(m_meters[channel].readPeakHold()) * m_input_sensitivity_gain.load());
 }
 
+bool KvAudioController::readClipped(int channel)
+{
+    if (channel < 0 || channel >= KV::Data::KvStereoBuffer::ChannelCount)
+    {
+        KV_ASSERT(!"channel < KvStereoBuffer::ChannelCount");
+        return false;
+    }
+    return m_meters[channel].readClipped();
+}
+
 void KvAudioController::updateSideEffects()
 {
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);

@@ -88,6 +88,7 @@ public:
     void returnToLastPlayPosition() override;
     float getCurrentVUValue(int channel) override;
     float getCurrentPeakHoldValue(int channel) override;
+    bool readClipped(int channel) override;
 
     void StateEntry(StateMachineClient::StateId state, StateMachineClient::EventPtr event) override;
     void StateExit(StateMachineClient::StateId state, StateMachineClient::EventPtr event) override;

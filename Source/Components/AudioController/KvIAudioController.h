@@ -32,4 +32,7 @@ public:
     virtual int getPlayheadPosition() = 0;
     virtual float getCurrentVUValue(int channel) = 0;
     virtual float getCurrentPeakHoldValue(int channel) = 0;
+    // Whether the channel played a sample beyond full scale since the
+    // previous read (none while nothing plays).
+    virtual bool readClipped(int /*channel*/) { return false; }
 };

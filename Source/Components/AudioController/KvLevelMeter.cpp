@@ -10,6 +10,7 @@ void KvLevelMeter::prepare(double sample_rate)
     m_z1 = 0.0f;
     m_z2 = 0.0f;
     m_max.store(0.0f);
+    m_clipped.store(false);
     m_reset_pending.store(true);
     m_state_reset_requested.store(false);
     m_omega = sample_rate > 0.0 ? static_cast<float>(static_cast<double>(11.1f) / sample_rate) : 0.0f;
@@ -29,6 +30,14 @@ void KvLevelMeter::process(const float* samples, int count) noexcept
     float m = m_reset_pending.exchange(false) ? 0.0f : m_max.load(std::memory_order_relaxed);
     // Floored, so hours without a new peak cannot wrap the counter.
     m_hold_counter = std::max(m_hold_counter - std::max(count, 0), -1);
+
+    // Every sample counts here, also those of an incomplete group.
+    for (int i = 0; i < count; ++i)
+        if (std::fabs(samples[i]) > 1.0f)
+        {
+            m_clipped.store(true, std::memory_order_relaxed);
+            break;
+        }
 
     const int groups = std::max(count, 0) / 4;
     for (int g = 0; g < groups; ++g)
@@ -68,6 +77,7 @@ float KvLevelMeter::readPeakHold() const noexcept
 void KvLevelMeter::reset() noexcept
 {
     m_max.store(0.0f);
+    m_clipped.store(false);
     m_hold_value.store(0.0f);
     m_reset_pending.store(true);
     m_state_reset_requested.store(true);

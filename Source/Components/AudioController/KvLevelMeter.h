@@ -20,6 +20,9 @@ public:
     // The largest level since the previous read; starts a new maximum.
     float readVU() noexcept;
     float readPeakHold() const noexcept;
+    // Whether a sample beyond full scale (magnitude above 1.0) passed since
+    // the previous read; starts anew.
+    bool readClipped() noexcept { return m_clipped.exchange(false); }
     // Readings drop to 0 at once; the smoothing state follows with the next block.
     void reset() noexcept;
 
@@ -27,6 +30,7 @@ private:
     float m_z1 = 0.0f;
     float m_z2 = 0.0f;
     std::atomic<float> m_max{0.0f};
+    std::atomic<bool> m_clipped{false};
     std::atomic<bool> m_reset_pending{true};
     std::atomic<bool> m_state_reset_requested{false};
     float m_omega = 0.0f;

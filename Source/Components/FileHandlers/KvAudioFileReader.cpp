@@ -258,6 +258,7 @@ KvAudioFileReader::KvAudioFileReader(const juce::File& file) : m_file_name(file.
     if (m_reader == nullptr)
         return;
     m_status = 0;
+    m_header_length = m_reader->lengthInSamples;
     limitToDataPresent(file.getSize(), survey.data_start);
     checkStatedLength(file);
 }

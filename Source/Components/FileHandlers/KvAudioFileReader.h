@@ -40,6 +40,9 @@ public:
     // opened. For a FLAC or Ogg Vorbis file whose stream header states more
     // frames than the file holds, the frames it holds (read() refuses it).
     int getSampleCount() const;
+    // The length in frames the file's header states; more than
+    // getSampleCount() for a file cut off after it was written.
+    juce::int64 getStatedSampleCount() const { return m_header_length; }
     // The most cue entries of one kind (cue points, labels, notes, regions;
     // AIFF markers) the file states, counted before any is parsed. A file
     // with more than KvSide::max_track_count is not opened.
@@ -70,4 +73,6 @@ private:
     juce::int64 m_cue_entries = 0;
     // The length a FLAC or Ogg Vorbis stream header states; 0 for other files.
     juce::int64 m_stated_length = 0;
+    // The length any format's header states, before it is limited to the data present.
+    juce::int64 m_header_length = 0;
 };

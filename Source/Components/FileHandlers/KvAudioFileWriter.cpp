@@ -110,6 +110,7 @@ void KvAudioFileWriter::write(const juce::AudioBuffer<float>& buffer, int startS
                              : writeAsIntegers(buffer, startSample, numSamples);
     if (!written)
         fail(KV_SOURCE_LOCATION);
+    m_frames_written += numSamples;
 }
 
 bool KvAudioFileWriter::writeAsIntegers(const juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -132,6 +133,14 @@ bool KvAudioFileWriter::writeAsIntegers(const juce::AudioBuffer<float>& buffer, 
             auto& target = scratch[static_cast<size_t>(channel)];
             for (int i = 0; i < count; ++i)
             {
+                // Beyond full scale: clipped here, and the user is told how often and where.
+                if (std::fabs(source[i]) > 1.0f)
+                {
+                    const std::int64_t frame = m_frames_written + done + i;
+                    if (m_first_clipped_frame < 0 || frame < m_first_clipped_frame)
+                        m_first_clipped_frame = frame;
+                    ++m_clipped_samples;
+                }
                 const double value = std::isnan(source[i]) ? 0.0 : std::clamp(source[i] * scale, -scale, scale - 1.0);
                 target[static_cast<size_t>(i)] = static_cast<int>(std::lround(value)) * 256;
             }

@@ -53,6 +53,13 @@ public:
     // Finishes the file and puts it in place; raises File::Write on failure.
     void finish();
 
+    // The samples written so far that lay beyond full scale (magnitude above
+    // 1.0) and were clipped to it: only the integer codings clip, the float
+    // coding keeps them. The first such sample's frame counts from the file's
+    // first frame; -1 while there is none.
+    std::int64_t getClippedSampleCount() const noexcept { return m_clipped_samples; }
+    std::int64_t getFirstClippedFrame() const noexcept { return m_first_clipped_frame; }
+
     // The calibration tone, as written by writeCalibrationTone.
     static juce::AudioBuffer<float> makeCalibrationTone(double sampleRate, int numChannels, double levelDb,
                                                         double seconds);
@@ -66,4 +73,7 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> m_writer;
     std::string m_file_name;
     int m_uncaught_exceptions_at_start;
+    std::int64_t m_frames_written = 0;
+    std::int64_t m_clipped_samples = 0;
+    std::int64_t m_first_clipped_frame = -1;
 };

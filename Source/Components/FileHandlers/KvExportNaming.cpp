@@ -65,12 +65,13 @@ juce::String KvExportNaming::folderTitle(const juce::String& title)
             name = name.trimCharactersAtStart("~").trim();
         if (name.isEmpty() || name == "." || name == "..")
             continue;
-        kept.add(cutToBytes(name, MaxNameBytes - folder_number_reserve).trim());
+        kept.add(name);
     }
-    kept.removeEmptyStrings();
-    if (kept.isEmpty())
+    // One folder: the separators between the title's parts become "-".
+    const juce::String joined = cutToBytes(kept.joinIntoString("-"), MaxNameBytes - folder_number_reserve).trim();
+    if (joined.isEmpty())
         return plainName(KV::Resources::translate(KV::Resources::TextIdMainGeneralDefaultProjectTitle));
-    return kept.joinIntoString("/");
+    return joined;
 }
 
 juce::File KvExportNaming::createExportDirectory(const juce::File& exportPath, const juce::String& title)

@@ -4,7 +4,7 @@
 
 // The names of everything an export writes. Titles and labels come from
 // project files and audio markers, so they never steer a path: the project
-// title names a folder strictly inside the chosen export path, and side labels
+// title names one folder directly inside the chosen export path, and side labels
 // and track titles become parts of plain file names directly inside the
 // export folder. The chosen export path itself is used as it is.
 class KvExportNaming
@@ -17,10 +17,10 @@ public:
     // separator, none of "#@,;:<>*^|?), without control characters, trimmed.
     static juce::String plainName(const juce::String& text);
 
-    // The export folder's path below the export path: the title's path
-    // components as plain names, without empty, "." and ".." components (so
-    // without a leading "/", "~" or "../"), each cut to MaxNameBytes; inner
-    // "/" keeps nested folders. An empty result gives the default project title.
+    // The export folder's name directly below the export path: the title's
+    // "/"-separated parts as plain names, without empty, "." and ".." parts
+    // (so without a leading "/", "~" or "../"), joined by "-" into one name
+    // and cut to MaxNameBytes. An empty result gives the default project title.
     static juce::String folderTitle(const juce::String& title);
 
     // Makes a new folder named by the title below the export path (with " 2",

@@ -9,6 +9,10 @@
 #include "Components/ProjectHandling/KvIUserInteraction.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Components/TextTranslationHandler/KvITextTranslationHandler.h"
+#include "Infrastructure/Common/KvTextIds.h"
+#include "InterfaceManagement/InterfaceManager.h"
+#include "Utilities/KvStringConverter.h"
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace KV::ProjectHandling
@@ -78,6 +83,32 @@ void checkSampleRate(bool project_holds_tracks, double rate, const std::string& 
                                                                       KV_SOURCE_LOCATION, accepted, file_name, rate);
 }
 
+// A file cut off after its header was written keeps the frames it holds;
+// the user is told, since most of a song may be missing.
+void tellWhenShorterThanStated(const KvAudioFileReader& reader, const juce::File& file)
+{
+    // juce::MessageBoxIconType::WarningIcon, without the window modules here.
+    constexpr int warning_icon = 2;
+    const juce::int64 stated = reader.getStatedSampleCount();
+    const int real = reader.getSampleCount();
+    if (stated <= real)
+        return;
+    KV_LOG(Warning, ProjectHandling,
+           "The file " << file.getFullPathName() << " states " << stated << " frames but holds " << real << ".");
+    const auto interaction = KV::UI::KvIUserInteraction::getUserInteraction();
+    auto* texts = InterfaceManager().getInterface<KV::Resources::KvITextTranslationHandler>();
+    if (interaction == nullptr || texts == nullptr)
+        return;
+    const auto time = [](juce::int64 frames)
+    { return KV::Util::KvStringConverter::samplesToTimeString(static_cast<int>(std::min<juce::int64>(frames, std::numeric_limits<int>::max())), false); };
+    const juce::String message =
+        texts->translateAndReplace(KV::Resources::TextIdDialogAlertAudioFileShorterMessage,
+                                   {{"File", file.getFileName()}, {"Stated", time(stated)}, {"Real", time(real)}}, false);
+    interaction->showMessage(nullptr, warning_icon,
+                             texts->translate(KV::Resources::TextIdDialogAlertAudioFileShorterTitle).toStdString(),
+                             true, message.toStdString());
+}
+
 // Places the track at the position (then one further) or at the end.
 KV::Data::KvTrack& place(KV::Data::KvSide& side, const KV::Data::KvTrack& track, int& position)
 {
@@ -116,6 +147,7 @@ void KvAddFile::addFiles(KV::StateMachine::KvEventAddTracks::SharedPtr event)
         // Every added file gets a copy of its own under a new name.
         const juce::String copy_name = juce::Uuid().toString();
         const int sample_count = reader.getSampleCount();
+        tellWhenShorterThanStated(reader, file);
         const auto markers =
             KvBWFMetadataHandler::getTrackMarkers(reader.getMetadata(), copy_name, sample_count);
         // A track at the start comes with markers that begin later.

@@ -59,6 +59,7 @@ inline const TextKey TextIdMainAnalysisSectionTitle{"TextIdMainAnalysisSectionTi
 inline const TextKey TextIdMainAnalysisSectionPreAnalysisHint{"TextIdMainAnalysisSectionPreAnalysisHint"};
 inline const TextKey TextIdMainAnalysisSectionPostAnalysisHint{"TextIdMainAnalysisSectionPostAnalysisHint"};
 inline const TextKey TextIdMainAnalysisSectionPostAnalysisWarning{"TextIdMainAnalysisSectionPostAnalysisWarning"};
+inline const TextKey TextIdMainAnalysisSectionPostAnalysisOtherParameters{"TextIdMainAnalysisSectionPostAnalysisOtherParameters"};
 inline const TextKey TextIdMainAnalysisSectionStart{"TextIdMainAnalysisSectionStart"};
 inline const TextKey TextIdMainAnalysisSectionDuration{"TextIdMainAnalysisSectionDuration"};
 inline const TextKey TextIdMainAnalysisSectionAt{"TextIdMainAnalysisSectionAt"};
@@ -544,6 +545,12 @@ inline const TextKey TextIdDialogExportFilterOptionsGroup{"TextIdDialogExportFil
 inline const TextKey TextIdDialogExportParameterOptionsGroup{"TextIdDialogExportParameterOptionsGroup"};
 inline const TextKey TextIdDialogExportExportTitle{"TextIdDialogExportExportTitle"};
 inline const TextKey TextIdDialogExportExportMessage{"TextIdDialogExportExportMessage"};
+inline const TextKey TextIdDialogExportClippedTitle{"TextIdDialogExportClippedTitle"};
+inline const TextKey TextIdDialogExportClippedMessage{"TextIdDialogExportClippedMessage"};
+inline const TextKey TextIdDialogExportClippedSide{"TextIdDialogExportClippedSide"};
+inline const TextKey TextIdDialogExportFolderRenamedMessage{"TextIdDialogExportFolderRenamedMessage"};
+inline const TextKey TextIdDialogAlertAudioFileShorterTitle{"TextIdDialogAlertAudioFileShorterTitle"};
+inline const TextKey TextIdDialogAlertAudioFileShorterMessage{"TextIdDialogAlertAudioFileShorterMessage"};
 inline const TextKey TextIdDialogFileChooserAddTrackTitle{"TextIdDialogFileChooserAddTrackTitle"};
 inline const TextKey TextIdDialogFileChooserOpenProjectTitle{"TextIdDialogFileChooserOpenProjectTitle"};
 inline const TextKey TextIdDialogHelpTitle{"TextIdDialogHelpTitle"};

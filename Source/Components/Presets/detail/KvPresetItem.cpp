@@ -49,6 +49,10 @@ void KvPresetItem::applyPresetSettings(KV::Data::SendNotification send)
 
     const auto access =
         KV::ProjectHandling::KvProjectDataLock::getAccessWithoutLocking(KV::ProjectHandling::AccessType::Write);
+    // The project holds these settings already (a preset just saved from
+    // them): nothing changes, so nobody is told of a change.
+    if (send == KV::Data::SendNotification::No && access.getProjectSettingsConst().getHash() == m_settings.getHash())
+        return;
     const auto origin = send == KV::Data::SendNotification::No ? KV::Data::SettingsChangeOrigin::ProjectOrPreset
                                                                : KV::Data::SettingsChangeOrigin::ProjectFileOrDefaultPreset;
     access.getProjectSettings().assignFrom(m_settings, origin);

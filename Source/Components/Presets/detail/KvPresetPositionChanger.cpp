@@ -13,29 +13,45 @@ KvPresetPositionChanger::KvPresetPositionChanger(std::vector<KvPresetItem::Ptr>&
 bool KvPresetPositionChanger::execute(std::vector<KvPresetItem::Ptr>& changed_items)
 {
     sortByPosition(m_items);
-
-    KvPresetItem::Ptr partner;
+    std::vector<KvPresetItem::Ptr> section;
+    for (const auto& other : m_items)
+        if (counts(other))
+            section.push_back(other);
+    const int current = getCurrentIndex();
+    const int count = static_cast<int>(section.size());
+    if (current >= count)
+        return true;
+    int target = current;
     if (m_direction == PositionChangeDirection::Up)
-        partner = findPartnerUp();
+        target = m_steps <= current ? current - m_steps : current;
     else if (m_direction == PositionChangeDirection::Down)
-        partner = findPartnerDown();
-    if (!partner || partner->getPresetPtr()->getId() == m_item->getPresetPtr()->getId())
+        target = std::min(current + std::max(m_steps, 0), count - 1);
+    if (target == current)
         return true;
 
-    swapPositions(m_item, partner);
-    changed_items.push_back(m_item);
-    changed_items.push_back(partner);
+    // The preset takes the place it was moved to; the ones in between each
+    // move one place towards where it came from and keep their order. The
+    // positions (gaps and all) stay where they were.
+    std::vector<int> positions;
+    for (const auto& item : section)
+        positions.push_back(item->getPresetPtr()->getPositionIndex());
+    const auto moved = section[static_cast<std::size_t>(current)];
+    section.erase(section.begin() + current);
+    section.insert(section.begin() + target, moved);
+    changed_items.push_back(moved);
+    for (int i = std::min(current, target); i <= std::max(current, target); ++i)
+    {
+        const auto& item = section[static_cast<std::size_t>(i)];
+        item->getPresetPtr()->setPositionIndex(positions[static_cast<std::size_t>(i)]);
+        if (item != moved)
+            changed_items.push_back(item);
+    }
     return true;
 }
 
 bool KvPresetPositionChanger::counts(const KvPresetItem::Ptr& other) const
 {
     return m_item->getPresetPtr()->matchesPresetType(other->getPresetPtr()->getPresetType());
-}
-
-int KvPresetPositionChanger::countingItems() const
-{
-    return static_cast<int>(std::count_if(m_items.begin(), m_items.end(), [this](const auto& i) { return counts(i); }));
 }
 
 int KvPresetPositionChanger::getCurrentIndex() const
@@ -52,49 +68,9 @@ int KvPresetPositionChanger::getCurrentIndex() const
     return index;
 }
 
-KvPresetItem::Ptr KvPresetPositionChanger::findPartnerUp() const
-{
-    const int current = getCurrentIndex();
-    const int target = m_steps <= current ? current - m_steps : current;
-    int counter = countingItems() - 1;
-    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
-    {
-        if (!counts(*it))
-            continue;
-        if (counter == target)
-            return *it;
-        --counter;
-    }
-    return {};
-}
-
-KvPresetItem::Ptr KvPresetPositionChanger::findPartnerDown() const
-{
-    const int current = getCurrentIndex();
-    const int count = countingItems();
-    const int target = current + m_steps < count ? current + m_steps : count - 1;
-    int counter = 0;
-    for (const auto& other : m_items)
-    {
-        if (!counts(other))
-            continue;
-        if (counter == target)
-            return other;
-        ++counter;
-    }
-    return {};
-}
-
 void KvPresetPositionChanger::sortByPosition(std::vector<KvPresetItem::Ptr>& items)
 {
     std::sort(items.begin(), items.end(), [](const KvPresetItem::Ptr& a, const KvPresetItem::Ptr& b)
               { return a->getPresetPtr()->getPositionIndex() < b->getPresetPtr()->getPositionIndex(); });
-}
-
-void KvPresetPositionChanger::swapPositions(const KvPresetItem::Ptr& item, const KvPresetItem::Ptr& partner)
-{
-    const auto position = item->getPresetPtr()->getPositionIndex();
-    item->getPresetPtr()->setPositionIndex(partner->getPresetPtr()->getPositionIndex());
-    partner->getPresetPtr()->setPositionIndex(position);
 }
 } // namespace KV::Preset

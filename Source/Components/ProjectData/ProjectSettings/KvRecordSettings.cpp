@@ -83,13 +83,14 @@ std::size_t KvRecordSettings::getHash() const
 
 void KvRecordSettings::setDisplayUnits(bool metric)
 {
-    // Only the ranges switch here; the record layout decides the diameters.
+    // Only the ranges switch: units are for display, and the diameters the
+    // project stores stay as they are until the user chooses a format or
+    // edits them.
     const auto& ranges = metric ? metric_ranges : imperial_ranges;
     const auto diameters = diameterItems();
     for (std::size_t i = 0; i < ranges.size(); ++i)
         setUnitRange(*diameters[i], ranges[i]);
     m_metric = metric;
-    applyRecordLayout();
 }
 
 std::array<KvMillimetreRangeItem*, 4> KvRecordSettings::diameterItems()

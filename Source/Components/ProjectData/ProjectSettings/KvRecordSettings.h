@@ -22,8 +22,8 @@ namespace KV::Data
 {
 // The disc to be cut: its format, playback speed and the four diameters that
 // frame the groove. A standard format chosen in the layout settings dialog
-// fills in its diameters; the display units switch the ranges and re-apply
-// the standard diameters of the format.
+// fills in its diameters (those of the unit system in force); the display
+// units switch only the ranges, never a stored diameter.
 class KvRecordSettings : public KvProjectDataChangeNotificationClient<KvRecordSettings>
 {
 public:

@@ -160,6 +160,8 @@ void KvAnalysisSection::update()
 
     KvIssueFilter filter = KvIssueFilter::WarningsAndErrors;
     bool any_issues = false;
+    // Warnings or errors of any parameter, the one shown included.
+    bool other_parameters = false;
     bool has_groove = false;
     {
         KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
@@ -167,11 +169,12 @@ void KvAnalysisSection::update()
             return;
         const auto access = lock.getAccess();
         filter = access.getProjectSettingsConst().m_analysis_settings.m_issue_level_filter.get();
-        any_issues = !access.getCurrentSideConst()
-                          .getIssueContainerRefConst()
+        const auto& issues = access.getCurrentSideConst().getIssueContainerRefConst();
+        any_issues = !issues
                           .getIssues(m_project_state->getAnalysisParameter(), KvIssueSorting::Timestamp,
                                      KvIssueFilter::WarningsAndErrors)
                           .empty();
+        other_parameters = !issues.getAllIssues(KvIssueSorting::Timestamp, KvIssueFilter::WarningsAndErrors).empty();
         has_groove = m_project_state->hasFlags(KV::ProjectHandling::ProjectStateFlags::HasGrooveData);
     }
 
@@ -187,9 +190,11 @@ void KvAnalysisSection::update()
     }
     else
     {
-        m_hint_label.setText(translate(filtered && any_issues ? TextIdMainAnalysisSectionPostAnalysisWarning
-                                                              : TextIdMainAnalysisSectionPostAnalysisHint),
-                             juce::dontSendNotification);
+        // Clean only when nothing is hidden, by the level filter or by the parameter shown.
+        const auto& hint = filtered && any_issues ? TextIdMainAnalysisSectionPostAnalysisWarning
+                           : other_parameters     ? TextIdMainAnalysisSectionPostAnalysisOtherParameters
+                                                  : TextIdMainAnalysisSectionPostAnalysisHint;
+        m_hint_label.setText(translate(hint), juce::dontSendNotification);
         m_hint_label.setVisible(true);
     }
 

@@ -223,7 +223,8 @@ void KvMeterSection::paint(juce::Graphics& g)
                                    static_cast<float>(bar.getY() + h * unlitFraction(p)),
                                    static_cast<float>(bar.getWidth()), 2.0f, 1.0f);
         }
-        if (std::isfinite(v) && static_cast<double>(v) > over_threshold)
+        // Over: the level above +3 dB, or any sample beyond full scale.
+        if ((std::isfinite(v) && static_cast<double>(v) > over_threshold) || m_audio_controller->readClipped(channel))
             m_over[index] = true;
         if (m_over[index])
         {

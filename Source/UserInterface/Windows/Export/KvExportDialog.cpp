@@ -311,7 +311,7 @@ bool KvExportDialog::exportVantrelMaster()
     const KvGrooveDataFormatFlags flags = grooveFlags(access.getProjectSettingsConst());
     for (const auto& target : targets)
         KvGrooveFileWriter(target.file).write(target.side->getGrooveBufferRefConst(), flags);
-    KvExportPanel::showExportFinished(folder, this);
+    KvExportPanel::showExportFinished(folder, {}, this);
     return true;
 }
 } // namespace KV::UI

@@ -1,4 +1,5 @@
 #include "UserInterface/Windows/Export/KvExportDialogAnalogPreview.h"
+#include "UserInterface/Windows/Export/KvExportClipReport.h"
 
 #include "Components/FileHandlers/KvAudioFileWriter.h"
 #include "Components/FileHandlers/KvBWFMetadataHandler.h"
@@ -140,8 +141,9 @@ juce::File KvExportDialogAnalogPreview::exportAnalogPreview()
     const KvExportAudioFormat format = m_settings.m_export_audio_format.get();
     const juce::String extension = extensionOf(format);
     const auto coding = static_cast<KvAudioFileWriter::AudioFormat>(static_cast<std::int32_t>(format));
-    const juce::File folder = KvExportNaming::createExportDirectory(
-        m_settings.m_export_path.get(), access.getProjectDataConst().getMetadataRefConst().getTitle());
+    const juce::String title = access.getProjectDataConst().getMetadataRefConst().getTitle();
+    const juce::File folder = KvExportNaming::createExportDirectory(m_settings.m_export_path.get(), title);
+    KvExportClipReport clips;
 
     const bool metric = access.getApplicationSettingsConst().isDisplayUnitsMetric();
     for (const auto& side : sides)
@@ -157,6 +159,7 @@ juce::File KvExportDialogAnalogPreview::exportAnalogPreview()
                 KV::Audio::KvSampleRateHandler::getSampleRate(), 2, coding, metadata);
             writeStretch(writer, preview, 0, side.getMetadataRefConst().m_audio_sample_count.get());
             writer.finish();
+            clips.add(side.getLabel(), writer, 0);
             continue;
         }
         int start = 0;
@@ -171,10 +174,11 @@ juce::File KvExportDialogAnalogPreview::exportAnalogPreview()
                 KV::Audio::KvSampleRateHandler::getSampleRate(), 2, coding, juce::StringPairArray());
             writeStretch(writer, preview, start, count);
             writer.finish();
+            clips.add(side.getLabel(), writer, start);
             start += count;
         }
     }
-    showExportFinished(folder, nullptr);
+    showExportFinished(folder, title, nullptr, clips.getText());
     return folder;
 }
 } // namespace KV::UI

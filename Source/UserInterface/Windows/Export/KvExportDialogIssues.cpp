@@ -109,8 +109,8 @@ juce::File KvExportDialogIssues::exportIssues()
     // under the lock this thread holds).
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
     lockForReading(lock);
-    const juce::File folder = KvExportNaming::createExportDirectory(
-        m_settings.m_export_path.get(), lock.getAccess().getProjectDataConst().getMetadataRefConst().getTitle());
+    const juce::String title = lock.getAccess().getProjectDataConst().getMetadataRefConst().getTitle();
+    const juce::File folder = KvExportNaming::createExportDirectory(m_settings.m_export_path.get(), title);
     juce::File report;
     if (m_settings.m_export_issue_format.get() == KV::Data::KvExportIssueFormat::Csv)
     {
@@ -124,7 +124,7 @@ juce::File KvExportDialogIssues::exportIssues()
     }
     if (!report.existsAsFile())
         KvSafeFileWriter::raiseWriteError(report, KV_SOURCE_LOCATION);
-    showExportFinished(folder, nullptr);
+    showExportFinished(folder, title, nullptr);
     return report;
 }
 } // namespace KV::UI

@@ -17,6 +17,7 @@
 #include "UserInterface/Controls/KvFileControl.h"
 #include "UserInterface/Controls/KvRadioControl.h"
 #include "UserInterface/Controls/KvSwitchControl.h"
+#include "UserInterface/Windows/Export/KvExportClipReport.h"
 
 namespace KV::UI
 {
@@ -171,8 +172,9 @@ juce::File KvExportDialogLatheMaster::exportLatheMaster(bool includeIssues)
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
     lockForReading(lock);
     const auto access = lock.getAccess();
-    const juce::File folder = KvExportNaming::createExportDirectory(
-        export_path, access.getProjectDataConst().getMetadataRefConst().getTitle());
+    const juce::String title = access.getProjectDataConst().getMetadataRefConst().getTitle();
+    const juce::File folder = KvExportNaming::createExportDirectory(export_path, title);
+    KvExportClipReport clips;
 
     KV::FileHandling::KvCutSheetWriter(cut_sheet_metric, track_list)
         .write(KvExportNaming::newFileInFolder(folder, "Cut Sheet.html"), true, true);
@@ -206,9 +208,11 @@ juce::File KvExportDialogLatheMaster::exportLatheMaster(bool includeIssues)
             for (const auto& track : tracks)
                 writeAll(writer, processTrack(track, side_chain, rate));
             writer.finish();
+            clips.add(side.getLabel(), writer, 0);
         }
         else
         {
+            std::int64_t side_offset = 0;
             for (int i = 0; i < static_cast<int>(tracks.size()); ++i)
             {
                 const auto& track = tracks[static_cast<std::size_t>(i)];
@@ -216,13 +220,16 @@ juce::File KvExportDialogLatheMaster::exportLatheMaster(bool includeIssues)
                     KvExportNaming::newFileInFolder(folder, KvExportNaming::latheMasterTrackName(
                                                                 side.getLabel(), i, track.getTrackTitle(), extension)),
                     rate, 2, coding, juce::StringPairArray());
-                writeAll(writer, processTrack(track, side_chain, rate));
+                const auto audio = processTrack(track, side_chain, rate);
+                writeAll(writer, audio);
                 writer.finish();
+                clips.add(side.getLabel(), writer, side_offset);
+                side_offset += audio.getNumSamples();
             }
         }
         KV::SignalProcessing::releaseResourcesAll(side_chain);
     }
-    showExportFinished(folder, this);
+    showExportFinished(folder, title, this, clips.getText());
     return folder;
 }
 } // namespace KV::UI

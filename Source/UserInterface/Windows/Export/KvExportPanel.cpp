@@ -1,5 +1,6 @@
 #include "UserInterface/Windows/Export/KvExportPanel.h"
 
+#include "Components/FileHandlers/KvExportNaming.h"
 #include "Components/ProjectHandling/KvIUserInteraction.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
@@ -112,11 +113,22 @@ void KvExportPanel::lockForWriting(KV::ProjectHandling::KvProjectDataLock& lock)
         raiseBusy(KV_SOURCE_LOCATION);
 }
 
-void KvExportPanel::showExportFinished(const juce::File& folder, juce::Component* parent)
+void KvExportPanel::showExportFinished(const juce::File& folder, const juce::String& title, juce::Component* parent,
+                                       const juce::String& clipped)
 {
-    showMessage(juce::MessageBoxIconType::InfoIcon, Text::translate(Text::TextIdDialogExportExportTitle),
-                Text::translateAndReplace(Text::TextIdDialogExportExportMessage, {"ExportPath", folder.getFullPathName()}),
-                parent);
+    juce::String message =
+        Text::translateAndReplace(Text::TextIdDialogExportExportMessage, {"ExportPath", folder.getFullPathName()});
+    // A title that could not be the folder's name as it is.
+    if (title.isNotEmpty() && KvExportNaming::folderTitle(title) != title)
+        message << "\n\n"
+                << Text::translateAndReplace(Text::TextIdDialogExportFolderRenamedMessage,
+                                             {"Folder", folder.getFileName()});
+    if (clipped.isNotEmpty())
+        message << "\n\n" << clipped;
+    const bool warn = clipped.isNotEmpty();
+    showMessage(warn ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon,
+                Text::translate(warn ? Text::TextIdDialogExportClippedTitle : Text::TextIdDialogExportExportTitle),
+                message, parent);
 }
 
 void KvExportPanel::showRefused(const juce::String& message, juce::Component* parent)

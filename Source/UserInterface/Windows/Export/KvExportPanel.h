@@ -45,8 +45,11 @@ public:
     // The same for the write lock.
     static void lockForWriting(KV::ProjectHandling::KvProjectDataLock& lock);
 
-    // "Export Finished", naming the folder; asynchronous.
-    static void showExportFinished(const juce::File& folder, juce::Component* parent);
+    // "Export Finished", naming the folder; asynchronous. A folder named
+    // otherwise than the title is said; so are clipped samples (the clip
+    // report's text, with a warning).
+    static void showExportFinished(const juce::File& folder, const juce::String& title, juce::Component* parent,
+                                   const juce::String& clipped = {});
     // A warning naming the sides the export refused.
     static void showRefused(const juce::String& message, juce::Component* parent);
 

@@ -681,6 +681,10 @@ void KvLayoutSettingsDialog::handleMessageApplicationSettingsChanged(const Messa
     if (!lock.tryLock(AccessType::Read))
         return;
     m_display_metric = lock.getAccess().getApplicationSettingsConst().isDisplayUnitsMetric();
+    // The switch moved the defaults nobody set in the project and in the
+    // copies alike: measured against the project as it is now, only the
+    // user's own edits count as pending.
+    m_settings_hash = lock.getAccess().getProjectSettingsConst().m_layout_settings.getHash();
     lock.unlock(AccessType::Read);
     // The copies keep pending edits; only the units of the knobs change.
     updateControls();

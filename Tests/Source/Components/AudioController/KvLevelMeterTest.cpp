@@ -123,4 +123,36 @@ TEST(KvLevelMeter, TrailingSamplesOfABlockAreNotMeasured)
         EXPECT_EQ(a.readVU(), b.readVU()) << c.block.size();
     }
 }
+// A single sample beyond full scale is told, whatever the level reads, also
+// as the last of a block; a read starts anew and so does a reset.
+TEST(KvLevelMeter, ASampleBeyondFullScaleIsToldOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<float> block;
+        bool clipped;
+    };
+    const std::vector<Case> cases{
+        {"quiet", {0.1f, -0.1f, 0.1f, -0.1f}, false},
+        {"full scale is not beyond it", {1.0f, -1.0f, 0.0f, 0.0f}, false},
+        {"one spike in quiet audio", {0.01f, 0.01f, -1.0001f, 0.01f}, true},
+        {"the trailing sample", {0.0f, 0.0f, 0.0f, 0.0f, 1.5f}, true},
+    };
+    for (const auto& c : cases)
+    {
+        KvLevelMeter meter;
+        meter.prepare(48000.0);
+        meter.process(c.block.data(), static_cast<int>(c.block.size()));
+        EXPECT_EQ(meter.readClipped(), c.clipped) << c.name;
+        EXPECT_FALSE(meter.readClipped()) << c.name << ": read once";
+        EXPECT_LT(meter.readVU(), 1.4125f) << c.name << ": the level alone shows no over";
+    }
+    KvLevelMeter meter;
+    meter.prepare(48000.0);
+    const std::vector<float> spike{0.0f, 2.0f, 0.0f, 0.0f};
+    meter.process(spike.data(), 4);
+    meter.reset();
+    EXPECT_FALSE(meter.readClipped());
+}
 } // namespace

@@ -26,8 +26,9 @@ struct TitleCase
 };
 
 // Titles from project files and the project info dialog: the folder always
-// lies inside the export path; nothing of the title climbs out or starts
-// over at "/" or the home folder.
+// lies directly inside the export path, one folder whatever separators the
+// title holds; nothing of the title climbs out or starts over at "/" or the
+// home folder.
 TEST_F(KvExportNamingTest, EveryTitleNamesANewFolderInsideTheExportPath)
 {
     const std::string long_title(300, 'x');
@@ -40,8 +41,10 @@ TEST_F(KvExportNamingTest, EveryTitleNamesANewFolderInsideTheExportPath)
         {"/etc", "etc"},
         {"~", "New Project"},
         {"~/x", "x"},
-        {"a/b", "a/b"},
-        {"a/../../b", "a/b"},
+        {"a/b", "a-b"},
+        {"a/../../b", "a-b"},
+        {"Vol 2 \xe2\x9c\x93 \xe6\x97\xa5\xe6\x9c\xac/test", "Vol 2 \xe2\x9c\x93 \xe6\x97\xa5\xe6\x9c\xac-test"},
+        {"a//b/", "a-b"},
         {"a,b", "ab"},
         {"a\tb", "ab"},
         {" Side Project ", "Side Project"},
@@ -50,16 +53,16 @@ TEST_F(KvExportNamingTest, EveryTitleNamesANewFolderInsideTheExportPath)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.title);
-        const juce::File folder = KvExportNaming::createExportDirectory(exportPath(), c.title);
+        const juce::File folder = KvExportNaming::createExportDirectory(exportPath(), juce::String::fromUTF8(c.title));
         EXPECT_TRUE(folder.isDirectory());
-        EXPECT_TRUE(folder.isAChildOf(exportPath()));
+        // One folder, never nested.
+        EXPECT_EQ(folder.getParentDirectory(), exportPath());
         if (c.folder != nullptr)
         {
-            EXPECT_EQ(folder.getRelativePathFrom(exportPath()), juce::String(c.folder));
+            EXPECT_EQ(folder.getRelativePathFrom(exportPath()), juce::String::fromUTF8(c.folder));
         }
         else
         {
-            EXPECT_EQ(folder.getParentDirectory(), exportPath());
             EXPECT_LE(folder.getFileName().getNumBytesAsUTF8(), 255u);
             EXPECT_TRUE(folder.getFileName().startsWith("xxxx"));
         }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <memory>
@@ -365,6 +366,38 @@ TEST_F(KvTrackProcessingTest, AFileStatingMoreFramesThanItHoldsIsRefused)
             EXPECT_EQ(error.additional_text, "The file states 1000000 frames but holds 3000.");
         }
     }
+}
+
+// A WAV cut off after its header was written (the header states 40 s, the
+// data hold 1.7 s): the frames present become the track, and the user is told
+// the file's name, the stated and the real length.
+TEST_F(KvTrackProcessingTest, AWavShorterThanItsHeaderStatesIsAddedAndTheUserIsTold)
+{
+    constexpr double rate = 44100.0;
+    const juce::File whole = writeInput("whole.wav", rate, 40 * 44100);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(whole.loadFileAsData(bytes));
+    // 16-bit stereo: 4 bytes a frame after the header.
+    const int real_frames = 74970; // 1.7 s
+    const std::size_t data_bytes = 40u * 44100u * 4u;
+    ASSERT_GT(bytes.getSize(), data_bytes);
+    const std::size_t header = bytes.getSize() - data_bytes;
+    const juce::File cut = m_inputs.getChildFile("cut.wav");
+    ASSERT_TRUE(cut.replaceWithData(bytes.getData(), header + static_cast<std::size_t>(real_frames) * 4u));
+
+    addFiles({cut}, -1, -1);
+
+    EXPECT_EQ(sides(), (std::vector<SideView>{{"A", {{"cut", real_frames}}}}));
+    const auto asked = m_questions->questions();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "Message:Audio File Shorter Than Stated"), asked.end());
+    const auto texts = m_questions->messageTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "The file cut.wav states a length of 00:40.000 but holds only 00:01.700. Only the audio it "
+                        "holds was added.");
+
+    // A whole file says nothing.
+    addFiles({whole}, -1, -1);
+    EXPECT_EQ(m_questions->messageTexts().size(), 1u);
 }
 
 TEST_F(KvTrackProcessingTest, SidesAndTracksAreAddedMovedAndRemoved)

@@ -40,9 +40,11 @@ public:
     {
         record("Error");
     }
-    void showMessage(juce::Component*, int, const std::string& title, bool, const std::string&) override
+    void showMessage(juce::Component*, int, const std::string& title, bool, const std::string& message) override
     {
         record("Message:" + title);
+        std::lock_guard lock(m_mutex);
+        m_message_texts.push_back(message);
     }
     void showDialogPresetNameAlreadyExisting(const std::string&) override { record("PresetNameAlreadyExisting"); }
     void showMessageBox(int, const juce::String& title, const juce::String&, const juce::String&) override
@@ -66,6 +68,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_questions;
+    }
+    // The texts of the messages shown, in order.
+    std::vector<std::string> messageTexts() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_message_texts;
     }
 
 private:
@@ -95,6 +103,7 @@ private:
     std::atomic<KV::UI::KvUserResponse> m_response{KV::UI::KvUserResponse::Cancel};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_questions;
+    std::vector<std::string> m_message_texts;
     juce::File m_chosen_file;
 };
 } // namespace KV::Test

@@ -170,7 +170,8 @@ TEST_F(KvPresetHandlerTest, OperationsArePersistedAndReloadedInTheSameOrder)
     }
     EXPECT_EQ(m_handler->changePosition(a_copy->getId(), PositionChangeDirection::Up, 2), Result::Ok);
 
-    const std::vector<std::string> expected = {"A Copy@1000", "C renamed@1002", "A@1003"};
+    // A Copy goes to the top; A and C renamed keep their order below it.
+    const std::vector<std::string> expected = {"A Copy@1000", "A@1002", "C renamed@1003"};
     EXPECT_EQ(listing(*m_handler, PresetType::User), expected);
     EXPECT_EQ(find(PresetType::User, "C renamed")->getDescription(), "about C");
     EXPECT_EQ(m_project->application_settings_writes.load(), 1);

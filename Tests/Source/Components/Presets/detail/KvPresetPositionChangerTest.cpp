@@ -53,7 +53,9 @@ class KvPresetPositionChangerTest : public KV::Test::KvPresetTest
 {
 };
 
-TEST_F(KvPresetPositionChangerTest, ExchangesPositionsWithThePresetStepsAway)
+// The others keep their order: the moved preset takes its new place and
+// those it passes move one place.
+TEST_F(KvPresetPositionChangerTest, MovesThePresetStepsAwayAndKeepsTheOthersInOrder)
 {
     struct Case
     {
@@ -66,15 +68,16 @@ TEST_F(KvPresetPositionChangerTest, ExchangesPositionsWithThePresetStepsAway)
         const char* changed;
     };
     const Case cases[] = {
-        {"down by two", {0, 1, 2, 3}, 0, 2, 2, "C0 B1 A2 D3 ", "AC"},
+        {"down by two", {0, 1, 2, 3}, 0, 2, 2, "B0 C1 A2 D3 ", "ABC"},
         {"up by one", {0, 1, 2, 3}, 2, 1, 1, "A0 C1 B2 D3 ", "CB"},
+        {"the last to the top", {0, 1, 2}, 2, 1, 2, "C0 A1 B2 ", "CAB"},
         {"up on the first", {0, 1, 2, 3}, 0, 1, 1, "A0 B1 C2 D3 ", ""},
         {"down on the last", {0, 1, 2, 3}, 3, 2, 1, "A0 B1 C2 D3 ", ""},
         {"single preset up", {1000}, 0, 1, 1, "A1000 ", ""},
         {"single preset down", {1000}, 0, 2, 1, "A1000 ", ""},
         {"zero steps", {0, 1, 2}, 1, 2, 0, "A0 B1 C2 ", ""},
         {"up past the front stays", {0, 1, 2, 3}, 2, 1, 5, "A0 B1 C2 D3 ", ""},
-        {"down past the end goes last", {0, 1, 2, 3}, 1, 2, 9, "A0 D1 C2 B3 ", "BD"},
+        {"down past the end goes last", {0, 1, 2, 3}, 1, 2, 9, "A0 C1 D2 B3 ", "BCD"},
         {"gaps stay where they are", {0, 5, 9}, 2, 1, 1, "A0 C5 B9 ", "CB"},
         {"list out of order", {9, 0, 5}, 1, 2, 1, "C0 B5 A9 ", "BC"},
         {"unknown direction 0", {0, 1, 2}, 0, 0, 1, "A0 B1 C2 ", ""},

@@ -65,12 +65,13 @@ TEST_F(KvRecordSettingsTest, CustomFormatKeepsTheDiameters)
     EXPECT_EQ(diametersOf(record), (Diameters{297.6, 292.1, 130.0, 106.4}));
 }
 
-TEST_F(KvRecordSettingsTest, UnitSwitchReappliesTheStandardDiametersAndRanges)
+// Units are for display: a switch changes the ranges, never the diameters.
+TEST_F(KvRecordSettingsTest, UnitSwitchChangesTheRangesAndKeepsTheDiameters)
 {
     KvRecordSettings record;
     setApplicationDisplayUnits(false);
     EXPECT_FALSE(record.isMetric());
-    EXPECT_EQ(diametersOf(record), (Diameters{297.6626, 292.1, 120.65, 106.3498}));
+    EXPECT_EQ(diametersOf(record), (Diameters{297.6, 292.1, 120.6, 106.4}));
     EXPECT_EQ(record.m_lock_out_diameter.getMinimum(), millimeter_t(76.2));
     EXPECT_EQ(record.m_lead_in_start_diameter.getMaximum(), millimeter_t(317.5));
     // The defaults stay metric.

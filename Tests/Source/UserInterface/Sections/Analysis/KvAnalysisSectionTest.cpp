@@ -22,6 +22,7 @@
 #include "UserInterface/Sections/Analysis/KvAnalysisSection.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Source/UserInterface/Sections/KvIssueViewsTestSupport.h"
+#include "Source/UserInterface/Windows/AnalysisSettings/KvSettingsDialogTestSupport.h"
 
 namespace
 {
@@ -127,6 +128,7 @@ TEST_F(KvAnalysisSectionTest, HintCountsAndTickFollowTheIssuesAndTheFilter)
     const juce::String pre = "Generate a groove to\nsee analysis results.";
     const juce::String clean = juce::String::fromUTF8("Everything's looking clean \xe2\x80\x93\xc2\xa0well done!");
     const juce::String hidden = "Change Filter settings to see hidden Warnings/Errors.";
+    const juce::String others = "No issues in this view. The parameter filter hides Warnings/Errors of other parameters.";
     struct Case
     {
         const char* what;
@@ -140,7 +142,8 @@ TEST_F(KvAnalysisSectionTest, HintCountsAndTickFollowTheIssuesAndTheFilter)
     };
     const std::vector<Case> cases{
         {"no groove", false, {}, KvIssueFilter::WarningsAndErrors, 0, pre, 0, 0},
-        {"clean groove", true, {velocity}, KvIssueFilter::WarningsAndErrors, 0, clean, 0, 0},
+        {"clean groove", true, {}, KvIssueFilter::WarningsAndErrors, 0, clean, 0, 0},
+        {"issues of another parameter only", true, {velocity}, KvIssueFilter::WarningsAndErrors, 0, others, 0, 0},
         {"warnings and errors", true, {warning(10), error(20), warning(30), velocity}, KvIssueFilter::WarningsAndErrors, 3, {}, 2, 1},
         {"only warnings, errors shown", true, {warning(10), warning(30)}, KvIssueFilter::ErrorsOnly, 0, hidden, 2, 0},
         {"only errors, warnings shown", true, {error(10)}, KvIssueFilter::WarningsOnly, 0, hidden, 0, 1},
@@ -416,5 +419,47 @@ TEST_F(KvAnalysisSectionTest, Screenshots)
     refresh();
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
     capture("issues-clean.png");
+}
+// Filtered to a parameter without issues while others have warnings and
+// errors: the panel says that the filter hides them, never that all is clean.
+TEST_F(KvAnalysisSectionTest, AParameterWithoutIssuesSaysTheFilterHidesTheOthers)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KV::Test::buildSide(1000000, {},
+                        {makeIssue(KvAnalysisParameter::Land, KvIssueLevel::Error, 48000, 48100),
+                         makeIssue(KvAnalysisParameter::Velocity, KvIssueLevel::Warning, 96000, 96100)});
+    setAnalysisSettings(KvIssueFilter::WarningsAndErrors, KvIssueSorting::Timestamp);
+    setGrooveData(true);
+    open();
+    refresh();
+    EXPECT_EQ(m_section->listBoxModel().getNumRows(), 0);
+    ASSERT_TRUE(m_section->hintLabel().isVisible());
+    EXPECT_EQ(m_section->hintLabel().getText(),
+              "No issues in this view. The parameter filter hides Warnings/Errors of other parameters.");
+    // The whole text fits the panel.
+    const auto& label = m_section->hintLabel();
+    const juce::Font font = label.getFont();
+    const float line = font.getHeight();
+    juce::GlyphArrangement glyphs;
+    glyphs.addJustifiedText(font, label.getText(), 0.0f, 0.0f, static_cast<float>(label.getWidth()),
+                            juce::Justification::centred);
+    EXPECT_LE(glyphs.getBoundingBox(0, -1, true).getHeight(), static_cast<float>(label.getHeight()));
+    EXPECT_GE(static_cast<float>(label.getHeight()), 2.0f * line);
+    const auto text_colour = label.findColour(juce::Label::textColourId);
+    const auto area = label.getScreenBounds();
+    const auto screen = KV::Test::captureWhenShown(
+        *m_section, [&](const juce::Image& image) { return KV::Test::areaHoldsColour(image, area, text_colour, 20); });
+    ASSERT_TRUE(screen.isValid());
+    EXPECT_TRUE(KV::Test::areaHoldsColour(screen, area, text_colour, 20)) << "the hint is drawn";
+    ASSERT_TRUE(KV::Test::writeArtefact(screen.getClippedImage(m_section->getScreenBounds()),
+                                        "issues-other-parameters-hidden.png")
+                    .existsAsFile());
+
+    // Shown the parameter that has them, the rows are there.
+    InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectState>()->setAnalysisParameter(
+        KvAnalysisParameter::Land);
+    refresh();
+    EXPECT_EQ(m_section->listBoxModel().getNumRows(), 1);
+    EXPECT_FALSE(m_section->hintLabel().isVisible());
 }
 } // namespace

@@ -357,4 +357,51 @@ TEST_F(KvMeterPlaybackTest, TimeDisplayAndMeterFollowAPlayingSide)
     EXPECT_GE(advancing_ticks, 10) << "the play position advanced with the ticks";
     EXPECT_GE(lit_paints, 10) << "the meter showed the sine";
 }
+// A side whose master clips on short peaks while its level stays low (a
+// track gain pushing a mix past full scale): playing it latches the over mark
+// of the channel that clips, though the level alone never reaches it.
+TEST_F(KvMeterPlaybackTest, PeaksBeyondFullScaleLightTheOverMark)
+{
+    ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(48000.0));
+    {
+        using namespace KV::ProjectHandling;
+        KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(AccessType::Write));
+        // Ten seconds of a quiet 1 kHz sine on both channels; the left one
+        // peaks at 1.05 for one sample every 10 ms.
+        const int length = 10 * 48000;
+        KV::Data::KvTrack track("spikes", "Spikes", 0, length);
+        auto& audio = track.getAudioBufferRef();
+        audio.setSize(2, length);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                audio.setSample(c, i, static_cast<float>(0.05 * std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0)));
+        for (int i = 240; i < length; i += 480)
+            audio.setSample(0, i, 1.05f);
+        lock.getAccess().getCurrentSide().addTrack(track);
+    }
+    ASSERT_TRUE(KV::Test::deliverPosted());
+    auto* listener = dynamic_cast<KV::StateMachine::KvIStateMachineListener*>(m_real);
+    ASSERT_NE(listener, nullptr);
+    listener->StateEntry(StateMachineClient::StateId::DiscLayout, nullptr);
+
+    KvMeterSection meter;
+    meter.setBounds(0, 0, 50, 300);
+    m_real->setPlayheadPosition(0);
+    m_real->startPlayback();
+    ASSERT_TRUE(m_real->isPlaying());
+    // Painted as the meter's timer paints it, until the left mark shows.
+    juce::Image image;
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&]
+        {
+            image = meter.createComponentSnapshot(meter.getLocalBounds(), true, 1.0f);
+            return KV::Test::isNearColour(image.getPixelAt(6, 21), juce::Colour(meter_red), 6);
+        },
+        std::chrono::seconds(8)));
+    KV_EXPECT_PIXEL(image, 6, 21, meter_red);
+    KV_EXPECT_PIXEL(image, 42, 21, meter_frame);
+    m_real->stopPlayback();
+    ASSERT_TRUE(KV::Test::writeArtefact(image, "meter-clipped-left.png").existsAsFile());
+}
 } // namespace

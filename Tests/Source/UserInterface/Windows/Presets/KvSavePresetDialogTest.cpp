@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Components/ProjectHandling/KvIProjectState.h"
+#include "Source/UserInterface/Windows/AnalysisSettings/KvSettingsDialogTestSupport.h"
 #include "Source/UserInterface/Windows/Presets/KvPresetDialogTestSupport.h"
 #include "Support/KvLogCapture.h"
 #include "Support/UI/KvPixelProbe.h"
@@ -147,6 +149,27 @@ TEST_F(KvSavePresetDialogTest, SaveAddsOrOverwritesAUserPresetAndRefusesAFactory
         }
         TearDown();
     }
+}
+
+// Saving the current settings as a new user preset changes no setting: the
+// groove made with them stays up to date and no settings change is announced
+// (so nobody asks to process it again); the project names the new preset.
+TEST_F(KvSavePresetDialogTest, SavingTheCurrentSettingsLeavesTheGrooveUpToDate)
+{
+    auto* state = InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectState>();
+    state->addFlag(KV::ProjectHandling::ProjectStateFlags::HasGrooveData);
+    state->removeFlag(KV::ProjectHandling::ProjectStateFlags::GrooveNeedsUpdate);
+    KV::Test::KvSettingsMessageRecorder messages;
+    open();
+    setName("Fresh");
+    ASSERT_TRUE(KV::Test::pressButton(*m_dialog, "Save"));
+    ASSERT_TRUE(m_result.waitForResult());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(presetTitleOfProject(), "Fresh");
+    EXPECT_TRUE(messages.layout_origins.empty()) << "no layout change announced";
+    EXPECT_TRUE(messages.analysis_origins.empty()) << "no analysis change announced";
+    EXPECT_FALSE(state->hasFlags(KV::ProjectHandling::ProjectStateFlags::GrooveNeedsUpdate));
+    state->removeFlag(KV::ProjectHandling::ProjectStateFlags::HasGrooveData);
 }
 
 struct NameRow
