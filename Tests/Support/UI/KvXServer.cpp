@@ -1,5 +1,7 @@
 #include "Support/UI/KvXServer.h"
 
+#include <algorithm>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -62,6 +64,11 @@ bool wakeWindowOwner(unsigned long window)
 
 RootImage captureRoot()
 {
+    return captureRootArea(0, 0, -1, -1);
+}
+
+RootImage captureRootArea(int x, int y, int width, int height)
+{
     RootImage result;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
@@ -69,29 +76,36 @@ RootImage captureRoot()
     const Window root = DefaultRootWindow(display);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, root, &attributes);
-    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    // Only the part on the screen: X refuses an image reaching outside it.
+    const int left = std::max(x, 0);
+    const int top = std::max(y, 0);
+    const int right = width < 0 ? attributes.width : std::min(x + width, attributes.width);
+    const int bottom = height < 0 ? attributes.height : std::min(y + height, attributes.height);
+    XImage* image = right > left && bottom > top
+                        ? XGetImage(display, root, left, top, static_cast<unsigned>(right - left),
+                                    static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap)
+                        : nullptr;
     if (image != nullptr)
     {
-        result.width = attributes.width;
-        result.height = attributes.height;
+        result.width = right - left;
+        result.height = bottom - top;
         result.pixels.reserve(static_cast<std::size_t>(result.width) * static_cast<std::size_t>(result.height));
         // The usual 24-bit screen is copied row by row: a pixel at a time it
         // takes most of a second under the sanitizers, and tests poll it.
         const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
                            image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
-        for (int y = 0; y < result.height; ++y)
+        for (int row = 0; row < result.height; ++row)
         {
             if (plain)
             {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + y * image->bytes_per_line);
-                for (int x = 0; x < result.width; ++x)
-                    result.pixels.push_back(0xFF000000u | row[x]);
+                const auto* line = reinterpret_cast<const std::uint32_t*>(image->data + row * image->bytes_per_line);
+                for (int column = 0; column < result.width; ++column)
+                    result.pixels.push_back(0xFF000000u | line[column]);
                 continue;
             }
-            for (int x = 0; x < result.width; ++x)
+            for (int column = 0; column < result.width; ++column)
             {
-                const unsigned long pixel = XGetPixel(image, x, y);
+                const unsigned long pixel = XGetPixel(image, column, row);
                 result.pixels.push_back(0xFF000000u | (channel(pixel, image->red_mask) << 16) |
                                         (channel(pixel, image->green_mask) << 8) | channel(pixel, image->blue_mask));
             }
@@ -101,7 +115,6 @@ RootImage captureRoot()
     XCloseDisplay(display);
     return result;
 }
-
 
 bool fakeClick(int x, int y)
 {

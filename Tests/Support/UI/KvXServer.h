@@ -18,6 +18,8 @@ struct RootImage
 
 // The root window's pixels now; empty without a display.
 RootImage captureRoot();
+// The part of that area (root coordinates) that lies on the screen.
+RootImage captureRootArea(int x, int y, int width, int height);
 
 // Moves the pointer to the screen position and clicks the left button
 // through XTest; false when there is no display or no XTest.

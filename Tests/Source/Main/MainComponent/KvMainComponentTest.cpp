@@ -31,6 +31,14 @@
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvScreenCapture.h"
+#include "Support/UI/KvScreenChange.h"
+#include "Source/UserInterface/Sections/Tracks/KvTracksTestSupport.h"
+#include "Infrastructure/StateMachine/KvEventAddTracks.h"
+#include "Infrastructure/StateMachine/KvPoster.h"
+#include "Components/AudioController/KvIAudioController.h"
+#include "UserInterface/Sections/Control/KvMeterSection.h"
+#include "UserInterface/Sections/Control/KvTransportControlSection.h"
+#include "UserInterface/Sections/Status/KvStatusSection.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvUITest.h"
 #include "Test/AutomatedTest/KvITestManager.h"
@@ -666,5 +674,85 @@ TEST_F(KvMainComponentTest, QuittingAnUnsavedProjectAsksInTheRealAlert)
     EXPECT_TRUE(KV::Test::isNearColour(screen.getPixelAt(window.getScreenX() + 10, window.getScreenY() + 840),
                                        juce::Colour(0xFF1B1B1B)));
     KV::UI::KvIUserInteraction::setUserInteraction(m_user);
+}
+
+// A display's area on screen once its paint has settled: two captures alike.
+juce::Image settledScreenArea(juce::Rectangle<int> area)
+{
+    juce::Image last = KV::Test::captureScreenArea(area);
+    juce::Image now;
+    KV::Test::pumpMessageLoopUntil(
+        [&]
+        {
+            now = KV::Test::captureScreenArea(area);
+            const bool alike = KV::Test::countChangedPixels(last, now, 0) == 0;
+            last = now;
+            return alike;
+        },
+        std::chrono::seconds(10));
+    return now;
+}
+
+// The displays that follow the project show each change on screen, not only
+// in their state: added tracks appear in the tracks tree, the waveform and the
+// status bar; while the side plays the level meter lights and the time
+// display runs. Each display's area is captured before the change and then
+// polled until enough of its pixels changed.
+TEST_F(KvMainComponentTest, TheDisplaysShowNewDataOnScreen)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    m_main->setSize(1280, 853);
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    m_main->setTopLeftPosition(0, 0);
+    const juce::File tone = KV::Test::writeToneFile(m_components.home().getChildFile("tone.wav"), 3 * 44100);
+    ASSERT_TRUE(tone.existsAsFile());
+
+    struct Display
+    {
+        const char* name;
+        juce::Component* component;
+        int min_changed;
+        juce::Image before;
+    };
+    const auto check = [](std::vector<Display>& displays, const std::function<void()>& change)
+    {
+        for (auto& display : displays)
+            display.before = settledScreenArea(display.component->getScreenBounds());
+        change();
+        for (const auto& display : displays)
+        {
+            const auto result = KV::Test::waitForScreenChange(display.component->getScreenBounds(), display.before,
+                                                              display.min_changed, std::chrono::seconds(20));
+            KV::Test::writeArtefact(display.before, juce::String("follows_") + display.name + "_before.png");
+            KV::Test::writeArtefact(result.after, juce::String("follows_") + display.name + "_after.png");
+            EXPECT_TRUE(result.changed) << display.name << ": " << result.changed_pixels << " pixels changed";
+        }
+    };
+
+    std::vector<Display> after_adding{{"tracks", &m_main->getTracksSection(), 100, {}},
+                                      {"waveform", &m_main->getWaveformSection(), 200, {}},
+                                      {"status", child<KV::UI::KvStatusSection>(), 20, {}}};
+    check(after_adding,
+          [&]
+          {
+              KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(
+                  juce::Array<juce::File>{tone});
+              ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+                  [] { return projectState().hasFlags(ProjectStateFlags::HasTrackData); }, std::chrono::seconds(30)));
+              ASSERT_TRUE(settledInDiscLayout());
+          });
+
+    std::vector<Display> while_playing{{"meter", child<KV::UI::KvMeterSection>(), 40, {}},
+                                       {"time", child<KV::UI::KvTransportControlSection>(), 10, {}}};
+    check(while_playing,
+          []
+          {
+              ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+                  [] { return commands().isCommandEnabled(Id::TransportTogglePlayback); }));
+              ASSERT_TRUE(commands().executeCommand(Id::TransportTogglePlayback));
+          });
+    ASSERT_TRUE(commands().executeCommand(Id::TransportTogglePlayback));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [] { return !InterfaceManager().getInterface<KvIAudioController>()->isPlaying(); }));
 }
 } // namespace

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/Messaging/KvMessagePayloadStartTest.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Support/KvLogCapture.h"
