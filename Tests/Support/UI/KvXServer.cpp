@@ -153,6 +153,22 @@ bool fakeKeys(const std::vector<const char*>& key_names)
 
 namespace
 {
+// Other programs' windows may go between the listing and a question about
+// one of them. The error that brings is no failure, but Xlib's own handler
+// ends the process: while the walk runs, errors are ignored (the question's
+// answer stays empty).
+class IgnoredXErrors
+{
+public:
+    IgnoredXErrors() : m_previous(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+    ~IgnoredXErrors() { XSetErrorHandler(m_previous); }
+    IgnoredXErrors(const IgnoredXErrors&) = delete;
+    IgnoredXErrors& operator=(const IgnoredXErrors&) = delete;
+
+private:
+    XErrorHandler m_previous;
+};
+
 // Calls visit(display, window) for every viewable top-level window (a child of
 // the root) of the display; false when there is no display.
 template <class Visit>
@@ -161,6 +177,7 @@ bool forEachViewableTopLevelWindow(const char* display_name, Visit visit)
     Display* display = XOpenDisplay(display_name);
     if (display == nullptr)
         return false;
+    const IgnoredXErrors ignored;
     Window root_return = 0, parent_return = 0;
     Window* children = nullptr;
     unsigned int count = 0;
@@ -175,7 +192,8 @@ bool forEachViewableTopLevelWindow(const char* display_name, Visit visit)
         if (children != nullptr)
             XFree(children);
     }
-    XFlush(display);
+    // Every reply and error is in before the handler goes back.
+    XSync(display, False);
     XCloseDisplay(display);
     return true;
 }

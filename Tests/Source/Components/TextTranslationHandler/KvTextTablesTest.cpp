@@ -51,7 +51,7 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     const auto english = readTable(BinaryData::en_strings, BinaryData::en_stringsSize);
     const auto test_language = readTable(BinaryData::xx_strings, BinaryData::xx_stringsSize);
 
-    ASSERT_EQ(english.size(), 560u);
+    ASSERT_EQ(english.size(), 567u);
     ASSERT_EQ(test_language.size(), english.size());
     std::set<std::string> keys;
     std::map<std::string, int> by_prefix;
@@ -65,8 +65,8 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
                 ++by_prefix[prefix];
     }
     EXPECT_EQ(by_prefix["TextIdEnum"], 228);
-    EXPECT_EQ(by_prefix["TextIdDialog"], 150);
-    EXPECT_EQ(by_prefix["TextIdMain"], 115);
+    EXPECT_EQ(by_prefix["TextIdDialog"], 156);
+    EXPECT_EQ(by_prefix["TextIdMain"], 116);
     EXPECT_EQ(by_prefix["TextIdError"], 37);
     EXPECT_EQ(by_prefix["TextIdIssue"], 30);
 
@@ -86,10 +86,10 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
 TEST(KvTextTablesTest, EnglishTextsUseOnlyTheKnownVariables)
 {
     const std::set<std::string> known = {
-        "AudioDeviceErrorText", "Diskspace", "ExcessPercentage", "ExportPath", "Filename", "Fullpathname",
-        "IssueCount", "Label", "MinValue", "PeakValue", "Percent", "Preset", "PresetName", "Side", "Size",
-        "directory", "file_sample_rate", "filename", "project_sample_rate", "sample_rate", "version_expected",
-        "version_got"};
+        "AudioDeviceErrorText", "Count", "Diskspace", "ExcessPercentage", "ExportPath", "File", "Filename",
+        "Folder", "Fullpathname", "IssueCount", "Label", "MinValue", "PeakValue", "Percent", "Preset",
+        "PresetName", "Real", "Side", "Size", "Stated", "Time", "directory", "file_sample_rate", "filename",
+        "project_sample_rate", "sample_rate", "version_expected", "version_got"};
     std::set<std::string> used;
     static const std::regex variable(R"re(\$\{([^}]*)\})re");
     for (const auto& entry : readTable(BinaryData::en_strings, BinaryData::en_stringsSize))
@@ -105,7 +105,7 @@ TEST(KvTextTablesTest, FrameworkReadsEveryEntry)
 {
     const juce::LocalisedStrings english(juce::String::fromUTF8(BinaryData::en_strings, BinaryData::en_stringsSize),
                                          false);
-    EXPECT_EQ(english.getMappings().size(), 560);
+    EXPECT_EQ(english.getMappings().size(), 567);
     EXPECT_EQ(english.translate("TextIdErrorFileNotFound"), "File not found: ${filename}");
     EXPECT_EQ(english.translate("textiderrorfilenotfound", "missing"), "missing");
     EXPECT_EQ(english.translate("TextIdDialogAlertUseMarkersMessage").substring(0, 13), "\"${Filename}\"");
