@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 namespace KV::Test
@@ -37,6 +39,18 @@ void pumpMessageLoopFor(std::chrono::milliseconds duration)
     auto* message_manager = juce::MessageManager::getInstance();
     while (std::chrono::steady_clock::now() < deadline)
         message_manager->runDispatchLoopUntil(5);
+}
+
+bool deliverPosted(int rounds, std::chrono::milliseconds timeout)
+{
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        juce::MessageManager::callAsync([done] { *done = true; });
+        if (!pumpMessageLoopUntil([done] { return done->load(); }, timeout))
+            return false;
+    }
+    return true;
 }
 
 std::string testProgramPath()

@@ -20,6 +20,13 @@ bool waitUntil(const std::function<bool()>& condition,
 // Delivers whatever is queued on the message loop for the given time.
 void pumpMessageLoopFor(std::chrono::milliseconds duration);
 
+// Runs the loop until everything posted before this call has been handled,
+// and what those handlers posted in turn, for the given number of rounds: the
+// message loop is first in, first out, so a callback posted after them runs
+// after them. The barrier for a check that something did not happen. False
+// when a round did not end within the time-out.
+bool deliverPosted(int rounds = 3, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
 // Full path of the running test program, for tests that start it again as a
 // child. JUCE's "current executable" names the module that holds JUCE, which
 // is the shared JUCE library in sanitizer builds.

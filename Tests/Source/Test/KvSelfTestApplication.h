@@ -61,9 +61,9 @@ protected:
         KV::Test::AutomatedTest::KvAutomatedTestHelper::setStopTests(false);
         // Nothing may still run on the components when they are taken down.
         waitForDiscLayout();
-        pumpMessageLoopFor(std::chrono::milliseconds(30));
+        deliverPosted();
         m_main.reset();
-        pumpMessageLoopFor(std::chrono::milliseconds(20));
+        deliverPosted();
     }
 
     static KV::Test::KvITestManager* testManager()

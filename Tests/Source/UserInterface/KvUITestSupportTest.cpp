@@ -61,13 +61,16 @@ TEST_F(KvUITestSupportTest, RealXServerEventsReachTheWindow)
     KV_TEST_ON_PRIVATE_DISPLAY();
     KvInputWindow window;
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return window.getPeer() != nullptr && window.isShowing(); }));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
+    const auto inside = window.m_button.getScreenBounds().getTopLeft() + juce::Point<int>(4, 12);
+    const auto buttonShown = [&](const juce::Image& screen)
+    { return screen.getPixelAt(inside.x, inside.y).getARGB() == 0xFF333333u; };
+    // The server clicks whatever window lies at the point: the button must be on screen first.
+    ASSERT_TRUE(buttonShown(KV::Test::captureRootWindowWhen(buttonShown))) << "the window is not on screen";
     ASSERT_TRUE(KV::Test::clickThroughXServer(window.m_button.getScreenBounds().getCentre()));
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return window.m_clicks == 1; }));
 
-    const auto screen = KV::Test::captureRootWindow();
+    const auto screen = KV::Test::captureRootWindowWhen(buttonShown);
     ASSERT_TRUE(screen.isValid());
-    const auto inside = window.m_button.getScreenBounds().getTopLeft() + juce::Point<int>(4, 12);
     EXPECT_EQ(screen.getPixelAt(inside.x, inside.y).getARGB(), 0xFF333333u) << "the capture shows the window";
 }
 
@@ -132,10 +135,14 @@ TEST_F(KvUITestSupportTest, TheLockGuardFailsALockHeldOnTheMessageThreadUnderAMo
 {
     KvModalProbe modal;
     const int failures = interceptedFailures(
-        [] {
+        [this] {
             KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
             ASSERT_TRUE(lock.tryLock(AccessType::Read));
-            KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+            // Until the guard's timer has looked while the lock is held.
+            const int before = m_lock_guard.modalChecks();
+            // (A failure here would be intercepted: the checks after it see a time-out.)
+            static_cast<void>(
+                KV::Test::pumpMessageLoopUntil([&] { return m_lock_guard.modalChecks() > before; }));
             lock.unlock(AccessType::Read);
         },
         "holds a project-data lock while a modal component is up");
@@ -156,7 +163,14 @@ TEST_F(KvUITestSupportTest, TheLockGuardStaysSilentWhileAnotherThreadHoldsTheLoc
     ASSERT_TRUE(writer.isHeld());
     KvModalProbe modal;
     const int failures = interceptedFailures(
-        [] { KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100)); }, "project-data lock");
+        [this]
+        {
+            const int before = m_lock_guard.modalChecks();
+            // (A failure here would be intercepted: the checks after it see a time-out.)
+            static_cast<void>(
+                KV::Test::pumpMessageLoopUntil([&] { return m_lock_guard.modalChecks() > before; }));
+        },
+        "project-data lock");
     EXPECT_EQ(failures, 0);
     EXPECT_GT(m_lock_guard.modalChecks(), 0);
 }

@@ -1,8 +1,10 @@
 #include "Support/UI/KvScreenCapture.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -26,16 +28,63 @@ juce::Image captureRootWindow()
         return {};
     juce::Image image(juce::Image::RGB, root.width, root.height, false);
     const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
-    const auto* source = root.pixels.data();
+    // Row by row through the pixel pointers: the screen is captured again and
+    // again while a test waits for a paint.
     for (int y = 0; y < root.height; ++y)
     {
+        const auto* source = root.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(root.width);
         auto* line = pixels.getLinePointer(y);
-        for (int x = 0; x < root.width; ++x, ++source, line += pixels.pixelStride)
-            reinterpret_cast<juce::PixelRGB*>(line)->setARGB(0xFF, static_cast<juce::uint8>(*source >> 16),
-                                                             static_cast<juce::uint8>(*source >> 8),
-                                                             static_cast<juce::uint8>(*source));
+        for (int x = 0; x < root.width; ++x)
+            reinterpret_cast<juce::PixelRGB*>(line + x * pixels.pixelStride)
+                ->setARGB(0xFF, static_cast<juce::uint8>(source[x] >> 16), static_cast<juce::uint8>(source[x] >> 8),
+                          static_cast<juce::uint8>(source[x]));
     }
     return image;
+}
+
+juce::Image captureRootWindowWhen(const std::function<bool(const juce::Image&)>& shows,
+                                  std::chrono::milliseconds timeout)
+{
+    juce::Image shot;
+    pumpMessageLoopUntil(
+        [&]
+        {
+            // Our windows read their connection again: X events Xlib queued
+            // during a round trip (the exposure of a resize) wait otherwise.
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* window = desktop.getComponent(i); window != nullptr && window->getPeer() != nullptr)
+                    XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(window->getWindowHandle()));
+            pumpMessageLoopFor(std::chrono::milliseconds(20));
+            shot = captureRootWindow();
+            return shot.isValid() && shows(shot);
+        },
+        timeout);
+    return shot;
+}
+
+bool showsComponent(const juce::Image& screen, juce::Component& component)
+{
+    const auto area = component.getScreenBounds();
+    if (!screen.isValid() || !screen.getBounds().contains(area) || area.isEmpty())
+        return false;
+    const juce::Image painted = component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
+    int compared = 0;
+    int differing = 0;
+    for (int y = 0; y < painted.getHeight(); ++y)
+        for (int x = 0; x < painted.getWidth(); ++x)
+        {
+            const auto own = painted.getPixelAt(x, y);
+            // Where the component leaves its parent to show, the snapshot cannot tell.
+            if (own.getAlpha() != 255)
+                continue;
+            ++compared;
+            const auto shown = screen.getPixelAt(area.getX() + x, area.getY() + y);
+            if (std::abs(own.getRed() - shown.getRed()) > 8 || std::abs(own.getGreen() - shown.getGreen()) > 8 ||
+                std::abs(own.getBlue() - shown.getBlue()) > 8)
+                ++differing;
+        }
+    return compared > 0 && differing * 100 <= compared;
 }
 
 juce::File artefactsFolder()

@@ -2,14 +2,29 @@
 
 #include <JuceHeader.h>
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
+#include <functional>
 
 namespace KV::Test
 {
 // The whole X screen as it is now (popups and tooltips are windows of their
 // own, so a component snapshot would miss them). Invalid without a display.
 juce::Image captureRootWindow();
+
+// The screen once it shows what the check looks for (a paint done, a popup
+// drawn): the loop runs and the screen is captured again until `shows` holds
+// for a capture or the time-out ends, so a busy machine paints late, not
+// wrong. Returns the last capture, which the test then checks with its own
+// expectations; invalid without a display.
+juce::Image captureRootWindowWhen(const std::function<bool(const juce::Image&)>& shows,
+                                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Whether the screen shows the component as it paints itself now (its
+// snapshot), but for a few pixels (a caret, a blend rounded otherwise): the
+// wait of a screenshot that is written for people to look at.
+bool showsComponent(const juce::Image& screen, juce::Component& component);
 
 // This suite's artefacts folder: $KV_TEST_ARTEFACTS (scripts/test sets it)
 // or "artefacts" in the working folder, then the suite's name (the program

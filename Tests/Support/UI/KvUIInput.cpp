@@ -10,6 +10,8 @@ namespace KV::Test
 {
 namespace
 {
+// Real X events arrive through the display connection, not the loop's queue:
+// they get this time to come in.
 constexpr std::chrono::milliseconds input_delivery_time{50};
 
 void sendMouse(juce::Component& component, juce::Point<int> position, juce::ModifierKeys modifiers)
@@ -27,7 +29,7 @@ void sendMouse(juce::Component& component, juce::Point<int> position, juce::Modi
 void moveMouse(juce::Component& component, juce::Point<int> position)
 {
     sendMouse(component, position, juce::ModifierKeys());
-    pumpMessageLoopFor(input_delivery_time);
+    deliverPosted();
 }
 
 void clickMouse(juce::Component& component, juce::Point<int> position, juce::ModifierKeys modifiers)
@@ -35,7 +37,7 @@ void clickMouse(juce::Component& component, juce::Point<int> position, juce::Mod
     sendMouse(component, position, modifiers);
     sendMouse(component, position, modifiers.withFlags(juce::ModifierKeys::leftButtonModifier));
     sendMouse(component, position, modifiers.withoutMouseButtons());
-    pumpMessageLoopFor(input_delivery_time);
+    deliverPosted();
 }
 
 void clickMouse(juce::Component& component)
@@ -55,10 +57,10 @@ void dragMouse(juce::Component& component, const std::vector<juce::Point<int>>& 
     for (const auto& point : path)
     {
         sendMouse(component, point, held);
-        pumpMessageLoopFor(std::chrono::milliseconds(5));
+        deliverPosted(1);
     }
     sendMouse(component, path.back(), modifiers.withoutMouseButtons());
-    pumpMessageLoopFor(input_delivery_time);
+    deliverPosted();
     juce::ModifierKeys::currentModifiers = previous;
 }
 
@@ -71,7 +73,7 @@ void doubleClickMouse(juce::Component& component, juce::Point<int> position)
         sendMouse(component, position, held);
         sendMouse(component, position, juce::ModifierKeys());
     }
-    pumpMessageLoopFor(input_delivery_time);
+    deliverPosted();
 }
 
 void pressMouse(juce::Component& component, juce::Point<int> position)
@@ -83,7 +85,7 @@ void pressMouse(juce::Component& component, juce::Point<int> position)
 void releaseMouse(juce::Component& component, juce::Point<int> position)
 {
     sendMouse(component, position, juce::ModifierKeys());
-    pumpMessageLoopFor(input_delivery_time);
+    deliverPosted();
 }
 
 void turnMouseWheel(juce::Component& component, juce::Point<int> position, float delta_x, float delta_y)
@@ -101,7 +103,7 @@ void turnMouseWheel(juce::Component& component, juce::Point<int> position, float
     const auto in_peer = peer->globalToLocal(component.localPointToGlobal(position).toFloat());
     peer->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, in_peer, juce::Time::currentTimeMillis(),
                            wheel);
-    pumpMessageLoopFor(std::chrono::milliseconds(5));
+    deliverPosted();
 }
 
 void pressKey(juce::Component& component, const juce::KeyPress& key)
@@ -109,7 +111,7 @@ void pressKey(juce::Component& component, const juce::KeyPress& key)
     component.grabKeyboardFocus();
     if (auto* peer = component.getPeer())
         peer->handleKeyPress(key);
-    pumpMessageLoopFor(input_delivery_time);
+    deliverPosted();
 }
 
 void typeText(juce::Component& component, const juce::String& text)
@@ -118,7 +120,7 @@ void typeText(juce::Component& component, const juce::String& text)
     if (auto* peer = component.getPeer())
         for (const auto character : text)
             peer->handleKeyPress(juce::KeyPress(static_cast<int>(character), 0, character));
-    pumpMessageLoopFor(input_delivery_time);
+    deliverPosted();
 }
 
 bool clickThroughXServer(juce::Point<int> screen_position)
@@ -139,7 +141,14 @@ bool pressKeysThroughXServer(juce::Component& component, std::initializer_list<c
 {
     moveMouseThroughXServer(component, component.getLocalBounds().getCentre());
     component.grabKeyboardFocus();
-    pumpMessageLoopFor(input_delivery_time);
+    // The X server sends the keys to the window that holds its focus: wait
+    // until that is this one (the query also sends the focus request).
+    pumpMessageLoopUntil(
+        [&component]
+        {
+            auto* peer = component.getPeer();
+            return peer != nullptr && peer->isFocused() && component.hasKeyboardFocus(true);
+        });
     const bool pressed = XServer::fakeKeys(std::vector<const char*>(key_names));
     pumpMessageLoopFor(input_delivery_time);
     return pressed;

@@ -240,7 +240,7 @@ TEST_F(KvMainComponentTest, TheRestingStateEnablesTheCommandsOfTheProject)
             return found;
         };
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !enablerLists().empty(); })) << row.name;
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+        ASSERT_TRUE(KV::Test::deliverPosted()) << row.name;
         ASSERT_EQ(enablerLists().size(), 1U) << row.name;
         const auto list = enablerLists().front();
         EXPECT_EQ(list.getEnabled().size(), row.enabled) << row.name;
@@ -464,7 +464,7 @@ TEST_F(KvMainComponentTest, TheShutDownHandlerQuitsOnlyWithoutLosingTheProject)
             },
             std::chrono::seconds(60)))
             << row.name;
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+        ASSERT_TRUE(KV::Test::deliverPosted()) << row.name;
         if (row.quit)
             EXPECT_EQ(m_quit_codes, std::vector<ApplicationExitCode>{*row.quit}) << row.name;
         else
@@ -544,7 +544,7 @@ TEST_F(KvMainComponentTest, AQuitUnderWayKeepsItsExitCode)
     KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Lifecycle::KvShutDownHandler::MessageShutDownApplication(
         ApplicationExitCode::Success, "FunctionalityTestCommandLine", true));
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return !KV::Messaging::KvMessageHandler::hasPendingMessages(); }));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(m_quit_codes, std::vector<ApplicationExitCode>{ApplicationExitCode::AssertionFailed});
 }
 
@@ -659,8 +659,15 @@ TEST_F(KvMainComponentTest, QuittingAnUnsavedProjectAsksInTheRealAlert)
         [&](juce::Component& alert)
         {
             message = KV::Test::alertMessage(dynamic_cast<juce::AlertWindow&>(alert));
-            KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(300));
-            screen = KV::Test::captureRootWindow();
+            // Once the alert is painted over the disc view, the window around it.
+            const auto centre = m_main->getRecordSection().getScreenBounds().getCentre();
+            screen = KV::Test::captureRootWindowWhen(
+                [&](const juce::Image& shot)
+                {
+                    return !KV::Test::isNearColour(shot.getPixelAt(centre.x, centre.y), juce::Colour(0xFF1B1B1B)) &&
+                           KV::Test::isNearColour(shot.getPixelAt(window.getScreenX() + 10, window.getScreenY() + 840),
+                                                  juce::Colour(0xFF1B1B1B));
+                });
             KV::Test::writeArtefact(screen, "save_project_at_quit.png");
         });
     m_main->quitViaFramework();

@@ -238,7 +238,7 @@ TEST_F(KvAutomatedTestRunnerTest, AFailedSuiteStillPutsTheApplicationBack)
         const auto lines = status.lines();
         return !lines.empty() && lines.back().text == " ";
     }));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(resumes.count.load(), 0);
 }
 } // namespace

@@ -242,7 +242,7 @@ TEST_F(KvAutomatedTestsTest, EachEndIsReportedByItsShutDownOrBox)
         EXPECT_EQ(mode_in_suite, AssertionMode::ThrowKvErrorViaEH) << row.name;
         EXPECT_EQ(KV::Util::KvAssertionControl::getAssertMode(), AssertionMode::AssertionsEnabled) << row.name;
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !reports.reports().empty(); })) << row.name;
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(KV::Test::deliverPosted()) << row.name;
         EXPECT_EQ(reports.reports(), std::vector<std::string>{row.report}) << row.name;
         // The report in the log (module Test), of a failed run only.
         std::vector<std::string> test_lines;
@@ -281,7 +281,7 @@ TEST_F(KvAutomatedTestsTest, ARunTestDuringARunIsRefused)
         [&] { return log.contains("RunTest refused: an automated test run is still active."); }));
     release.set_value();
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !KvAutomatedTests::isRunActive(); }));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(reports.reports(), std::vector<std::string>{"quit 0 FunctionalityTestCommandLine unchecked"});
     EXPECT_EQ(thread_name, "KvAutomatedTests");
 }

@@ -441,7 +441,7 @@ TEST_F(KvTestDataGenerated, EveryProjectLoadsWithTheTablesCounts)
         const juce::File file = s_first.getChildFile(juce::String(project.relativePath()));
         ASSERT_TRUE(s_engine->run(std::make_shared<KvEventLoadProject>(file, KV::Threading::SynchronizationId::LoadProject),
                                   std::chrono::minutes(5)));
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         for (const auto& error : errors.records())
             ADD_FAILURE() << "error " << error->getErrorCode() << ": " << error->getPublicText();
         errors.clear();

@@ -228,7 +228,7 @@ struct KvTestingDialogSupportApplyTest : KV::Test::KvSettingsTestEnvironment
         const bool ended = KV::Test::pumpMessageLoopUntil([&] { return done.load(); }, 60s);
         worker.join();
         ASSERT_TRUE(ended);
-        KV::Test::pumpMessageLoopFor(50ms);
+        ASSERT_TRUE(KV::Test::deliverPosted());
     }
 
     KV::Test::KvMessagingTestEnvironment messaging;
@@ -302,7 +302,7 @@ TEST_F(KvTestingDialogSupportApplyTest, ApplyRunsTheHooksFunctionOfTheMomentOnTh
     EXPECT_EQ(first.load(), 0) << "queued, not run by the calling thread";
     dialogSupportHook().m_apply_function = nullptr;
     KV::Test::KvLogCapture log;
-    KV::Test::pumpMessageLoopFor(100ms);
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(first.load(), 0) << "the function of a dialog that went";
     EXPECT_TRUE(log.contains("bad_function_call"))
         << "the empty hook's bad call, reported by the task's wrapper";

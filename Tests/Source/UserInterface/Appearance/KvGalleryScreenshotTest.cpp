@@ -199,10 +199,23 @@ TEST_F(KvGalleryScreenshotTest, TheGalleryShowsEveryWidgetInTheApplicationsColou
     gallery.m_editor.grabKeyboardFocus();
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return gallery.m_editor.hasKeyboardFocus(true); }));
 
-
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(500));
-
-    const auto screen = KV::Test::captureRootWindow();
+    // Once every window is painted: the gallery with the editor's focus
+    // outline, the menu, the tooltip and the alert.
+    const auto screen = KV::Test::captureRootWindowWhen(
+        [&](const juce::Image& shot)
+        {
+            const auto shows = [&](juce::Point<int> at, juce::uint32 argb)
+            { return KV::Test::isNearColour(shot.getPixelAt(at.x, at.y), juce::Colour(argb)); };
+            const auto editor = gallery.m_editor.getScreenBounds();
+            const auto menu = popup->getScreenBounds();
+            const auto tip = tooltip.getScreenBounds();
+            const auto box = alert->getScreenBounds();
+            return shows({editor.getRight() - 10, editor.getY()},
+                         juce::Colour(0xFF272727).overlaidWith(juce::Colour(0x80575732)).getARGB()) &&
+                   shows({menu.getRight() - 6, menu.getY() + 6}, 0xFF404040) &&
+                   shows({tip.getX() + 3, tip.getCentreY()}, 0xFFFFF4B5) &&
+                   shows({box.getX() + 4, box.getBottom() - 5}, 0xFF1C1C1C);
+        });
     ASSERT_TRUE(screen.isValid());
     const auto file = KV::Test::writeArtefact(screen, "gallery-lnf.png");
     EXPECT_TRUE(file.existsAsFile()) << file.getFullPathName();

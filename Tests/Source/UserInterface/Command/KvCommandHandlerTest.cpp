@@ -305,7 +305,7 @@ TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock
             continue;
         EXPECT_TRUE(perform(id)) << id;
         // Lets a modal dialog open and its pause arrive.
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(30));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         if (modal->getNumModalComponents() == 0)
             continue;
         // Errors the commands raise show in an "Error" box of the main

@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
@@ -111,10 +113,15 @@ Window* findShowing()
     return nullptr;
 }
 
-juce::Image settledScreen()
+// The screen once it shows what the check looks for (a window paints late).
+juce::Image settledScreen(const std::function<bool(const juce::Image&)>& shows)
 {
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(300));
-    return KV::Test::captureRootWindow();
+    return KV::Test::captureRootWindowWhen(shows);
+}
+
+bool showsPixel(const juce::Image& screen, int x, int y, juce::uint32 argb)
+{
+    return KV::Test::isNearColour(screen.getPixelAt(x, y), juce::Colour(argb));
 }
 
 // A real X key press runs a command; the windows the commands open and a
@@ -135,7 +142,6 @@ TEST_F(KvCommandInputTest, RealKeysAndTheCommandWindowsOnScreen)
         return;
     }
     ASSERT_TRUE(shown());
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
     ASSERT_TRUE(KV::Test::pressKeysThroughXServer(m_main, {"Control_L", "t"}));
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return m_add_tracks_requests == 1; }))
         << "Ctrl+T as real X events";
@@ -148,10 +154,11 @@ TEST_F(KvCommandInputTest, RealKeysAndTheCommandWindowsOnScreen)
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->getName(), "About Kelvane");
     EXPECT_EQ(about->getScreenBounds().getCentre(), m_main.getRecordSection().getScreenBounds().getCentre());
-    juce::Image screen = settledScreen();
-    KV::Test::writeArtefact(screen, "dialogs-about.png");
     // Its centre holds the logo; a corner shows the dialog's background.
     const auto about_area = about->getScreenBounds();
+    juce::Image screen = settledScreen([&](const juce::Image& image)
+                                       { return showsPixel(image, about_area.getX() + 5, about_area.getBottom() - 5, dialog_background); });
+    KV::Test::writeArtefact(screen, "dialogs-about.png");
     KV_EXPECT_PIXEL(screen, about_area.getX() + 5, about_area.getBottom() - 5, dialog_background);
     KV::Test::pressKey(*about, juce::KeyPress(juce::KeyPress::escapeKey));
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return modal->getNumModalComponents() == 0; }));
@@ -160,9 +167,10 @@ TEST_F(KvCommandInputTest, RealKeysAndTheCommandWindowsOnScreen)
     ASSERT_TRUE(manager().invokeDirectly(static_cast<int>(KvCommandIdentifier::ShowLayoutSettings), false));
     auto* layout = findShowing<KV::UI::KvDialogWindow>();
     ASSERT_NE(layout, nullptr);
-    screen = settledScreen();
-    KV::Test::writeArtefact(screen, "dialogs-layout-settings.png");
     const auto layout_area = layout->getScreenBounds();
+    screen = settledScreen([&](const juce::Image& image)
+                           { return showsPixel(image, layout_area.getCentreX(), layout_area.getCentreY(), dialog_background); });
+    KV::Test::writeArtefact(screen, "dialogs-layout-settings.png");
     EXPECT_EQ(layout_area.getWidth(), 740);
     KV_EXPECT_PIXEL(screen, layout_area.getCentreX(), layout_area.getCentreY(), dialog_background);
     KV::Test::pressKey(*layout, juce::KeyPress(juce::KeyPress::escapeKey));
@@ -177,11 +185,17 @@ TEST_F(KvCommandInputTest, RealKeysAndTheCommandWindowsOnScreen)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getWidth(), 800);
     EXPECT_EQ(window->getHeight(), 700);
-    screen = settledScreen();
-    KV::Test::writeArtefact(screen, "groove-statistics.png");
     const auto table = window->getTable().getScreenPosition();
     const int header_height = window->getTable().getHeader().getHeight();
     const int row_height = window->getTable().getRowHeight();
+    screen = settledScreen(
+        [&](const juce::Image& image)
+        {
+            const int y = table.y + header_height;
+            return showsPixel(image, table.x + 90, y + row_height / 2, 0xFF000000) &&
+                   showsPixel(image, table.x + 90, y + 1, 0xFF808080);
+        });
+    KV::Test::writeArtefact(screen, "groove-statistics.png");
     for (int row = 0; row < 5; ++row)
     {
         const int y = table.y + header_height + row * row_height;
@@ -201,9 +215,10 @@ TEST_F(KvCommandInputTest, RealKeysAndTheCommandWindowsOnScreen)
     ASSERT_TRUE(KV::Test::moveMouseThroughXServer(m_add_tracks, m_add_tracks.getLocalBounds().getCentre()));
     if (KV::Test::pumpMessageLoopUntil([&] { return tooltips.isShowing(); }, std::chrono::seconds(10)))
     {
-        screen = settledScreen();
-        KV::Test::writeArtefact(screen, "bound-button-tooltip.png");
         const auto tip = tooltips.getScreenBounds();
+        screen = settledScreen([&](const juce::Image& image)
+                               { return showsPixel(image, tip.getX() + 3, tip.getCentreY(), 0xFFFFF4B5); });
+        KV::Test::writeArtefact(screen, "bound-button-tooltip.png");
         KV_EXPECT_PIXEL(screen, tip.getX() + 3, tip.getCentreY(), 0xFFFFF4B5);
     }
 }

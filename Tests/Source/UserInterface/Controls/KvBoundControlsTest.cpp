@@ -159,7 +159,7 @@ TEST_F(KvTextControlFixture, TwoLinesAndAClickElsewhereWriteOnce)
     EXPECT_EQ(m_recorder.count(ItemId::StudioInfo), 0); // Return commits nothing
     KV::Test::clickMouse(m_other);
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return m_recorder.count(ItemId::StudioInfo) > 0; }));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(m_item->get(), "ab\ncd");
     EXPECT_EQ(m_recorder.count(ItemId::StudioInfo), 1);
     EXPECT_EQ(m_recorder.m_entries.back().source, ChangeSource::Setter);
@@ -188,7 +188,7 @@ TEST_F(KvTextControlFixture, AnUnchangedFieldWritesNothing)
     KV::Test::clickMouse(m_other);
     KV::Test::pressKey(m_control->editor(), juce::KeyPress(juce::KeyPress::escapeKey));
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !m_control->editor().hasKeyboardFocus(true); }));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(m_recorder.count(ItemId::StudioInfo), 0);
     EXPECT_EQ(m_item->get(), "kept");
 }

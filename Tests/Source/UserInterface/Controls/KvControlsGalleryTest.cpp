@@ -226,10 +226,20 @@ TEST_F(KvControlsGalleryTest, TheControlsGalleryShowsEveryControl)
                 popup = desktop.getComponent(i);
         return popup != nullptr;
     }));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(500));
+    // Once the gallery and the list are painted (each window paints whole).
+    auto& on_switch = *dynamic_cast<KV::UI::KvSwitchControl*>(gallery.m_column.getControl(2));
+    const auto screen = KV::Test::captureRootWindowWhen(
+        [&](const juce::Image& shot)
+        {
+            if (popup == nullptr)
+                return true;
+            const auto in_switch = on_switch.switchButton().getScreenBounds().getTopLeft() +
+                                   juce::Point<int>(3, on_switch.switchButton().getHeight() / 2);
+            const auto in_list = popup->getScreenBounds().getTopRight() + juce::Point<int>(-4, 4);
+            return KV::Test::isNearColour(shot.getPixelAt(in_switch.x, in_switch.y), juce::Colour(0xFFD8D852)) &&
+                   KV::Test::isNearColour(shot.getPixelAt(in_list.x, in_list.y), juce::Colour(0xFF404040));
+        });
     ASSERT_NE(popup.getComponent(), nullptr) << "the dropdown closed again";
-
-    const auto screen = KV::Test::captureRootWindow();
     ASSERT_TRUE(screen.isValid());
     const auto file = KV::Test::writeArtefact(screen, "gallery-controls.png");
     EXPECT_TRUE(file.existsAsFile()) << file.getFullPathName();

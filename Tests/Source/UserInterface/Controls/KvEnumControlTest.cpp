@@ -88,7 +88,7 @@ TEST_F(KvEnumControlTest, TheDropdownWritesTheEntryPicked)
     EXPECT_EQ(recorder.m_entries.back().source, ChangeSource::Setter);
     EXPECT_EQ(recorder.m_entries.back().action, layout_action);
     KV::Test::pressKey(dropdown->comboBox(), juce::KeyPress(juce::KeyPress::downKey));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(recorder.count(ItemId::IssueLevelFilter), 1);
 }
 

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -53,12 +54,10 @@ public:
 // The screen once the pixel shows the colour (a loaded machine paints late).
 juce::Image shootWhenPainted(const juce::String& name, juce::Point<int> pixel, juce::uint32 argb)
 {
-    juce::Image screen;
-    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] {
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
-        screen = KV::Test::captureRootWindow();
-        return screen.isValid() && KV::Test::isNearColour(screen.getPixelAt(pixel.x, pixel.y), juce::Colour(argb));
-    }));
+    const auto shows = [&](const juce::Image& screen)
+    { return KV::Test::isNearColour(screen.getPixelAt(pixel.x, pixel.y), juce::Colour(argb)); };
+    const juce::Image screen = KV::Test::captureRootWindowWhen(shows);
+    EXPECT_TRUE(screen.isValid() && shows(screen)) << name;
     EXPECT_TRUE(KV::Test::writeArtefact(screen, name).existsAsFile());
     return screen;
 }
@@ -139,10 +138,25 @@ protected:
     // but the window below it: that is repainted whole.
     static void closeMenus(KvMenuBarWindow& window)
     {
+        std::vector<juce::Rectangle<int>> covered;
+        for (auto* popup : openPopups())
+            covered.push_back(popup->getScreenBounds());
         juce::PopupMenu::dismissAllActiveMenus();
         EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return openPopups().empty(); }));
         window.window.repaint();
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+        // Until no popup shows any more: where each was, inside its bottom
+        // right corner, the window's black content or the black root.
+        const auto cleared = [&](const juce::Image& screen)
+        {
+            return std::all_of(covered.begin(), covered.end(),
+                               [&](const juce::Rectangle<int>& area)
+                               {
+                                   const auto corner = area.getBottomRight() + juce::Point<int>(-6, -6);
+                                   return KV::Test::isNearColour(screen.getPixelAt(corner.x, corner.y),
+                                                                 juce::Colours::black);
+                               });
+        };
+        EXPECT_TRUE(cleared(KV::Test::captureRootWindowWhen(cleared))) << "a closed menu still shows";
     }
 
     // The screen once the popup is painted (its background shows inside its

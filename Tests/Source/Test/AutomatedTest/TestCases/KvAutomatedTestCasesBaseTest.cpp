@@ -12,7 +12,6 @@
 
 using namespace KV::Test::AutomatedTest;
 using KV::Test::KvSelfTestApplication;
-using KV::Test::pumpMessageLoopFor;
 
 namespace
 {
@@ -93,7 +92,7 @@ TEST_F(KvAutomatedTestCasesBaseTest, ATestMethodRunsFromANewProjectToANewProject
     KV::Test::KvLogCapture log;
     KV::Test::KvStatusLineRecorder status;
     ASSERT_EQ(runOnTestThread([&] { cases.addFiles(files); }), 0);
-    pumpMessageLoopFor(std::chrono::milliseconds(30));
+    ASSERT_TRUE(KV::Test::deliverPosted());
 
     EXPECT_EQ(cases.answer_at_start, KV::UI::KvUserResponse::No);
     EXPECT_EQ(cases.nested_inside, 1);

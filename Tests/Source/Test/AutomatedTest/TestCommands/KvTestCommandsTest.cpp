@@ -31,7 +31,6 @@
 
 using namespace KV::Test::AutomatedTest;
 using KV::Test::KvSelfTestApplication;
-using KV::Test::pumpMessageLoopFor;
 using KV::Test::pumpMessageLoopUntil;
 using StateMachineClient::StateId;
 
@@ -313,7 +312,7 @@ TEST_F(KvTestCommandsTest, ShuffleTracksMovesTheFirstTrackOfSideZeroByTheSeededR
                   total = m_helper->getNumFilesOfAllSides();
               }),
               0);
-    pumpMessageLoopFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     const auto moves = recorder.moves();
     ASSERT_EQ(moves.size(), expected.size());
     for (std::size_t m = 0; m < moves.size(); ++m)
@@ -329,7 +328,7 @@ TEST_F(KvTestCommandsTest, ShuffleTracksOnAProjectWithoutTracksMovesNothing)
 {
     KvTestCommandsTestMoveRecorder recorder;
     ASSERT_EQ(runOnTestThread([&] { m_executor->runTest<KvTestCommandShuffleTracks>(); }), 0);
-    pumpMessageLoopFor(std::chrono::milliseconds(30));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_TRUE(recorder.moves().empty());
 }
 

@@ -242,7 +242,7 @@ TEST_F(KvAnalysisSectionTest, ARefreshWhileAWriterHoldsTheDataChangesNothing)
     setGrooveData(false);
     InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectState>()->setAnalysisParameter(
         KvAnalysisParameter::Velocity);
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     m_section->update();
     EXPECT_EQ(m_section->listBoxModel().getNumRows(), 2);
     EXPECT_FALSE(m_section->hintLabel().isVisible());
@@ -405,11 +405,13 @@ TEST_F(KvAnalysisSectionTest, Screenshots)
     open();
     refresh();
     m_section->listBox().selectRow(1);
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
+    // Once the screen shows the section as it paints itself now.
     const auto capture = [this](const juce::String& name)
     {
-        const auto screen = KV::Test::captureRootWindow();
+        const auto screen = KV::Test::captureRootWindowWhen(
+            [this](const juce::Image& shot) { return KV::Test::showsComponent(shot, *m_section); });
         ASSERT_TRUE(screen.isValid());
+        EXPECT_TRUE(KV::Test::showsComponent(screen, *m_section)) << name;
         const auto image = screen.getClippedImage(m_section->getScreenBounds());
         ASSERT_TRUE(KV::Test::writeArtefact(image, name).existsAsFile());
     };
@@ -417,7 +419,7 @@ TEST_F(KvAnalysisSectionTest, Screenshots)
 
     KV::Test::buildSide(10000000, {}, {});
     refresh();
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     capture("issues-clean.png");
 }
 // Filtered to a parameter without issues while others have warnings and

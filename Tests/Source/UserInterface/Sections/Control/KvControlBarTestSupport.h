@@ -171,20 +171,6 @@ private:
     int m_count = 0;
 };
 
-// Runs the loop until everything posted before this call has been handled,
-// and what those handlers posted in turn: the message loop is first in, first
-// out, so a callback posted after them runs after them.
-inline bool deliverPosted(int rounds = 3)
-{
-    for (int round = 0; round < rounds; ++round)
-    {
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        juce::MessageManager::callAsync([done] { *done = true; });
-        if (!pumpMessageLoopUntil([done] { return done->load(); }))
-            return false;
-    }
-    return true;
-}
 // Sets commands' enabled or ticked state through the command handler's
 // messages and waits until they are delivered.
 inline bool postCommandStates(const std::vector<std::pair<KV::UI::KvCommandIdentifier, bool>>& enabled,

@@ -218,18 +218,19 @@ TEST_F(KvPresetControlSectionTest, ScreenshotOfTheOpenList)
     bar.setBounds(0, 0, 400, 35);
     KV::Test::clickMouse(bar.getComboBox());
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return bar.getComboBox().isPopupActive(); }));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(300));
-    const auto screen = KV::Test::captureRootWindow();
-    ASSERT_TRUE(screen.isValid());
-    const auto shot = screen.getClippedImage({0, 0, 600, 300});
-    KV::Test::writeArtefact(shot, "preset-bar.png");
     // The pop-up lies below the list, over the empty screen; the root window
     // of a bare X server is black.
     const auto below = bar.getComboBox().getScreenBounds().translated(0, 40).withHeight(60);
     const auto menu_background = bar.getComboBox().getLookAndFeel().findColour(juce::PopupMenu::backgroundColourId);
+    // Once the pop-up is painted.
+    const auto screen = KV::Test::captureRootWindowWhen(
+        [&](const juce::Image& image) { return KV::Test::areaHoldsColour(image, below, menu_background, 8); });
+    ASSERT_TRUE(screen.isValid());
+    const auto shot = screen.getClippedImage({0, 0, 600, 300});
+    KV::Test::writeArtefact(shot, "preset-bar.png");
     EXPECT_TRUE(KV::Test::areaHoldsColour(shot, below, menu_background, 8));
     bar.getComboBox().hidePopup();
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_TRUE(m_presets.m_applied.empty());
 }
 } // namespace

@@ -255,7 +255,7 @@ TEST_F(KvTransportControlSectionTest, ScreenshotShowsEachIconInItsCommandsColour
     ASSERT_TRUE(KV::Test::postCommandStates({}, {{Id::TransportTogglePlayback, false}}));
     m_audio.m_position = (3 * 60 + 7) * 48000 + 12000;
     bar.updateTimeDisplay();
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(KV::Test::deliverPosted());
 
     const auto shot = shown.window.createComponentSnapshot(shown.window.getLocalBounds());
     KV::Test::writeArtefact(shot, "transport.png");

@@ -330,13 +330,18 @@ TEST_F(KvRecordSectionTest, IdleRecordScreenshot)
     section().updateGrooveLayout();
     ASSERT_TRUE(enterDiscLayout());
     EXPECT_FALSE(section().isGrooveRendered());
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(300));
-    const juce::Image shot = KV::Test::captureRootWindow();
-    ASSERT_TRUE(shot.isValid());
-    KV::Test::writeArtefact(shot, "record-idle.png");
     const auto origin = section().getScreenPosition();
     const auto& style = *InterfaceManager().getInterface<KV::UI::Style::KvIStyle>();
     const juce::Colour background = style.getColour(KV::UI::Style::ColourId{4});
+    // Once the section is painted: its background and the record over the disc.
+    const juce::Image shot = KV::Test::captureRootWindowWhen(
+        [&](const juce::Image& screen)
+        {
+            return KV::Test::isNearColour(screen.getPixelAt(origin.x + 560, origin.y + 470), background) &&
+                   !KV::Test::isNearColour(screen.getPixelAt(origin.x + 250, origin.y + 100), background, 2);
+        });
+    ASSERT_TRUE(shot.isValid());
+    KV::Test::writeArtefact(shot, "record-idle.png");
     // Background beside the disc below the arm; the record covers the disc.
     KV_EXPECT_PIXEL(shot, origin.x + 560, origin.y + 470, background.getARGB());
     EXPECT_FALSE(KV::Test::isNearColour(shot.getPixelAt(origin.x + 250, origin.y + 100), background, 2));
@@ -387,13 +392,8 @@ TEST_F(KvRecordSectionTest, GrooveRecordScreenshot)
     KV::Messaging::KvMessageHandler::postMessageAsync(new KV::UI::KvSideInfoLabel::ProjectMetadataChangedMessage());
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
         [this] { return section().getSideInfoLabel().getUsageLabel().getText() == "57%"; }));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(300));
     EXPECT_EQ(section().getSideInfoLabel().getSideLabel().getText(), "SIDE A");
     EXPECT_TRUE(section().getGrooveWarning().isVisible());
-
-    const juce::Image shot = KV::Test::captureRootWindow();
-    ASSERT_TRUE(shot.isValid());
-    KV::Test::writeArtefact(shot, "record-groove.png");
 
     KV::UI::KvColourMap reference;
     const auto mark_colour = reference.getWidthColour(marked);
@@ -405,6 +405,17 @@ TEST_F(KvRecordSectionTest, GrooveRecordScreenshot)
     const auto origin = section().getScreenPosition().toDouble();
     const double centre = 250.0;
     const double scale = 500.0 / 330.0;
+    // Once the rendered groove is on screen: the marker turned with the disc.
+    const juce::Image shot = KV::Test::captureRootWindowWhen(
+        [&](const juce::Image& screen)
+        {
+            const double a = angle - 1.2 * pi / 180.0;
+            const int x = static_cast<int>(origin.x + centre + 110.0 * scale * std::cos(a));
+            const int y = static_cast<int>(origin.y + centre + 110.0 * scale * std::sin(a));
+            return KV::Test::isNearColour(screen.getPixelAt(x, y), mark, 12);
+        });
+    ASSERT_TRUE(shot.isValid());
+    KV::Test::writeArtefact(shot, "record-groove.png");
     for (double radius : {80.0, 110.0, 135.0})
     {
         // Half a marker width (1.2 degrees) from angle 0: counter-clockwise on

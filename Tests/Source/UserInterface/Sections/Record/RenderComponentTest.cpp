@@ -51,7 +51,19 @@ protected:
         return KV::Test::pumpMessageLoopUntil([&] { return m_finished.count > before; });
     }
 
+    // The render thread's frames run in order and post while the message
+    // thread waits: once a later request's picture is there and the loop has
+    // delivered what was posted, every earlier frame's message has arrived.
+    bool renderLaterRequest()
+    {
+        m_later_request = juce::Image();
+        m_renderer->renderToImage(&m_later_request, 10, 10);
+        return KV::Test::pumpMessageLoopUntil([this] { return m_later_request.isValid(); }) &&
+               KV::Test::deliverPosted();
+    }
+
     KV::Test::KvRenderFinishedCounter m_finished;
+    juce::Image m_later_request;
     juce::Component m_holder;
     std::unique_ptr<RenderComponent> m_renderer;
     std::unique_ptr<KV::Test::KvTestWindow> m_window;
@@ -175,8 +187,8 @@ TEST_F(RenderComponentTest, EmptySideGivesAClearPictureAndOneMessage)
     for (int y = 0; y < 120; y += 7)
         for (int x = 0; x < 120; x += 7)
             ASSERT_EQ(picture.getPixelAt(x, y).getAlpha(), 0) << x << ", " << y;
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(300));
-    EXPECT_EQ(m_finished.count, 1);
+    ASSERT_TRUE(renderLaterRequest());
+    EXPECT_EQ(m_finished.count, 2);
 }
 
 // Requests made before the render thread gets to them: one picture, of the
@@ -190,8 +202,8 @@ TEST_F(RenderComponentTest, TwoRequestsBeforeAFrameGiveOnePictureOfTheSecond)
     m_renderer->renderToImage(&first, 100, 100);
     m_renderer->renderToImage(&second, 260, 260);
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_finished.count == 1; }));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(300));
-    EXPECT_EQ(m_finished.count, 1);
+    ASSERT_TRUE(renderLaterRequest());
+    EXPECT_EQ(m_finished.count, 2);
     EXPECT_FALSE(first.isValid());
     EXPECT_EQ(second.getWidth(), 260);
     EXPECT_EQ(second.getHeight(), 260);
@@ -212,13 +224,13 @@ TEST_F(RenderComponentTest, FramesWithoutARequestPostNothing)
     juce::Image picture;
     ASSERT_TRUE(render(picture, 50));
     m_window->setVisible(false);
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     m_window->setVisible(true);
     m_window->setSize(60, 60);
     ASSERT_TRUE(render(picture, 70));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(300));
-    EXPECT_EQ(m_finished.count, 2);
     EXPECT_EQ(picture.getWidth(), 70);
+    ASSERT_TRUE(renderLaterRequest());
+    EXPECT_EQ(m_finished.count, 3);
 }
 
 // The parameter chooses the field and its colours; no assertion is raised

@@ -90,11 +90,11 @@ TEST_F(KvStatusSectionTest, LeavingAStateNamesWhatRunsAndEnteringOneTellsHowItEn
         m_section->StateEntry(StateId::DiscLayout, ending);
         EXPECT_EQ(m_section->statusLabel().getText(), utf8(text));
     }
-    // Two seconds after the last entry the text reads "Ready".
-    pumpMessageLoopFor(std::chrono::milliseconds(1500));
-    EXPECT_NE(m_section->statusLabel().getText(), "Ready");
-    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_section->statusLabel().getText() == "Ready"; },
-                                               std::chrono::seconds(2)));
+    // Two seconds after the last entry the text reads "Ready", not before
+    // (a timer fires a little early at most).
+    const auto entered = std::chrono::steady_clock::now();
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_section->statusLabel().getText() == "Ready"; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - entered, std::chrono::milliseconds(2000 - 50));
 }
 
 TEST_F(KvStatusSectionTest, TheSectionMayGoBeforeTheReadyDelayEnds)
@@ -197,17 +197,22 @@ TEST_F(KvStatusSectionTest, ProgressScreenshot)
     progress("", 37.5);
     m_section->audioFormatLabel().setText(KV::UI::KvStatusSection::audioFormatText(true, 44100.0),
                                           juce::dontSendNotification);
-    pumpMessageLoopFor(std::chrono::milliseconds(300));
-    const auto screen = KV::Test::captureRootWindow();
-    KV::Test::writeArtefact(screen, "status-progress.png");
     KV::Test::KvStyleProbe style;
     const auto origin = m_section->getScreenPosition();
+    const auto bar = m_section->progressBar().getScreenBounds();
+    const int y = bar.getCentreY();
+    // Once the section and its bar are painted.
+    const auto screen = KV::Test::captureRootWindowWhen(
+        [&](const juce::Image& shot)
+        {
+            return KV::Test::isNearColour(shot.getPixelAt(origin.x + 900 - 70, origin.y + 15), style.colour(8)) &&
+                   KV::Test::isNearColour(shot.getPixelAt(bar.getX() + 10, y), style.colour(2));
+        });
+    KV::Test::writeArtefact(screen, "status-progress.png");
     // Separators: colour 8 at W - 150 and W - 70 from y 8, H - 14 high.
     for (const int x : {900 - 150, 900 - 70})
         KV_EXPECT_PIXEL(screen, origin.x + x, origin.y + 15, style.colour(8).getARGB());
     // The bar is filled in colour 2 up to 37.5 % of its 60 pixels.
-    const auto bar = m_section->progressBar().getScreenBounds();
-    const int y = bar.getCentreY();
     KV_EXPECT_PIXEL(screen, bar.getX() + 10, y, style.colour(2).getARGB());
     EXPECT_FALSE(KV::Test::isNearColour(screen.getPixelAt(bar.getX() + 40, y), style.colour(2)));
 }

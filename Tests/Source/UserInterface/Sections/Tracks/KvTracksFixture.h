@@ -57,7 +57,7 @@ protected:
         m_pin.reset();
         m_window.reset();
         m_main.reset();
-        pumpMessageLoopFor(std::chrono::milliseconds(20));
+        deliverPosted();
     }
 
     // Makes the project, lets the state machine settle on its current side
@@ -102,7 +102,7 @@ protected:
     {
         const int last = KV::StateMachine::KvPoster::m_last_async_event_sent_id.load();
         return pumpMessageLoopUntil([last] { return lastProcessed() >= last; }) && waitForDiscLayout() &&
-               (pumpMessageLoopFor(std::chrono::milliseconds(30)), true);
+               deliverPosted();
     }
 
     // Rebuilds the tree from the project, as EffectSettingsChanged does.
@@ -130,7 +130,7 @@ protected:
                 return true;
             },
             std::chrono::seconds(2));
-        pumpMessageLoopFor(std::chrono::milliseconds(20));
+        deliverPosted();
     }
 
     KV::UI::KvTracksSection& section() { return m_main->getTracksSection(); }
@@ -165,7 +165,7 @@ protected:
         tree().clearSelectedItems();
         for (auto* item : items)
             item->setSelected(true, false, juce::sendNotification);
-        pumpMessageLoopFor(std::chrono::milliseconds(30));
+        deliverPosted();
     }
 
     KvTracksMessageRecorder m_recorder;

@@ -145,7 +145,7 @@ TEST_F(KvTracksSectionTest, EnteringDiscLayoutEnablesTheCommandsTheProjectAllows
             track(0, 1)->setSelected(true, true, juce::dontSendNotification);
         m_recorder.clear();
         section().StateEntry(StateId::DiscLayout, event<EventId::TracksProcessingDidFinish>());
-        pumpMessageLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         ASSERT_EQ(m_recorder.count(37), 1);
         EXPECT_EQ(lastEnabling(), std::make_pair(c.enabled, c.disabled));
         EXPECT_EQ(section().emptyListHint().isVisible(), c.hint);
@@ -194,7 +194,7 @@ TEST_F(KvTracksSectionTest, TheSelectionDecidesWhatMayBeDeletedRenamedAndOpened)
         m_recorder.clear();
         KV::UI::KvTracksSection::KvMessageTrackSelectionChanged message;
         section().handleMessageTrackSelectionChanged(message);
-        pumpMessageLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         EXPECT_EQ(lastEnabling(), std::make_pair(c.enabled, c.disabled));
         EXPECT_TRUE(m_recorder.events<KV::StateMachine::KvEventSwitchCurrentSide>().empty());
     }
@@ -238,7 +238,7 @@ TEST_F(KvTracksSectionTest, DeleteRemovesTracksThenSidesFromTheHighestIndexDown)
         KV::UI::KvTracksSection::KvMessageRemoveSelectedItems message;
         section().handleMessageRemoveSelectedItems(message);
         EXPECT_EQ(tree().getNumSelectedItems(), 0);
-        pumpMessageLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         const auto removed_tracks = m_recorder.events<KV::StateMachine::KvEventRemoveTracks>();
         const auto removed_sides = m_recorder.events<KV::StateMachine::KvEventRemoveSides>();
         ASSERT_EQ(removed_tracks.size(), c.tracks.empty() ? 0u : 1u);
@@ -294,7 +294,7 @@ TEST_F(KvTracksSectionTest, AddTracksInsertsAfterTheBottomSelectedRowAndRemember
         EXPECT_EQ(m_requests[0].pattern, "*.wav;*.bwf;*.caf;*.aif;*.aiff;*.flac;*.mp3");
         EXPECT_EQ(m_requests[0].title, "Select One or More Audio Files to Add");
         EXPECT_EQ(m_data_free_while_choosing, std::vector<bool>{true});
-        pumpMessageLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         const auto adds = m_recorder.events<KV::StateMachine::KvEventAddTracks>();
         ASSERT_EQ(adds.size(), 1u);
         EXPECT_EQ(adds[0]->getSideIndex(), c.side);
@@ -312,7 +312,7 @@ TEST_F(KvTracksSectionTest, AddTracksInsertsAfterTheBottomSelectedRowAndRemember
 
     // Cancelled: nothing posted. Data write-locked elsewhere: no chooser at all.
     m_recorder.clear();
-    pumpMessageLoopFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_TRUE(m_recorder.events<KV::StateMachine::KvEventAddTracks>().empty());
     {
         KV::Test::KvProjectDataLockHolder holder(AccessType::Write);
@@ -453,15 +453,20 @@ TEST_F(KvTracksSectionTest, PanelAndBusyScreenshots)
     KV::Test::KvStyleProbe style;
     // Focus inside the panel: the outline in colour 21.
     tree().grabKeyboardFocus();
-    pumpMessageLoopFor(std::chrono::milliseconds(300));
-    EXPECT_TRUE(section().hasKeyboardFocus(true));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return section().hasKeyboardFocus(true); }));
     const auto origin = section().getScreenPosition();
     const auto tree_bounds = tree().getBounds();
-    const auto focused = KV::Test::captureRootWindow();
-    KV::Test::writeArtefact(focused, "tracks-panel.png");
     // The frame's outline is the tree's bounds grown by 5, its outline drawn
     // half a pixel in: colour 21 (translucent) over the panel's colour 17.
     const juce::Colour outline = style.colour(17).overlaidWith(style.colour(21));
+    // Once the panel is painted with the focus outline.
+    const auto focused = KV::Test::captureRootWindowWhen(
+        [&](const juce::Image& shot)
+        {
+            return KV::Test::isNearColour(
+                shot.getPixelAt(origin.x + tree_bounds.getX() - 5, origin.y + tree_bounds.getCentreY()), outline);
+        });
+    KV::Test::writeArtefact(focused, "tracks-panel.png");
     KV_EXPECT_PIXEL(focused, origin.x + tree_bounds.getX() - 5, origin.y + tree_bounds.getCentreY(), outline.getARGB());
     // Time columns are wide enough for their text: no ellipsis.
     ASSERT_NE(trackRow(0, 0), nullptr);
@@ -472,8 +477,10 @@ TEST_F(KvTracksSectionTest, PanelAndBusyScreenshots)
     EXPECT_EQ(section().addTracksButton().getBounds().getRight(), 420);
 
     section().StateExit(StateId::DiscLayout, event<EventId::AddTracks>());
-    pumpMessageLoopFor(std::chrono::milliseconds(300));
-    const auto busy = KV::Test::captureRootWindow();
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return section().spinner().isShowing(); }));
+    // Once the spinner is drawn over the panel.
+    const auto busy = KV::Test::captureRootWindowWhen([this](const juce::Image& shot)
+                                                      { return KV::Test::showsComponent(shot, section()); });
     KV::Test::writeArtefact(busy, "tracks-busy.png");
     EXPECT_TRUE(section().spinner().isShowing());
     section().StateEntry(StateId::DiscLayout, event<EventId::TracksProcessingDidCancel>());

@@ -168,7 +168,7 @@ TEST_F(KvTracksTreeTest, DroppedTrackRowsMoveByTheTopmostSelectedTrack)
             track(index.side_index, index.track_index)->setSelected(true, false, juce::sendNotification);
         m_recorder.clear();
         side(c.target_side)->itemDropped(rowDrop(), c.insert_index);
-        pumpMessageLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         const auto moves = m_recorder.events<KvEventMoveTracks>();
         ASSERT_EQ(moves.size(), c.posted ? 1u : 0u);
         if (c.posted)
@@ -187,7 +187,7 @@ TEST_F(KvTracksTreeTest, DroppedTrackRowsMoveByTheTopmostSelectedTrack)
     m_recorder.clear();
     KV::Test::KvLogCapture log;
     side(0)->itemDropped(rowDrop(), 0);
-    pumpMessageLoopFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_TRUE(m_recorder.events<KvEventMoveTracks>().empty());
     EXPECT_EQ(log.count("Unknown TreeView Item Dropped"), 1);
 }
@@ -407,7 +407,7 @@ TEST_F(KvTracksTreeTest, TheGainKnobStoresOnceWhenTheDragEnds)
     // The announcement rebuilds the tree: the row is replaced meanwhile.
     KV::Test::dragMouse(knob, {centre, centre.translated(0, -10), centre.translated(0, -25)});
     row = nullptr;
-    pumpMessageLoopFor(std::chrono::milliseconds(30));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_DOUBLE_EQ(storedTrackGain(0, 1), 6.0);
     EXPECT_EQ(m_recorder.count(22), 1);
 
@@ -421,7 +421,7 @@ TEST_F(KvTracksTreeTest, TheGainKnobStoresOnceWhenTheDragEnds)
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->gainControl().valueLabel().getText(), "6.0");
     KV::Test::clickMouse(row->gainControl().knob());
-    pumpMessageLoopFor(std::chrono::milliseconds(30));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(m_recorder.count(22), 0);
     EXPECT_DOUBLE_EQ(storedTrackGain(0, 1), 6.0);
 
@@ -431,7 +431,7 @@ TEST_F(KvTracksTreeTest, TheGainKnobStoresOnceWhenTheDragEnds)
         KV::Test::KvProjectDataLockHolder holder(AccessType::Write);
         ASSERT_TRUE(holder.isHeld());
         KV::Test::dragMouse(busy_knob, {centre, centre.translated(0, 50)});
-        pumpMessageLoopFor(std::chrono::milliseconds(30));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         EXPECT_EQ(row->gainControl().valueLabel().getText(), "-6.0");
     }
     EXPECT_DOUBLE_EQ(storedTrackGain(0, 1), 6.0);
@@ -496,7 +496,7 @@ TEST_F(KvTracksTreeTest, TheGainControlOutlivesTheEffectsItWasBuiltOn)
     }
     EXPECT_FALSE(old_gain.expired()) << "the row's control still holds the old gain";
     KV::Test::doubleClickMouse(row->gainControl().knob(), row->gainControl().knob().getLocalBounds().getCentre());
-    pumpMessageLoopFor(std::chrono::milliseconds(30));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(m_recorder.count(22), 1);
 }
 
@@ -542,7 +542,7 @@ TEST_F(KvTracksTreeTest, ATitleCommitAlwaysResumesTheCommands)
                 EXPECT_EQ(m_recorder.count(18), 0) << "nothing stored while busy";
             }
         }
-        pumpMessageLoopFor(std::chrono::milliseconds(30));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         // A title typed while the project was busy is stored a moment later.
         EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return m_recorder.count(18) == 1; }));
         EXPECT_EQ(storedTitle(0, 1), c.stored);
@@ -593,7 +593,7 @@ TEST_F(KvTracksTreeTest, TheEffectsDialogChangesTheTrackOnlyWhenConfirmed)
         KV::Test::KvLogCapture log;
         ASSERT_TRUE(KV::Test::pressButton(*KV::Test::findDialogWindow("Effect Settings"), c.button));
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findDialogWindow("Effect Settings") == nullptr; }));
-        pumpMessageLoopFor(std::chrono::milliseconds(30));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         holder.reset();
         EXPECT_EQ(m_recorder.count(39), 1);
         EXPECT_EQ(m_recorder.count(40), 1);
@@ -643,7 +643,8 @@ TEST_F(KvTracksTreeTest, RowsScreenshot)
     EXPECT_TRUE(side(1)->isCurrentSide());
     EXPECT_FALSE(side(0)->isCurrentSide());
     tree().grabKeyboardFocus();
-    pumpMessageLoopFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return tree().hasKeyboardFocus(true); }));
+    ASSERT_TRUE(KV::Test::deliverPosted());
 
     const char* gains[] = {"0.0", "6.5", "-12.0"};
     for (int t = 0; t < 3; ++t)
@@ -659,8 +660,6 @@ TEST_F(KvTracksTreeTest, RowsScreenshot)
     EXPECT_EQ(sideRow(0)->getHeight(), 35);
     EXPECT_EQ(sideRow(1)->getHeight(), 45);
 
-    const auto screen = KV::Test::captureRootWindow();
-    KV::Test::writeArtefact(screen, "tree-rows.png");
     KV::Test::KvStyleProbe style;
     const juce::Colour panel = style.colour(17);
     const auto at = [&](KV::UI::KvTracksTreeViewComponentTrack* row)
@@ -669,6 +668,17 @@ TEST_F(KvTracksTreeTest, RowsScreenshot)
         auto point = row->getScreenPosition();
         return juce::Point<int>(point.x + row->gainControl().getX() - 8, point.y + 3);
     };
+    // Once the rows are painted, the selected one in its colour.
+    const auto screen = KV::Test::captureRootWindowWhen(
+        [&](const juce::Image& shot)
+        {
+            const auto selected = at(trackRow(0, 2));
+            const auto even = at(trackRow(0, 0));
+            return KV::Test::isNearColour(shot.getPixelAt(selected.x, selected.y),
+                                          panel.overlaidWith(style.colour(38).withAlpha(0.3f))) &&
+                   KV::Test::isNearColour(shot.getPixelAt(even.x, even.y), panel);
+        });
+    KV::Test::writeArtefact(screen, "tree-rows.png");
     const auto odd = at(trackRow(0, 1));
     KV_EXPECT_PIXEL(screen, odd.x, odd.y, panel.overlaidWith(style.colour(37).withAlpha(0.7f)).getARGB());
     const auto selected = at(trackRow(0, 2));
@@ -710,7 +720,7 @@ TEST_F(KvTracksTreeTest, DroppedFilesGoWhereThePointerIs)
         rebuild();
         m_recorder.clear();
         tree().filesDropped({tone.getFullPathName()}, 20, c.y());
-        pumpMessageLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         const auto adds = m_recorder.events<KV::StateMachine::KvEventAddTracks>();
         ASSERT_EQ(adds.size(), 1u);
         EXPECT_EQ(adds[0]->getSideIndex(), c.side);
@@ -721,7 +731,7 @@ TEST_F(KvTracksTreeTest, DroppedFilesGoWhereThePointerIs)
     // Nothing supported among the dropped entries: nothing posted.
     m_recorder.clear();
     tree().filesDropped({folder.getFile().getChildFile("notes.txt").getFullPathName()}, 20, 5);
-    pumpMessageLoopFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_TRUE(m_recorder.events<KV::StateMachine::KvEventAddTracks>().empty());
 }
 
@@ -746,7 +756,7 @@ TEST_F(KvTracksTreeTest, ReturnOnASelectedSideRowSwitchesToIt)
         ASSERT_TRUE(settle());
         m_recorder.clear();
         EXPECT_EQ(sideRow(1)->keyPressed(juce::KeyPress(juce::KeyPress::returnKey, modifiers, 0)), used);
-        pumpMessageLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         const auto switches = m_recorder.events<KV::StateMachine::KvEventSwitchCurrentSide>();
         ASSERT_EQ(switches.size(), used ? 1u : 0u);
         if (used)

@@ -121,9 +121,10 @@ protected:
 
     void screenshot(const juce::String& name)
     {
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
-        const auto screen = KV::Test::captureRootWindow();
+        const auto screen = KV::Test::captureRootWindowWhen(
+            [this](const juce::Image& shot) { return KV::Test::showsComponent(shot, *m_section); });
         ASSERT_TRUE(screen.isValid());
+        EXPECT_TRUE(KV::Test::showsComponent(screen, *m_section)) << name << " is not painted as the section paints";
         const auto bounds = m_section->getScreenBounds();
         ASSERT_TRUE(KV::Test::writeArtefact(screen.getClippedImage(bounds), name).existsAsFile());
     }
@@ -310,7 +311,7 @@ TEST_F(KvWaveformSectionTest, ClicksDragsAndDoubleClicksMoveThePlayPosition)
         c.input();
         EXPECT_EQ(m_controller->m_positions, c.positions);
         EXPECT_FALSE(m_section->getPlayhead().isDragging());
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(KV::Test::deliverPosted());
     }
     // Lower on the marker's line its clicks and its double-click all seek
     // to the sample under the mouse, not to the track's start.
@@ -615,7 +616,7 @@ TEST_F(KvWaveformSectionTest, ScreenshotsOverviewZoomedAndDisabled)
     for (int i = 0; i < 100 && m_section->getVisibleSamples() > 76800; ++i)
         KV::Test::turnMouseWheel(*m_section, {600, 100}, 0.0f, 0.0001f);
     m_controller->setPlayheadPosition(8640000);
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     ASSERT_LE(m_section->getVisibleSamples(), 76800);
     ASSERT_GT(m_section->getVisibleSamples(), 76000);
     screenshot("waveform-zoomed.png");

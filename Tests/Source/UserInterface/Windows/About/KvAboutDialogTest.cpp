@@ -95,8 +95,7 @@ TEST_F(KvAboutDialogTest, OpenedThroughTheLauncherItClosesOnlyOnItsOwnCloseDialo
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return window->isShowing(); }));
     const auto origin = about->getScreenPosition();
     const auto product = about->productLabel().getBounds() + origin;
-    const juce::Image shot = KV::Test::captureWhenShown(
-        *window, [&](const juce::Image& image)
+    const juce::Image shot = KV::Test::captureRootWindowWhen([&](const juce::Image& image)
         { return KV::Test::areaHoldsColour(image, product, juce::Colour(216, 216, 82), 40); });
     ASSERT_TRUE(shot.isValid());
     KV::Test::writeArtefact(shot, "about.png");

@@ -153,8 +153,7 @@ TEST_F(KvAnalysisSettingsDialogTest, OpensCleanWithTheProjectsValuesAtTheirPlace
 
     const auto origin = dialog->getScreenPosition();
     const auto title = dialog->thresholdGroup().getScreenBounds().removeFromTop(20);
-    const juce::Image clean = KV::Test::captureWhenShown(
-        *m_window, [&](const juce::Image& shot)
+    const juce::Image clean = KV::Test::captureRootWindowWhen([&](const juce::Image& shot)
         { return KV::Test::areaHoldsColour(shot, title, juce::Colour(0xff79c4e4), 40); });
     ASSERT_TRUE(clean.isValid());
     KV::Test::writeArtefact(clean, "analysis_settings_clean.png");
@@ -164,8 +163,7 @@ TEST_F(KvAnalysisSettingsDialogTest, OpensCleanWithTheProjectsValuesAtTheirPlace
     typeThreshold(*dialog, width_row, "40");
     expectEdited(*dialog);
     const auto field = threshold(*dialog, width_row).valueLabel().getScreenBounds();
-    const juce::Image edited = KV::Test::captureWhenShown(
-        *m_window, [&](const juce::Image& shot)
+    const juce::Image edited = KV::Test::captureRootWindowWhen([&](const juce::Image& shot)
         { return KV::Test::areaHoldsColour(shot, field, juce::Colour(216, 216, 82), 40); });
     KV::Test::writeArtefact(edited, "analysis_settings_edited.png");
     EXPECT_TRUE(KV::Test::areaHoldsColour(edited, field, juce::Colour(216, 216, 82), 40)) << "the typed value";

@@ -77,26 +77,6 @@ inline void withProject(KV::ProjectHandling::AccessType access_type,
     ASSERT_TRUE(lock.tryLock(access_type));
     function(lock.getAccess());
 }
-// The screen once the window shows what the check looks for: its owner is
-// woken to read the X events of its last changes (exposures of a resize) and
-// the loop pumped until then, so a busy machine paints late, not wrong. The
-// last capture when the time runs out.
-inline juce::Image captureWhenShown(juce::Component& window, const std::function<bool(const juce::Image&)>& shows,
-                                    std::chrono::milliseconds timeout = std::chrono::seconds(10))
-{
-    juce::Image shot;
-    pumpMessageLoopUntil(
-        [&]
-        {
-            XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(window.getWindowHandle()));
-            pumpMessageLoopFor(std::chrono::milliseconds(50));
-            shot = captureRootWindow();
-            return shot.isValid() && shows(shot);
-        },
-        timeout);
-    return shot;
-}
-
 // A modal dialog opened through the launcher: its window (gone once closed),
 // its result, and the keyboard focus in it so keys reach it.
 struct KvLaunchedDialog

@@ -154,8 +154,7 @@ TEST_F(KvApplicationSettingsDialogTest, OpensModallyWithBothTabsAtTheirPlaces)
 
     // The 2-pixel line under the tab bar, 10 pixels in from each side.
     const auto tabs = dialog->tabs().getScreenPosition();
-    const juce::Image general = KV::Test::captureWhenShown(
-        *m_launched.window, [&](const juce::Image& shot)
+    const juce::Image general = KV::Test::captureRootWindowWhen([&](const juce::Image& shot)
         { return KV::Test::isNearColour(shot.getPixelAt(tabs.x + 300, tabs.y + depth + 1), juce::Colour(0xFF808080)); });
     ASSERT_TRUE(general.isValid());
     KV::Test::writeArtefact(general, "application_settings_general.png");
@@ -180,9 +179,7 @@ TEST_F(KvApplicationSettingsDialogTest, OpensModallyWithBothTabsAtTheirPlaces)
     look(dialog->audioDeviceSelector());
     EXPECT_TRUE(null_device_shown);
     const auto page = dialog->audioDeviceSelector().getScreenBounds();
-    const juce::Image audio = KV::Test::captureWhenShown(
-        *m_launched.window,
-        [&](const juce::Image& shot) { return KV::Test::areaHoldsColour(shot, page, juce::Colours::white, 80); });
+    const juce::Image audio = KV::Test::captureRootWindowWhen([&](const juce::Image& shot) { return KV::Test::areaHoldsColour(shot, page, juce::Colours::white, 80); });
     KV::Test::writeArtefact(audio, "application_settings_audio.png");
     EXPECT_TRUE(KV::Test::areaHoldsColour(audio, page, juce::Colours::white, 80)) << "the device selector's texts";
 

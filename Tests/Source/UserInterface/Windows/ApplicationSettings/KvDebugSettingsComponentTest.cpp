@@ -138,8 +138,7 @@ TEST_F(KvDebugSettingsComponentTest, TheFragmentSwitchAddsItsRowsAndResizesPanel
     const auto origin = panel.getScreenPosition();
     const auto unit = shown.rotaryRow(6).unitLabel().getBounds() + shown.rotaryRow(6).getPosition() +
                       panel.group().getPosition() + origin;
-    const juce::Image tall = KV::Test::captureWhenShown(
-        *shown.window, [&](const juce::Image& shot)
+    const juce::Image tall = KV::Test::captureRootWindowWhen([&](const juce::Image& shot)
         { return KV::Test::isNearColour(shot.getPixelAt(origin.x + 5, origin.y + 355), juce::Colour(0xFF1C1C1C)) &&
                  KV::Test::areaHoldsColour(shot, unit, juce::Colours::white, 90); });
     ASSERT_TRUE(tall.isValid());
@@ -156,8 +155,7 @@ TEST_F(KvDebugSettingsComponentTest, TheFragmentSwitchAddsItsRowsAndResizesPanel
     const auto title = panel.group().getBounds().removeFromTop(20) + panel.getScreenPosition();
     const auto below = panel.getScreenPosition() + juce::Point<int>(5, 300);
     // Shrunk: below the panel the root window (black) shows again.
-    const juce::Image small = KV::Test::captureWhenShown(
-        *shown.window, [&](const juce::Image& shot)
+    const juce::Image small = KV::Test::captureRootWindowWhen([&](const juce::Image& shot)
         { return KV::Test::isNearColour(shot.getPixelAt(below.x, below.y), juce::Colours::black); });
     KV::Test::writeArtefact(small, "debug_layout_panel_250.png");
     KV_EXPECT_PIXEL(small, below.x, below.y, 0xFF000000);

@@ -57,7 +57,7 @@ protected:
         m_dialog = dynamic_cast<KvSendCrashLogDialog*>(m_window->getContentComponent());
         ASSERT_NE(m_dialog, nullptr);
         m_window->toFront(true);
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         const auto editors = childrenOfType<juce::TextEditor>(*m_dialog);
         ASSERT_EQ(editors.size(), 2u);
         m_email = editors[0];
@@ -86,11 +86,10 @@ protected:
     // until `shown` holds (or the time-out, and the checks then fail).
     juce::Image capture(const juce::String& name, const std::function<bool(const juce::Image&)>& shown = nullptr)
     {
-        juce::Image shot;
-        KV::Test::pumpMessageLoopUntil([&] {
-            shot = KV::Test::captureRootWindow().getClippedImage(m_dialog->getScreenBounds());
-            return shown == nullptr || shown(shot);
-        });
+        const auto clipped = [this](const juce::Image& screen)
+        { return screen.getClippedImage(m_dialog->getScreenBounds()); };
+        const juce::Image shot = clipped(KV::Test::captureRootWindowWhen(
+            [&](const juce::Image& screen) { return shown == nullptr || shown(clipped(screen)); }));
         EXPECT_TRUE(KV::Test::writeArtefact(shot, name).existsAsFile());
         return shot;
     }
@@ -146,7 +145,6 @@ TEST_F(KvSendCrashLogDialogTest, SendShowsSendingThenThanksAndCloses)
         {
             EXPECT_FALSE(child->isEnabled()) << child->getName();
         }
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
     juce::Image sending = capture("crashlog_sending.png", [&](const juce::Image& shot) {
         return KV::Test::areaHoldsColour(shot, inDialog(*progressBar()), juce::Colour(0xFF79C4E4), 40);
     });
@@ -154,7 +152,6 @@ TEST_F(KvSendCrashLogDialogTest, SendShowsSendingThenThanksAndCloses)
 
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return infoLabel()->getText() == "Thanks!"; },
                                                std::chrono::seconds(20)));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
     juce::Image thanks = capture("crashlog_thanks.png", [&](const juce::Image& shot) {
         return KV::Test::areaHoldsColour(shot, inDialog(*infoLabel()), title_colour);
     });
@@ -205,7 +202,7 @@ TEST_F(KvSendCrashLogDialogTest, AFailedSendCanBeRepeatedOrCancelled)
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return server.requests().size() == 2; },
                                                    std::chrono::seconds(20)));
         ASSERT_TRUE(jobsDone());
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         const auto requests = server.requests();
         EXPECT_NE(requests[1].find("name=\"email\"\r\n\r\na@b.c\r\n"), std::string::npos);
         EXPECT_EQ(leftArchives(), 0);
@@ -235,7 +232,7 @@ TEST_F(KvSendCrashLogDialogTest, ClosingDuringAStalledSendIsSafe)
     }
     // The server is gone: the job's request ends and its result step runs.
     ASSERT_TRUE(jobsDone());
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(leftArchives(), 0);
 }
 

@@ -301,8 +301,7 @@ TEST_F(KvDebugSettingsDialogTest, ControlsSitAtTheirPlacesInTheLaunchersWindow)
 
     const auto origin = dialog->getScreenPosition();
     const auto field = dialog->busyThreadsLabel().getBounds() + origin;
-    const juce::Image shot = KV::Test::captureWhenShown(
-        *m_window, [&](const juce::Image& image)
+    const juce::Image shot = KV::Test::captureRootWindowWhen([&](const juce::Image& image)
         { return KV::Test::areaHoldsColour(image, field, juce::Colour(0xFFD9D9D9), 40); });
     ASSERT_TRUE(shot.isValid());
     KV::Test::writeArtefact(shot, "debug_settings.png");

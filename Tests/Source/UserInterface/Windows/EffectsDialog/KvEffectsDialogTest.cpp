@@ -3,7 +3,9 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <memory>
 
 #include "Components/ProjectData/Effects/KvAudioEffectsContainer.h"
@@ -279,7 +281,7 @@ TEST_F(KvEffectsDialogTest, TypedFrequenciesAreClampedToTheRange)
             KV::Test::pressKey(*editor, juce::KeyPress(static_cast<int>(character), {}, character));
         KV::Test::pressKey(*editor, juce::KeyPress(juce::KeyPress::returnKey));
         EXPECT_NEAR(low_pass->Frequency.get().value(), c.hz, 1e-9);
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         // The curve follows: about -3 dB at the corner of a 12 dB/oct low pass.
         const auto& m = d.filterGraph().getFilterMagnitudes();
         EXPECT_NEAR(m[KV::Test::nearestIndex(d.frequencies(), c.hz)], -3.0, 0.3);
@@ -333,13 +335,13 @@ TEST_F(KvEffectsDialogTest, ClosingWithARebuildQueued)
     opener.window->exitModalState(2);
     delete opener.window.getComponent();
     EXPECT_EQ(opener.dialog, nullptr);
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     // Changes of another domain never reach the dialog's rebuild.
     opener.open();
     auto* group = opener.dialog->lowShelfGroup();
     opener.copy->getEffectBase(KvEffectId::LowShelf)
         ->EffectEnabled.set(true, ChangeOptions::SendNotification, ChangeSource::Setter);
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(opener.dialog->lowShelfGroup(), group);
 }
 
@@ -365,39 +367,67 @@ TEST_F(KvEffectsDialogTest, Screenshots)
         }
         opener.open();
         auto& d = *opener.dialog;
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
-        const auto screen = KV::Test::captureRootWindow();
+        auto& graph = d.filterGraph();
+        const auto grid = d.frequencies();
+        // Where each curve must be drawn: the filter curve at three
+        // frequencies within the plot and, with the filters set, the elliptic
+        // curve where the two are apart (the filter curve lies on top).
+        struct Probe
+        {
+            double hz;
+            juce::Point<int> at;
+            juce::Colour colour;
+        };
+        const auto probes = [&]
+        {
+            std::vector<Probe> result;
+            const auto origin = graph.getScreenPosition();
+            for (double f : {100.0, 1000.0, 10000.0})
+            {
+                const double db = graph.getFilterMagnitudes()[KV::Test::nearestIndex(grid, f)];
+                if (std::abs(db) < 24.0)
+                    result.push_back({f, origin + juce::Point<int>(graph.curveX(f), graph.curveY(db)), style.colour(31)});
+            }
+            if (set)
+            {
+                const int i = KV::Test::nearestIndex(grid, 45.0); // off the grid lines
+                const double db = graph.getEllipticMagnitudes()[i];
+                result.push_back(
+                    {grid[i], origin + juce::Point<int>(graph.curveX(grid[i]), graph.curveY(db)), style.colour(32)});
+            }
+            return result;
+        };
+        const auto drawn = [&](const juce::Image& screen, const Probe& probe)
+        { return KV::Test::curveAt(screen, probe.at.x, probe.at.y, probe.colour, style); };
+        // The window paints on a later turn of the loop: on a busy machine
+        // much later.
+        const auto screen = KV::Test::captureRootWindowWhen(
+            [&](const juce::Image& shot)
+            {
+                const auto all = probes();
+                return std::all_of(all.begin(), all.end(), [&](const Probe& probe) { return drawn(shot, probe); });
+            });
         ASSERT_TRUE(screen.isValid());
         const auto bounds = opener.window->getScreenBounds();
         ASSERT_TRUE(screen.getBounds().contains(bounds));
         KV::Test::writeArtefact(screen.getClippedImage(bounds),
                                 set ? "effects-dialog-filters.png" : "effects-dialog-all-off.png");
-        auto& graph = d.filterGraph();
-        const auto origin = graph.getScreenPosition();
-        const auto grid = d.frequencies();
-        for (double f : {100.0, 1000.0, 10000.0})
-        {
-            const double db = graph.getFilterMagnitudes()[KV::Test::nearestIndex(grid, f)];
-            if (std::abs(db) < 24.0)
-            {
-                EXPECT_TRUE(KV::Test::curveAt(screen, origin.x + graph.curveX(f), origin.y + graph.curveY(db),
-                                              style.colour(31), style))
-                    << f;
-            }
-        }
         if (set)
         {
-            // Where the two curves are apart (the filter curve lies on top).
-            const int i = KV::Test::nearestIndex(grid, 45.0); // off the grid lines
-            const double db = graph.getEllipticMagnitudes()[i];
-            ASSERT_GT(std::abs(db - graph.getFilterMagnitudes()[i]), 3.0);
-            const int x = origin.x + graph.curveX(grid[i]);
-            const int y = origin.y + graph.curveY(db);
-            EXPECT_TRUE(KV::Test::curveAt(screen, x, y, style.colour(32), style))
-                << style.colour(32).toDisplayString(true) << " " << screen.getPixelAt(x, y - 1).toDisplayString(true)
-                << " " << screen.getPixelAt(x, y).toDisplayString(true) << " "
-                << screen.getPixelAt(x, y + 1).toDisplayString(true) << " db " << db;
+            const int i = KV::Test::nearestIndex(grid, 45.0);
+            ASSERT_GT(std::abs(graph.getEllipticMagnitudes()[i] - graph.getFilterMagnitudes()[i]), 3.0);
         }
+        const auto expected = probes();
+        EXPECT_EQ(expected.size(), set ? 4u : 3u);
+        for (const auto& probe : expected)
+        {
+            EXPECT_TRUE(drawn(screen, probe))
+                << probe.hz << " Hz: " << probe.colour.toDisplayString(true) << " "
+                << screen.getPixelAt(probe.at.x, probe.at.y - 1).toDisplayString(true) << " "
+                << screen.getPixelAt(probe.at.x, probe.at.y).toDisplayString(true) << " "
+                << screen.getPixelAt(probe.at.x, probe.at.y + 1).toDisplayString(true);
+        }
+        const auto origin = graph.getScreenPosition();
         // The plot is black away from the lines.
         KV_EXPECT_PIXEL(screen, origin.x + graph.curveX(1500.0), origin.y + graph.curveY(19.5), 0xFF000000);
         ASSERT_TRUE(KV::Test::pressButton(d, "Cancel"));

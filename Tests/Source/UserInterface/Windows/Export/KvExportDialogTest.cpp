@@ -154,7 +154,7 @@ TEST_F(KvExportDialogTest, CloseDialogWithItsIdEndsTheWindowWithTwo)
     {
         KV::Messaging::KvMessageHandler::postMessageAsync(new KvExportDialog::MessageCloseDialog(id));
     }
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_FALSE(result.hasResult());
     ASSERT_NE(m_window, nullptr);
 

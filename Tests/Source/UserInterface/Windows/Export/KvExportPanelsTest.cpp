@@ -276,7 +276,7 @@ TEST_F(KvExportPanelsTest, LatheMasterHonoursItsIncludeIssuesSwitchWhereItIsShow
     ASSERT_NE(last, nullptr);
     set(last->settings().m_export_merge_tracks, false);
     delete m_window.getComponent();
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(KV::Test::deliverPosted());
 }
 
 // Unmerged preview: each track's file is its stretch of the side's preview,

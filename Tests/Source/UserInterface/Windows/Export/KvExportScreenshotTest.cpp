@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
@@ -26,14 +28,21 @@ protected:
         return InterfaceManager().getInterface<KV::UI::Style::KvIStyle>()->getColour(KV::UI::Style::ColourId{id});
     }
 
-    // The window as it is on screen, written as an artefact.
-    juce::Image shot(const juce::String& name, juce::Component& window)
+    // The window on screen once it shows what the check looks for (by
+    // default: its background, so it is painted), written as an artefact.
+    juce::Image shot(const juce::String& name, juce::Component& window,
+                     const std::function<bool(const juce::Image&)>& shows = nullptr)
     {
         // Without a window manager a grown window's new area is not always
         // exposed again; a window manager would ask for it.
         window.repaint();
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(300));
-        const auto screen = KV::Test::captureRootWindow();
+        const auto screen = KV::Test::captureRootWindowWhen(
+            [&](const juce::Image& image)
+            {
+                return shows != nullptr ? shows(image)
+                                        : KV::Test::areaHoldsColour(image, window.getScreenBounds().reduced(4),
+                                                                    styleColour(6), 2);
+            });
         EXPECT_TRUE(screen.isValid());
         const auto bounds = window.getScreenBounds();
         EXPECT_TRUE(screen.getBounds().contains(bounds));
@@ -60,18 +69,36 @@ protected:
         }
     }
 
+    // The pixels of the component's area that are not the background.
+    int drawnPixels(const juce::Image& screen, const juce::Component& text)
+    {
+        const auto area = text.getScreenBounds();
+        int drawn = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                drawn += KV::Test::isNearColour(screen.getPixelAt(x, y), styleColour(6), 24) ? 0 : 1;
+        return drawn;
+    }
+
+    // Whether the background shows at the empty spot and text in the label.
+    std::function<bool(const juce::Image&)> backgroundAndText(juce::Component& empty_spot_owner,
+                                                              juce::Point<int> empty_spot, juce::Component& text)
+    {
+        return [this, &empty_spot_owner, empty_spot, &text](const juce::Image& screen)
+        {
+            const auto spot = empty_spot_owner.localPointToGlobal(empty_spot);
+            return KV::Test::isNearColour(screen.getPixelAt(spot.x, spot.y), styleColour(6)) &&
+                   drawnPixels(screen, text) > 20;
+        };
+    }
+
     // The background shows where nothing is drawn, and text where a label is.
     void expectBackgroundAndText(const juce::Image& screen, juce::Component& empty_spot_owner,
                                  juce::Point<int> empty_spot, juce::Component& text)
     {
         const auto spot = empty_spot_owner.localPointToGlobal(empty_spot);
         KV_EXPECT_PIXEL(screen, spot.x, spot.y, styleColour(6).getARGB());
-        const auto area = text.getScreenBounds();
-        int drawn = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                drawn += KV::Test::isNearColour(screen.getPixelAt(x, y), styleColour(6), 24) ? 0 : 1;
-        EXPECT_GT(drawn, 20) << "nothing drawn in " << area.toString();
+        EXPECT_GT(drawnPixels(screen, text), 20) << "nothing drawn in " << text.getScreenBounds().toString();
     }
 };
 
@@ -85,7 +112,7 @@ TEST_F(KvExportScreenshotTest, ChoicePagesAndCompletionMessage)
     makeSides({{"A", {{"Intro", 100}}}});
     auto& d = openDialog();
 
-    auto screen = shot("export-selection.png", *m_window);
+    auto screen = shot("export-selection.png", *m_window, backgroundAndText(d, {10, 290}, d.latheMasterLabel()));
     expectBackgroundAndText(screen, d, {10, 290}, d.latheMasterLabel());
     EXPECT_TRUE(m_window->getScreenBounds().contains(d.cancelButton().getScreenBounds()));
 
@@ -93,7 +120,8 @@ TEST_F(KvExportScreenshotTest, ChoicePagesAndCompletionMessage)
     ASSERT_NE(lathe, nullptr);
     lathe->settings().m_export_path.set(m_export_root, ChangeOptions::None, ChangeSource::Setter);
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return lathe->audioFormatGroup().getNumControls() == 3; }));
-    screen = shot("export-lathe-master-wav.png", *m_window);
+    screen = shot("export-lathe-master-wav.png", *m_window,
+                  backgroundAndText(*lathe, {10, lathe->getHeight() - 60}, lathe->exportButton()));
     expectInside(*lathe);
     expectBackgroundAndText(screen, *lathe, {10, lathe->getHeight() - 60}, lathe->exportButton());
 
@@ -123,7 +151,12 @@ TEST_F(KvExportScreenshotTest, ChoicePagesAndCompletionMessage)
     juce::AlertWindow* alert = nullptr;
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return (alert = KV::Test::findAlertWindow()) != nullptr; }));
     juce::Component::SafePointer<juce::AlertWindow> alive(alert);
-    screen = shot("export-finished.png", *alert);
+    screen = shot("export-finished.png", *alert,
+                  [&](const juce::Image& image)
+                  {
+                      return KV::Test::areaHoldsColour(image, alert->getScreenBounds().reduced(4),
+                                                       alert->findColour(juce::AlertWindow::backgroundColourId), 2);
+                  });
     EXPECT_EQ(alert->getName(), "Export Finished");
     EXPECT_EQ(KV::Test::alertMessage(*alert),
               "Your files have successfully been exported to:\n" + exportFolders()[0].getFullPathName());

@@ -79,7 +79,7 @@ protected:
         for (int i = juce::ModalComponentManager::getInstance()->getNumModalComponents(); --i >= 0;)
             if (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent(i))
                 modal->exitModalState(0);
-        pumpMessageLoopFor(std::chrono::milliseconds(20));
+        EXPECT_TRUE(deliverPosted());
         KV::UI::KvUserInteraction::setFileChooserFunction({});
         KV::UI::KvIUserInteraction::setUserInteraction(m_previous_user);
     }

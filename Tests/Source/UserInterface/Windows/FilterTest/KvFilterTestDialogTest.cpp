@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -154,19 +156,26 @@ TEST_F(KvFilterTestDialogTest, ScreenshotWithRiaaPostOn)
     ShownTestDialog shown;
     auto& d = *shown.dialog;
     shown.clickHeader(KvEffectId::RIAAPost);
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
-    const auto screen = KV::Test::captureRootWindow();
+    auto& graph = d.filterGraph();
+    const auto curveShownAt = [&](const juce::Image& screen, double hz)
+    {
+        const auto origin = graph.getScreenPosition();
+        const double db = graph.getFilterMagnitudes()[KV::Test::nearestIndex(d.frequencies(), hz)];
+        return KV::Test::curveAt(screen, origin.x + graph.curveX(hz), origin.y + graph.curveY(db), style.colour(31),
+                                 style);
+    };
+    const std::array<double, 3> probes{100.0, 1000.0, 10000.0};
+    // The new curve is painted on a later turn of the loop.
+    const auto screen = KV::Test::captureRootWindowWhen(
+        [&](const juce::Image& shot)
+        { return std::all_of(probes.begin(), probes.end(), [&](double hz) { return curveShownAt(shot, hz); }); });
     ASSERT_TRUE(screen.isValid());
     const auto bounds = shown.window->getScreenBounds();
     ASSERT_TRUE(screen.getBounds().contains(bounds));
     KV::Test::writeArtefact(screen.getClippedImage(bounds), "filter-test-dialog-riaa-post.png");
-    auto& graph = d.filterGraph();
-    const auto origin = graph.getScreenPosition();
-    for (double hz : {100.0, 1000.0, 10000.0})
+    for (double hz : probes)
     {
-        const double db = graph.getFilterMagnitudes()[KV::Test::nearestIndex(d.frequencies(), hz)];
-        EXPECT_TRUE(KV::Test::curveAt(screen, origin.x + graph.curveX(hz), origin.y + graph.curveY(db),
-                                      style.colour(31), style))
+        EXPECT_TRUE(curveShownAt(screen, hz))
             << hz;
     }
 }

@@ -87,7 +87,7 @@ TEST_F(KvAdvancedRecordControlsTest, ShowsTheDiametersInTheDisplayUnits)
         EXPECT_EQ(rotary(panel->group(), row).unitLabel().getText(), "mm");
     }
     const auto title = panel->group().getScreenBounds().removeFromTop(20);
-    juce::Image shot = KV::Test::captureWhenShown(*m_panel_window, [&](const juce::Image& image)
+    juce::Image shot = KV::Test::captureRootWindowWhen([&](const juce::Image& image)
                                                   { return KV::Test::areaHoldsColour(image, title, juce::Colour(0xff79c4e4), 40); });
     KV::Test::writeArtefact(shot, "custom_record_layout_mm.png");
     EXPECT_TRUE(KV::Test::areaHoldsColour(shot, title, juce::Colour(0xff79c4e4), 40));
@@ -105,7 +105,7 @@ TEST_F(KvAdvancedRecordControlsTest, ShowsTheDiametersInTheDisplayUnits)
         EXPECT_EQ(rotary(panel->group(), row).valueLabel().getText(), inches[row]);
         EXPECT_EQ(rotary(panel->group(), row).unitLabel().getText(), "in");
     }
-    shot = KV::Test::captureWhenShown(*m_panel_window, [&](const juce::Image& image)
+    shot = KV::Test::captureRootWindowWhen([&](const juce::Image& image)
                                       { return KV::Test::areaHoldsColour(image, panel->group().getScreenBounds().removeFromTop(20), juce::Colour(0xff79c4e4), 40); });
     KV::Test::writeArtefact(shot, "custom_record_layout_in.png");
     typeInto(panel->group(), lead_in_start, "11.5");
@@ -164,7 +164,7 @@ TEST_F(KvAdvancedRecordControlsTest, DiametersStayInOrderWithAWarningAfterTheReb
 
         typeWithoutPumping(panel->group(), c.row, c.typed);
         ASSERT_TRUE(KV::Test::deliverPendingMessages());
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(KV::Test::deliverPosted());
 
         const auto& r = record();
         EXPECT_NEAR(r.m_lead_in_start_diameter.get().value(), c.lead_in_start, 1e-9);
@@ -210,7 +210,7 @@ TEST_F(KvAdvancedRecordControlsTest, AWindowClosedWithARebuildQueuedIsLeftAlone)
     EXPECT_NEAR(record().m_lead_in_start_diameter.get().value(), 300.0, 1e-9) << "corrected at once";
     delete m_panel_window.getComponent();
     ASSERT_TRUE(KV::Test::deliverPendingMessages());
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_TRUE(m_answers->alerts.empty()) << "no warning for a window that is gone";
     EXPECT_NEAR(record().m_lead_in_start_diameter.get().value(), 300.0, 1e-9) << "the correction is kept";
 }

@@ -77,7 +77,7 @@ protected:
     {
         combo.setSelectedId(id, juce::sendNotificationSync);
         ASSERT_TRUE(KV::Test::deliverPendingMessages());
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(KV::Test::deliverPosted());
     }
 
     KV::Test::KvSettingsMessageRecorder m_messages;
@@ -174,8 +174,7 @@ TEST_F(KvLayoutSettingsDialogTest, GroupsAndButtonsSitWhereTheLayoutPutsThem)
         expectClean(*dialog);
 
         const auto title = dialog->grooveGroup().getScreenBounds().removeFromTop(20);
-        const juce::Image shot = KV::Test::captureWhenShown(
-            *m_window, [&](const juce::Image& image)
+        const juce::Image shot = KV::Test::captureRootWindowWhen([&](const juce::Image& image)
             { return KV::Test::areaHoldsColour(image, title, juce::Colour(0xff79c4e4), 40); });
         ASSERT_TRUE(shot.isValid());
         KV::Test::writeArtefact(shot, juce::String("layout_settings_") + c.name + ".png");
@@ -249,8 +248,7 @@ TEST_F(KvLayoutSettingsDialogTest, ALoadedUnsupportedPairIsShownNeverApplied)
     // The hint in its warning colour, inside the Lathe group.
     const auto hint_area = hint->getScreenBounds();
     EXPECT_TRUE(dialog->latheGroup().getScreenBounds().contains(hint_area));
-    const juce::Image shot = KV::Test::captureWhenShown(
-        *m_window, [&](const juce::Image& image)
+    const juce::Image shot = KV::Test::captureRootWindowWhen([&](const juce::Image& image)
         { return KV::Test::areaHoldsColour(image, hint_area, juce::Colour(0xffe05050), 60); });
     KV::Test::writeArtefact(shot, "layout_settings_unsupported_pair.png");
     EXPECT_TRUE(KV::Test::areaHoldsColour(shot, hint_area, juce::Colour(0xffe05050), 60));
@@ -442,8 +440,7 @@ TEST_F(KvLayoutSettingsDialogTest, PendingEditsSurviveUnitsAndDebugEditsCount)
     auto* first = dynamic_cast<KV::UI::KvSwitchControl*>(panel->group().getControl(0));
     ASSERT_NE(first, nullptr);
     const bool before = dialog->debugSettings().m_debug_bypass_tracing.get();
-    const juce::Image shot = KV::Test::captureWhenShown(
-        *debug.window, [&](const juce::Image& image)
+    const juce::Image shot = KV::Test::captureRootWindowWhen([&](const juce::Image& image)
         { return KV::Test::areaHoldsColour(image, panel->group().getScreenBounds().removeFromTop(20),
                                            juce::Colour(0xff79c4e4), 40); });
     KV::Test::writeArtefact(shot, "layout_settings_debug_settings_window.png");
@@ -538,8 +535,7 @@ TEST_F(KvLayoutSettingsDialogTest, EscapeDiscardsAndReturnApplies)
 
     dialog = open();
     typeInto(dialog->grooveGroup(), 0, "100");
-    const juce::Image edited = KV::Test::captureWhenShown(
-        *m_window, [&](const juce::Image&) { return dialog->closeButton().getButtonText() == "Cancel"; });
+    const juce::Image edited = KV::Test::captureRootWindowWhen([&](const juce::Image&) { return dialog->closeButton().getButtonText() == "Cancel"; });
     KV::Test::writeArtefact(edited, "layout_settings_edited.png");
     ASSERT_TRUE(KV::Test::pressKeysThroughXServer(*m_window, {"Return"}));
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return !m_window->isVisible(); }));

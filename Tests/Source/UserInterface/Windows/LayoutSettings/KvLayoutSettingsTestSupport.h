@@ -124,7 +124,7 @@ protected:
         ASSERT_TRUE(deliverPendingMessages());
         typeWithoutPumping(group, row, text);
         ASSERT_TRUE(deliverPendingMessages());
-        pumpMessageLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(deliverPosted());
     }
     static void typeWithoutPumping(KV::UI::KvControlGroup& group, int row, const juce::String& text)
     {

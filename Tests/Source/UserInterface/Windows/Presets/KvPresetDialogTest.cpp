@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,7 @@ protected:
         auto* found = item(name);
         ASSERT_NE(found, nullptr) << name;
         m_tree->scrollToKeepItemVisible(found);
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         KV::Test::clickMouse(*m_tree, found->getItemPosition(true).getCentre());
         ASSERT_TRUE(settled());
     }
@@ -520,20 +521,28 @@ TEST_F(KvPresetDialogTest, ScreenshotsShowTheLayoutSelectionDescriptionEditorAnd
     EXPECT_EQ(m_tree->getRight(), 250);
     EXPECT_EQ(m_tree->getBottom(), editor().getY() - 20);
 
-    const auto capture = [this](const char* file) {
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
-        const juce::Image shot = KV::Test::captureRootWindow().getClippedImage(m_dialog->getScreenBounds());
+    // The dialog once it shows what the check looks for (it paints later).
+    const auto capture = [this](const char* file, const std::function<bool(const juce::Image&)>& shows) {
+        const auto clipped = [this](const juce::Image& screen)
+        { return screen.getClippedImage(m_dialog->getScreenBounds()); };
+        const juce::Image shot = clipped(
+            KV::Test::captureRootWindowWhen([&](const juce::Image& screen) { return shows(clipped(screen)); }));
         EXPECT_TRUE(KV::Test::writeArtefact(shot, file).existsAsFile());
         return shot;
     };
     clickPreset(m_factory[0]);
-    const juce::Image factory = capture("preset_manager_factory.png");
     const auto row_area = item(m_factory[0])->getItemPosition(true) + m_tree->getPosition();
     const auto other_area = item(m_factory[1])->getItemPosition(true) + m_tree->getPosition();
     // The selected row is lighter than an unselected one at the same x.
     const auto brightness = [](const juce::Image& image, juce::Point<int> at) {
         return image.getPixelAt(at.x, at.y).getPerceivedBrightness();
     };
+    const auto selectionShown = [&](const juce::Image& image)
+    {
+        return brightness(image, {row_area.getX() + 5, row_area.getY() + 3}) >
+               brightness(image, {other_area.getX() + 5, other_area.getY() + 3}) + 0.02f;
+    };
+    const juce::Image factory = capture("preset_manager_factory.png", selectionShown);
     EXPECT_GT(brightness(factory, {row_area.getX() + 5, row_area.getY() + 3}),
               brightness(factory, {other_area.getX() + 5, other_area.getY() + 3}) + 0.02f);
     // The panel outline lies 5 px around the tree.
@@ -541,20 +550,25 @@ TEST_F(KvPresetDialogTest, ScreenshotsShowTheLayoutSelectionDescriptionEditorAnd
                                         factory.getPixelAt(m_tree->getX() - 8, m_tree->getY() + 50), 2));
 
     clickPreset("Beta");
-    const juce::Image user = capture("preset_manager_user.png");
     const auto text_area = editor().getBounds().reduced(7);
+    const juce::Image user = capture("preset_manager_user.png", [&](const juce::Image& image) {
+        return KV::Test::areaHoldsColour(image, text_area, editor().findColour(juce::TextEditor::textColourId), 40);
+    });
     EXPECT_TRUE(KV::Test::areaHoldsColour(user, text_area, editor().findColour(juce::TextEditor::textColourId), 40))
         << "the description is drawn";
 
     // Rename opens the name editor in the selected row (it needs the keyboard focus: private display).
     ASSERT_TRUE(KV::Test::pressButton(*m_dialog, "Rename"));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
-    capture("preset_manager_rename.png");
     auto* row = m_tree->findRowComponent(item("Beta"));
     ASSERT_NE(row, nullptr);
     auto* label = dynamic_cast<juce::Label*>(row->getChildComponent(0));
     ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([label] { return label->getCurrentTextEditor() != nullptr; }));
     ASSERT_NE(label->getCurrentTextEditor(), nullptr);
+    const auto renaming = KV::Test::captureRootWindowWhen(
+        [this](const juce::Image& screen) { return KV::Test::showsComponent(screen, *m_dialog); });
+    EXPECT_TRUE(KV::Test::writeArtefact(renaming.getClippedImage(m_dialog->getScreenBounds()), "preset_manager_rename.png")
+                    .existsAsFile());
     KV::Test::pressKey(*label->getCurrentTextEditor(), juce::KeyPress(juce::KeyPress::escapeKey));
     ASSERT_TRUE(settled());
 

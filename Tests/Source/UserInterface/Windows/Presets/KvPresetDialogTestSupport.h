@@ -237,7 +237,7 @@ protected:
             KV::Test::XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(window->getWindowHandle()));
             return window->hasKeyboardFocus(true);
         }, std::chrono::seconds(2));
-        pumpMessageLoopFor(std::chrono::milliseconds(50));
+        deliverPosted();
         return window;
     }
 

@@ -49,8 +49,12 @@ protected:
     {
         m_tree.reset();
         m_window.reset();
-        // A drag's image window goes on a later turn of the loop.
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+        // A drag's image window fades out (an animation of the desktop's
+        // animator) before it goes; one still there at the end of the program
+        // is deleted after the display connection closed.
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
+            [] { return !juce::Desktop::getInstance().getAnimator().isAnimating(); }));
+        EXPECT_TRUE(KV::Test::deliverPosted());
         KvPresetFixture::TearDown();
     }
 
@@ -74,7 +78,7 @@ protected:
         m_window->setVisible(true);
         m_window->toFront(true);
         KV::Test::pumpMessageLoopUntil([this] { return m_tree->isShowing(); });
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+        ASSERT_TRUE(KV::Test::deliverPosted());
     }
 
     // Builds the tree anew from the service, as the manager does on a change.

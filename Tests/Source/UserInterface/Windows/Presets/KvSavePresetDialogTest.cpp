@@ -63,7 +63,7 @@ protected:
     {
         editor().setText(name, true);
         // The editor announces the change on a later turn of the loop.
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(30));
+        ASSERT_TRUE(KV::Test::deliverPosted());
     }
 
     std::string m_factory;
@@ -267,12 +267,19 @@ TEST_F(KvSavePresetDialogTest, ScreenshotShowsCaptionNameAndButtons)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
     open();
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(150));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return editor().hasKeyboardFocus(false); }));
     EXPECT_EQ(button("Save")->getBounds(), juce::Rectangle<int>(275, 90, 100, 25));
     EXPECT_EQ(button("Cancel")->getBounds(), juce::Rectangle<int>(170, 90, 100, 25));
     EXPECT_EQ(editor().getBounds(), juce::Rectangle<int>(25, 45, 350, 25));
     EXPECT_TRUE(editor().hasKeyboardFocus(false)) << "typing goes to the name";
-    const juce::Image shot = KV::Test::captureRootWindow().getClippedImage(m_dialog->getScreenBounds());
+    const auto clipped = [this](const juce::Image& screen) { return screen.getClippedImage(m_dialog->getScreenBounds()); };
+    const juce::Image shot = clipped(KV::Test::captureRootWindowWhen(
+        [&](const juce::Image& screen)
+        {
+            const auto dialog = clipped(screen);
+            return KV::Test::isNearColour(dialog.getPixelAt(5, 120), juce::Colour(0xFF1C1C1C)) &&
+                   KV::Test::areaHoldsColour(dialog, {25, 25, 100, 15}, juce::Colours::white, 120);
+        }));
     EXPECT_TRUE(KV::Test::writeArtefact(shot, "save_preset_dialog.png").existsAsFile());
     KV_EXPECT_PIXEL(shot, 5, 120, 0xFF1C1C1C);
     EXPECT_TRUE(KV::Test::areaHoldsColour(shot, {25, 25, 100, 15}, juce::Colours::white, 120)) << "the caption";

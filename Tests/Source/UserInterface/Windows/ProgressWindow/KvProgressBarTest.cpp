@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <latch>
 #include <limits>
 #include <memory>
@@ -131,10 +132,15 @@ protected:
         }));
     }
 
-    // The open window on screen, saved as an artefact.
-    juce::Image capture(const juce::String& name)
+    // The open window on screen once it shows what the check looks for (it
+    // paints later), saved as an artefact.
+    juce::Image capture(const juce::String& name, const std::function<bool(const juce::Image&)>& shows,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        const juce::Image shot = KV::Test::captureRootWindow().getClippedImage(m_bar.getAlertWindow()->getScreenBounds());
+        const auto clipped = [this](const juce::Image& screen)
+        { return screen.getClippedImage(m_bar.getAlertWindow()->getScreenBounds()); };
+        const juce::Image shot = clipped(KV::Test::captureRootWindowWhen(
+            [&](const juce::Image& screen) { return shows(clipped(screen)); }, timeout));
         EXPECT_TRUE(KV::Test::writeArtefact(shot, name).existsAsFile());
         return shot;
     }
@@ -385,22 +391,29 @@ TEST_F(KvProgressBarTest, ScreenshotsMidRunWithAndWithoutCancelAndAfterCancel)
         m_bar.setText("Layout: Side A");
         m_bar.setProgress(0.5);
         // The bar moves up to its value at its own pace.
-        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] {
-            const juce::Image shot = KV::Test::captureRootWindow().getClippedImage(m_bar.getAlertWindow()->getScreenBounds());
-            return KV::Test::isNearColour(shot.getPixelAt(25 + 90, 47 + 5), bar_done);
-        }, 30s));
+        const auto halfDone = [&](const juce::Image& shot)
+        { return KV::Test::isNearColour(shot.getPixelAt(25 + 90, 47 + 5), bar_done); };
+        const juce::Rectangle<int> icon{240 + 5, 42 + 5, 10, 10};
+        ASSERT_TRUE(halfDone(capture(c.file, halfDone, 30s)));
         if (c.cancelled)
         {
             KV::Test::clickMouse(cancelButton());
-            KV::Test::pumpMessageLoopFor(100ms);
         }
-        const juce::Image shot = capture(c.file);
+        // Once the window shows the state: text and icon dimmed after a cancel.
+        const juce::Image shot = capture(c.file,
+                                         [&](const juce::Image& image)
+                                         {
+                                             return halfDone(image) &&
+                                                    KV::Test::areaHoldsColour(image, label().getBounds(), text, 8) ==
+                                                        !c.cancelled &&
+                                                    KV::Test::areaHoldsColour(image, icon, icon_disabled, 8) ==
+                                                        c.cancelled;
+                                         });
         KV_EXPECT_PIXEL(shot, 25 + 20, 47 + 5, bar_done.getARGB());
         KV_EXPECT_PIXEL(shot, 25 + 190, 47 + 5, bar_rest.getARGB());
         EXPECT_FALSE(KV::Test::areaHoldsColour(shot, {25 + 120, 47, 80, 10}, bar_done, 8));
         // Disabled text is drawn dimmer.
         EXPECT_EQ(KV::Test::areaHoldsColour(shot, label().getBounds(), text, 8), !c.cancelled);
-        const juce::Rectangle<int> icon{240 + 5, 42 + 5, 10, 10};
         EXPECT_EQ(KV::Test::areaHoldsColour(shot, icon, icon_normal, 8), c.cancel_shown && !c.cancelled);
         EXPECT_EQ(KV::Test::areaHoldsColour(shot, icon, icon_disabled, 8), c.cancelled);
         m_bar.closeProgressWindow();

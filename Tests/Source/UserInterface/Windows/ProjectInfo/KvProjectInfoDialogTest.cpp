@@ -265,7 +265,7 @@ TEST_F(KvProjectInfoDialogTest, ProjectDataWrittenElsewhereAtOpenShowsNoDialog)
                      KV::ErrorHandling::KvError);
         EXPECT_EQ(log.count("ErrorCode::Internal::TryLockError (Code:207)"), 1);
     }
-    KV::Test::pumpMessageLoopFor(100ms);
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(KV::Test::findDialogWindow(title()), nullptr);
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 

@@ -100,7 +100,7 @@ protected:
         m_window->toFront(true);
         // The combo boxes' first choices arrive asynchronously once the dialog runs.
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return restrictToggle()->getToggleState(); }));
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+        ASSERT_TRUE(KV::Test::deliverPosted());
     }
 
     juce::Button* button(const char* text) const { return KV::Test::findButton(*m_dialog, text); }
@@ -216,7 +216,7 @@ TEST_F(KvTestDialogTest, SelectAllSendsEverySetInOrderAndClearAllOnlyWarns)
     EXPECT_EQ(warning->getName(), "Error");
     EXPECT_EQ(KV::Test::alertMessage(*warning), "No test data selected. Select at least one.");
     ASSERT_TRUE(KV::Test::pressButton(*warning, "OK"));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_TRUE(m_recorder.runs.empty());
     ASSERT_NE(KV::Test::findDialogWindow("Test Dialog"), nullptr);
     EXPECT_EQ(shownTicks(*dataList(), 12), std::vector<bool>(12, false));
@@ -307,11 +307,12 @@ TEST_F(KvTestDialogTest, UserSelectRaisesTheCheckAndStartsNothing)
     KV::Test::KvLogCapture log;
     KV::Util::KvTemporaryAssertionModeChanger mode(KV::Util::KvAssertionControl::AssertionMode::AssertionsDisabled);
     KV::Test::clickMouse(*button("Start"));
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(100));
+    // The check's box is the last thing the click brings.
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() != nullptr; }));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_TRUE(log.contains("Not yet implemented"));
     EXPECT_TRUE(m_recorder.runs.empty());
     EXPECT_NE(KV::Test::findDialogWindow("Test Dialog"), nullptr);
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() != nullptr; }));
     ASSERT_TRUE(KV::Test::pressButton(*KV::Test::findAlertWindow(), "OK"));
 }
 
@@ -377,17 +378,18 @@ TEST_F(KvTestDialogTest, ChildrenSitWhereTheLayoutPutsThemAndTheDialogShows)
     EXPECT_FALSE(restrictToggle()->isEnabled());
     EXPECT_EQ(coresCombo()->getNumItems(), juce::SystemStats::getNumCpus());
 
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(200));
-    const juce::Image screen = KV::Test::captureRootWindow();
-    const juce::Image shot = screen.getClippedImage(m_dialog->getScreenBounds());
-    EXPECT_TRUE(KV::Test::writeArtefact(shot, "test-dialog.png").existsAsFile());
     // The default data set's box shows its tick, the first set's does not.
-    const auto tick_centre = [&](int row) {
+    const auto tick_centre = [&](const juce::Image& shot, int row) {
         const auto box = dataList()->getComponentForRowNumber(row);
         const auto centre = m_dialog->getLocalPoint(box, juce::Point<int>(8, box->getHeight() / 2));
         return shot.getPixelAt(centre.x, centre.y);
     };
-    EXPECT_GT(tick_centre(10).getBrightness(), 0.6f);
-    EXPECT_LT(tick_centre(0).getBrightness(), 0.3f);
+    const auto inDialog = [&](const juce::Image& screen) { return screen.getClippedImage(m_dialog->getScreenBounds()); };
+    // Once the list is painted.
+    const juce::Image shot = inDialog(KV::Test::captureRootWindowWhen(
+        [&](const juce::Image& screen) { return tick_centre(inDialog(screen), 10).getBrightness() > 0.6f; }));
+    EXPECT_TRUE(KV::Test::writeArtefact(shot, "test-dialog.png").existsAsFile());
+    EXPECT_GT(tick_centre(shot, 10).getBrightness(), 0.6f);
+    EXPECT_LT(tick_centre(shot, 0).getBrightness(), 0.3f);
 }
 } // namespace

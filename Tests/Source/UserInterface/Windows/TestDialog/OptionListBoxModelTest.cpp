@@ -104,7 +104,7 @@ TEST_F(OptionListBoxModelTest, SelectAllAfterScrollingReachesOnlyLiveRows)
     show(40);
     m_list->scrollToEnsureRowIsOnscreen(39);
     m_list->updateContent();
-    KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(KV::Test::deliverPosted());
     int reached = 0;
     m_model.forEachItem([&](OptionListBoxItem* item) {
         item->setOptionState(true);
