@@ -449,8 +449,8 @@ TEST_F(KvAnalysisSectionTest, AParameterWithoutIssuesSaysTheFilterHidesTheOthers
     EXPECT_GE(static_cast<float>(label.getHeight()), 2.0f * line);
     const auto text_colour = label.findColour(juce::Label::textColourId);
     const auto area = label.getScreenBounds();
-    const auto screen = KV::Test::captureWhenShown(
-        *m_section, [&](const juce::Image& image) { return KV::Test::areaHoldsColour(image, area, text_colour, 20); });
+    const auto screen = KV::Test::captureRootWindowWhen(
+        [&](const juce::Image& image) { return KV::Test::areaHoldsColour(image, area, text_colour, 20); });
     ASSERT_TRUE(screen.isValid());
     EXPECT_TRUE(KV::Test::areaHoldsColour(screen, area, text_colour, 20)) << "the hint is drawn";
     ASSERT_TRUE(KV::Test::writeArtefact(screen.getClippedImage(m_section->getScreenBounds()),

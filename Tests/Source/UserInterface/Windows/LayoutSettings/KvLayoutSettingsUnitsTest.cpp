@@ -94,8 +94,8 @@ TEST_F(KvLayoutSettingsUnitsTest, InchesShownNeverRewriteTheStoredMillimetres)
         EXPECT_EQ(diametersOf(dialog->layoutSettings().m_record_settings), c.stored);
         EXPECT_EQ(rotary(dialog->grooveGroup(), 0).unitLabel().getText(), "mil");
         const auto title = dialog->grooveGroup().getScreenBounds().removeFromTop(20);
-        const juce::Image shot = KV::Test::captureWhenShown(
-            *m_window, [&](const juce::Image& image)
+        const juce::Image shot = KV::Test::captureRootWindowWhen(
+            [&](const juce::Image& image)
             { return KV::Test::areaHoldsColour(image, title, juce::Colour(0xff79c4e4), 40); });
         ASSERT_TRUE(shot.isValid());
         KV::Test::writeArtefact(shot, juce::String("layout_settings_inches_") + c.name + ".png");
