@@ -52,15 +52,16 @@ public:
 
     ~KvProjectDataType() override = default;
 
-    // Flags, then the source's value through this value's assignment path
-    // (checked against this value's current policies, reported as an
-    // assignment), then the policy state, then the item id.
+    // Flags, then the policy state, then the source's value through this
+    // value's assignment path (checked against the policies just taken over,
+    // so a value of the source's wider pool is not refused by this one's old
+    // pool; reported as an assignment), then the item id.
     KvProjectDataType& operator=(const KvProjectDataType& other)
     {
         this->setFlags(other.getFlags());
         const T value = other.m_value;
-        this->set(value, ChangeOptions::SendNotification, ChangeSource::Assignment);
         (Policies<T>::assignPolicyState(static_cast<const Policies<T>&>(other)), ...);
+        this->set(value, ChangeOptions::SendNotification, ChangeSource::Assignment);
         m_item_id = other.m_item_id;
         return *this;
     }
@@ -69,8 +70,8 @@ public:
     {
         this->setFlags(other.getFlags());
         const T value = other.m_value;
-        this->set(value, ChangeOptions::SendNotification, ChangeSource::Assignment);
         (Policies<T>::movePolicyState(static_cast<Policies<T>&&>(other)), ...);
+        this->set(value, ChangeOptions::SendNotification, ChangeSource::Assignment);
         m_item_id = other.m_item_id;
         return *this;
     }
