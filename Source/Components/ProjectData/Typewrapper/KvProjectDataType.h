@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cmath>
+#include <type_traits>
+
+#include "Components/ProjectData/Typewrapper/ApproxEqual.h"
 #include "Components/ProjectData/Typewrapper/Flags.h"
 #include "Components/ProjectData/Typewrapper/ItemFlags.h"
 #include "Components/ProjectData/Typewrapper/ItemId.h"
@@ -83,6 +87,11 @@ public:
     {
         if (m_record_member)
             checkProjectDataWriteAccess(m_item_id);
+        // A value never holds NaN, with a range or without one: refused like
+        // any value its policies refuse. (An issue's weight is infinite where
+        // a width or land is zero, so infinity stays for the items to refuse.)
+        if (isNaN(value))
+            return false;
         if (!Base::set(value, options, source))
             return false;
         if (source == ChangeSource::Setter)
@@ -116,6 +125,16 @@ public:
     void postManualNotification(ChangeOptions options, ChangeSource source) { changed(options, source); }
 
 private:
+    static bool isNaN(const T& value)
+    {
+        if constexpr (std::is_floating_point_v<T>)
+            return std::isnan(value);
+        else if constexpr (Orlisk::Typewrapper::Detail::HasDoubleStorage<T>)
+            return std::isnan(value.template to<double>());
+        else
+            return false;
+    }
+
     ItemId m_item_id;
     bool m_record_member = false;
 };

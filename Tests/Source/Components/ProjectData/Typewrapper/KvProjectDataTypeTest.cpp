@@ -309,6 +309,31 @@ TEST_F(KvProjectDataTypeTest, AssignmentChecksTheValueAgainstTheSourcesPool)
     }
 }
 
+// No store puts NaN into a value, also where no range or pool would refuse
+// it: the setter, the value assignment and the copy assignment.
+TEST_F(KvProjectDataTypeTest, NaNIsRefusedAtEveryStore)
+{
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()})
+    {
+        SCOPED_TRACE(bad);
+        KvRecordingClient client;
+        KvProjectDataType<double> plain(ItemId::AudioGain, 1.5);
+        EXPECT_FALSE(plain.set(bad, ChangeOptions::SendNotification, ChangeSource::Setter));
+        plain = bad;
+        EXPECT_EQ(plain.get(), 1.5);
+
+        KvProjectDataType<Millimeter, Unit> length(ItemId::MinLand, Millimeter(0.5));
+        EXPECT_FALSE(length.set(Millimeter(bad), ChangeOptions::SendNotification, ChangeSource::Assignment));
+        EXPECT_EQ(length.get().to<double>(), 0.5);
+
+        KvProjectDataType<double> source(ItemId::AudioGain, 2.0);
+        source.getValueRefForDocument() = bad;
+        plain = source;
+        EXPECT_EQ(plain.get(), 1.5);
+        EXPECT_EQ(client.count(), 0U);
+    }
+}
+
 TEST_F(KvProjectDataTypeTest, UuidValuesStartWithDifferentRandomIds)
 {
     KvProjectDataType<KV::Util::KvUuid> a(ItemId::EffectId);
