@@ -6,21 +6,12 @@
 
 namespace Orlisk::Lib::ExceptionHandling
 {
-namespace
+// Outside the anonymous namespace on purpose: with every class of the
+// hierarchy local to this file, an optimising compiler knows the derived
+// override is the only one a call can reach (calling a pure function is
+// undefined) and calls it directly, so the process would go on.
+namespace PureVirtualCall
 {
-void accessViolation()
-{
-    volatile int* volatile pointer = nullptr;
-    *pointer = 1;
-}
-
-void divisionByZero()
-{
-    volatile int divisor = 0;
-    volatile int result = 2 / divisor;
-    (void)result;
-}
-
 class PureVirtualBase;
 void callThrough(PureVirtualBase* self);
 
@@ -45,10 +36,26 @@ void callThrough(PureVirtualBase* self)
     PureVirtualBase* volatile target = self;
     target->pureFunction();
 }
+} // namespace PureVirtualCall
+
+namespace
+{
+void accessViolation()
+{
+    volatile int* volatile pointer = nullptr;
+    *pointer = 1;
+}
+
+void divisionByZero()
+{
+    volatile int divisor = 0;
+    volatile int result = 2 / divisor;
+    (void)result;
+}
 
 void pureVirtualFunctionCall()
 {
-    PureVirtualDerived object;
+    PureVirtualCall::PureVirtualDerived object;
     (void)object;
 }
 

@@ -437,7 +437,16 @@ void KvProjectFileHandler::readProjectFile(KV::ThreadPool::KvJobControlObject& j
         KvProjectDataSerializer(pathOf(data_file), DocumentClassVersion).loadSides(sides);
     }
     else
-        raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, pathOf(settings_file));
+    {
+        // Anything else the user opened (a text, a sound file, a copy cut
+        // short) yields no project documents: it is named, not the working
+        // directory it was unpacked into.
+        const juce::File opened = m_project_file != juce::File() ? m_project_file : directory;
+        raise<ErrorCode::File::Corrupt>(KV_SOURCE_LOCATION,
+                                        "This is not a Kelvane project, or it is damaged: it holds no project "
+                                        "documents. Open a project saved by Kelvane.",
+                                        pathOf(opened));
+    }
 
     if (sample_rate != NoDocumentSampleRate)
         KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate);

@@ -11,8 +11,11 @@ namespace
 // above the largest (1.8e308), as the power of ten of the leading digit.
 constexpr long long SmallestKeptExponent = -324;
 constexpr long long LargestKeptExponent = 308;
-// Exponents beyond this are far outside either limit; counting stops there.
-constexpr long long ExponentCap = 1000000;
+// How far beyond the text's length an exponent is counted: a leading digit
+// lies at most one power of ten per character from the point, so an exponent
+// past the length by more than the range of a double decides the range alone,
+// whatever its remaining digits are.
+constexpr long long ExponentMargin = 1000;
 
 bool isDigit(char character)
 {
@@ -45,6 +48,7 @@ struct Number
 // the number before it, so that text stays.
 Number readNumber(std::string_view text, std::size_t start)
 {
+    const long long exponent_cap = static_cast<long long>(text.size()) + ExponentMargin;
     std::size_t position = start;
     if (text[position] == '-')
         ++position;
@@ -88,7 +92,7 @@ Number readNumber(std::string_view text, std::size_t start)
         {
             position = skipDigits(text, digits);
             for (std::size_t index = digits; index < position; ++index)
-                exponent = std::min(exponent * 10 + (text[index] - '0'), ExponentCap);
+                exponent = std::min(exponent * 10 + (text[index] - '0'), exponent_cap);
             if (negative)
                 exponent = -exponent;
             fraction_or_exponent = true;

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include <cereal/archives/json.hpp>
+#include <rapidjson/error/en.h>
 
 #include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Components/Presets/KvProjectSettingsObject.h"
@@ -90,34 +92,6 @@ void saveDocument(const std::string& file_name, const DocumentWriter& body)
     KvSafeFileWriter::writeFile(documentFile(file_name), writeDocument(body));
 }
 
-void parseDocument(const std::string& text, const DocumentReader& body)
-{
-    std::istringstream stream(text);
-    cereal::JSONInputArchive archive(stream);
-    body(archive);
-}
-
-// Reads the document into a fresh record first, with nothing reported, then
-// lets `check` refuse what was read, and only then reads it into the given
-// record: a document that fails leaves that record untouched. Reading the
-// given record applies the values as a load does (names through the checked
-// setters, everything else stored as read).
-template <class TRecord>
-void loadThroughFreshRecord(const std::string& text, TRecord& record,
-                            const std::function<void(cereal::JSONInputArchive&, TRecord&)>& body,
-                            const std::function<void()>& check = {})
-{
-    {
-        const KvProjectDataChangePropagationInhibitor inhibitor(InhibitionType::CurrentThread,
-                                                                KvProjectDataChangePropagationInhibitor::StartAtOnce);
-        TRecord fresh;
-        parseDocument(text, [&](cereal::JSONInputArchive& archive) { body(archive, fresh); });
-    }
-    if (check)
-        check();
-    parseDocument(text, [&](cereal::JSONInputArchive& archive) { body(archive, record); });
-}
-
 // Refuses a document the project cannot hold: Project::ParsingFailed naming
 // the file, the reason as the record's additional text.
 [[noreturn]] void refuseDocument(const juce::File& file, const std::string& reason,
@@ -130,6 +104,77 @@ void loadThroughFreshRecord(const std::string& text, TRecord& record,
     verifier.throwError();
     // The error handler is not running: the load still ends with the record.
     throw ErrorHandling::KvError(std::string(), verifier.getErrorData());
+}
+
+// The line (from 1) of a byte of the text; the number guard keeps every line break.
+std::size_t lineOf(const std::string& text, std::size_t offset)
+{
+    const auto end = text.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text.size()));
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), end, '\n'));
+}
+
+// The archive takes for granted that the text is a JSON object; anything
+// else is refused here, before it reads.
+void checkSyntax(const juce::File& file, const std::string& text)
+{
+    rapidjson::Document document;
+    document.Parse(text.data(), text.size());
+    if (document.HasParseError())
+    {
+        const std::string where = " (line " + std::to_string(lineOf(text, document.GetErrorOffset())) + ")";
+        if (document.GetParseError() == rapidjson::kParseErrorNumberTooBig)
+            refuseDocument(file, "A number is not finite or beyond the range of a double" + where + ".",
+                           KV_SOURCE_LOCATION);
+        refuseDocument(file, std::string("Not valid JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +
+                                 where,
+                       KV_SOURCE_LOCATION);
+    }
+    if (!document.IsObject())
+        refuseDocument(file, "The document is not a JSON object.", KV_SOURCE_LOCATION);
+}
+
+// A document that is valid JSON but not what the record reads (a member
+// missing or of the wrong type, a number beyond its member's type) ends in
+// the archive's exception, which becomes the refusal naming the file.
+void parseDocument(const juce::File& file, const std::string& text, const DocumentReader& body)
+{
+    checkSyntax(file, text);
+    try
+    {
+        std::istringstream stream(text);
+        cereal::JSONInputArchive archive(stream);
+        body(archive);
+    }
+    catch (const cereal::RapidJSONException&)
+    {
+        refuseDocument(file, "A member holds a value of the wrong type, or a number beyond what the member holds.",
+                       KV_SOURCE_LOCATION);
+    }
+    catch (const cereal::Exception& exception)
+    {
+        refuseDocument(file, exception.what(), KV_SOURCE_LOCATION);
+    }
+}
+
+// Reads the document into a fresh record first, with nothing reported, then
+// lets `check` refuse what was read, and only then reads it into the given
+// record: a document that fails leaves that record untouched. Reading the
+// given record applies the values as a load does (names through the checked
+// setters, everything else stored as read).
+template <class TRecord>
+void loadThroughFreshRecord(const juce::File& file, const std::string& text, TRecord& record,
+                            const std::function<void(cereal::JSONInputArchive&, TRecord&)>& body,
+                            const std::function<void()>& check = {})
+{
+    {
+        const KvProjectDataChangePropagationInhibitor inhibitor(InhibitionType::CurrentThread,
+                                                                KvProjectDataChangePropagationInhibitor::StartAtOnce);
+        TRecord fresh;
+        parseDocument(file, text, [&](cereal::JSONInputArchive& archive) { body(archive, fresh); });
+    }
+    if (check)
+        check();
+    parseDocument(file, text, [&](cereal::JSONInputArchive& archive) { body(archive, record); });
 }
 
 // The whole file; a missing file gives no text, which the archive refuses
@@ -217,7 +262,8 @@ void KvProjectDataSerializer::saveApplicationSettings(KvApplicationSettings& set
 
 void KvProjectDataSerializer::loadApplicationSettings(KvApplicationSettings& settings)
 {
-    loadThroughFreshRecord<KvApplicationSettings>(readDocumentText(documentFile(m_file_name)), settings,
+    const juce::File file = documentFile(m_file_name);
+    loadThroughFreshRecord<KvApplicationSettings>(file, readDocumentText(file), settings,
                                                   [](cereal::JSONInputArchive& archive, KvApplicationSettings& target)
                                                   { archive(cereal::make_nvp("application_settings", target)); });
 }
@@ -230,7 +276,8 @@ void KvProjectDataSerializer::saveProjectSettings(KvProjectSettings& settings)
 
 void KvProjectDataSerializer::loadProjectSettings(KvProjectSettings& settings)
 {
-    loadThroughFreshRecord<KvProjectSettings>(readDocumentText(documentFile(m_file_name)), settings,
+    const juce::File file = documentFile(m_file_name);
+    loadThroughFreshRecord<KvProjectSettings>(file, readDocumentText(file), settings,
                                               [](cereal::JSONInputArchive& archive, KvProjectSettings& target)
                                               {
                                                   KvProjectSettingsObject object{&target};
@@ -253,7 +300,7 @@ void KvProjectDataSerializer::loadSides(std::vector<KvSide>& sides)
         // Fresh records concern no listener.
         const KvProjectDataChangePropagationInhibitor inhibitor(InhibitionType::CurrentThread,
                                                                 KvProjectDataChangePropagationInhibitor::StartAtOnce);
-        parseDocument(text,
+        parseDocument(file, text,
                       [&](cereal::JSONInputArchive& archive)
                       {
                           KvJsonList<std::vector<KvSide>> list{&fresh, [&file](std::size_t count)
@@ -282,7 +329,7 @@ double KvProjectDataSerializer::loadMetadata(KvProjectMetadata& metadata)
     const juce::File file = documentFile(m_file_name);
     double sample_rate = NoSampleRate;
     loadThroughFreshRecord<KvProjectMetadata>(
-        readDocumentText(file), metadata,
+        file, readDocumentText(file), metadata,
         [&sample_rate](cereal::JSONInputArchive& archive, KvProjectMetadata& target)
         {
             DocumentDetail::MetadataBody body{&target, &sample_rate};

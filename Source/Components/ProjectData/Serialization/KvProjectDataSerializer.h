@@ -18,10 +18,12 @@ class KvSide;
 // write raises File::Write and leaves the previous file intact. A load first
 // reads the whole document into fresh records; the given record is changed
 // only when that succeeded, so a malformed or refused document leaves it as
-// it was. Malformed documents (non-finite numbers included) end in the
-// archive's exception; documents the project cannot hold, and files no parser
-// is given (larger than a document, with a zero byte, nested too deep), raise
-// Project::ParsingFailed naming the file.
+// it was. Every refused document raises Project::ParsingFailed naming the
+// file, the reason as additional text: text that is no JSON object (a
+// missing or cut-short file, a number not finite or beyond a double), a
+// member missing or of the wrong type, values the project cannot hold, and
+// files no parser is given (larger than a document, with a zero byte,
+// nested too deep). No exception of the archive leaves a load.
 class KvProjectDataSerializer
 {
 public:

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cmath>
+#include <type_traits>
+
+#include "Components/ProjectData/Typewrapper/ApproxEqual.h"
 #include "Components/ProjectData/Typewrapper/Flags.h"
 #include "Components/ProjectData/Typewrapper/ItemFlags.h"
 #include "Components/ProjectData/Typewrapper/ItemId.h"
@@ -52,15 +56,16 @@ public:
 
     ~KvProjectDataType() override = default;
 
-    // Flags, then the source's value through this value's assignment path
-    // (checked against this value's current policies, reported as an
-    // assignment), then the policy state, then the item id.
+    // Flags, then the policy state, then the source's value through this
+    // value's assignment path (checked against the policies just taken over,
+    // so a value of the source's wider pool is not refused by this one's old
+    // pool; reported as an assignment), then the item id.
     KvProjectDataType& operator=(const KvProjectDataType& other)
     {
         this->setFlags(other.getFlags());
         const T value = other.m_value;
-        this->set(value, ChangeOptions::SendNotification, ChangeSource::Assignment);
         (Policies<T>::assignPolicyState(static_cast<const Policies<T>&>(other)), ...);
+        this->set(value, ChangeOptions::SendNotification, ChangeSource::Assignment);
         m_item_id = other.m_item_id;
         return *this;
     }
@@ -69,8 +74,8 @@ public:
     {
         this->setFlags(other.getFlags());
         const T value = other.m_value;
-        this->set(value, ChangeOptions::SendNotification, ChangeSource::Assignment);
         (Policies<T>::movePolicyState(static_cast<Policies<T>&&>(other)), ...);
+        this->set(value, ChangeOptions::SendNotification, ChangeSource::Assignment);
         m_item_id = other.m_item_id;
         return *this;
     }
@@ -82,6 +87,11 @@ public:
     {
         if (m_record_member)
             checkProjectDataWriteAccess(m_item_id);
+        // A value never holds NaN, with a range or without one: refused like
+        // any value its policies refuse. (An issue's weight is infinite where
+        // a width or land is zero, so infinity stays for the items to refuse.)
+        if (isNaN(value))
+            return false;
         if (!Base::set(value, options, source))
             return false;
         if (source == ChangeSource::Setter)
@@ -115,6 +125,16 @@ public:
     void postManualNotification(ChangeOptions options, ChangeSource source) { changed(options, source); }
 
 private:
+    static bool isNaN(const T& value)
+    {
+        if constexpr (std::is_floating_point_v<T>)
+            return std::isnan(value);
+        else if constexpr (Orlisk::Typewrapper::Detail::HasDoubleStorage<T>)
+            return std::isnan(value.template to<double>());
+        else
+            return false;
+    }
+
     ItemId m_item_id;
     bool m_record_member = false;
 };

@@ -1,6 +1,8 @@
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCases_Presets.h"
 #include "Test/AutomatedTest/TestCases/TestPrePostSteps.h"
 
+#include <algorithm>
+
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "InterfaceManagement/InterfaceManager.h"
@@ -283,17 +285,26 @@ void KvAutomatedTestCases_Presets::deleteUserPreset(KvPreset::Ptr preset)
 
 void KvAutomatedTestCases_Presets::checkPresetsModified(KvPresetPtrVector presets)
 {
-    for (const auto& preset : presets)
+    for (std::size_t index = 0; index < presets.size(); ++index)
     {
-        if (!preset->isModified())
+        // The copies in the list keep the flag of the moment they were made;
+        // the handler's list tells whether any preset still equals the
+        // current settings, compared as the handler compares them.
+        const auto current = m_preset_handler->getPresets(PresetType::Both);
+        if (std::any_of(current.begin(), current.end(), [](const auto& preset) { return !preset->isModified(); }))
         {
             // The caller holds the write lock.
             const auto access = KvProjectDataLock::getAccessWithoutLocking(AccessType::Write);
             auto& min_land = access.getProjectSettings().m_layout_settings.m_pitch_control_settings.m_min_land;
             using Millimetre = units::length::millimeter_t;
-            const Millimetre changed((min_land.get().value() * 1000.0 + 1.0) / 1000.0);
-            min_land.set(changed, Orlisk::Typewrapper::ChangeOptions::SendNotification,
-                         Orlisk::Typewrapper::ChangeSource::Setter);
+            const double land = min_land.get().value();
+            Millimetre changed((land * 1000.0 + 1.0) / 1000.0);
+            // At the top of the range a step up is refused and nothing would
+            // change: the land steps down instead, checked as the item checks it.
+            if (!min_land.isValid(changed))
+                changed = Millimetre((land * 1000.0 - 1.0) / 1000.0);
+            KvTestVerify::verify(min_land.set(changed, Orlisk::Typewrapper::ChangeOptions::SendNotification,
+                                              Orlisk::Typewrapper::ChangeSource::Setter));
         }
         for (const auto& other : m_preset_handler->getPresets(PresetType::Both))
             KvTestVerify::verify(other->isModified());

@@ -334,9 +334,9 @@ TEST_F(KvProjectProcessingTest, AFailedOpenLeavesTheOpenProjectAsItWas)
         const char* named; // a text of the error
     };
     const Case cases[] = {
-        {"not a zip", not_a_bundle, KV::Test::FileNotFound, "settings.json"},
+        {"not a zip", not_a_bundle, KV::Test::FileCorrupt, "broken.groove"},
         {"missing file", m_env.home().getChildFile("missing.groove"), KV::Test::FileNotFound, "missing.groove"},
-        {"truncated bundle", truncated, KV::Test::FileNotFound, "settings.json"},
+        {"truncated bundle", truncated, KV::Test::FileCorrupt, "truncated.groove"},
         {"fails in the last track", late, KV::Test::FileCorrupt, "othermaster03"},
     };
     for (const auto& c : cases)

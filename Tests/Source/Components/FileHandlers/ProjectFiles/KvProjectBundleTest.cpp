@@ -27,7 +27,6 @@ using KV::Test::KvZipFixtureEntry;
 
 constexpr std::int64_t GiB4 = std::int64_t{1} << 32;
 constexpr int ParsingFailed = 150;
-constexpr int ArchiveError = 0;
 
 // The text with the number after `key` replaced by `number`.
 std::string withNumber(std::string text, const std::string& key, const std::string& number)
@@ -56,18 +55,6 @@ protected:
         return captureError([&] { m_files.readProjectFile(m_job); });
     }
 
-    // As loadSide; an exception of the JSON archive gives ArchiveError.
-    KV::Test::KvRaisedError loadSideOrArchiveError(const juce::File& bundle)
-    {
-        try
-        {
-            return loadSide(bundle);
-        }
-        catch (const cereal::Exception&)
-        {
-            return {ArchiveError, {}, {}};
-        }
-    }
 
     void writeMembers()
     {
@@ -136,9 +123,6 @@ TEST_F(KvProjectBundleTest, HostileBundlesAreRefusedAndNothingOutsideIsTouched)
         {"fifo entry", KV::Test::writeZipFixture({{"pipe", "", 0010644}}), FileCorrupt, false},
         {"entry shorter than its size", KV::Test::writeZipFixture({{"data.json", "0123456789", 0100644, 5000}}),
          FileCorrupt, false},
-        {"missing member", KV::Test::writeZipFixture({{"settings.json", "{}"}, {"data.json", "{}"}}), FileNotFound, true},
-        {"not a zip", "this is plain text, no archive", FileNotFound, true},
-        {"truncated zip", valid_bytes.substr(0, valid_bytes.size() / 2), FileNotFound, true},
         {"older format without reader", KV::Test::writeZipFixture({{"config.json", "{}"}}), VersionNotSupported, false},
         {"name ending inside a character", KV::Test::writeZipFixture({{"settings.json\xE2\x82", "{}"}}), FileCorrupt,
          false},
@@ -168,7 +152,12 @@ TEST_F(KvProjectBundleTest, HostileBundlesAreRefusedAndNothingOutsideIsTouched)
          KV::Test::writeZipFixture({{"settings.json", withNumber(texts[0], "\"MinLand\": ", "NaN")},
                                     {"metadata.json", texts[1]},
                                     {"data.json", texts[2]}}),
-         ArchiveError, false},
+         ParsingFailed, true},
+        {"data cut short",
+         KV::Test::writeZipFixture({{"settings.json", texts[0]},
+                                    {"metadata.json", texts[1]},
+                                    {"data.json", texts[2].substr(0, texts[2].size() / 2)}}),
+         ParsingFailed, false},
     };
 
     for (const auto& c : cases)
@@ -181,7 +170,7 @@ TEST_F(KvProjectBundleTest, HostileBundlesAreRefusedAndNothingOutsideIsTouched)
         const juce::File bundle = m_scratch.file("hostile.groove");
         KV::Test::writeBytes(bundle, c.bytes);
 
-        const auto raised = loadSideOrArchiveError(bundle);
+        const auto raised = loadSide(bundle);
         EXPECT_EQ(raised.code, c.code);
         if (c.code == ParsingFailed)
         {
@@ -206,6 +195,39 @@ TEST_F(KvProjectBundleTest, HostileBundlesAreRefusedAndNothingOutsideIsTouched)
         EXPECT_EQ(othersInTemporaryFolder(), others_before);
         EXPECT_EQ(outside().getChildFile("victim.txt").loadFileAsString(), "keep");
         EXPECT_FALSE(m_scratch.file("escape.txt").exists());
+    }
+}
+
+// A file that is no project (a text, a sound file, a saved project cut
+// short, a bundle without its documents) is refused naming the file the user
+// opened, never the working directory it was unpacked into.
+TEST_F(KvProjectBundleTest, AFileThatIsNoProjectIsNamedAsOpened)
+{
+    buildProject({{{"00000000000000000000000000000001", 1, 0, 400}}});
+    writeMembers();
+    const juce::File good = saveBundle("good.groove");
+    juce::MemoryBlock good_bytes;
+    ASSERT_TRUE(good.loadFileAsData(good_bytes));
+    const std::string valid_bytes(static_cast<const char*>(good_bytes.getData()), good_bytes.getSize());
+    const auto texts = documentTexts();
+    const std::pair<const char*, std::string> cases[] = {
+        {"plain text", "this is plain text, no archive"},
+        {"sound file", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + std::string(64, '\0')},
+        {"cut short", valid_bytes.substr(0, valid_bytes.size() / 2)},
+        {"without its documents", KV::Test::writeZipFixture({{"settings.json", "{}"}, {"data.json", "{}"}})},
+    };
+    for (const auto& [what, bytes] : cases)
+    {
+        SCOPED_TRACE(what);
+        m_files.resetForNewProject();
+        const juce::File bundle = m_scratch.file("not a project.groove");
+        KV::Test::writeBytes(bundle, bytes);
+        const auto raised = loadSide(bundle);
+        EXPECT_EQ(raised.code, FileCorrupt);
+        EXPECT_EQ(raised.filename, bundle.getFullPathName().toStdString());
+        EXPECT_EQ(raised.additional_text, "This is not a Kelvane project, or it is damaged: it holds no project "
+                                          "documents. Open a project saved by Kelvane.");
+        EXPECT_EQ(documentTexts(), texts);
     }
 }
 
@@ -406,7 +428,7 @@ TEST_F(KvProjectBundleTest, PendingLoadKeepsTheOpenProjectsFilesUntilEverythingH
         int code;
     };
     const Case cases[] = {
-        {"not a zip", "plain text", FileNotFound},
+        {"not a zip", "plain text", FileCorrupt},
         {"link entry", KV::Test::writeZipFixture({{"metadata.json", "/etc/hostname", 0120777}}), FileCorrupt},
     };
     for (const auto& c : cases)

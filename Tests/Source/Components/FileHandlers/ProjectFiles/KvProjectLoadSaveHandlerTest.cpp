@@ -119,9 +119,9 @@ TEST_F(KvProjectLoadSaveHandlerTest, FailedLoadStepsEndTheLoadWithOneReport)
     const Case cases[] = {
         {"bundle missing", "", FileNotFound},
         {"entry leaving the directory", KV::Test::writeZipFixture({{"../x", "x"}}), FileCorrupt},
-        {"member missing", KV::Test::writeZipFixture({{"settings.json", "{}"}}), FileNotFound},
+        {"member missing", KV::Test::writeZipFixture({{"settings.json", "{}"}}), FileCorrupt},
         {"side document broken", KV::Test::writeZipFixture({{"settings.json", "{}"}, {"metadata.json", "{}"}, {"data.json", "{"}}),
-         -1},
+         ParsingFailed},
     };
     int group_ends = 0;
     for (const auto& c : cases)

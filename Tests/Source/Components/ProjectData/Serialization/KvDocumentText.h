@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,6 +17,17 @@ namespace KV::Test
 {
 // The class version every caller of the serializer gives.
 inline constexpr std::int32_t DocumentClassVersion = 200;
+// The code of a refused document.
+inline constexpr int ProjectParsingFailed = 150;
+
+// The line (from 1) where `part` first occurs in the text; 0 when it does not.
+inline std::size_t lineOf(const std::string& text, const std::string& part)
+{
+    const auto position = text.find(part);
+    if (position == std::string::npos)
+        return 0;
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
+}
 
 inline std::string readDocumentText(const std::string& file_path)
 {

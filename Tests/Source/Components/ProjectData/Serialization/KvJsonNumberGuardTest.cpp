@@ -20,6 +20,7 @@ TEST(KvJsonNumberGuardTest, RewritesOnlyNumbersOutsideTheRangeOfADouble)
         std::string expected;
     };
     const std::string hundred_zeros(100, '0');
+    const std::string million_zeros(1000000, '0');
     const Case cases[] = {
         // zero
         {"0e51", "0.0"},
@@ -38,6 +39,12 @@ TEST(KvJsonNumberGuardTest, RewritesOnlyNumbersOutsideTheRangeOfADouble)
         {"1e-324", "1e-324"},
         {"4.9e-324", "4.9e-324"},
         {"12345678901234567890e-343", "12345678901234567890e-343"},
+        // an exponent of more than a million balances as many zeros: 1.0,
+        // 1e-301 and 1e400, never a zero put in their place
+        {"0." + million_zeros + "1e1000001", "0." + million_zeros + "1e1000001"},
+        {"-0." + million_zeros + "1e999700", "-0." + million_zeros + "1e999700"},
+        {"0." + million_zeros + "1e1000401", "1e400"},
+        {"0." + million_zeros + "1e999675", "0.0"},
         // 1e309 and more
         {"1" + hundred_zeros + hundred_zeros + hundred_zeros + "e308", "1e400"},
         {"-1" + hundred_zeros + hundred_zeros + hundred_zeros + ".5e9", "-1e400"},

@@ -22,7 +22,7 @@ using KV::Test::metadata_document;
 using KV::Test::setStored;
 using KV::Test::sides_document;
 
-constexpr int ProjectParsingFailed = 150;
+using KV::Test::ProjectParsingFailed;
 constexpr int FileCorrupt = 51;
 
 class KvProjectDataSerializerProjectTest : public KV::Test::KvProjectDataTestFixture
@@ -179,30 +179,31 @@ struct RefusedCase
 {
     const char* description;
     std::string document;
-    int error_code;           // 0: the archive's exception
-    std::string message = {}; // the exception's exact text, where given
+    int error_code;
+    std::string message = {}; // the parsing error's reason, where given; "@" stands for the line of `at`
+    std::string at = {};
 };
 
-// A refusal is either the archive's exception (error_code 0) or the error
-// record of the code; a refused document is named by its full path.
+// The reasons, written out here.
+const std::string WrongTypeReason = "A member holds a value of the wrong type, or a number beyond what the member holds.";
+const std::string NotFiniteReason = "A number is not finite or beyond the range of a double (line @).";
+
+// A refusal is the error record of the code, never an exception of the
+// archive; a refused document is named by its full path.
 void expectRefused(const KV::Test::KvLoadOutcome& outcome, const RefusedCase& row, const std::string& file)
 {
-    const int error_code = row.error_code;
-    if (error_code == 0)
-    {
-        EXPECT_FALSE(outcome.archive_error.empty());
-        if (!row.message.empty())
-        {
-            EXPECT_EQ(outcome.archive_error, row.message);
-        }
-        EXPECT_EQ(outcome.raised.code, -1);
-        return;
-    }
     EXPECT_TRUE(outcome.archive_error.empty()) << outcome.archive_error;
-    EXPECT_EQ(outcome.raised.code, error_code);
-    if (error_code == ProjectParsingFailed)
+    EXPECT_EQ(outcome.raised.code, row.error_code);
+    if (row.error_code != ProjectParsingFailed)
+        return;
+    EXPECT_EQ(outcome.raised.filename, file);
+    EXPECT_FALSE(outcome.raised.additional_text.empty());
+    std::string message = row.message;
+    if (const auto at = message.find('@'); at != std::string::npos)
+        message.replace(at, 1, std::to_string(KV::Test::lineOf(row.document, row.at)));
+    if (!message.empty())
     {
-        EXPECT_EQ(outcome.raised.filename, file);
+        EXPECT_EQ(outcome.raised.additional_text, message);
     }
 }
 
@@ -230,21 +231,31 @@ TEST_F(KvProjectDataSerializerProjectTest, RefusedSidesDocumentsLeaveTheProjectA
          FileCorrupt},
         {"master file too short", replaced(sides_document, "\"StartSample\": 200", "\"StartSample\": 201"),
          FileCorrupt},
-        {"integer too large", replaced(sides_document, "\"SampleCount\": 100", "\"SampleCount\": 4294967296"), 0,
-         "rapidjson internal assertion failure: data_.f.flags & kIntFlag"},
-        {"missing member", replaced(sides_document, "\"TrackTitle\": \"Intro\",", ""), 0,
+        {"integer too large", replaced(sides_document, "\"SampleCount\": 100", "\"SampleCount\": 4294967296"),
+         ProjectParsingFailed, WrongTypeReason},
+        {"missing member", replaced(sides_document, "\"TrackTitle\": \"Intro\",", ""), ProjectParsingFailed,
          "JSON Parsing failed - provided NVP (TrackTitle) not found"},
         {"first side without class version",
-         replaced(sides_document, "\"cereal_class_version\": 200,\n            \"metadata\"", "\"metadata\""), 0},
-        {"tracks not an array", replaced(sides_document, "\"tracks\": [", "\"tracks\": {\"x\": ["), 0},
+         replaced(sides_document, "\"cereal_class_version\": 200,\n            \"metadata\"", "\"metadata\""),
+         ProjectParsingFailed},
+        {"tracks not an array", replaced(sides_document, "\"tracks\": [", "\"tracks\": {\"x\": ["),
+         ProjectParsingFailed},
         {"unknown effect type", replaced(sides_document, "KV::Data::KvAudioEffectGain", "KV::Data::KvAudioEffectNone"),
-         0},
+         ProjectParsingFailed},
         {"effect that cannot be made",
-         replaced(sides_document, "\"polymorphic_id\": 1,", "\"polymorphic_id\": 1073741825,"), 0},
-        {"unknown effect object", replaced(sides_document, "\"id\": 7", "\"id\": 99"), 0},
+         replaced(sides_document, "\"polymorphic_id\": 1,", "\"polymorphic_id\": 1073741825,"),
+         ProjectParsingFailed},
+        {"unknown effect object", replaced(sides_document, "\"id\": 7", "\"id\": 99"), ProjectParsingFailed},
         {"nested a million levels deep", "{\"sides\":" + std::string(1000000, '['), ProjectParsingFailed},
-        {"not a number", replaced(sides_document, "\"AudioGain\": -1.5", "\"AudioGain\": NaN"), 0},
-        {"infinity", replaced(sides_document, "\"UsedCapacity\": 12.5", "\"UsedCapacity\": -Infinity"), 0},
+        {"not a number", replaced(sides_document, "\"AudioGain\": -1.5", "\"AudioGain\": NaN"), ProjectParsingFailed,
+         NotFiniteReason, "\"AudioGain\": NaN"},
+        {"infinity", replaced(sides_document, "\"UsedCapacity\": 12.5", "\"UsedCapacity\": -Infinity"),
+         ProjectParsingFailed, NotFiniteReason, "\"UsedCapacity\": -Infinity"},
+        {"beyond a double", replaced(sides_document, "\"AudioGain\": -1.5", "\"AudioGain\": 1e400"),
+         ProjectParsingFailed, NotFiniteReason, "\"AudioGain\": 1e400"},
+        {"a million digits", replaced(sides_document, "\"AudioGain\": -1.5", "\"AudioGain\": 1" + std::string(1000000, '0')),
+         ProjectParsingFailed, NotFiniteReason, "\"AudioGain\": 1000"},
+        {"cut short", sides_document.substr(0, sides_document.size() / 2), ProjectParsingFailed},
         {"zero byte", replaced(sides_document, "\"Intro\"", std::string("\"In\0tro\"", 8)), ProjectParsingFailed},
     };
 
@@ -313,15 +324,18 @@ TEST_F(KvProjectDataSerializerProjectTest, RefusedMetadataDocumentsLeaveMetadata
 {
     const std::vector<RefusedCase> cases = {
         {"unsupported sample rate", replaced(metadata_document, "48000.0", "12345.0"), ProjectParsingFailed},
-        {"not a number as rate", replaced(metadata_document, "48000.0", "\"fast\""), 0,
-         "rapidjson internal assertion failure: IsNumber()"},
-        {"missing member", replaced(metadata_document, "\"ProjectArtist\": \"The Grooves\",", ""), 0,
+        {"not a number as rate", replaced(metadata_document, "48000.0", "\"fast\""), ProjectParsingFailed,
+         WrongTypeReason},
+        {"missing member", replaced(metadata_document, "\"ProjectArtist\": \"The Grooves\",", ""), ProjectParsingFailed,
          "JSON Parsing failed - provided NVP (ProjectArtist) not found"},
-        {"missing class version", replaced(metadata_document, "\"cereal_class_version\": 200,", ""), 0},
+        {"missing class version", replaced(metadata_document, "\"cereal_class_version\": 200,", ""),
+         ProjectParsingFailed},
         {"nested a million levels deep", "{\"metadata\":" + std::string(1000000, '['), ProjectParsingFailed},
         {"zero byte after the document", metadata_document + std::string(1, '\0') + "{", ProjectParsingFailed},
         {"larger than a document", metadata_document + std::string(16 << 20, ' '), ProjectParsingFailed},
-        {"infinite rate", replaced(metadata_document, "48000.0", "Infinity"), 0},
+        {"infinite rate", replaced(metadata_document, "48000.0", "Infinity"), ProjectParsingFailed, NotFiniteReason,
+         "Infinity"},
+        {"not a JSON object", "[1, 2]", ProjectParsingFailed, "The document is not a JSON object."},
     };
     ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(44100.0));
     for (const auto& row : cases)

@@ -23,6 +23,7 @@ using KV::Data::KvProjectDataSerializer;
 using KV::Data::KvProjectSettings;
 using KV::Test::application_settings_document;
 using KV::Test::DocumentClassVersion;
+using KV::Test::ProjectParsingFailed;
 
 
 // One of the two settings documents, driven through the serializer.
@@ -149,12 +150,18 @@ struct MalformedCase
     const char* description;
     std::string from;
     std::string to;
-    // Empty: the document loads, and the record then saves as the golden
-    // text with `after_from` replaced by `after_to`.
+    // The reason of the parsing error naming the file. Empty: the document
+    // loads, and the record then saves as the golden text with `after_from`
+    // replaced by `after_to`.
     std::string error;
     std::string after_from = {};
     std::string after_to = {};
 };
+
+// The refusals' reasons, written out here; "@" stands for the line of the
+// replaced text.
+const std::string WrongType = "A member holds a value of the wrong type, or a number beyond what the member holds.";
+const std::string NotFinite = "A number is not finite or beyond the range of a double (line @).";
 
 const std::vector<MalformedCase> malformed_cases = {
     {"app_settings.json", "missing member", "            \"StudioInfo\": \"Studio \\\"North\\\" \xc3\x98rsted\",\n", "",
@@ -163,15 +170,15 @@ const std::vector<MalformedCase> malformed_cases = {
      "\"cereal_class_version\": 200,\n            \"DisplayUnits\"", "\"DisplayUnits\"",
      "JSON Parsing failed - provided NVP (cereal_class_version) not found"},
     {"app_settings.json", "text for an integer", "\"WindowSizeWidth\": 1280", "\"WindowSizeWidth\": \"1280\"",
-     "rapidjson internal assertion failure: data_.f.flags & kIntFlag"},
+     WrongType},
     {"app_settings.json", "real for an integer", "\"WindowSizeWidth\": 1280", "\"WindowSizeWidth\": 1280.0",
-     "rapidjson internal assertion failure: data_.f.flags & kIntFlag"},
+     WrongType},
     {"app_settings.json", "number for a flag", "\"ScopeViewShowDetails\": true", "\"ScopeViewShowDetails\": 1",
-     "rapidjson internal assertion failure: IsBool()"},
+     WrongType},
     {"app_settings.json", "number for a name", "\"DisplayUnits\": \"Imperial\"", "\"DisplayUnits\": 1",
-     "rapidjson internal assertion failure: IsString()"},
+     WrongType},
     {"app_settings.json", "failure after the list was read", "\"recent_projects\": [", "\"recent_projects\": [ 7,",
-     "rapidjson internal assertion failure: IsString()"},
+     WrongType},
     {"app_settings.json", "root member missing", "\"application_settings\"", "\"settings\"",
      "JSON Parsing failed - provided NVP (application_settings) not found"},
     {"app_settings.json", "unknown name", "\"DisplayUnits\": \"Imperial\"", "\"DisplayUnits\": \"imperial\"", "",
@@ -184,18 +191,18 @@ const std::vector<MalformedCase> malformed_cases = {
     {"settings.json", "missing member", ",\n                \"PeakVelocity\": 0.35", "",
      "JSON Parsing failed - provided NVP (PeakVelocity) not found"},
     {"settings.json", "number for a flag", "\"AutomationEnabled\": false", "\"AutomationEnabled\": 1",
-     "rapidjson internal assertion failure: IsBool()"},
+     WrongType},
     {"settings.json", "text for a number", "\"MinLand\": 0.005", "\"MinLand\": \"0.005\"",
-     "rapidjson internal assertion failure: IsNumber()"},
+     WrongType},
     {"settings.json", "object without class version", "\"cereal_class_version\": 200,\n            \"PreviewStylus\"",
      "\"PreviewStylus\"", "JSON Parsing failed - provided NVP (cereal_class_version) not found"},
     {"settings.json", "integer for a number", "\"LeadInStartDiameter\": 174.5", "\"LeadInStartDiameter\": 174", "",
      "\"LeadInStartDiameter\": 174.5", "\"LeadInStartDiameter\": 174.0"},
     {"settings.json", "extra members", "\"LatheModel\"", "\"MinimumWidth\": 9.0, \"LatheModel\"", ""},
     {"settings.json", "not a number", "\"MinLand\": 0.005", "\"MinLand\": NaN",
-     "rapidjson internal assertion failure: IsObject()"},
+     NotFinite},
     {"settings.json", "infinity", "\"PeakVelocity\": 0.35", "\"PeakVelocity\": -Infinity",
-     "rapidjson internal assertion failure: IsObject()"},
+     NotFinite},
     {"app_settings.json", "number of no enumerator", "\"DisplayUnitsExportLatheMaster\": 1",
      "\"DisplayUnitsExportLatheMaster\": 7", "JSON member DisplayUnitsExportLatheMaster: 7 is no value of KvDisplayUnits"},
     {"app_settings.json", "negative number of no enumerator", "\"DisplayUnitsExportLatheMaster\": 1",
@@ -213,23 +220,21 @@ TEST_F(KvProjectDataSerializerSettingsTest, MalformedDocumentsAreRefusedWithNoth
         SCOPED_TRACE(std::string(row.document) + ": " + row.description);
         const auto document = std::string(row.document) == "settings.json" ? projectDocument() : applicationDocument();
         const std::string file = path(row.document);
-        writeText(file, replaced(document.golden, row.from, row.to));
+        const std::string text = replaced(document.golden, row.from, row.to);
+        writeText(file, text);
         const std::string before = document.recordText();
         KV::Test::KvRecordingClient client;
 
-        std::string error;
-        try
-        {
-            document.load(file);
-        }
-        catch (const cereal::Exception& exception)
-        {
-            error = exception.what();
-        }
-
-        EXPECT_EQ(error, row.error);
+        const auto outcome = KV::Test::runLoad([&] { document.load(file); });
+        EXPECT_EQ(outcome.archive_error, "") << "no exception of the archive leaves the load";
+        std::string error = row.error;
+        if (const auto at = error.find('@'); at != std::string::npos)
+            error.replace(at, 1, std::to_string(KV::Test::lineOf(text, row.to)));
+        EXPECT_EQ(outcome.raised.code, error.empty() ? -1 : ProjectParsingFailed);
+        EXPECT_EQ(outcome.raised.additional_text, error);
         if (!row.error.empty())
         {
+            EXPECT_EQ(outcome.raised.filename, file);
             EXPECT_EQ(document.recordText(), before);
             EXPECT_EQ(client.count(), 0u);
         }
@@ -249,12 +254,17 @@ TEST_F(KvProjectDataSerializerSettingsTest, FilesThatAreNoJsonObjectAreRefused)
             const std::string file = path(document.name);
             writeText(file, text);
             const std::string before = document.recordText();
-            EXPECT_THROW(document.load(file), cereal::Exception);
+            const auto outcome = KV::Test::runLoad([&] { document.load(file); });
+            EXPECT_EQ(outcome.raised.code, ProjectParsingFailed) << outcome.archive_error;
+            EXPECT_EQ(outcome.raised.filename, file);
+            EXPECT_FALSE(outcome.raised.additional_text.empty());
             EXPECT_EQ(document.recordText(), before);
         }
 
     const std::string before = applicationDocument().recordText();
-    EXPECT_THROW(applicationDocument().load(path("missing.json")), cereal::Exception);
+    const auto outcome = KV::Test::runLoad([&] { applicationDocument().load(path("missing.json")); });
+    EXPECT_EQ(outcome.raised.code, ProjectParsingFailed) << outcome.archive_error;
+    EXPECT_EQ(outcome.raised.filename, path("missing.json"));
     EXPECT_EQ(applicationDocument().recordText(), before);
 }
 
@@ -262,7 +272,6 @@ TEST_F(KvProjectDataSerializerSettingsTest, FilesThatAreNoJsonObjectAreRefused)
 // descend one call per level), a zero byte, more than a document can be.
 TEST_F(KvProjectDataSerializerSettingsTest, HostileTextsAreRefusedBeforeParsing)
 {
-    constexpr int ProjectParsingFailed = 150;
     for (const auto& document : documents())
     {
         const std::string root = std::string(document.name) == "settings.json" ? "project_settings" : "application_settings";

@@ -256,26 +256,82 @@ TEST_F(KvProjectDataTypeTest, CopiesReportNothingAndAssignmentsFollowTheirOrder)
     EXPECT_EQ(copy.getItemId(), ItemId::MinLand);
     EXPECT_DOUBLE_EQ(copy.get().to<double>(), 150);
 
-    // 150 lies outside the target's old range: refused, not reported, yet the
-    // target ends with the source's range, default, value and item id.
+    // 150 lies outside the target's old range but inside the source's, which
+    // the target takes over first: stored and reported once; the target ends
+    // with the source's range, default, value and item id.
     target = source;
-    EXPECT_EQ(client.count(), 0U);
+    EXPECT_EQ(client.count(), 1U);
     EXPECT_DOUBLE_EQ(target.get().to<double>(), 150);
     EXPECT_DOUBLE_EQ(target.getDefault().to<double>(), 150);
     EXPECT_DOUBLE_EQ(target.getMinimum().to<double>(), 100);
     EXPECT_EQ(target.getItemId(), ItemId::MinLand);
 
-    // Accepted by the old policy state: reported with the target's old id.
+    // Reported with the target's old id: the id follows the value.
     IntPoolValue pool_source(ItemId::ScopeViewRulerZoomFactor);
     pool_source.setValuePool({12, 24}, 24);
     IntPoolValue pool_target(ItemId::WindowSizeWidth);
     pool_target = std::move(pool_source);
-    ASSERT_EQ(client.count(), 1U);
-    auto item = KvNotificationData::castTo<KvNotificationData_Item>(client.received()[0]);
+    ASSERT_EQ(client.count(), 2U);
+    auto item = KvNotificationData::castTo<KvNotificationData_Item>(client.received()[1]);
     EXPECT_EQ(item->getItemId(), ItemId::WindowSizeWidth);
     EXPECT_EQ(pool_target.get(), 24);
     EXPECT_EQ(pool_target.getValuePool(), (std::vector<int>{12, 24}));
     EXPECT_TRUE(pool_source.getValuePool().empty()) << "a move leaves the source's pool empty";
+}
+
+// A value of the source's pool that the target's old pool lacks is taken
+// over with the pool, by copy and by move, not left behind until a second
+// assignment.
+TEST_F(KvProjectDataTypeTest, AssignmentChecksTheValueAgainstTheSourcesPool)
+{
+    for (const bool move : {false, true})
+    {
+        SCOPED_TRACE(move ? "move" : "copy");
+        IntPoolValue source(ItemId::ScopeViewRulerZoomFactor);
+        source.setValuePool({12, 24, 36}, 12);
+        ASSERT_TRUE(source.set(36, ChangeOptions::None, ChangeSource::Assignment));
+        IntPoolValue target(ItemId::ScopeViewRulerZoomFactor);
+        target.setValuePool({12, 24}, 12);
+
+        KvRecordingClient client;
+        if (move)
+            target = std::move(source);
+        else
+            target = source;
+        EXPECT_EQ(target.get(), 36);
+        EXPECT_EQ(target.getValuePool(), (std::vector<int>{12, 24, 36}));
+        EXPECT_EQ(client.count(), 1U);
+
+        IntPoolValue narrow(ItemId::ScopeViewRulerZoomFactor);
+        narrow.setValuePool({12}, 12);
+        target = narrow;
+        EXPECT_EQ(target.get(), 12) << "a narrower source takes its own value along";
+    }
+}
+
+// No store puts NaN into a value, also where no range or pool would refuse
+// it: the setter, the value assignment and the copy assignment.
+TEST_F(KvProjectDataTypeTest, NaNIsRefusedAtEveryStore)
+{
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()})
+    {
+        SCOPED_TRACE(bad);
+        KvRecordingClient client;
+        KvProjectDataType<double> plain(ItemId::AudioGain, 1.5);
+        EXPECT_FALSE(plain.set(bad, ChangeOptions::SendNotification, ChangeSource::Setter));
+        plain = bad;
+        EXPECT_EQ(plain.get(), 1.5);
+
+        KvProjectDataType<Millimeter, Unit> length(ItemId::MinLand, Millimeter(0.5));
+        EXPECT_FALSE(length.set(Millimeter(bad), ChangeOptions::SendNotification, ChangeSource::Assignment));
+        EXPECT_EQ(length.get().to<double>(), 0.5);
+
+        KvProjectDataType<double> source(ItemId::AudioGain, 2.0);
+        source.getValueRefForDocument() = bad;
+        plain = source;
+        EXPECT_EQ(plain.get(), 1.5);
+        EXPECT_EQ(client.count(), 0U);
+    }
 }
 
 TEST_F(KvProjectDataTypeTest, UuidValuesStartWithDifferentRandomIds)

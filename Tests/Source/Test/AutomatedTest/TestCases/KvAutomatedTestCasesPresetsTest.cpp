@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -479,6 +480,50 @@ TEST_F(KvAutomatedTestCasesPresetsTest, ARunAgainstTheRealHandlerPassesAndLeaves
     m_cases.reset();
     InterfaceManager().removeInterface<KV::Preset::KvIPresetHandler>();
     m_published_handler = false;
+}
+
+// The bulk test's settings change marks every preset modified wherever the
+// project's minimum land lies in its range, the top of it (0.12 mm) included,
+// where a step up is refused.
+TEST_F(KvAutomatedTestCasesPresetsTest, TheBulkTestChangesTheLandAtEitherEndOfItsRange)
+{
+    using KV::ProjectHandling::KvProjectDataLock;
+    using KV::ProjectHandling::LockFlags;
+    for (const double land : {0.0, 0.01, 0.12})
+    {
+        SCOPED_TRACE(land);
+        KV::Preset::KvPresetHandler handler;
+        handler.setRunLevel(Interfaceable::RunLevel::Initializing);
+        auto& under_test = cases(handler);
+        // A new project as a default preset with this land makes it.
+        bool land_set = false;
+        under_test.m_new_project = [&] {
+            KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+            handler.applyDefaultPreset();
+            land_set = lock.getAccess().getProjectSettings().m_layout_settings.m_pitch_control_settings.m_min_land.set(
+                units::length::millimeter_t(land), Orlisk::Typewrapper::ChangeOptions::SendNotification,
+                Orlisk::Typewrapper::ChangeSource::Setter);
+        };
+        int code = -1;
+        double land_after = -1.0;
+        {
+            // The blocking project-data lock is not for the message thread.
+            KV::Test::KvBoundedThread run([&] {
+                code = KV::Test::raisedErrorCode([&] { under_test.bulkTest(1); });
+                const KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
+                land_after = lock.getAccess()
+                                 .getProjectSettingsConst()
+                                 .m_layout_settings.m_pitch_control_settings.m_min_land.get()
+                                 .value();
+            });
+        }
+        ASSERT_TRUE(land_set);
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(handler.getPresets(PresetType::User).empty());
+        m_cases.reset();
+        InterfaceManager().removeInterface<KV::Preset::KvIPresetHandler>();
+        m_published_handler = false;
+    }
 }
 } // namespace
 

@@ -421,8 +421,6 @@ TEST_F(KvLayoutSettingsDialogTest, PendingEditsSurviveUnitsAndDebugEditsCount)
     KV::Test::clickMouse(dialog->closeButton());
     setDisplayMetric(true);
 
-    // The copy takes a value before its pool: the wider pool arrives first.
-    changeProject([](auto& project) { allowVantrel(project.m_layout_settings.m_lathe_settings); });
     changeProject([](auto& project) { setPair(project, KvLatheModel::Vantrel, KvPitchComputer::Vantrel); });
     dialog = open();
     ASSERT_NE(dialog, nullptr);
