@@ -178,17 +178,16 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
     auto cutDepth = [&](int t)
     { return static_cast<double>(depth[t]) + 0.5 * static_cast<double>(left[t] - right[t]); };
 
-    // The plan for a sample is made half a revolution ahead of it. The last
-    // half revolution of the range has nothing ahead to look at: there the
-    // plan made for it runs on, and when it runs out the offset is held
-    // while a later sample of the range still needs it (every plan assumed
-    // it held), instead of returning to 0 under the floor.
+    // The plan for a sample is made half a revolution ahead of it: the
+    // offset rises by `slope` for `counter` samples, holds for one and then
+    // returns to 0 over half a revolution. A plan with counter c < H has
+    // already begun that return when the sample H ahead is cut: what it
+    // gives there is its end value times c / H. A new deficit is weighed
+    // against that, and the plan is raised by no less than its own slope,
+    // so every sample it covered before stays covered. The last half
+    // revolution of the range has nothing ahead to look at: the plans made
+    // for it run on there.
     const int end = start + count;
-    const int tail = end - half;
-    int last_needed = tail;
-    for (int t = std::max(tail, 0); t < std::min(end, size); ++t)
-        if (floor - cutDepth(t) > 0.0001)
-            last_needed = t;
     double offset = 0.0;
     double slope = 0.0;
     int counter = 0;
@@ -202,17 +201,13 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
             continue;
         if (t < end && t < size)
         {
-            const double predicted = cutDepth(t) + offset + counter * slope;
-            if (floor - predicted > 0.0001)
+            const double planned = (offset + counter * slope) * counter / half;
+            const double needed = floor - cutDepth(t);
+            if (needed - planned > 0.0001)
             {
-                slope += (floor - predicted) / half;
+                slope = std::max(slope, (needed - offset) / half);
                 counter = half;
             }
-        }
-        if (counter <= 0 && s >= tail && s < last_needed)
-        {
-            slope = 0.0;
-            counter = last_needed - s;
         }
         if (counter <= 0)
         {
