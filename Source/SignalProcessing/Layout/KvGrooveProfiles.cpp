@@ -179,18 +179,21 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
     { return static_cast<double>(depth[t]) + 0.5 * static_cast<double>(left[t] - right[t]); };
 
     // The plan for a sample is made half a revolution ahead of it: the
-    // offset rises by `slope` for `counter` samples, holds for one and then
-    // returns to 0 over half a revolution. A plan with counter c < H has
-    // already begun that return when the sample H ahead is cut: what it
-    // gives there is its end value times c / H. A new deficit is weighed
-    // against that, and the plan is raised by no less than its own slope,
-    // so every sample it covered before stays covered. The last half
-    // revolution of the range has nothing ahead to look at: the plans made
-    // for it run on there.
+    // offset rises by `slope` for `counter` samples, stays for `hold`
+    // samples and one more, then returns to 0 over half a revolution. So
+    // the sample H ahead gets the plan's end value, or, once the return has
+    // begun by then, that value times (counter + hold) / H: a new deficit
+    // is weighed against that. The plan is then raised without lowering it
+    // anywhere before that sample: by a rise that makes up the deficit
+    // within half a revolution, or, when the current rise is steeper, by
+    // running that rise on to what is needed and staying there up to that
+    // sample. The last half revolution of the range has nothing ahead to
+    // look at: the plans made for it run on there.
     const int end = start + count;
     double offset = 0.0;
     double slope = 0.0;
     int counter = 0;
+    int hold = 0;
     for (int i = 0; i < count; ++i)
     {
         const int s = start + i;
@@ -201,23 +204,42 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
             continue;
         if (t < end && t < size)
         {
-            const double planned = (offset + counter * slope) * counter / half;
+            const double reached =
+                (offset + counter * slope) * std::min(1.0, static_cast<double>(counter + hold) / half);
             const double needed = floor - cutDepth(t);
-            if (needed - planned > 0.0001)
+            if (needed - reached > 0.0001)
             {
-                slope = std::max(slope, (needed - offset) / half);
-                counter = half;
+                const double rising = std::max(slope, 0.0);
+                const double gap = needed - offset;
+                if (gap >= rising * half)
+                {
+                    slope = gap / half;
+                    counter = half;
+                    hold = 0;
+                }
+                else
+                {
+                    // gap < rising * H: the rise gets there within H.
+                    const int reach = rising > 0.0 ? static_cast<int>(std::clamp(std::ceil(gap / rising), 0.0,
+                                                                                  static_cast<double>(half)))
+                                                   : 0;
+                    counter = std::max(slope > 0.0 ? counter : 0, reach);
+                    slope = rising;
+                    hold = half - counter;
+                }
             }
         }
-        if (counter <= 0)
-        {
-            slope = -offset / half;
-            counter = half;
-        }
-        else
+        if (counter > 0)
         {
             offset += slope;
             --counter;
+        }
+        else if (hold > 0)
+            --hold;
+        else
+        {
+            slope = -offset / half;
+            counter = half;
         }
         depth[s] = static_cast<float>(static_cast<double>(depth[s]) + offset);
 

@@ -626,8 +626,9 @@ juce::AudioBuffer<float> musicLike(int length, double sample_rate, double amplit
 // out here from the stored channels, stays at the floor (basic width / 2 -
 // min depth reduction / 2) from the first programme sample up to the
 // lead-out, short of it by no more than the 0.0001 mm the limiter ignores
-// (and a float's rounding at these depths). Each programme would be cut far
-// below the floor without the limiter, in its last half revolution too.
+// (and a float's rounding at these depths), and never deeper than the
+// largest shortfall needs. Each programme would be cut far below the floor
+// without the limiter, in its last half revolution too.
 TEST_F(KvGrooveLayoutStepsTest, DepthFloorHoldsOverTheWholeProgrammeUpToTheLeadOut)
 {
     using KV::Test::assign;
@@ -667,6 +668,13 @@ TEST_F(KvGrooveLayoutStepsTest, DepthFloorHoldsOverTheWholeProgrammeUpToTheLeadO
         const auto shallowest = KV::Test::shallowestCut(depth, left, right, first, end);
         EXPECT_GE(shallowest.depth, floor - 0.0001 - 1e-8)
             << "at programme sample " << shallowest.at - first << " of " << length;
+        // Never deeper than the largest shortfall needs (give or take one
+        // step of the steepest rise, shortfall / H): a deeper cut costs room.
+        const double largest_shortfall = floor - unlimited(first, end);
+        double largest_offset = 0.0;
+        for (int i = first; i < end; ++i)
+            largest_offset = std::max(largest_offset, static_cast<double>(depth[i]) - R::basic_width * 0.5);
+        EXPECT_LE(largest_offset, largest_shortfall * (1.0 + 1.0 / half) + 1e-8);
     }
 }
 } // namespace

@@ -103,38 +103,58 @@ TEST(KvGrooveProfilesTest, RampedWritersGiveTheHandWorkedProfiles)
 // ---------------------------------------------------------------------------
 // Depth limiter. The reference follows the written steps sample by sample;
 // the depth of the cut is half the width at the surface: D + (L - R) / 2.
-// A plan rises for c samples, holds for one and returns to 0 over H, so the
-// sample H ahead gets its end value times c / H. Over the last half
-// revolution of the range nothing lies ahead: the plans made before run on.
+// A plan rises for c samples, stays for h and one more, and returns to 0
+// over H, so the sample H ahead gets its end value times min(1, (c + h) / H).
+// Over the last half revolution of the range nothing lies ahead: the plans
+// made before run on.
 
 void referenceLimitDepth(std::vector<float>& depth, const std::vector<float>& left, const std::vector<float>& right,
                          int start, int count, double floor, int half)
 {
     auto cut = [&](int t) { return depth[std::size_t(t)] + 0.5 * static_cast<double>(left[std::size_t(t)] - right[std::size_t(t)]); };
     double o = 0.0, k = 0.0;
-    int c = 0;
+    int c = 0, h = 0;
     for (int i = 0; i < count; ++i)
     {
         const auto s = static_cast<std::size_t>(start + i);
-        const auto t = s + static_cast<std::size_t>(half);
+        const int t = start + i + half;
         if (i < count - half)
         {
-            const double reached = (o + c * k) * c / half;
-            if (floor - cut(static_cast<int>(t)) - reached > 0.0001)
+            const double reached = (o + c * k) * std::min(1.0, double(c + h) / half);
+            const double needed = floor - cut(t);
+            if (needed - reached > 0.0001)
             {
-                k = std::max(k, (floor - cut(static_cast<int>(t)) - o) / half);
-                c = half;
+                const double rising = k > 0.0 ? k : 0.0;
+                if (needed - o >= rising * half)
+                {
+                    // A new rise to what is needed, H samples on.
+                    k = (needed - o) / half;
+                    c = half;
+                    h = 0;
+                }
+                else
+                {
+                    // The steeper rise runs on until it gets there, then stays.
+                    int reach = 0;
+                    while (rising > 0.0 && o + reach * rising < needed)
+                        ++reach;
+                    c = std::max(k > 0.0 ? c : 0, reach);
+                    k = rising;
+                    h = half - c;
+                }
             }
         }
-        if (c <= 0)
-        {
-            k = -o / half;
-            c = half;
-        }
-        else
+        if (c > 0)
         {
             o += k;
             --c;
+        }
+        else if (h > 0)
+            --h;
+        else
+        {
+            k = -o / half;
+            c = half;
         }
         depth[s] = static_cast<float>(depth[s] + o);
     }
@@ -205,7 +225,8 @@ TEST(KvGrooveProfilesTest, DepthLimiterKeepsTheCutAtTheFloorByTheBuffersOwnWidth
 // running into the last half revolution of the range: from the first sample
 // the limiter can look ahead to (H after the start) up to the end of the
 // range, D + (L - R) / 2 is nowhere short of the floor by more than the
-// 0.0001 mm the limiter ignores (and a float's rounding at these depths).
+// 0.0001 mm the limiter ignores (and a float's rounding at these depths),
+// and the offset nowhere larger than the largest shortfall.
 TEST(KvGrooveProfilesTest, DepthLimiterHoldsTheFloorUnderClusteredPulses)
 {
     const int revolution = 7200, half = 3600;
@@ -255,9 +276,18 @@ TEST(KvGrooveProfilesTest, DepthLimiterHoldsTheFloorUnderClusteredPulses)
         profiles.setDepth(0, size, false, false, basic);
         ASSERT_TRUE(profiles.limitDepth(0, size, floor));
 
-        const auto shallowest =
-            KV::Test::shallowestCut(groove.getReadPointer(KvGrooveBuffer::kDepth), left, right, half, size);
+        const float* depth = groove.getReadPointer(KvGrooveBuffer::kDepth);
+        const auto shallowest = KV::Test::shallowestCut(depth, left, right, half, size);
         EXPECT_GE(shallowest.depth, floor - 0.0001 - 1e-8) << "at sample " << shallowest.at;
+        // Never deeper than the largest shortfall needs (give or take one
+        // step of the steepest rise, shortfall / H): a deeper cut costs room.
+        double largest_shortfall = 0.0, largest_offset = 0.0;
+        for (int t = 0; t < size; ++t)
+        {
+            largest_shortfall = std::max(largest_shortfall, floor - (basic + 0.5 * (static_cast<double>(left[t]) - right[t])));
+            largest_offset = std::max(largest_offset, static_cast<double>(depth[t]) - basic);
+        }
+        EXPECT_LE(largest_offset, largest_shortfall * (1.0 + 1.0 / half) + 1e-8);
     }
 }
 
