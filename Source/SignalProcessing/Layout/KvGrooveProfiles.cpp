@@ -178,20 +178,22 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
     auto cutDepth = [&](int t)
     { return static_cast<double>(depth[t]) + 0.5 * static_cast<double>(left[t] - right[t]); };
 
-    // The plan for a sample is made half a revolution ahead of it. The last
-    // half revolution of the range has nothing ahead to look at: there the
-    // plan made for it runs on, and when it runs out the offset is held
-    // while a later sample of the range still needs it (every plan assumed
-    // it held), instead of returning to 0 under the floor.
+    // The plan for a sample is made half a revolution ahead of it: the
+    // offset rises by `slope` for `counter` samples, stays for `hold`
+    // samples and one more, then returns to 0 over half a revolution. So
+    // the sample H ahead gets the plan's end value, or, once the return has
+    // begun by then, that value times (counter + hold) / H: a new deficit
+    // is weighed against that. The plan is then raised without lowering it
+    // anywhere before that sample: by a rise that makes up the deficit
+    // within half a revolution, or, when the current rise is steeper, by
+    // running that rise on to what is needed and staying there up to that
+    // sample. The last half revolution of the range has nothing ahead to
+    // look at: the plans made for it run on there.
     const int end = start + count;
-    const int tail = end - half;
-    int last_needed = tail;
-    for (int t = std::max(tail, 0); t < std::min(end, size); ++t)
-        if (floor - cutDepth(t) > 0.0001)
-            last_needed = t;
     double offset = 0.0;
     double slope = 0.0;
     int counter = 0;
+    int hold = 0;
     for (int i = 0; i < count; ++i)
     {
         const int s = start + i;
@@ -202,27 +204,42 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
             continue;
         if (t < end && t < size)
         {
-            const double predicted = cutDepth(t) + offset + counter * slope;
-            if (floor - predicted > 0.0001)
+            const double reached =
+                (offset + counter * slope) * std::min(1.0, static_cast<double>(counter + hold) / half);
+            const double needed = floor - cutDepth(t);
+            if (needed - reached > 0.0001)
             {
-                slope += (floor - predicted) / half;
-                counter = half;
+                const double rising = std::max(slope, 0.0);
+                const double gap = needed - offset;
+                if (gap >= rising * half)
+                {
+                    slope = gap / half;
+                    counter = half;
+                    hold = 0;
+                }
+                else
+                {
+                    // gap < rising * H: the rise gets there within H.
+                    const int reach = rising > 0.0 ? static_cast<int>(std::clamp(std::ceil(gap / rising), 0.0,
+                                                                                  static_cast<double>(half)))
+                                                   : 0;
+                    counter = std::max(slope > 0.0 ? counter : 0, reach);
+                    slope = rising;
+                    hold = half - counter;
+                }
             }
         }
-        if (counter <= 0 && s >= tail && s < last_needed)
-        {
-            slope = 0.0;
-            counter = last_needed - s;
-        }
-        if (counter <= 0)
-        {
-            slope = -offset / half;
-            counter = half;
-        }
-        else
+        if (counter > 0)
         {
             offset += slope;
             --counter;
+        }
+        else if (hold > 0)
+            --hold;
+        else
+        {
+            slope = -offset / half;
+            counter = half;
         }
         depth[s] = static_cast<float>(static_cast<double>(depth[s]) + offset);
 

@@ -1,3 +1,4 @@
+#include "KvCutDepthReference.h"
 #include "KvGrooveLayoutTestSupport.h"
 
 #include "SignalProcessing/Preview/KvGroovePreview.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -565,51 +567,114 @@ TEST_F(KvGrooveLayoutStepsTest, PreviewOfTheLaidOutGrooveGivesBackTheInput)
 
 // ---------------------------------------------------------------------------
 
-// A loud programme with the depth limiter on: over the whole programme, up to
-// its last sample before the lead-out, the depth of the cut (half of the
-// buffer's own groove width) stays at the floor, basic width / 2 - min depth
-// reduction / 2. The limiter's known under-correction is allowed: it ignores
-// a shortfall of 0.0001 mm or less, and when a plan runs out it takes one
-// step back towards 0 (offset / H) before the look-ahead raises it again.
+// Programmes for the depth limiter, one stereo track each. Clusters of six single-cycle anti-phase pulses of 40 samples within 2000
+// samples, at uneven levels: one in mid-programme, one running into the last
+// half revolution and one inside it.
+juce::AudioBuffer<float> clusteredPulses(int length, int half, double amplitude)
+{
+    juce::AudioBuffer<float> audio(2, length);
+    audio.clear();
+    const std::vector<double> levels{1.0, 0.8, 1.0, 0.6, 0.9, 1.0};
+    for (const int first : {length / 3, length - half - 1200, length - 2400})
+        for (std::size_t j = 0; j < levels.size(); ++j)
+            for (int i = 0; i < 40; ++i)
+            {
+                const int at = first + static_cast<int>(j) * 390 + i;
+                const auto v = static_cast<float>(amplitude * levels[j] * std::sin(2.0 * 3.141592653589793 * i / 40.0));
+                audio.setSample(0, at, v);
+                audio.setSample(1, at, -v);
+            }
+    return audio;
+}
+
+// Something like loud music: a bass line and chords under an envelope that
+// swells and falls, drum hits (decaying noise bursts) every 1100 samples,
+// and a stereo spread that differs between the walls.
+juce::AudioBuffer<float> musicLike(int length, double sample_rate, double amplitude)
+{
+    juce::AudioBuffer<float> audio(2, length);
+    std::uint32_t state = 20240517u;
+    auto noise = [&state]()
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
+    };
+    const double two_pi = 2.0 * 3.141592653589793;
+    const std::vector<double> chord{220.0, 277.2, 329.6, 440.0};
+    for (int i = 0; i < length; ++i)
+    {
+        const double time = i / sample_rate;
+        const double swell = 0.6 + 0.4 * std::sin(two_pi * 0.3 * time);
+        const double bass = std::sin(two_pi * (i % 16000 < 8000 ? 55.0 : 73.4) * time);
+        double pad_left = 0.0, pad_right = 0.0;
+        for (std::size_t n = 0; n < chord.size(); ++n)
+        {
+            pad_left += std::sin(two_pi * chord[n] * time + 0.7 * static_cast<double>(n)) / 4.0;
+            pad_right += std::sin(two_pi * chord[n] * 1.003 * time + 1.9 * static_cast<double>(n)) / 4.0;
+        }
+        const int since_hit = i % 1100;
+        const double hit = std::exp(-since_hit / 60.0) * noise();
+        const double left = swell * (0.5 * bass + 0.3 * pad_left) + 0.6 * hit;
+        const double right = swell * (0.5 * bass + 0.3 * pad_right) - 0.4 * hit;
+        audio.setSample(0, i, static_cast<float>(amplitude * left));
+        audio.setSample(1, i, static_cast<float>(amplitude * right));
+    }
+    return audio;
+}
+
+// With the depth limiter on, the depth of the cut, D + (L - R) / 2 worked
+// out here from the stored channels, stays at the floor (basic width / 2 -
+// min depth reduction / 2) from the first programme sample up to the
+// lead-out, short of it by no more than the 0.0001 mm the limiter ignores
+// (and a float's rounding at these depths), and never deeper than the
+// largest shortfall needs. Each programme would be cut far below the floor
+// without the limiter, in its last half revolution too.
 TEST_F(KvGrooveLayoutStepsTest, DepthFloorHoldsOverTheWholeProgrammeUpToTheLeadOut)
 {
     using KV::Test::assign;
     assign(layout().m_pitch_control_settings.m_automation_enabled, true);
-    const int length = 20 * 360; // 20 revolutions at 200 Hz
-    const int half = 180;
     const double floor = R::basic_width * 0.5 - R::min_depth_reduction * 0.5;
-    for (const double amplitude : {0.05, 0.2})
+    struct Programme
     {
-        SCOPED_TRACE(amplitude);
-        const auto audio = sineTrack(length, amplitude, 7.0);
-        const auto outcome = runSteps(KvGrooveLayoutVariant::vms80(), 200.0, program({&audio}, {length}, length));
+        std::string name;
+        double sample_rate;
+        juce::AudioBuffer<float> audio;
+    };
+    // 1.8 s per revolution: half a revolution is 180 samples at 200 Hz, 3600 at 4 kHz.
+    std::vector<Programme> programmes;
+    programmes.push_back({"sine, 0.05", 200.0, sineTrack(20 * 360, 0.05, 7.0)});
+    programmes.push_back({"sine, 0.2", 200.0, sineTrack(20 * 360, 0.2, 7.0)});
+    programmes.push_back({"clustered pulses", 4000.0, clusteredPulses(10 * 7200, 3600, 0.2)});
+    programmes.push_back({"music", 4000.0, musicLike(10 * 7200, 4000.0, 0.35)});
+    for (const auto& p : programmes)
+    {
+        SCOPED_TRACE(p.name);
+        const int length = p.audio.getNumSamples();
+        const int half = juce::roundToInt(p.sample_rate * 1.8) / 2;
+        const auto outcome = runSteps(KvGrooveLayoutVariant::vms80(), p.sample_rate, program({&p.audio}, {length}, length));
         ASSERT_FALSE(outcome.error);
 
         const int first = m_groove.audio_start_sample;
         const int end = first + m_groove.audio_sample_count;
         const float* left = channel(KvGrooveBuffer::kLeft);
         const float* right = channel(KvGrooveBuffer::kRight);
-        // Without the limiter the last half revolution would be cut far below the floor.
-        double unlimited = std::numeric_limits<double>::infinity();
-        for (int i = end - half; i < end; ++i)
-            unlimited = std::min(unlimited, R::basic_width * 0.5 + 0.5 * static_cast<double>(left[i] - right[i]));
-        EXPECT_LT(unlimited, floor * 0.5);
+        const float* depth = channel(KvGrooveBuffer::kDepth);
+        // Cut at the basic depth, as without the limiter.
+        const std::vector<float> basic(static_cast<std::size_t>(end), static_cast<float>(R::basic_width * 0.5));
+        auto unlimited = [&](int from, int to) { return KV::Test::shallowestCut(basic.data(), left, right, from, to).depth; };
+        EXPECT_LT(unlimited(first, end - half), floor - 0.002);
+        EXPECT_LT(unlimited(end - half, end), floor - 0.002);
 
-        double lowest = std::numeric_limits<double>::infinity();
+        const auto shallowest = KV::Test::shallowestCut(depth, left, right, first, end);
+        EXPECT_GE(shallowest.depth, floor - 0.0001 - 1e-8)
+            << "at programme sample " << shallowest.at - first << " of " << length;
+        // Never deeper than the largest shortfall needs (give or take one
+        // step of the steepest rise, shortfall / H): a deeper cut costs room.
+        const double largest_shortfall = floor - unlimited(first, end);
         double largest_offset = 0.0;
-        int lowest_at = -1;
         for (int i = first; i < end; ++i)
-        {
-            largest_offset = std::max(largest_offset, static_cast<double>(m_groove.getDepth(i)) - R::basic_width * 0.5);
-            const double cut = 0.5 * static_cast<double>(m_groove.getWidth(i));
-            if (cut < lowest)
-            {
-                lowest = cut;
-                lowest_at = i - first;
-            }
-        }
-        const double allowed = 0.0001 + largest_offset / half + 1e-6;
-        EXPECT_GE(lowest, floor - allowed) << "at programme sample " << lowest_at << " of " << length;
+            largest_offset = std::max(largest_offset, static_cast<double>(depth[i]) - R::basic_width * 0.5);
+        EXPECT_LE(largest_offset, largest_shortfall * (1.0 + 1.0 / half) + 1e-8);
     }
 }
 } // namespace

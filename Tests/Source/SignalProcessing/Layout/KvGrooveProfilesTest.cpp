@@ -11,6 +11,8 @@
 #include "SignalProcessing/Common/KvGrooveBuffer.h"
 #include "SignalProcessing/Layout/KvGrooveProfiles.h"
 
+#include "KvCutDepthReference.h"
+
 namespace
 {
 using KV::Data::KvGrooveBuffer;
@@ -101,47 +103,58 @@ TEST(KvGrooveProfilesTest, RampedWritersGiveTheHandWorkedProfiles)
 // ---------------------------------------------------------------------------
 // Depth limiter. The reference follows the written steps sample by sample;
 // the depth of the cut is half the width at the surface: D + (L - R) / 2.
-// Over the last half revolution of the range nothing lies ahead: the plan
-// made before runs on, and when it runs out the offset holds up to the last
-// sample of the range whose own cut is short of the floor.
+// A plan rises for c samples, stays for h and one more, and returns to 0
+// over H, so the sample H ahead gets its end value times min(1, (c + h) / H).
+// Over the last half revolution of the range nothing lies ahead: the plans
+// made before run on.
 
 void referenceLimitDepth(std::vector<float>& depth, const std::vector<float>& left, const std::vector<float>& right,
                          int start, int count, double floor, int half)
 {
     auto cut = [&](int t) { return depth[std::size_t(t)] + 0.5 * static_cast<double>(left[std::size_t(t)] - right[std::size_t(t)]); };
-    int last_needed = start + count - half;
-    for (int t = start + count - half; t < start + count; ++t)
-        if (floor - cut(t) > 0.0001)
-            last_needed = t;
     double o = 0.0, k = 0.0;
-    int c = 0;
+    int c = 0, h = 0;
     for (int i = 0; i < count; ++i)
     {
         const auto s = static_cast<std::size_t>(start + i);
-        const auto t = s + static_cast<std::size_t>(half);
+        const int t = start + i + half;
         if (i < count - half)
         {
-            const double predicted = cut(static_cast<int>(t)) + o + c * k;
-            if (floor - predicted > 0.0001)
+            const double reached = (o + c * k) * std::min(1.0, double(c + h) / half);
+            const double needed = floor - cut(t);
+            if (needed - reached > 0.0001)
             {
-                k += (floor - predicted) / half;
-                c = half;
+                const double rising = k > 0.0 ? k : 0.0;
+                if (needed - o >= rising * half)
+                {
+                    // A new rise to what is needed, H samples on.
+                    k = (needed - o) / half;
+                    c = half;
+                    h = 0;
+                }
+                else
+                {
+                    // The steeper rise runs on until it gets there, then stays.
+                    int reach = 0;
+                    while (rising > 0.0 && o + reach * rising < needed)
+                        ++reach;
+                    c = std::max(k > 0.0 ? c : 0, reach);
+                    k = rising;
+                    h = half - c;
+                }
             }
         }
-        if (c <= 0 && i >= count - half && start + i < last_needed)
-        {
-            k = 0.0;
-            c = last_needed - (start + i);
-        }
-        if (c <= 0)
-        {
-            k = -o / half;
-            c = half;
-        }
-        else
+        if (c > 0)
         {
             o += k;
             --c;
+        }
+        else if (h > 0)
+            --h;
+        else
+        {
+            k = -o / half;
+            c = half;
         }
         depth[s] = static_cast<float>(depth[s] + o);
     }
@@ -204,6 +217,77 @@ TEST(KvGrooveProfilesTest, DepthLimiterKeepsTheCutAtTheFloorByTheBuffersOwnWidth
         EXPECT_GE(lowest, floor - 0.0002);
         // Where nothing narrows the groove, the limiter has returned to the basic depth.
         EXPECT_FLOAT_EQ(groove.getDepth(100), 0.025f);
+    }
+}
+
+// Short narrowing pulses close together (six of 40 samples within 2000, half a
+// revolution being 3600), one in the return of an earlier one, and clusters
+// running into the last half revolution of the range: from the first sample
+// the limiter can look ahead to (H after the start) up to the end of the
+// range, D + (L - R) / 2 is nowhere short of the floor by more than the
+// 0.0001 mm the limiter ignores (and a float's rounding at these depths),
+// and the offset nowhere larger than the largest shortfall.
+TEST(KvGrooveProfilesTest, DepthLimiterHoldsTheFloorUnderClusteredPulses)
+{
+    const int revolution = 7200, half = 3600;
+    const int size = 12 * revolution;
+    const double basic = 0.03, floor = 0.025;
+    struct Pulse
+    {
+        int at;
+        double amplitude; // mm the cut loses at the pulse's middle
+    };
+    auto cluster = [](int first, std::vector<double> amplitudes, int spacing = 350)
+    {
+        std::vector<Pulse> pulses;
+        for (std::size_t j = 0; j < amplitudes.size(); ++j)
+            pulses.push_back({first + static_cast<int>(j) * spacing, amplitudes[j]});
+        return pulses;
+    };
+    struct ClusterCase
+    {
+        std::string name;
+        std::vector<Pulse> pulses;
+    };
+    const std::vector<ClusterCase> cases{
+        {"six equal", cluster(4 * revolution, {0.012, 0.012, 0.012, 0.012, 0.012, 0.012})},
+        {"six falling", cluster(4 * revolution, {0.012, 0.011, 0.010, 0.009, 0.008, 0.007})},
+        {"six rising", cluster(4 * revolution, {0.007, 0.008, 0.009, 0.010, 0.011, 0.012})},
+        {"mixed, 200 apart", cluster(4 * revolution, {0.006, 0.012, 0.004, 0.010, 0.012, 0.008}, 200)},
+        {"one in the return of another", {{4 * revolution, 0.012}, {4 * revolution + 5000, 0.010}}},
+        {"into the last half revolution", cluster(size - half - 1000, {0.012, 0.012, 0.012, 0.012, 0.012, 0.012})},
+        {"inside the last half revolution", cluster(size - 2500, {0.012, 0.010, 0.012, 0.008, 0.012, 0.011})},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KvGrooveBuffer groove(size);
+        float* left = groove.getWritePointer(KvGrooveBuffer::kLeft);
+        float* right = groove.getWritePointer(KvGrooveBuffer::kRight);
+        for (const auto& pulse : c.pulses)
+            for (int i = 0; i < 40; ++i)
+            {
+                // Anti-phase: the walls close in on each other by twice the loss.
+                const double v = pulse.amplitude * 0.5 * (1.0 - std::cos(2.0 * 3.141592653589793 * (i + 0.5) / 40.0));
+                left[pulse.at + i] = static_cast<float>(left[pulse.at + i] - v);
+                right[pulse.at + i] = static_cast<float>(right[pulse.at + i] + v);
+            }
+        KvGrooveProfiles profiles(groove, 4000.0, revolution);
+        profiles.setDepth(0, size, false, false, basic);
+        ASSERT_TRUE(profiles.limitDepth(0, size, floor));
+
+        const float* depth = groove.getReadPointer(KvGrooveBuffer::kDepth);
+        const auto shallowest = KV::Test::shallowestCut(depth, left, right, half, size);
+        EXPECT_GE(shallowest.depth, floor - 0.0001 - 1e-8) << "at sample " << shallowest.at;
+        // Never deeper than the largest shortfall needs (give or take one
+        // step of the steepest rise, shortfall / H): a deeper cut costs room.
+        double largest_shortfall = 0.0, largest_offset = 0.0;
+        for (int t = 0; t < size; ++t)
+        {
+            largest_shortfall = std::max(largest_shortfall, floor - (basic + 0.5 * (static_cast<double>(left[t]) - right[t])));
+            largest_offset = std::max(largest_offset, static_cast<double>(depth[t]) - basic);
+        }
+        EXPECT_LE(largest_offset, largest_shortfall * (1.0 + 1.0 / half) + 1e-8);
     }
 }
 
