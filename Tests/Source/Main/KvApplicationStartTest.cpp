@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -378,13 +379,27 @@ TEST_F(KvApplicationStartTest, EndsEveryWayWithTheNormalEnd)
             }
             else
             {
-                ASSERT_TRUE(KV::Test::XServer::fakeKeys({"Escape"}));
-                ASSERT_TRUE(KV::Test::XServer::fakeMotion(window_x + 600, window_y + 400));
-                // The menu closed and the window takes the keys again.
-                shootWhen("file_menu_closed.png", [&](const juce::Image& screen) {
+                // Escape closes the menu. A key that comes as the menu opens
+                // can go unheard; a user presses it again.
+                const auto menu_closed = [&](const juce::Image& screen)
+                {
                     return KV::Test::isNearColour(screen.getPixelAt(window_x + 60, window_y + 60),
                                                   window.getPixelAt(window_x + 60, window_y + 60));
-                });
+                };
+                int escapes = 0;
+                EXPECT_TRUE(KV::Test::waitUntil(
+                    [&]
+                    {
+                        ++escapes;
+                        EXPECT_TRUE(KV::Test::XServer::fakeKeys({"Escape"}));
+                        return KV::Test::waitUntil([&] { return menu_closed(KV::Test::captureRootWindow()); }, 2s);
+                    },
+                    start_limit))
+                    << "Escape did not close the File menu";
+                std::cout << "Escape pressed " << escapes << " time(s)" << std::endl;
+                ASSERT_TRUE(KV::Test::XServer::fakeMotion(window_x + 600, window_y + 400));
+                // The menu closed and the window takes the keys again.
+                shootWhen("file_menu_closed.png", menu_closed);
                 ASSERT_TRUE(KV::Test::waitUntil(
                     [] { return KV::Test::XServer::keyboardGoesToTopLevelWindow(1000); },
                     start_limit))
@@ -393,17 +408,20 @@ TEST_F(KvApplicationStartTest, EndsEveryWayWithTheNormalEnd)
                 // vanished, and a key meanwhile is the menu's: pressed again
                 // until the quit has begun, as a user would.
                 const std::string initiated = "Application shut down initiated.";
+                int quits = 0;
                 EXPECT_TRUE(KV::Test::waitUntil(
                     [&]
                     {
                         if (kelvane.log(run).find(initiated) != std::string::npos || kelvane.hasEnded())
                             return true;
+                        ++quits;
                         EXPECT_TRUE(KV::Test::XServer::fakeKeys({"Control_L", "q"}));
                         return KV::Test::waitUntil(
                             [&] { return kelvane.log(run).find(initiated) != std::string::npos; }, 2s);
                     },
                     start_limit))
                     << "Ctrl+Q did not begin the quit";
+                std::cout << "Ctrl+Q pressed " << quits << " time(s)" << std::endl;
             }
         }
         else if (row.way == Way::CloseWindow)
