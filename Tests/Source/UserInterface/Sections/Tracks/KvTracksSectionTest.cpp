@@ -300,8 +300,9 @@ TEST_F(KvTracksSectionTest, AddTracksInsertsAfterTheBottomSelectedRowAndRemember
         EXPECT_EQ(adds[0]->getSideIndex(), c.side);
         EXPECT_EQ(adds[0]->getTrackIndex(), c.track);
         EXPECT_EQ(adds[0]->getFiles(), juce::Array<juce::File>{tone});
-        EXPECT_EQ(defaultAudioFolder(), m_audio_folder.getFile());
+        // Read once the add has run: meanwhile it holds the project data.
         ASSERT_TRUE(settle());
+        EXPECT_EQ(defaultAudioFolder(), m_audio_folder.getFile());
     }
     // The next chooser opens where the files came from.
     m_requests.clear();
