@@ -5,6 +5,7 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <memory>
 
 #include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
@@ -97,12 +98,24 @@ protected:
         return InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>()->getLastProcessedEventSendId();
     }
 
-    // Waits until every event posted so far has been processed.
+    // Waits until every event posted so far has been processed, and again
+    // for those their handling posted (a move switches the current side
+    // after it has finished): the state machine rests in DiscLayout and the
+    // tree has heard of it.
     bool settle()
     {
-        const int last = KV::StateMachine::KvPoster::m_last_async_event_sent_id.load();
-        return pumpMessageLoopUntil([last] { return lastProcessed() >= last; }) && waitForDiscLayout() &&
-               deliverPosted();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;)
+        {
+            const int last = KV::StateMachine::KvPoster::m_last_async_event_sent_id.load();
+            if (!pumpMessageLoopUntil([last] { return lastProcessed() >= last; }) || !waitForDiscLayout() ||
+                !deliverPosted())
+                return false;
+            if (KV::StateMachine::KvPoster::m_last_async_event_sent_id.load() == last)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+        }
     }
 
     // Rebuilds the tree from the project, as EffectSettingsChanged does.
