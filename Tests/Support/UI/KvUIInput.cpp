@@ -54,10 +54,13 @@ void dragMouse(juce::Component& component, const std::vector<juce::Point<int>>& 
     juce::ModifierKeys::currentModifiers = modifiers.withoutMouseButtons();
     const auto held = modifiers.withFlags(juce::ModifierKeys::leftButtonModifier);
     sendMouse(component, path.front(), modifiers);
+    // The steps come a moment apart, as a hand moves; what a step posts is
+    // not waited for: a commit's rebuild may replace the control, which the
+    // framework lets a real drag survive but this component reference not.
     for (const auto& point : path)
     {
         sendMouse(component, point, held);
-        deliverPosted(1);
+        pumpMessageLoopFor(std::chrono::milliseconds(5));
     }
     sendMouse(component, path.back(), modifiers.withoutMouseButtons());
     deliverPosted();
