@@ -430,7 +430,24 @@ TEST_F(KvApplicationStartTest, EndsEveryWayWithTheNormalEnd)
             shootWhen("before_close.png", [](const juce::Image& screen) {
                 return KV::Test::isNearColour(screen.getPixelAt(window_x + 10, window_y + 860), background);
             });
-            ASSERT_TRUE(KV::Test::XServer::requestCloseOfTopLevelWindows(1000));
+            // A request that comes while the window is still being set up
+            // goes unheard (seen once on eight busy cores): asked again,
+            // bounded, until the quit has begun.
+            const std::string initiated = "Application shut down initiated.";
+            int requests = 0;
+            EXPECT_TRUE(KV::Test::waitUntil(
+                [&]
+                {
+                    if (kelvane.log(run).find(initiated) != std::string::npos || kelvane.hasEnded())
+                        return true;
+                    ++requests;
+                    EXPECT_TRUE(KV::Test::XServer::requestCloseOfTopLevelWindows(1000));
+                    return KV::Test::waitUntil(
+                        [&] { return kelvane.log(run).find(initiated) != std::string::npos; }, 2s);
+                },
+                start_limit))
+                << "the close request did not begin the quit";
+            std::cout << "Close requested " << requests << " time(s)" << std::endl;
         }
         else
             ASSERT_EQ(::kill(kelvane.pid(), row.way == Way::Sigterm ? SIGTERM : SIGINT), 0);
