@@ -5,6 +5,7 @@
 #include <JuceHeader.h>
 
 #include <cstdint>
+#include <string>
 
 namespace KV::Util
 {
@@ -40,6 +41,8 @@ public:
 
     // The folder or file of the kind; the empty file for an unknown kind (after
     // the assertion) and for a folder that is not there.
+    // A file's full path, as log lines and error records name it.
+    static std::string pathOf(const juce::File& file) { return file.getFullPathName().toStdString(); }
     static juce::File getApplicationPath(ApplicationPathType type);
 
     // Empty when the folder does not exist (normal on a fresh machine).

@@ -4,6 +4,8 @@
 #include "Main/KvGLDriverKeeper.h"
 #include "Main/KvWindowManagerAtoms.h"
 
+#include <easylogging++.h>
+
 // The test program's main thread is JUCE's message thread, so tests that
 // need the message loop pump it with KV::Test::pumpMessageLoopUntil.
 int main(int argc, char** argv)
@@ -12,6 +14,14 @@ int main(int argc, char** argv)
     ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+
+    // One short line format for every level: easylogging++'s default debug
+    // and trace lines add the user, host, function and source line, which
+    // are always the logger's own.
+    el::Configurations lines;
+    lines.setToDefault();
+    lines.setGlobally(el::ConfigurationType::Format, "%datetime %level %msg");
+    el::Loggers::reconfigureAllLoggers(lines);
 
     KV::Main::prepareWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce_initialiser;

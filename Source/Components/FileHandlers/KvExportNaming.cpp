@@ -1,4 +1,5 @@
 #include "Components/FileHandlers/KvExportNaming.h"
+#include "Utilities/KvFile.h"
 
 #include <string>
 
@@ -34,10 +35,6 @@ juce::String cutToBytes(const juce::String& text, int max_bytes)
     return result;
 }
 
-std::string pathOf(const juce::File& file)
-{
-    return file.getFullPathName().toStdString();
-}
 } // namespace
 
 juce::String KvExportNaming::plainName(const juce::String& text)
@@ -82,9 +79,9 @@ juce::File KvExportNaming::createExportDirectory(const juce::File& exportPath, c
         folder = juce::File(first.getFullPathName() + " " + juce::String(number));
 
     if (exportPath == juce::File() || !folder.isAChildOf(exportPath))
-        ProjectFileErrors::raise<ErrorCode::Directory::Create>(KV_SOURCE_LOCATION, {}, pathOf(folder));
+        ProjectFileErrors::raise<ErrorCode::Directory::Create>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(folder));
     if (!folder.createDirectory() || !folder.isDirectory())
-        ProjectFileErrors::raise<ErrorCode::Directory::Create>(KV_SOURCE_LOCATION, {}, pathOf(folder));
+        ProjectFileErrors::raise<ErrorCode::Directory::Create>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(folder));
     return folder;
 }
 
@@ -103,7 +100,7 @@ juce::File KvExportNaming::newFileInFolder(const juce::File& folder, const juce:
 {
     const juce::File file = fileInFolder(folder, name);
     if (file.exists())
-        ProjectFileErrors::raise<ErrorCode::File::Write>(KV_SOURCE_LOCATION, {}, pathOf(file));
+        ProjectFileErrors::raise<ErrorCode::File::Write>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(file));
     return file;
 }
 

@@ -263,11 +263,6 @@ std::vector<Cut> cutInto(const KvTestAudioFile& audio, juce::int64 frames, int p
     return cuts;
 }
 
-std::string pathOf(const juce::File& file)
-{
-    return file.getFullPathName().toStdString();
-}
-
 // The master of a source: a copy of the generated file, or the file's signal
 // at the project's fixed length. Its length in frames, or -1.
 juce::int64 writeMaster(const juce::File& master, const KvTestProjectFile& project, const KvTestAudioFile& audio,
@@ -282,7 +277,7 @@ juce::int64 writeMaster(const juce::File& master, const KvTestProjectFile& proje
     const juce::File source = cloud_root.getChildFile(juce::String(audio.relativePath()));
     if (!source.copyFileTo(master))
     {
-        error = "cannot copy " + pathOf(source);
+        error = "cannot copy " + KV::Util::KvFile::pathOf(source);
         return -1;
     }
     return KvTestDataGenerator::frameCount(audio, profile);
@@ -296,7 +291,7 @@ std::string writeOlderBundle(const juce::File& target, const KvTestProjectFile& 
     const juce::File scratch = target.getSiblingFile(target.getFileName() + ".parts");
     scratch.deleteRecursively();
     if (!scratch.createDirectory().wasOk())
-        return "cannot create " + pathOf(scratch);
+        return "cannot create " + KV::Util::KvFile::pathOf(scratch);
     const auto remove_scratch = Orlisk::Lib::Util::finally([&scratch] { scratch.deleteRecursively(); });
 
     KV::Test::KvLegacyProject document;
@@ -332,20 +327,20 @@ std::string writeOlderBundle(const juce::File& target, const KvTestProjectFile& 
     }
     if (!KV::Test::writeJsonFile(scratch.getChildFile(KV::Util::KvFile::LegacyConfigFilename),
                                  KV::Test::toJson(document)))
-        return "cannot write the document of " + pathOf(target);
+        return "cannot write the document of " + KV::Util::KvFile::pathOf(target);
     fixTimes(scratch);
 
     juce::ZipFile::Builder builder;
     for (const auto& member : members)
         builder.addFile(scratch.getChildFile(member), 0, member);
     if (!target.getParentDirectory().createDirectory().wasOk())
-        return "cannot create " + pathOf(target.getParentDirectory());
+        return "cannot create " + KV::Util::KvFile::pathOf(target.getParentDirectory());
     juce::FileOutputStream stream(target);
     if (!stream.openedOk() || !stream.setPosition(0) || !stream.truncate().wasOk() ||
         !builder.writeToStream(stream, nullptr))
-        return "cannot write " + pathOf(target);
+        return "cannot write " + KV::Util::KvFile::pathOf(target);
     stream.flush();
-    return stream.getStatus().wasOk() ? std::string() : "cannot write " + pathOf(target);
+    return stream.getStatus().wasOk() ? std::string() : "cannot write " + KV::Util::KvFile::pathOf(target);
 }
 
 // Effects get new random ids; fixed ones keep the documents the same.
@@ -407,14 +402,14 @@ std::string writeCurrentProject(const juce::File& target, const KvTestProjectFil
         files.writeProjectFile(access);
         fixTimes(files.getWorkingDirectory());
         if (!target.getParentDirectory().createDirectory().wasOk())
-            return "cannot create " + pathOf(target.getParentDirectory());
+            return "cannot create " + KV::Util::KvFile::pathOf(target.getParentDirectory());
         std::atomic<double> progress{0.0};
         files.saveProjectBundle(target, progress);
         return {};
     }
     catch (const KV::ErrorHandling::KvException& error)
     {
-        return "cannot write " + pathOf(target) + ": " + error.getText();
+        return "cannot write " + KV::Util::KvFile::pathOf(target) + ": " + error.getText();
     }
 }
 } // namespace

@@ -8,7 +8,7 @@ using KV::Util::KvUtf8Text;
 
 namespace
 {
-struct TextCase
+struct Utf8TextCase
 {
     const char* description;
     std::string bytes;
@@ -18,7 +18,7 @@ struct TextCase
 
 // Expected texts are written as wide literals, so JUCE encodes them itself:
 // equal texts then hold the same, well-formed bytes.
-const TextCase text_cases[] = {
+const Utf8TextCase text_cases[] = {
     {"ASCII", "Side A", juce::String(L"Side A"), true},
     {"two-byte forms", "Gr\xc3\xbc\xc3\x9f" "e", juce::String(L"Gr\u00fc\u00dfe"), true},
     {"three-byte form", "\xe2\x82\xac 5", juce::String(L"\u20ac 5"), true},

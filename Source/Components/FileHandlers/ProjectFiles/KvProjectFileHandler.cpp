@@ -38,11 +38,6 @@ constexpr std::int32_t DocumentClassVersion = 200;
 // A document without a sample rate of its own: the current rate stays.
 constexpr double NoDocumentSampleRate = -1.0;
 
-std::string pathOf(const juce::File& file)
-{
-    return file.getFullPathName().toStdString();
-}
-
 // A new working directory's name: 32 lower-case hexadecimal digits.
 juce::String newDirectoryName()
 {
@@ -85,7 +80,7 @@ juce::Array<juce::File> regularFilesBelow(const juce::File& folder)
         if (isRegularFile(entry))
             files.add(entry);
         else if (!entry.isDirectory() || entry.isSymbolicLink())
-            KV_LOG(Warning, FileHandling, "Not a regular file, left out: " << pathOf(entry));
+            KV_LOG(Warning, FileHandling, "Not a regular file, left out: " << KV::Util::KvFile::pathOf(entry));
     }
     // In path order, not the order the file system lists them in: the same
     // folder always gives the same bundle.
@@ -130,7 +125,7 @@ KvProjectFileHandler::~KvProjectFileHandler()
     }
     catch (...) // a destructor must not throw; the folder stays until the next purge
     {
-        KV_LOG(Warning, FileHandling, "Temporary directory not deleted: " << pathOf(m_working_directory));
+        KV_LOG(Warning, FileHandling, "Temporary directory not deleted: " << KV::Util::KvFile::pathOf(m_working_directory));
     }
 }
 
@@ -147,9 +142,9 @@ void KvProjectFileHandler::createWorkingDirectory()
     if (directory != juce::File())
         directory.createDirectory();
     if (directory == juce::File() || !directory.isDirectory() || directory.isSymbolicLink())
-        raise<ErrorCode::Directory::Create>(KV_SOURCE_LOCATION, {}, pathOf(directory));
+        raise<ErrorCode::Directory::Create>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(directory));
     m_working_directory = directory;
-    KV_LOG(Info, FileHandling, "Created temporary directory: " << pathOf(directory));
+    KV_LOG(Info, FileHandling, "Created temporary directory: " << KV::Util::KvFile::pathOf(directory));
 }
 
 bool KvProjectFileHandler::deleteDirectory(const juce::File& directory)
@@ -160,10 +155,10 @@ bool KvProjectFileHandler::deleteDirectory(const juce::File& directory)
     if (temporary == juce::File() || !directory.isAChildOf(temporary))
         return false;
     if (!isOwnerWritable(directory) && !directory.setReadOnly(false, true))
-        raise<ErrorCode::Directory::AccessDenied>(KV_SOURCE_LOCATION, {}, pathOf(directory));
+        raise<ErrorCode::Directory::AccessDenied>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(directory));
     if (!directory.deleteRecursively(false))
-        raise<ErrorCode::Directory::Delete>(KV_SOURCE_LOCATION, {}, pathOf(directory));
-    KV_LOG(Info, FileHandling, "Deleted temporary directory: " << pathOf(directory));
+        raise<ErrorCode::Directory::Delete>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(directory));
+    KV_LOG(Info, FileHandling, "Deleted temporary directory: " << KV::Util::KvFile::pathOf(directory));
     return true;
 }
 
@@ -177,7 +172,7 @@ void KvProjectFileHandler::deleteDirectoryOrLog(const juce::File& directory)
     }
     catch (...) // reported when raised; the folder stays until the next purge
     {
-        KV_LOG(Warning, FileHandling, "Temporary directory not deleted: " << pathOf(directory));
+        KV_LOG(Warning, FileHandling, "Temporary directory not deleted: " << KV::Util::KvFile::pathOf(directory));
     }
 }
 
@@ -217,7 +212,7 @@ void KvProjectFileHandler::abandonLoad()
     m_project_file = m_kept_project_file;
     m_kept_working_directory = juce::File();
     m_kept_project_file = juce::File();
-    KV_LOG(Info, FileHandling, "Load project: not loaded; the open project stays in " << pathOf(m_working_directory));
+    KV_LOG(Info, FileHandling, "Load project: not loaded; the open project stays in " << KV::Util::KvFile::pathOf(m_working_directory));
 }
 
 void KvProjectFileHandler::completeLoad()
@@ -248,8 +243,8 @@ void KvProjectFileHandler::purgeTemporaryProjectFolder() const
         if (folder == m_working_directory || (m_load_pending && folder == m_kept_working_directory))
             continue;
         if (!folder.deleteRecursively(false))
-            raise<ErrorCode::Directory::Delete>(KV_SOURCE_LOCATION, {}, pathOf(folder));
-        KV_LOG(Info, FileHandling, "Purged temporary directory: " << pathOf(folder));
+            raise<ErrorCode::Directory::Delete>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(folder));
+        KV_LOG(Info, FileHandling, "Purged temporary directory: " << KV::Util::KvFile::pathOf(folder));
     }
 }
 
@@ -292,17 +287,17 @@ void KvProjectFileHandler::getFile(const juce::String name, juce::File& file) co
 
 void KvProjectFileHandler::addFile(const juce::File source, const juce::String& name)
 {
-    KV_LOG(Info, FileHandling, "Adding file : " << pathOf(source));
+    KV_LOG(Info, FileHandling, "Adding file : " << KV::Util::KvFile::pathOf(source));
     const juce::File target = getChecked(name);
     if (!source.existsAsFile())
-        raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, pathOf(source));
+        raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(source));
     // Never copy through a link left in the directory.
     if (target.isSymbolicLink() && !target.deleteFile())
-        raise<ErrorCode::File::Write>(KV_SOURCE_LOCATION, {}, pathOf(target));
+        raise<ErrorCode::File::Write>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(target));
     if (!source.copyFileTo(target))
-        raise<ErrorCode::File::Write>(KV_SOURCE_LOCATION, {}, pathOf(target));
+        raise<ErrorCode::File::Write>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(target));
     if (!isOwnerWritable(target) && !target.setReadOnly(false))
-        raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, {}, pathOf(target));
+        raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(target));
 }
 
 void KvProjectFileHandler::deleteFile(const juce::String name)
@@ -310,7 +305,7 @@ void KvProjectFileHandler::deleteFile(const juce::String name)
     KV_LOG(Info, FileHandling, "Deleting file : " << name.toStdString());
     const juce::File file = getChecked(name);
     if (!file.existsAsFile())
-        raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, pathOf(file));
+        raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(file));
     KvFile::deleteFile(file, true);
 }
 
@@ -318,7 +313,7 @@ void KvProjectFileHandler::unzipProjectBundle(const juce::File& bundle)
 {
     requireWorkingDirectory();
     if (!bundle.existsAsFile())
-        raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, pathOf(bundle));
+        raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(bundle));
     extractBundle(bundle);
     m_project_file = bundle;
 }
@@ -328,10 +323,10 @@ void KvProjectFileHandler::extractBundle(const juce::File& bundle)
     const std::string failure = KV::FileHandling::KvProjectBundleArchive::extract(bundle, m_working_directory);
     if (failure.empty())
         return;
-    KV_LOG(Error, FileHandling, "Load project: extracting failed: " << failure << " Bundle: " << pathOf(bundle));
+    KV_LOG(Error, FileHandling, "Load project: extracting failed: " << failure << " Bundle: " << KV::Util::KvFile::pathOf(bundle));
     // A half-extracted directory is never used.
     deleteWorkingDirectory();
-    raise<ErrorCode::File::Corrupt>(KV_SOURCE_LOCATION, failure, pathOf(bundle));
+    raise<ErrorCode::File::Corrupt>(KV_SOURCE_LOCATION, failure, KV::Util::KvFile::pathOf(bundle));
 }
 
 void KvProjectFileHandler::saveProjectBundle(const juce::File& file, std::atomic<double>& progress)
@@ -341,10 +336,10 @@ void KvProjectFileHandler::saveProjectBundle(const juce::File& file, std::atomic
     if (target == juce::File())
         raise<ErrorCode::Internal::Uninitialized>(KV_SOURCE_LOCATION, "No project file to save to.");
     if (target.isDirectory())
-        raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, "The target is a folder.", pathOf(target));
+        raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, "The target is a folder.", KV::Util::KvFile::pathOf(target));
     if (target.existsAsFile() && !isOwnerWritable(target) && !target.setReadOnly(false))
         raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, "File is not writable. Readonly flag is set.",
-                                     pathOf(target));
+                                     KV::Util::KvFile::pathOf(target));
 
     const juce::Array<juce::File> files = regularFilesBelow(directory);
     std::vector<KV::FileHandling::KvProjectBundleArchive::Member> members;
@@ -353,7 +348,7 @@ void KvProjectFileHandler::saveProjectBundle(const juce::File& file, std::atomic
         members.push_back({member.getRelativePathFrom(directory).replaceCharacter('\\', '/'), member.getSize()});
     const std::string refusal = KV::FileHandling::KvProjectBundleArchive::checkLimits(members);
     if (!refusal.empty())
-        raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, refusal, pathOf(target));
+        raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, refusal, KV::Util::KvFile::pathOf(target));
 
     juce::ZipFile::Builder builder;
     for (std::size_t index = 0; index < members.size(); ++index)
@@ -377,7 +372,7 @@ void KvProjectFileHandler::saveProjectBundle(const juce::File& file, std::atomic
     {
         writer.discard();
         KV_LOG(Error, FileHandling, "Save project: End saving zipped project file: FAILED");
-        raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, {}, pathOf(target));
+        raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(target));
     }
     try
     {
@@ -419,7 +414,7 @@ void KvProjectFileHandler::readProjectFile(KV::ThreadPool::KvJobControlObject& j
     {
         if (!m_legacy_reader)
             raise<ErrorCode::Project::FileVersionNotSupported>(KV_SOURCE_LOCATION, "No reader of the older format.",
-                                                               pathOf(config));
+                                                               KV::Util::KvFile::pathOf(config));
         application_settings = std::make_unique<KvApplicationSettings>(access.getApplicationSettingsConst());
         KvProjectData legacy_project;
         measurement.addTimestamp("parse legacy project");
@@ -430,11 +425,11 @@ void KvProjectFileHandler::readProjectFile(KV::ThreadPool::KvJobControlObject& j
     else if (isRegularFile(settings_file) && isRegularFile(data_file) && isRegularFile(metadata_file))
     {
         measurement.addTimestamp("parse metadata");
-        sample_rate = KvProjectDataSerializer(pathOf(metadata_file), DocumentClassVersion).loadMetadata(metadata);
+        sample_rate = KvProjectDataSerializer(KV::Util::KvFile::pathOf(metadata_file), DocumentClassVersion).loadMetadata(metadata);
         measurement.addTimestamp("parse settings");
-        KvProjectDataSerializer(pathOf(settings_file), DocumentClassVersion).loadProjectSettings(project_settings);
+        KvProjectDataSerializer(KV::Util::KvFile::pathOf(settings_file), DocumentClassVersion).loadProjectSettings(project_settings);
         measurement.addTimestamp("parse side data");
-        KvProjectDataSerializer(pathOf(data_file), DocumentClassVersion).loadSides(sides);
+        KvProjectDataSerializer(KV::Util::KvFile::pathOf(data_file), DocumentClassVersion).loadSides(sides);
     }
     else
     {
@@ -445,7 +440,7 @@ void KvProjectFileHandler::readProjectFile(KV::ThreadPool::KvJobControlObject& j
         raise<ErrorCode::File::Corrupt>(KV_SOURCE_LOCATION,
                                         "This is not a Kelvane project, or it is damaged: it holds no project "
                                         "documents. Open a project saved by Kelvane.",
-                                        pathOf(opened));
+                                        KV::Util::KvFile::pathOf(opened));
     }
 
     if (sample_rate != NoDocumentSampleRate)
@@ -464,12 +459,12 @@ void KvProjectFileHandler::writeProjectFile(KV::ProjectHandling::KvProjectDataAc
     using namespace KV::Data;
     const juce::File& directory = requireWorkingDirectory();
     // Each member is written beside itself and renamed over the old one.
-    KvProjectDataSerializer(pathOf(directory.getChildFile(KvFile::ProjectSettingsFilename)), DocumentClassVersion)
+    KvProjectDataSerializer(KV::Util::KvFile::pathOf(directory.getChildFile(KvFile::ProjectSettingsFilename)), DocumentClassVersion)
         .saveProjectSettings(access.getProjectSettings());
     KvProjectData& project = access.getProjectData();
-    KvProjectDataSerializer(pathOf(directory.getChildFile(KvFile::ProjectMetadataFilename)), DocumentClassVersion)
+    KvProjectDataSerializer(KV::Util::KvFile::pathOf(directory.getChildFile(KvFile::ProjectMetadataFilename)), DocumentClassVersion)
         .saveMetadata(project.getMetadataRef());
-    KvProjectDataSerializer(pathOf(directory.getChildFile(KvFile::ProjectDataFilename)), DocumentClassVersion)
+    KvProjectDataSerializer(KV::Util::KvFile::pathOf(directory.getChildFile(KvFile::ProjectDataFilename)), DocumentClassVersion)
         .saveSides(project.getSidesRef());
     // A project read from the older format is now saved in the current one;
     // its old document must not win on the next load.
@@ -492,7 +487,7 @@ void KvProjectFileHandler::writeApplicationSettingsFile() const
                                      std::string(KvFile::ApplicationSettingsFilename));
     const auto access = KV::ProjectHandling::KvProjectDataLock::getAccessWithoutLocking(AccessType::Read);
     // Written beside the old file and renamed over it: a failure keeps the old settings.
-    KV::Data::KvProjectDataSerializer(pathOf(file), DocumentClassVersion)
+    KV::Data::KvProjectDataSerializer(KV::Util::KvFile::pathOf(file), DocumentClassVersion)
         .saveApplicationSettings(access.getApplicationSettings());
 }
 
@@ -521,7 +516,7 @@ void KvProjectFileHandler::readApplicationSettingsFile()
                                                         KV_SOURCE_LOCATION);
             // The document is read into a fresh record first: a broken file
             // leaves the settings as they were.
-            KV::Data::KvProjectDataSerializer(pathOf(file), DocumentClassVersion)
+            KV::Data::KvProjectDataSerializer(KV::Util::KvFile::pathOf(file), DocumentClassVersion)
                 .loadApplicationSettings(lock.getAccess().getApplicationSettings());
             KV::Data::SettingsMessages::postSettingsChanged<KV::Messaging::KvMessageId::ApplicationSettingsChanged>();
         },

@@ -83,7 +83,7 @@ protected:
     KV::Test::KvSettingsMessageRecorder m_messages;
 };
 
-struct LayoutCase
+struct DialogLayoutCase
 {
     const char* name;
     KvLatheModel model;
@@ -100,7 +100,7 @@ struct LayoutCase
 TEST_F(KvLayoutSettingsDialogTest, GroupsAndButtonsSitWhereTheLayoutPutsThem)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
-    const LayoutCase cases[] = {
+    const DialogLayoutCase cases[] = {
         {"full_metric", KvLatheModel::VMS80, KvPitchComputer::VMS80, KvVelocityCalibration::DIN, true, 680, true,
          false},
         {"full_imperial", KvLatheModel::VMS80, KvPitchComputer::VMS80, KvVelocityCalibration::DIN, false, 680, true,
@@ -321,7 +321,7 @@ TEST_F(KvLayoutSettingsDialogTest, EditsReachTheProjectOnlyThroughApplyOrOk)
     EXPECT_EQ(m_messages.layout_origins[0], SettingsChangeOrigin::SettingsDialog);
 }
 
-struct QuestionCase
+struct LayoutQuestionCase
 {
     KvUserResponse answer;
     bool closes;
@@ -335,7 +335,7 @@ struct QuestionCase
 TEST_F(KvLayoutSettingsDialogTest, TheCloseButtonAsksAndCancelKeepsTheEditPending)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
-    const QuestionCase cases[] = {
+    const LayoutQuestionCase cases[] = {
         {KvUserResponse::Cancel, false, -1.0, 0.1},
         {KvUserResponse::No, true, -1.0, -1.0},
         {KvUserResponse::Yes, true, 0.1, 0.1},
