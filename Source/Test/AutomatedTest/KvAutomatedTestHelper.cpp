@@ -180,7 +180,21 @@ bool KvAutomatedTestHelper::waitForAnyEvent(std::initializer_list<EventId> event
 
 bool KvAutomatedTestHelper::waitUntilIdle(int timeout_ms)
 {
-    return waitForState(StateId::DiscLayout, timeout_ms, 10);
+    return waitWhile(timeout_ms, 10, [this] { return !isIdle(); });
+}
+
+bool KvAutomatedTestHelper::isIdle() const
+{
+    // DiscLayout alone may be the state from before an event still on its
+    // way (a message whose receiver posts it, an event not yet received or
+    // held back). A message is off the pending count only after its
+    // receivers ran, so an event it posted is received or pending by then;
+    // an event handled between the readings may have posted another.
+    const int last_handled = m_state_machine->getLastProcessedEventSendId();
+    if (KvMessageHandler::hasPendingMessages() || m_state_machine->hasPendingEvents(true)
+        || getStateId() != StateId::DiscLayout)
+        return false;
+    return m_state_machine->getLastProcessedEventSendId() == last_handled;
 }
 
 bool KvAutomatedTestHelper::isStateStable(int duration_ms)

@@ -114,7 +114,8 @@ public:
     static StateMachineClient::EventId getEventId();
     bool waitForState(StateMachineClient::StateId state, int timeout_ms, int step_ms);
     bool waitForAnyState(std::initializer_list<StateMachineClient::StateId> states, int timeout_ms, int step_ms);
-    // True when the state machine is in DiscLayout before `timeout_ms`.
+    // True when, before `timeout_ms`, the state machine rests in DiscLayout
+    // with every message sent delivered and every event sent handled.
     bool waitUntilIdle(int timeout_ms);
     bool waitForEvent(StateMachineClient::EventId event, int timeout_ms, int step_ms);
     bool waitForAnyEvent(std::initializer_list<StateMachineClient::EventId> events, int timeout_ms, int step_ms);
@@ -233,6 +234,7 @@ private:
     static void throwIfStopped();
     template <class Id, class Read>
     static bool waitForAny(std::initializer_list<Id> ids, int timeout_ms, int step_ms, Read read);
+    bool isIdle() const;
     void waitBeforePost();
     // A post that failed (send id -1) is a failed check: nothing would end a wait for it.
     static int checkPosted(int send_id);

@@ -5,17 +5,26 @@
 #include "Components/ProjectHandling/KvIProjectState.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
+#include "Infrastructure/Messaging/KvMessage.h"
+#include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Messaging/KvMessagePayloadSelectItem.h"
+#include "Infrastructure/StateMachine/KvEvent.h"
+#include "Infrastructure/StateMachine/KvPoster.h"
 #include "Support/KvLogCapture.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandAddFiles.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandAddSide.h"
 #include "Test/TestData/KvTestData.h"
+#include "Test/Utilities/KvTestVerify.h"
 
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace KV::Test::AutomatedTest;
@@ -225,6 +234,48 @@ TEST_F(KvAutomatedTestHelperCommandsTest, AddAndSaveSequencesAnswerNoAndGiveTheA
     EXPECT_FALSE(saved_flag);
     EXPECT_TRUE(groove);
     EXPECT_EQ(tracks, 2);
+}
+
+TEST_F(KvAutomatedTestHelperCommandsTest, TheIdleWaitReadsTheProjectAsWhatWasSentBeforeItLeftIt)
+{
+    using SelectItem =
+        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::SelectItem, KV::Messaging::KvMessagePayloadSelectItem>;
+    using RemoveSelectedItems =
+        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::RemoveSelectedItems, KV::Messaging::KvMessageEmptyPayload>;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> send; // returns before anything it sent is handled
+        std::pair<int, int> sides_and_tracks;
+    };
+    const Case cases[] = {
+        {"a message whose receiver posts the event",
+         [this] {
+             m_helper->waitForMessagesProcessed(KV::Messaging::KvMessageHandler::postMessageAsync(
+                 new SelectItem(KV::Messaging::TrackSectionItemType::Track, 0, 1)));
+             KV::Messaging::KvMessageHandler::postMessageAsync(new RemoveSelectedItems());
+         },
+         {1, 2}},
+        {"an event posted",
+         [] { KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEvent<StateMachineClient::EventId::AddSide>>(); },
+         {2, 2}},
+    };
+    const auto files = toneFiles({"one.wav", "two.wav", "three.wav"});
+    ASSERT_EQ(runOnTestThread([&] { m_executor->runTest<KvTestCommandAddFiles>(files); }), 0);
+    for (const auto& c : cases)
+    {
+        std::pair<int, int> read{-1, -1};
+        // When the wait begins the state is still the DiscLayout from before.
+        ASSERT_EQ(runOnTestThread([&] {
+                      c.send();
+                      KV::Test::Util::KvTestVerify::verify(
+                          m_helper->waitUntilIdle(KvAutomatedTestHelper::DefaultTimeoutMs));
+                      read = {m_helper->getNumSides(), m_helper->getNumFilesOfAllSides()};
+                  }),
+                  0)
+            << c.name;
+        EXPECT_EQ(read, c.sides_and_tracks) << c.name;
+    }
 }
 
 TEST_F(KvAutomatedTestHelperCommandsTest, FilesExistOnlyAsFiles)
