@@ -861,6 +861,17 @@ TEST_F(KvMainComponentTest, TheGrooveViewsShowTheGrooveOnScreen)
     ASSERT_TRUE(KV::Test::waitForScreenChange(scope.getScreenBounds(), record_shown, 20000, std::chrono::seconds(20))
                     .changed)
         << "the scope never replaced the record view on screen";
+    // Without the details, whose changing numbers would repaint the view
+    // anyway: the groove itself must be drawn anew. (Until the application
+    // settings are announced the view shows its own initial children.)
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Write));
+        lock.getAccess().getApplicationSettings().m_general_settings.m_scope_view_show_details = false;
+    }
+    KV::Messaging::KvMessageHandler::postMessageAsync(new KV::UI::KvScopeSection::ApplicationSettingsChangedMessage());
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&scope] { return !scope.getDetails().isVisible(); }));
     const juce::Image at_start = settledScreenArea(scope.getScreenBounds());
     int groove_length = 0;
     {
