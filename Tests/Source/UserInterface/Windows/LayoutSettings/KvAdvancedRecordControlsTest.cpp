@@ -122,9 +122,9 @@ TEST_F(KvAdvancedRecordControlsTest, CustomDiametersShowInTheDisplayUnits)
     struct Case
     {
         const char* name;
-        double diameters[4]; // lead-in start, program start, program end, lock-out
+        std::array<double, 4> diameters; // lead-in start, program start, program end, lock-out
     };
-    const Case cases[] = {{"large", {300.5, 288.9, 125.3, 100.7}}, {"small", {175.3, 160.9, 110.1, 95.6}}};
+    const Case cases[] = {{"large", {{300.5, 288.9, 125.3, 100.7}}}, {"small", {{175.3, 160.9, 110.1, 95.6}}}};
     for (const auto& c : cases)
     {
         for (const bool metric : {true, false})
@@ -134,21 +134,14 @@ TEST_F(KvAdvancedRecordControlsTest, CustomDiametersShowInTheDisplayUnits)
             changeProject(
                 [&c](auto& project)
                 {
-                    auto& settings = project.m_layout_settings.m_record_settings;
-                    settings.m_record_layout.set(KV::Data::KvRecordLayout::Custom, ChangeOptions::SendNotification,
-                                                 ChangeSource::Assignment);
-                    auto items = {&settings.m_lead_in_start_diameter, &settings.m_lead_in_end_diameter,
-                                  &settings.m_audio_end_diameter, &settings.m_lock_out_diameter};
-                    std::size_t i = 0;
-                    for (auto* item : items)
-                        item->set(units::length::millimeter_t(c.diameters[i++]), ChangeOptions::SendNotification,
-                                  ChangeSource::Assignment);
+                    KV::Test::setRecordDiameters(project.m_layout_settings.m_record_settings,
+                                                 KV::Data::KvRecordLayout::Custom, c.diameters);
                 });
             auto* panel = openPanel();
             ASSERT_NE(panel, nullptr);
             for (int row = 0; row < 4; ++row)
             {
-                const double mm = c.diameters[row];
+                const double mm = c.diameters[static_cast<std::size_t>(row)];
                 EXPECT_EQ(rotary(panel->group(), row).valueLabel().getText(),
                           metric ? juce::String(mm, 1) : juce::String(mm / 25.4, 3))
                     << "row " << row;

@@ -56,14 +56,7 @@ TEST_F(KvLayoutSettingsUnitsTest, InchesShownNeverRewriteTheStoredMillimetres)
         changeProject(
             [&c](auto& project)
             {
-                auto& record = project.m_layout_settings.m_record_settings;
-                record.m_record_layout.set(c.layout, ChangeOptions::SendNotification, ChangeSource::Assignment);
-                auto items = {&record.m_lead_in_start_diameter, &record.m_lead_in_end_diameter,
-                              &record.m_audio_end_diameter, &record.m_lock_out_diameter};
-                std::size_t i = 0;
-                for (auto* item : items)
-                    item->set(millimeter_t(c.stored[i++]), ChangeOptions::SendNotification,
-                              ChangeSource::Assignment);
+                KV::Test::setRecordDiameters(project.m_layout_settings.m_record_settings, c.layout, c.stored);
                 // As a project file gives it: the file's value, not a unit system's default.
                 project.m_layout_settings.m_groove_settings.m_basic_width.set(
                     millimeter_t(0.05), ChangeOptions::SendNotification, ChangeSource::Setter);
