@@ -4,6 +4,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -38,6 +42,8 @@
 #include "Components/AudioController/KvIAudioController.h"
 #include "UserInterface/Sections/Control/KvMeterSection.h"
 #include "UserInterface/Sections/Control/KvTransportControlSection.h"
+#include "UserInterface/Sections/Record/KvRecordSection.h"
+#include "UserInterface/Sections/Scope/KvScopeSection.h"
 #include "UserInterface/Sections/Status/KvStatusSection.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvUITest.h"
@@ -761,5 +767,124 @@ TEST_F(KvMainComponentTest, TheDisplaysShowNewDataOnScreen)
     ASSERT_TRUE(commands().executeCommand(Id::TransportTogglePlayback));
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
         [] { return !InterfaceManager().getInterface<KvIAudioController>()->isPlaying(); }));
+}
+
+// A size on disk as the status bar writes it, worked out here: kilobytes of
+// 1024 bytes, the next unit above 1024 of one, a whole number above ten and
+// one decimal below.
+juce::String expectedSizeText(std::uintmax_t bytes)
+{
+    const char* units[] = {"kB", "MB", "GB", "TB"};
+    double size = static_cast<double>(bytes) / 1024.0;
+    if (size < 1.0)
+        return "Zero";
+    std::size_t unit = 0;
+    for (; size > 1024.0 && unit < 3; ++unit)
+        size /= 1024.0;
+    char text[32];
+    if (size > 10.0)
+        std::snprintf(text, sizeof(text), "%.0f %s", std::round(size), units[unit]);
+    else
+        std::snprintf(text, sizeof(text), "%.1f %s", size, units[unit]);
+    return text;
+}
+
+// The status bar's project size is the bytes of every file in the project's
+// working folder, read from the label for sizes in each unit (large files
+// are sparse: their length counts, not the disk blocks).
+TEST_F(KvMainComponentTest, TheStatusBarShowsTheProjectsSizeOnDisk)
+{
+    auto* status = child<KV::UI::KvStatusSection>();
+    ASSERT_NE(status, nullptr);
+    // The new project's working folder: the one folder in the temporary data folder.
+    const auto folders = KV::Util::KvFile::getTempDataDirectory().findChildFiles(juce::File::findDirectories, false);
+    ASSERT_EQ(folders.size(), 1);
+    const juce::File probe = folders[0].getChildFile("size_probe.bin");
+    const std::filesystem::path folder = folders[0].getFullPathName().toStdString();
+    const std::uintmax_t added[] = {5000, 1572867, 300ull << 20, 3489660928ull, 12240656384ull};
+    for (const auto bytes : added)
+    {
+        std::ofstream(probe.getFullPathName().toStdString(), std::ios::binary).close();
+        std::filesystem::resize_file(probe.getFullPathName().toStdString(), bytes);
+        std::uintmax_t total = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                total += entry.file_size();
+        status->updateProjectSizeInfo();
+        EXPECT_TRUE(status->projectSizeLabel().isVisible()) << bytes;
+        EXPECT_EQ(status->projectSizeLabel().getText(), expectedSizeText(total) + " used") << total << " bytes";
+    }
+    probe.deleteFile();
+}
+
+// The groove views show a groove run on screen: after the groove is made the
+// record view turns from the bare disc into the coloured groove picture, and
+// the scope, once shown, draws another stretch of groove when the play
+// position moves. A short side keeps the run to a second or two.
+TEST_F(KvMainComponentTest, TheGrooveViewsShowTheGrooveOnScreen)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    m_main->setSize(1280, 853);
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    m_main->setTopLeftPosition(0, 0);
+    const juce::File tone = KV::Test::writeToneFile(m_components.home().getChildFile("tone.wav"), 44100 / 2);
+    ASSERT_TRUE(tone.existsAsFile());
+    KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{tone});
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return projectState().hasFlags(ProjectStateFlags::HasTrackData); },
+                                               std::chrono::seconds(30)));
+    ASSERT_TRUE(settledInDiscLayout());
+    ASSERT_FALSE(projectState().hasFlags(ProjectStateFlags::HasGrooveData));
+
+    auto& record = m_main->getRecordSection();
+    ASSERT_TRUE(record.isShowing());
+    // The left part of the disc, away from the tone arm (which moves too).
+    const auto disc = record.getScreenBounds().withWidth(record.getWidth() * 2 / 5);
+    const juce::Image bare = settledScreenArea(disc);
+    ASSERT_TRUE(commands().executeCommand(Id::ProjectGenerate));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [] { return projectState().hasFlags(ProjectStateFlags::HasGrooveData | ProjectStateFlags::HasAnalysisData); },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(settledInDiscLayout());
+    const auto grooved = KV::Test::waitForScreenChange(disc, bare, 5000, std::chrono::seconds(20));
+    KV::Test::writeArtefact(bare, "groove_views_record_before.png");
+    KV::Test::writeArtefact(grooved.after, "groove_views_record_after.png");
+    EXPECT_TRUE(grooved.changed) << grooved.changed_pixels << " pixels of the disc changed";
+
+    // The scope takes the record view's place; its first frame is awaited
+    // before the play position moves into the middle of the groove.
+    auto& scope = m_main->getScopeSection().getScopeView();
+    // Laid out while hidden: its place on screen shows the record view now.
+    ASSERT_FALSE(scope.getScreenBounds().isEmpty());
+    const juce::Image record_shown = settledScreenArea(scope.getScreenBounds());
+    ASSERT_TRUE(commands().executeCommand(Id::AnalysisShowScopeView));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&scope] { return scope.isShowing(); }));
+    ASSERT_TRUE(KV::Test::waitForScreenChange(scope.getScreenBounds(), record_shown, 20000, std::chrono::seconds(20))
+                    .changed)
+        << "the scope never replaced the record view on screen";
+    // Without the details, whose changing numbers would repaint the view
+    // anyway: the groove itself must be drawn anew. (Until the application
+    // settings are announced the view shows its own initial children.)
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Write));
+        lock.getAccess().getApplicationSettings().m_general_settings.m_scope_view_show_details = false;
+    }
+    KV::Messaging::KvMessageHandler::postMessageAsync(new KV::UI::KvScopeSection::ApplicationSettingsChangedMessage());
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&scope] { return !scope.getDetails().isVisible(); }));
+    const juce::Image at_start = settledScreenArea(scope.getScreenBounds());
+    int groove_length = 0;
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
+        groove_length = lock.getAccess().getCurrentSideConst().getGrooveBufferRefConst().getNumSamples();
+    }
+    ASSERT_GT(groove_length, 0);
+    InterfaceManager().getInterface<KvIAudioController>()->setPlayheadPosition(groove_length / 2);
+    const auto moved = KV::Test::waitForScreenChange(scope.getScreenBounds(), at_start, 2000, std::chrono::seconds(20));
+    KV::Test::writeArtefact(at_start, "groove_views_scope_before.png");
+    KV::Test::writeArtefact(moved.after, "groove_views_scope_after.png");
+    EXPECT_TRUE(moved.changed) << moved.changed_pixels << " pixels of the scope changed";
 }
 } // namespace

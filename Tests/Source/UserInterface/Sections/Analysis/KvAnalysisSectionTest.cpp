@@ -325,6 +325,40 @@ TEST_F(KvAnalysisSectionTest, RowTextsShowLevelCauseValueAndFix)
     }
 }
 
+// The peak value of each parameter's issue in a row's text, in both unit
+// systems, worked out here with one decimal: lengths in micrometres (mm x
+// 1000) or mils (mm / 25.4 x 1000), velocities in cm/s in both.
+TEST_F(KvAnalysisSectionTest, RowValuesShowInTheDisplayUnits)
+{
+    struct Case
+    {
+        KvAnalysisParameter parameter;
+        KvIssueLevel level;
+        double value; // mm, or cm/s for the velocity
+    };
+    const Case cases[] = {{KvAnalysisParameter::Width, KvIssueLevel::Warning, 0.0317},
+                          {KvAnalysisParameter::Depth, KvIssueLevel::Error, 0.1143},
+                          {KvAnalysisParameter::Depth, KvIssueLevel::Warning, 0.0612},
+                          {KvAnalysisParameter::Land, KvIssueLevel::Warning, 0.0071},
+                          {KvAnalysisParameter::Velocity, KvIssueLevel::Warning, 17.86}};
+    KvAnalysisListBoxItem row;
+    row.setSize(290, 76);
+    for (const auto& c : cases)
+        for (const bool metric : {true, false})
+        {
+            juce::String shown;
+            if (c.parameter == KvAnalysisParameter::Velocity)
+                shown = juce::String(c.value, 1) + narrow_space + "cm/s";
+            else if (metric)
+                shown = juce::String(c.value * 1000.0, 1) + narrow_space + micro + "m";
+            else
+                shown = juce::String(c.value / 25.4 * 1000.0, 1) + narrow_space + "mil";
+            row.setIssue(makeIssue(c.parameter, c.level, 0, 10, 5, c.value), metric);
+            EXPECT_TRUE(row.textLabel().getText().contains(" of " + shown + ". "))
+                << row.textLabel().getText() << " should show " << shown;
+        }
+}
+
 // Times at 48 kHz, truncated; "At" for an issue under two samples long,
 // also on a row reused from a longer one, and back; an issue without a
 // level clears a reused row.

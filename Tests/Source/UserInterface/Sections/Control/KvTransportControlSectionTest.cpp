@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -116,6 +118,50 @@ TEST_F(KvTransportControlSectionTest, TypedTimesMoveThePlayPositionAndShowTheirC
         EXPECT_EQ(pauses.m_pauses, static_cast<int>(i) + 1) << entry.typed;
         EXPECT_EQ(pauses.m_resumes, static_cast<int>(i) + 1) << entry.typed;
     }
+}
+
+// The play position as minutes, seconds and milliseconds, worked out here
+// in whole samples: milliseconds = samples * 1000 / rate, truncated.
+juce::String expectedTimeText(long long samples, long long rate)
+{
+    const long long total_ms = std::max(samples, 0LL) * 1000 / rate;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%02lld:%02lld.%03lld", total_ms / 60000, total_ms / 1000 % 60, total_ms % 1000);
+    return text;
+}
+
+// The display timer shows where the audio is: a table of positions at each
+// common project rate, just below a whole second or millisecond (truncated,
+// never rounded up), past ten minutes and past a hundred.
+TEST_F(KvTransportControlSectionTest, TheTimeDisplayShowsThePlayPosition)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KvShownTransportBar shown;
+    auto& label = timeDisplay(shown.bar);
+    struct Position
+    {
+        double rate;
+        int samples;
+    };
+    const Position positions[] = {
+        {48000.0, 0},                           // 00:00.000
+        {48000.0, 47},                          // 0.98 ms
+        {48000.0, 49},                          // 1.02 ms
+        {44100.0, 44100 * 187 + 1985},          // 3 min 7 s and 45.01 ms
+        {88200.0, 88200 * 59 + 88199},          // a sample short of a minute
+        {48000.0, 48000 * 605 + 24001},         // ten minutes and more
+        {96000.0, 96000 * (123 * 60 + 5) + 95990}, // over a hundred minutes
+        {48000.0, -500},                        // before the start
+    };
+    for (const auto& p : positions)
+    {
+        ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(p.rate));
+        m_audio.setPlayheadPosition(p.samples);
+        shown.bar.updateTimeDisplay();
+        EXPECT_EQ(label.getText(), expectedTimeText(p.samples, static_cast<long long>(p.rate)))
+            << p.samples << " samples at " << p.rate << " Hz";
+    }
+    ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(48000.0));
 }
 
 TEST_F(KvTransportControlSectionTest, EscapeKeepsTextAndPositionAndAnOpenEditorIgnoresTheTimer)

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <utility>
 
 #include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
 #include "Components/ProjectHandling/KvIUserInteraction.h"
@@ -336,6 +337,68 @@ TEST_F(KvAnalysisSettingsDialogTest, UnitsSwitchedWithAnEditPendingKeepTheEdit)
     ASSERT_TRUE(KV::Test::deliverPendingMessages());
     EXPECT_NEAR(dialog->settings().m_groove_width_warning_threshold.get().value(), projectWidth(), 1e-12);
     expectClean(*dialog);
+}
+
+// The four thresholds as a user reads them, for two projects, in
+// micrometres and in mils. Worked out here from the stored millimetres: a
+// micrometre is a thousandth of a millimetre (no decimals), a mil a
+// thousandth of an inch of 25.4 mm (two decimals); velocities stay in cm/s.
+TEST_F(KvAnalysisSettingsDialogTest, EveryThresholdShowsInTheDisplayUnits)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    struct Case
+    {
+        const char* name;
+        double velocity, width, depth, land;
+    };
+    const Case cases[] = {{"tight", 14.0, 0.0381, 0.0889, 0.0203}, {"loose", 22.4, 0.0127, 0.1524, 0.0444}};
+    const juce::String micrometre = juce::String::fromUTF8("\xC2\xB5m");
+    auto* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    for (const auto& c : cases)
+    {
+        for (const bool metric : {true, false})
+        {
+            SCOPED_TRACE(juce::String(c.name) + (metric ? ", metric" : ", imperial"));
+            KV::Test::withProject(
+                AccessType::Write,
+                [&](const auto& access)
+                {
+                    auto& analysis = access.getProjectSettings().m_analysis_settings;
+                    analysis.m_stylus_velocity_warning_threshold.set(units::velocity::centimeters_per_second_t(c.velocity),
+                                                                     ChangeOptions::SendNotification, ChangeSource::Setter);
+                    for (auto [item, value] : {std::pair{&analysis.m_groove_width_warning_threshold, c.width},
+                                               std::pair{&analysis.m_groove_depth_warning_threshold, c.depth},
+                                               std::pair{&analysis.m_land_width_warning_threshold, c.land}})
+                        item->set(units::length::millimeter_t(value), ChangeOptions::SendNotification,
+                                  ChangeSource::Setter);
+                    access.getApplicationSettings().m_general_settings.m_display_units.set(
+                        metric ? KV::Data::KvDisplayUnits::Metric : KV::Data::KvDisplayUnits::Imperial,
+                        ChangeOptions::SendNotification, ChangeSource::Setter);
+                });
+            KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Test::MessageApplicationSettingsChanged());
+            KV::Messaging::KvMessageHandler::postMessageAsync(
+                new KV::Test::MessageAnalysisSettingsChanged(SettingsChangeOrigin::ProjectOrPreset));
+            ASSERT_TRUE(KV::Test::deliverPendingMessages());
+            ASSERT_EQ(dialog->isMetric(), metric);
+
+            const auto length = [&](double mm)
+            {
+                return metric ? std::pair{juce::String(static_cast<long long>(std::llround(mm * 1000.0))), micrometre}
+                              : std::pair{juce::String(mm / 25.4 * 1000.0, 2), juce::String("mil")};
+            };
+            const std::pair<juce::String, juce::String> expected[] = {
+                {juce::String(static_cast<long long>(std::llround(c.velocity))), "cm/s"},
+                length(c.width),
+                length(c.depth),
+                length(c.land)};
+            for (int row = 0; row < 4; ++row)
+            {
+                EXPECT_EQ(threshold(*dialog, row).valueLabel().getText(), expected[row].first) << "row " << row;
+                EXPECT_EQ(threshold(*dialog, row).unitLabel().getText(), expected[row].second) << "row " << row;
+            }
+        }
+    }
 }
 
 // CloseDialog hides the window for the dialog's own id (2) only.

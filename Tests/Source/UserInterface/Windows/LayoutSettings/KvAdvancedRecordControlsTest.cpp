@@ -114,6 +114,46 @@ TEST_F(KvAdvancedRecordControlsTest, ShowsTheDiametersInTheDisplayUnits)
     EXPECT_EQ(m_dialog->closeButton().getButtonText(), "Cancel") << "the diameters are in the dialog's copy";
 }
 
+// Custom diameters as a user reads them, in millimetres with one decimal
+// and in inches (25.4 mm each) with three, worked out here.
+TEST_F(KvAdvancedRecordControlsTest, CustomDiametersShowInTheDisplayUnits)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    struct Case
+    {
+        const char* name;
+        std::array<double, 4> diameters; // lead-in start, program start, program end, lock-out
+    };
+    const Case cases[] = {{"large", {{300.5, 288.9, 125.3, 100.7}}}, {"small", {{175.3, 160.9, 110.1, 95.6}}}};
+    for (const auto& c : cases)
+    {
+        for (const bool metric : {true, false})
+        {
+            SCOPED_TRACE(juce::String(c.name) + (metric ? ", metric" : ", imperial"));
+            setDisplayMetric(metric);
+            changeProject(
+                [&c](auto& project)
+                {
+                    KV::Test::setRecordDiameters(project.m_layout_settings.m_record_settings,
+                                                 KV::Data::KvRecordLayout::Custom, c.diameters);
+                });
+            auto* panel = openPanel();
+            ASSERT_NE(panel, nullptr);
+            for (int row = 0; row < 4; ++row)
+            {
+                const double mm = c.diameters[static_cast<std::size_t>(row)];
+                EXPECT_EQ(rotary(panel->group(), row).valueLabel().getText(),
+                          metric ? juce::String(mm, 1) : juce::String(mm / 25.4, 3))
+                    << "row " << row;
+                EXPECT_EQ(rotary(panel->group(), row).unitLabel().getText(), metric ? "mm" : "in") << "row " << row;
+            }
+            KV::Test::clickMouse(panel->okButton());
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_panel_window == nullptr; }));
+        }
+    }
+    setDisplayMetric(true);
+}
+
 struct OrderCase
 {
     const char* name;

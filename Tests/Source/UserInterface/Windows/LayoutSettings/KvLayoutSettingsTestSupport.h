@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +51,22 @@ public:
     std::vector<Alert> alerts;
     std::function<juce::String()> on_alert;
 };
+
+// Stores a record layout and its four diameters (lead-in start, lead-in end,
+// audio end, lock-out; millimetres) as a loaded project holds them.
+inline void setRecordDiameters(KV::Data::KvRecordSettings& record, KV::Data::KvRecordLayout layout,
+                               const std::array<double, 4>& millimetres)
+{
+    using Orlisk::Typewrapper::ChangeOptions;
+    using Orlisk::Typewrapper::ChangeSource;
+    record.m_record_layout.set(layout, ChangeOptions::SendNotification, ChangeSource::Assignment);
+    auto items = {&record.m_lead_in_start_diameter, &record.m_lead_in_end_diameter, &record.m_audio_end_diameter,
+                  &record.m_lock_out_diameter};
+    std::size_t i = 0;
+    for (auto* item : items)
+        item->set(units::length::millimeter_t(millimetres[i++]), ChangeOptions::SendNotification,
+                  ChangeSource::Assignment);
+}
 
 // The layout settings dialog opened through the launcher, with questions
 // and alerts answered by the double.

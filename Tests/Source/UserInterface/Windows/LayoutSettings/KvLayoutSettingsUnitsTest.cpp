@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cmath>
 
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvScreenCapture.h"
@@ -55,14 +56,7 @@ TEST_F(KvLayoutSettingsUnitsTest, InchesShownNeverRewriteTheStoredMillimetres)
         changeProject(
             [&c](auto& project)
             {
-                auto& record = project.m_layout_settings.m_record_settings;
-                record.m_record_layout.set(c.layout, ChangeOptions::SendNotification, ChangeSource::Assignment);
-                auto items = {&record.m_lead_in_start_diameter, &record.m_lead_in_end_diameter,
-                              &record.m_audio_end_diameter, &record.m_lock_out_diameter};
-                std::size_t i = 0;
-                for (auto* item : items)
-                    item->set(millimeter_t(c.stored[i++]), ChangeOptions::SendNotification,
-                              ChangeSource::Assignment);
+                KV::Test::setRecordDiameters(project.m_layout_settings.m_record_settings, c.layout, c.stored);
                 // As a project file gives it: the file's value, not a unit system's default.
                 project.m_layout_settings.m_groove_settings.m_basic_width.set(
                     millimeter_t(0.05), ChangeOptions::SendNotification, ChangeSource::Setter);
@@ -115,6 +109,97 @@ TEST_F(KvLayoutSettingsUnitsTest, InchesShownNeverRewriteTheStoredMillimetres)
         EXPECT_EQ(written.m_groove_settings.m_basic_width.get().value(), 0.05);
         KV::Test::clickMouse(dialog->closeButton());
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return !m_window->isVisible(); }));
+    }
+}
+
+// What a knob of the dialog shows: its value and unit texts.
+struct KvShownValue
+{
+    juce::String value;
+    juce::String unit;
+};
+
+// Every length and pitch of the dialog as a user reads it, for two projects,
+// in millimetres and in inches. The expected texts are worked out here from
+// the stored millimetres alone: a micrometre is a thousandth of a
+// millimetre, a mil a thousandth of an inch of 25.4 mm, a pitch of p mm is
+// 25.4 / p lines per inch.
+TEST_F(KvLayoutSettingsUnitsTest, EveryLengthAndPitchShowsInTheDisplayUnits)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    struct Case
+    {
+        const char* name;
+        double basic_width, second_width, min_land, marker_pitch, lead_out_pitch, min_depth_reduction;
+        double marker_time;
+    };
+    const Case cases[] = {
+        {"coarse", 0.065, 0.085, 0.0135, 1.45, 5.2, 0.01, 1.2},
+        {"fine", 0.0432, 0.0711, 0.0381, 1.55, 9.0, 0.005, 0.6},
+    };
+    const juce::String micrometre = juce::String::fromUTF8("\xC2\xB5m");
+    const auto micrometres = [](double mm) { return juce::String(static_cast<long long>(std::llround(mm * 1000.0))); };
+    const auto mils = [](double mm) { return juce::String(mm / 25.4 * 1000.0, 2); };
+    for (const auto& c : cases)
+    {
+        for (const bool metric : {true, false})
+        {
+            SCOPED_TRACE(juce::String(c.name) + (metric ? ", metric" : ", imperial"));
+            setDisplayMetric(metric);
+            changeProject(
+                [&c](auto& project)
+                {
+                    auto& groove = project.m_layout_settings.m_groove_settings;
+                    auto& pitch = project.m_layout_settings.m_pitch_control_settings;
+                    const auto set = [](auto& item, double value)
+                    { item.set(millimeter_t(value), ChangeOptions::SendNotification, ChangeSource::Setter); };
+                    set(groove.m_basic_width, c.basic_width);
+                    set(groove.m_second_width, c.second_width);
+                    set(pitch.m_min_land, c.min_land);
+                    set(groove.m_marker_pitch, c.marker_pitch);
+                    set(groove.m_lead_out_pitch, c.lead_out_pitch);
+                    set(pitch.m_min_depth_reduction, c.min_depth_reduction);
+                    groove.m_marker_time.set(units::time::second_t(c.marker_time), ChangeOptions::SendNotification,
+                                             ChangeSource::Setter);
+                    pitch.m_automation_enabled.set(true, ChangeOptions::SendNotification, ChangeSource::Setter);
+                });
+            auto* dialog = open();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_EQ(dialog->isMetric(), metric);
+
+            const auto width = [&](double mm)
+            { return metric ? KvShownValue{micrometres(mm), micrometre} : KvShownValue{mils(mm), "mil"}; };
+            const auto pitch = [&](double mm)
+            {
+                return metric ? KvShownValue{juce::String(mm, 1), "mm"}
+                              : KvShownValue{juce::String(25.4 / mm, 1), "lpi"};
+            };
+            struct Row
+            {
+                const char* name;
+                KV::UI::KvControlGroup& group;
+                int row;
+                KvShownValue expected;
+            };
+            const Row rows[] = {
+                {"basic width", dialog->grooveGroup(), 0, width(c.basic_width)},
+                {"second width", dialog->grooveGroup(), 1, width(c.second_width)},
+                {"minimum land", dialog->grooveGroup(), 2, width(c.min_land)},
+                {"marker time", dialog->markerGroup(), 0, {juce::String(c.marker_time, 1), "s"}},
+                {"marker pitch", dialog->markerGroup(), 1, pitch(c.marker_pitch)},
+                {"lead-out pitch", dialog->leadOutGroup(), 0, pitch(c.lead_out_pitch)},
+                // Depth reduction stays in micrometres in both systems.
+                {"depth reduction", dialog->pitchControlGroup(), 1, {micrometres(c.min_depth_reduction), micrometre}},
+            };
+            for (const auto& r : rows)
+            {
+                auto& control = rotary(r.group, r.row);
+                EXPECT_EQ(control.valueLabel().getText(), r.expected.value) << r.name;
+                EXPECT_EQ(control.unitLabel().getText(), r.expected.unit) << r.name;
+            }
+            KV::Test::clickMouse(dialog->closeButton());
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return !m_window->isVisible(); }));
+        }
     }
 }
 } // namespace
