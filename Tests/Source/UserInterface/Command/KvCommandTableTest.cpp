@@ -91,7 +91,7 @@ const CommandRow command_rows[] = {
     {53, "AnalysisShowStylusVelocity", "Stylus Velocity", "1"},
     {54, "AnalysisShowGrooveView", "Groove Overview", "G"},
     {55, "AnalysisShowScopeView", "Microscope View", "M"},
-    {56, "AnalysisToggleScopeZoom", "Microsope Toggle Zoom", "Z"},
+    {56, "AnalysisToggleScopeZoom", "Microscope Toggle Zoom", "Z"},
     {57, "AnalysisToggleScopeRuler", "Microscope Ruler", "R"},
     {58, "AnalysisCenterScopeRuler", "Center Ruler", "C"},
     {59, "AnalysisToggleScopeDetails", "Microscope Details", "V"},
