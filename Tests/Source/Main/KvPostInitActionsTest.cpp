@@ -66,7 +66,7 @@ TEST_F(KvPostInitActionsTest, RestoresTheWindowWhereItWasWithinTheLimits)
     };
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     ASSERT_GE(area.getWidth(), 1500);
-    ASSERT_GE(area.getHeight(), 1000);
+    ASSERT_GE(area.getHeight(), 1050);
     const int right = area.getRight();
     const int bottom = area.getBottom();
     const Row rows[] = {
@@ -75,7 +75,7 @@ TEST_F(KvPostInitActionsTest, RestoresTheWindowWhereItWasWithinTheLimits)
         {"larger than the screen", area.getX(), area.getY(), area.getWidth() + 400, area.getHeight() + 300, false,
          area},
         {"nothing stored", 0, 0, 0, 0, false, {150, 150, 1280, 853}},
-        {"stored", 300, 200, 1400, 900, false, {300, 200, 1400, 900}},
+        {"stored", 300, 100, 1400, 900, false, {300, 100, 1400, 900}},
         {"below the minimum", 10, 20, 100, 100, false, {10, 20, 1280, 853}},
         {"at the origin", 0, 0, 1400, 900, false, {0, 0, 1400, 900}},
         {"off every screen", 50000, 50000, 1400, 900, false, {150, 150, 1400, 900}},
