@@ -347,7 +347,8 @@ private:
         {
             KV::UI::KvLookAndFeel look_and_feel;
             juce::LookAndFeel::setDefaultLookAndFeel(&look_and_feel);
-            juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, "Kelvane", AnotherInstanceText);
+            juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, "Kelvane", AnotherInstanceText,
+                                              "Ok");
             juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
         }
         InterfaceManager().removeInterface<KV::UI::Style::KvIStyle>();

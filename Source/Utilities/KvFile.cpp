@@ -173,10 +173,12 @@ bool KvFile::isOutsideWorkspace()
 
 juce::String KvFile::getDefaultApplicationPathDescription(const juce::File& folder)
 {
-    if (folder == getApplicationPath(ApplicationPathType::ApplicationData))
-        return "System Application Data Directory";
+    // The user's data folder first: with nothing installed it is also the
+    // application data folder, and it is the user's, not the system's.
     if (folder == getApplicationPath(ApplicationPathType::UserData))
         return "User Application Data Directory";
+    if (folder == getApplicationPath(ApplicationPathType::ApplicationData))
+        return "System Application Data Directory";
     if (folder == getApplicationPath(ApplicationPathType::TempData))
         return "User Temporary Data Directory";
     if (folder == getApplicationPath(ApplicationPathType::UserHome))

@@ -56,7 +56,7 @@ public:
     static juce::File getFactoryPresetsDirectory();
     static bool isOutsideWorkspace();
 
-    // "System Application Data Directory", "User Application Data Directory",
+    // "User Application Data Directory", "System Application Data Directory",
     // "User Temporary Data Directory", "User Home Directory", "User Desktop";
     // the empty text (after the assertion) for any other folder.
     static juce::String getDefaultApplicationPathDescription(const juce::File& folder);

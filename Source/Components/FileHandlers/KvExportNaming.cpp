@@ -110,12 +110,7 @@ juce::String KvExportNaming::fitName(const juce::String& stem, const juce::Strin
     return cutToBytes(stem, room) + extension;
 }
 
-juce::String KvExportNaming::latheMasterTrackNumber(int index)
-{
-    return juce::String(index).paddedLeft('0', 2);
-}
-
-juce::String KvExportNaming::previewTrackNumber(int index)
+juce::String KvExportNaming::trackNumber(int index)
 {
     return juce::String(index + 1).paddedLeft('0', 2);
 }
@@ -128,7 +123,7 @@ juce::String KvExportNaming::latheMasterSideName(const juce::String& label, cons
 juce::String KvExportNaming::latheMasterTrackName(const juce::String& label, int index, const juce::String& title,
                                                   const juce::String& extension)
 {
-    return fitName("Master - Side " + plainName(label) + " - " + latheMasterTrackNumber(index) + " " +
+    return fitName("Master - Side " + plainName(label) + " - " + trackNumber(index) + " " +
                        plainName(title),
                    extension);
 }
@@ -141,7 +136,7 @@ juce::String KvExportNaming::previewSideName(const juce::String& label, const ju
 juce::String KvExportNaming::previewTrackName(const juce::String& label, int index, const juce::String& title,
                                               const juce::String& extension)
 {
-    return fitName("Preview - Side " + plainName(label) + " - " + previewTrackNumber(index) + " - " +
+    return fitName("Preview - Side " + plainName(label) + " - " + trackNumber(index) + " - " +
                        plainName(title),
                    extension);
 }

@@ -40,12 +40,11 @@ public:
     // stays within MaxNameBytes.
     static juce::String fitName(const juce::String& stem, const juce::String& extension);
 
-    // Track numbers of the lathe master (zero-based) and the preview (one-based),
+    // The track number of a per-track file: one-based as the window counts,
     // at least two digits.
-    static juce::String latheMasterTrackNumber(int index);
-    static juce::String previewTrackNumber(int index);
+    static juce::String trackNumber(int index);
 
-    // "Master - Side A.wav" and "Master - Side A - 00 Title.wav".
+    // "Master - Side A.wav" and "Master - Side A - 01 Title.wav".
     static juce::String latheMasterSideName(const juce::String& label, const juce::String& extension);
     static juce::String latheMasterTrackName(const juce::String& label, int index, const juce::String& title,
                                              const juce::String& extension);

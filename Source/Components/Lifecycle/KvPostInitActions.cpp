@@ -154,6 +154,10 @@ void KvPostInitActions::restoreWindowPosition() const
         KV_LOG(Info, General, "The stored window position is off every screen; the default one is used.");
         bounds = bounds.withPosition(default_window_position, default_window_position);
     }
+    // Whole on the screen it mostly lies on, within the area panels leave
+    // free: moved in, and made smaller only when it is larger than that area.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(bounds))
+        bounds = bounds.constrainedWithin(display->userArea);
     window->setBounds(bounds);
     window->setVisible(true);
 }

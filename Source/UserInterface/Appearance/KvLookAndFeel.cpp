@@ -25,9 +25,12 @@ juce::Rectangle<float> reducedArea(const juce::Rectangle<float>& area, float amo
 // The framework's key names in their shown form.
 juce::String replaceKeyNames(juce::String text)
 {
-    static const char* const replacements[][2] = {{"ctrl", "Ctrl"},     {"shift", "Shift"}, {"alt", "Alt"},
-                                                  {"delete", "Delete"}, {"left", "Left"},   {"right", "Right"},
-                                                  {"down", "Down"},     {"up", "Up"}};
+    static const char* const replacements[][2] = {
+        {"ctrl", "Ctrl"},       {"shift", "Shift"},         {"alt", "Alt"},           {"delete", "Delete"},
+        {"spacebar", "Space"},  {"return", "Return"},       {"backspace", "Backspace"}, {"escape", "Escape"},
+        {"tab", "Tab"},         {"insert", "Insert"},       {"home", "Home"},         {"end", "End"},
+        {"page up", "Page Up"}, {"page down", "Page Down"}, {"left", "Left"},         {"right", "Right"},
+        {"down", "Down"},       {"up", "Up"}};
     for (const auto& replacement : replacements)
         text = text.replace(replacement[0], replacement[1]);
     return text.replace(" + ", "+");

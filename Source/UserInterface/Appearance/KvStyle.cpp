@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "KvBinaryData.h"
+#include "UserInterface/Appearance/KvFallbackTypeface.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI::Style
@@ -118,7 +119,9 @@ constexpr std::uint32_t style_gradient_high = 0xFFE41253;
 
 juce::Typeface::Ptr makeStyleTypeface(const KvStyleResource& resource)
 {
-    return juce::Typeface::createSystemTypefaceFor(resource.data, static_cast<std::size_t>(resource.size));
+    // What the embedded font lacks is drawn with the system's CJK font.
+    return KvFallbackTypeface::withSystemFallback(
+        juce::Typeface::createSystemTypefaceFor(resource.data, static_cast<std::size_t>(resource.size)));
 }
 
 juce::Rectangle<float> reducedNotBelowZero(const juce::Rectangle<float>& area, float amount)

@@ -137,6 +137,12 @@ bool askTwoButtons(const char* question, juce::Component* parent, const Text::Te
         false);
 }
 
+// The framework's own default reads "OK"; our dialogs say "Ok".
+juce::String buttonTextOrOk(const juce::String& text)
+{
+    return text.isNotEmpty() ? text : Text::translate(Text::TextIdDialogButtonsOk);
+}
+
 std::function<juce::String()> textOf(const Text::TextKey& key)
 {
     return [key] { return Text::translate(key); };
@@ -341,8 +347,8 @@ void KvUserInteraction::showDialogError(juce::Component* parent,
     const juce::String text = error != nullptr ? juce::String::fromUTF8(error->getPublicText().c_str()) : juce::String();
     juce::Component::SafePointer<juce::Component> safe_parent(parent);
     KV::Threading::KvMainThreadTask::callNonBlocking(KV_SOURCE_LOCATION, [text, safe_parent] {
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Error", text, {},
-                                               safe_parent.getComponent());
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Error", text,
+                                               buttonTextOrOk({}), safe_parent.getComponent());
     });
 }
 
@@ -356,14 +362,16 @@ void KvUserInteraction::showMessage(juce::Component* parent, int icon, const std
     if (async)
     {
         KV::Threading::KvMainThreadTask::callNonBlocking(KV_SOURCE_LOCATION, [=] {
-            juce::AlertWindow::showMessageBoxAsync(icon_type, title_text, message_text, {}, safe_parent.getComponent());
+            juce::AlertWindow::showMessageBoxAsync(icon_type, title_text, message_text, buttonTextOrOk({}),
+                                                   safe_parent.getComponent());
         });
         return;
     }
     askOnMessageThread<bool>(
         "Message",
         [=] {
-            juce::AlertWindow::showMessageBox(icon_type, title_text, message_text, {}, safe_parent.getComponent());
+            juce::AlertWindow::showMessageBox(icon_type, title_text, message_text, buttonTextOrOk({}),
+                                              safe_parent.getComponent());
             return true;
         },
         false);
@@ -383,7 +391,7 @@ void KvUserInteraction::showMessageBox(int icon, const juce::String& title, cons
     askOnMessageThread<bool>(
         "Message Box",
         [=] {
-            juce::AlertWindow::showMessageBox(icon_type, title, message, button_text, nullptr);
+            juce::AlertWindow::showMessageBox(icon_type, title, message, buttonTextOrOk(button_text), nullptr);
             return true;
         },
         false);

@@ -51,8 +51,10 @@ protected:
 
 // Where the window opens from the stored geometry: the first start's place
 // and the minimum size when nothing is stored, the minimum size for smaller
-// values, the default place for a geometry off every screen, and the default
-// place (the window still shows) when another thread holds the write lock.
+// values, the default place for a geometry off every screen, moved (and
+// only when larger, made smaller) to lie whole within the screen's free
+// area, and the default place (the window still shows) when another thread
+// holds the write lock.
 TEST_F(KvPostInitActionsTest, RestoresTheWindowWhereItWasWithinTheLimits)
 {
     struct Row
@@ -62,9 +64,18 @@ TEST_F(KvPostInitActionsTest, RestoresTheWindowWhereItWasWithinTheLimits)
         bool lock_held;
         juce::Rectangle<int> expected; // the content's screen bounds
     };
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    ASSERT_GE(area.getWidth(), 1500);
+    ASSERT_GE(area.getHeight(), 1050);
+    const int right = area.getRight();
+    const int bottom = area.getBottom();
     const Row rows[] = {
+        {"partly below the screen", 300, bottom - 300, 1400, 900, false, {300, bottom - 900, 1400, 900}},
+        {"partly right of the screen", right - 700, 100, 1400, 900, false, {right - 1400, 100, 1400, 900}},
+        {"larger than the screen", area.getX(), area.getY(), area.getWidth() + 400, area.getHeight() + 300, false,
+         area},
         {"nothing stored", 0, 0, 0, 0, false, {150, 150, 1280, 853}},
-        {"stored", 300, 200, 1400, 900, false, {300, 200, 1400, 900}},
+        {"stored", 300, 100, 1400, 900, false, {300, 100, 1400, 900}},
         {"below the minimum", 10, 20, 100, 100, false, {10, 20, 1280, 853}},
         {"at the origin", 0, 0, 1400, 900, false, {0, 0, 1400, 900}},
         {"off every screen", 50000, 50000, 1400, 900, false, {150, 150, 1400, 900}},

@@ -48,6 +48,7 @@ constexpr const char* style_rules[] = {
     "td.timestamp{text-align: right; font-family: 'Noto Sans', sans-serif; font-weight: 200; "
     "font-variant-numeric: tabular-nums; color: #17526b;}",
     "td.summary{text-align: right; font-weight: 600;}",
+    "span.marker{display: inline-block; width: 0.8em; height: 0.8em; border-radius: 50%;}",
 };
 
 // A record seen from above: black disc with a sheen and a rim, four groove
@@ -105,8 +106,6 @@ juce::String KvHTMLGenerator::begin_html() const
                  << "<head>\n"
                  << "<meta charset=\"utf-8\" />\n"
                  << "<title>" << escape(access.getProjectDataConst().getMetadataRefConst().getTitle()) << "</title>\n"
-                 << "<link href=\"https://fonts.googleapis.com/css2?family=Noto+Sans&display=swap\" "
-                    "rel=\"stylesheet\">\n"
                  << "<style type=\"text/css\">\n";
             for (const char* rule : style_rules)
                 head << rule << "\n";

@@ -25,8 +25,12 @@ using Texts = KvIssueReportTexts;
 
 namespace
 {
-constexpr const char* warning_circle_cell = "<td class ='issue' style='color: #FFD700;'>&#128993;</td>";
-constexpr const char* error_circle_cell = "<td class ='issue'>&#128308;</td>";
+// Drawn by the style sheet, not by a glyph: a studio computer may have no
+// emoji font.
+constexpr const char* warning_circle_cell =
+    "<td class ='issue'><span class='marker' style='background: #FFD700;'></span></td>";
+constexpr const char* error_circle_cell =
+    "<td class ='issue'><span class='marker' style='background: #E0201B;'></span></td>";
 constexpr const char* closing_row = "<tr><td colspan='5'></td></tr>";
 
 // Only width and land errors are marked red; the other errors read like warnings.

@@ -68,7 +68,8 @@ void KvAnalysisListBoxModel::seekToIssue(int row)
 {
     if (row < 0 || row >= getNumRows())
         return;
-    m_audio_controller->setPlayheadPosition(m_issues[static_cast<std::size_t>(row)].m_peak_sample.get());
+    // The start the row lists, not the peak that lies some milliseconds in.
+    m_audio_controller->setPlayheadPosition(m_issues[static_cast<std::size_t>(row)].m_start_sample.get());
 }
 
 void KvAnalysisListBoxModel::listBoxItemDoubleClicked(int row, const juce::MouseEvent&)

@@ -13,7 +13,7 @@ namespace KV::UI
 // The rows of the issue list: a copy of the current side's issues for one
 // analysis parameter, filtered and sorted as the analysis settings say, so
 // painting and scrolling never touch project data. A double-click or Return
-// moves the play position to the issue's peak.
+// moves the play position to the issue's start.
 class KvAnalysisListBoxModel : public juce::ListBoxModel
 {
 public:

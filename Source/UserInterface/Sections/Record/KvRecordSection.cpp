@@ -56,6 +56,7 @@ KvRecordSection::KvRecordSection(RenderComponent& render_component)
     m_groove_warning.setVisible(false);
     // Sound values before the first state entry; a busy lock keeps the defaults.
     readGrooveLayout();
+    matchLabelText();
     registerForNotifications();
 }
 
@@ -86,10 +87,27 @@ bool KvRecordSection::readGrooveLayout()
 void KvRecordSection::updateGrooveLayout()
 {
     if (!readGrooveLayout())
+    {
         m_busy_retry.retryLater(KV_SOURCE_LOCATION, [this] {
             updateGrooveLayout();
             update();
         });
+        return;
+    }
+    matchLabelText();
+}
+
+void KvRecordSection::matchLabelText()
+{
+    // Every record picture has its label a tenth of its width right of the
+    // centre, clear of the spindle hole and the ring.
+    const auto* picture = dynamic_cast<const juce::DrawableImage*>(
+        styleDrawable(recordDrawableId(m_lead_in_start_diameter)).get());
+    if (picture == nullptr)
+        return;
+    const juce::Image& image = picture->getImage();
+    m_side_info_label.setLabelColour(image.getPixelAt(image.getWidth() / 2 + image.getWidth() / 10,
+                                                      image.getHeight() / 2));
 }
 
 void KvRecordSection::update()

@@ -98,6 +98,8 @@ public:
 private:
     // Reads the layout values; false when the lock was busy.
     bool readGrooveLayout();
+    // The label texts in the colour that stands out on the record's label.
+    void matchLabelText();
     void requestGroovePicture();
     // Vertices for the selected parameter, then a picture at the section's height.
     void reloadGroovePicture();

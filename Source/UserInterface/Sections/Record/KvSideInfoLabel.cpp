@@ -1,5 +1,6 @@
 #include "UserInterface/Sections/Record/KvSideInfoLabel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Components/ProjectData/KvProjectData.h"
@@ -53,6 +54,36 @@ juce::String KvSideInfoLabel::usageText(double used_capacity)
     // nearbyint rounds halves to the even neighbour in the default mode.
     const double percent = std::isfinite(used_capacity) ? std::nearbyint(used_capacity * 100.0) : 0.0;
     return juce::String(static_cast<long long>(juce::jlimit(-1.0e15, 1.0e15, percent))) + "%";
+}
+
+namespace
+{
+// Relative luminance as the web's accessibility guidelines define it.
+double relativeLuminance(juce::Colour colour)
+{
+    const auto linear = [](juce::uint8 component)
+    {
+        const double c = component / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.getRed()) + 0.7152 * linear(colour.getGreen()) + 0.0722 * linear(colour.getBlue());
+}
+
+double contrastRatio(juce::Colour a, juce::Colour b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+void KvSideInfoLabel::setLabelColour(juce::Colour label)
+{
+    const juce::Colour light = juce::Colours::white;
+    const juce::Colour dark = styleColour(4);
+    const juce::Colour text = contrastRatio(label, light) >= contrastRatio(label, dark) ? light : dark;
+    for (auto* child : {&m_title_label, &m_side_label, &m_usage_label, &m_artist_label, &m_number_label})
+        child->setColour(juce::Label::textColourId, text);
 }
 
 void KvSideInfoLabel::update()

@@ -54,6 +54,10 @@ public:
     // "P%" with P the capacity in whole percent, halves to the even neighbour.
     static juce::String usageText(double used_capacity);
 
+    // Draws every text in the colour that stands out more on a label of this
+    // colour: white or the window's dark background.
+    void setLabelColour(juce::Colour label);
+
 private:
     KvICommandHandler* m_command_handler = nullptr;
     juce::Label m_side_label;

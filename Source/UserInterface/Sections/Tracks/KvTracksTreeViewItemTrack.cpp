@@ -24,22 +24,31 @@ std::unique_ptr<juce::Component> KvTracksTreeViewItemTrack::createItemComponent(
     return std::make_unique<KvTracksTreeViewComponentTrack>(*this);
 }
 
-void KvTracksTreeViewItemTrack::itemClicked(const juce::MouseEvent&)
+KvTracksTreeViewComponentTrack* KvTracksTreeViewItemTrack::row()
 {
     auto* view = getOwnerView();
-    if (auto* row = view != nullptr ? dynamic_cast<KvTracksTreeViewComponentTrack*>(
-                                          KvTracksTreeView::getRowComponent(*view, this))
-                                    : nullptr)
-        row->handleItemClick();
+    return view != nullptr
+               ? dynamic_cast<KvTracksTreeViewComponentTrack*>(KvTracksTreeView::getRowComponent(*view, this))
+               : nullptr;
+}
+
+void KvTracksTreeViewItemTrack::itemClicked(const juce::MouseEvent&)
+{
+    if (auto* shown = row())
+        shown->handleItemClick();
 }
 
 void KvTracksTreeViewItemTrack::itemDoubleClicked(const juce::MouseEvent& event)
 {
-    auto* view = getOwnerView();
-    if (auto* row = view != nullptr ? dynamic_cast<KvTracksTreeViewComponentTrack*>(
-                                          KvTracksTreeView::getRowComponent(*view, this))
-                                    : nullptr)
-        row->handleItemDoubleClick(event);
+    if (auto* shown = row())
+        shown->handleItemDoubleClick(event);
+}
+
+juce::String KvTracksTreeViewItemTrack::getTooltip()
+{
+    // The whole title, which a narrow panel cuts short.
+    auto* shown = row();
+    return shown != nullptr && !shown->titleLabel().isBeingEdited() ? shown->titleLabel().getText() : juce::String();
 }
 
 void KvTracksTreeViewItemTrack::itemSelectionChanged(bool isNowSelected)

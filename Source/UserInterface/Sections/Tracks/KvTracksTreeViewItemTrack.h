@@ -9,6 +9,8 @@ class KvTrack;
 
 namespace KV::UI
 {
+class KvTracksTreeViewComponentTrack;
+
 // The item of one track: creates its row, reports its selection, hands
 // clicks to the row and is the drag source when tracks are moved.
 class KvTracksTreeViewItemTrack : public KvTracksTreeViewItemBase
@@ -27,8 +29,12 @@ public:
     void itemDoubleClicked(const juce::MouseEvent& event) override;
     void itemSelectionChanged(bool isNowSelected) override;
     juce::var getDragSourceDescription() override;
+    juce::String getTooltip() override;
 
 private:
+    // The row shown for this item, or null.
+    KvTracksTreeViewComponentTrack* row();
+
     juce::Uuid m_track_id;
 };
 } // namespace KV::UI

@@ -107,6 +107,47 @@ juce::Rectangle<float> KvFilterGraph::getPlotArea() const
     return area;
 }
 
+float KvFilterGraph::gridLineX(int index) const
+{
+    const auto area = getPlotArea();
+    const float lf0 = std::log10(m_frequency_grid.getFirst());
+    const float lf1 = std::log10(m_frequency_grid.getLast());
+    const float f = m_frequency_grid[index];
+    return f <= m_frequency_grid.getFirst() || lf1 <= lf0
+               ? area.getX() + 10.0f
+               : area.getX() + 10.0f + (std::log10(f) - lf0) / (lf1 - lf0) * (area.getWidth() - 20.0f);
+}
+
+juce::String KvFilterGraph::frequencyLabelText(int index) const
+{
+    const juce::String& label = m_frequency_labels[index];
+    if (index != m_frequency_labels.size() - 1)
+        return label;
+    return label.removeCharacters(juce::String::fromUTF8("\xC2\xA0 "));
+}
+
+juce::Rectangle<float> KvFilterGraph::getFrequencyLabelBounds(int index) const
+{
+    const juce::String text = frequencyLabelText(index);
+    if (text.isEmpty())
+        return {};
+    const juce::Font& font = styleFont(graph_label_font);
+    const float width = font.getStringWidthFloat(text);
+    const float top = getPlotArea().getBottom() + 3.0f;
+    const float line = gridLineX(index);
+    if (index != m_frequency_labels.size() - 1)
+        return {line - width / 2.0f, top, width, font.getHeight()};
+    // The unit: right of its line and one blank after the label before it.
+    float left = line + 3.0f;
+    for (int i = index - 1; i >= 0; --i)
+        if (const auto before = getFrequencyLabelBounds(i); !before.isEmpty())
+        {
+            left = std::max(left, before.getRight() + font.getStringWidthFloat(" "));
+            break;
+        }
+    return {left, top, width, font.getHeight()};
+}
+
 int KvFilterGraph::curveX(double frequency) const
 {
     const auto area = getPlotArea();
@@ -197,21 +238,17 @@ void KvFilterGraph::paint(juce::Graphics& g)
     g.fillRect(x, z, 5.0f, 2.0f);
     g.fillRect(x + w - 5.0f, z, 5.0f, 2.0f);
 
-    const float w20 = font.getStringWidthFloat("20 kHz");
-    const float lf0 = std::log10(m_frequency_grid.getFirst());
-    const float lf1 = std::log10(m_frequency_grid.getLast());
     for (int i = 0; i < m_frequency_grid.size(); ++i)
     {
-        const float f = m_frequency_grid[i];
-        const float fx = f <= m_frequency_grid.getFirst() || lf1 <= lf0
-                             ? x + 10.0f
-                             : x + 10.0f + (std::log10(f) - lf0) / (lf1 - lf0) * (w - 20.0f);
+        const float fx = gridLineX(i);
         g.setColour(styleColour(graph_line_colour));
         g.fillRect(fx, y, 1.0f, h);
         g.setColour(styleColour(graph_tick_colour));
         g.fillRect(fx, y + h - 5.0f, 1.0f, 5.0f);
-        g.drawText(m_frequency_labels[i], static_cast<int>(fx - w20 / 2.0f), static_cast<int>(y + h + 3.0f),
-                   static_cast<int>(w20), static_cast<int>(fh), juce::Justification::centredTop, true);
+        const auto bounds = getFrequencyLabelBounds(i);
+        if (!bounds.isEmpty())
+            g.drawText(frequencyLabelText(i), bounds.withWidth(bounds.getWidth() + 1.0f),
+                       juce::Justification::centredTop, false);
     }
 
     drawCurve(g, m_elliptic_frequencies, m_elliptic_magnitudes, styleColour(graph_elliptic_colour), 1.0f);

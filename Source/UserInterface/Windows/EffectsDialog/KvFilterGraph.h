@@ -36,10 +36,18 @@ public:
     juce::Rectangle<float> getPlotArea() const;
     int curveX(double frequency) const;
     int curveY(double magnitude) const;
+    // Where the text of frequency label i is drawn (empty for a grid line
+    // without a label). The unit at the last line starts after the label
+    // before it, which may reach past that line.
+    juce::Rectangle<float> getFrequencyLabelBounds(int index) const;
     // The vertices of a curve's path: at most one per pixel column.
     juce::Path makeCurvePath(const juce::Array<double>& frequencies, const juce::Array<double>& magnitudes) const;
 
 private:
+    float gridLineX(int index) const;
+    // The text of frequency label i as drawn: the unit without the blanks
+    // that would centre it right of its line.
+    juce::String frequencyLabelText(int index) const;
     void buildFrequencyGrid(double sampleRate);
     void buildLevelGrid();
     void drawCurve(juce::Graphics& g, const juce::Array<double>& frequencies, const juce::Array<double>& magnitudes,

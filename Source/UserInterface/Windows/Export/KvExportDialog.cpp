@@ -191,20 +191,14 @@ void KvExportDialog::onClickNextButton()
     setWindowTitle(Text::translate(Text::TextIdDialogExportTitle) + separator + chosen->getButtonText());
     std::unique_ptr<KvExportPanel> page;
     if (chosen == &m_lathe_master_button)
-    {
         page = std::make_unique<KvExportDialogLatheMaster>();
-        page->setSize(getWidth(), page_height);
-    }
     else if (chosen == &m_preview_button)
-    {
         page = std::make_unique<KvExportDialogAnalogPreview>();
-        page->setSize(getWidth(), getHeight());
-    }
     else
-    {
         page = std::make_unique<KvExportDialogIssues>();
-        page->setSize(getWidth(), page_height);
-    }
+    // Every page as tall: the choice's height leaves the preview's buttons no
+    // room below its rows, least of all once a switch adds one.
+    page->setSize(getWidth(), page_height);
     page->m_back_callback = [this] { showExportSelection(); };
 
     if (m_sub_dialog != nullptr)

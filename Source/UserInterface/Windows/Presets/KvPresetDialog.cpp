@@ -96,8 +96,9 @@ void KvPresetDialog::updateControls()
     m_button_default.setEnabled(selected);
     m_button_rename.setEnabled(user);
     m_button_delete.setEnabled(user);
-    m_button_move_up.setEnabled(true);
-    m_button_move_down.setEnabled(true);
+    // Only a user preset can be moved: factory ones keep the order of their files.
+    m_button_move_up.setEnabled(user);
+    m_button_move_down.setEnabled(user);
     m_button_close.setEnabled(true);
     m_description_editor.setEnabled(selected);
     m_description_editor.setReadOnly(!user);

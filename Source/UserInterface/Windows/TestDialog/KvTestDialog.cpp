@@ -267,7 +267,7 @@ void KvTestDialog::startTest()
     if (parameters->m_test_data.empty())
     {
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Error",
-                                               "No test data selected. Select at least one.");
+                                               "No test data selected. Select at least one.", "Ok");
         return;
     }
 

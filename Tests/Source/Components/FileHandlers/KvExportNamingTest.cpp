@@ -111,21 +111,21 @@ struct NameCase
     const char* preview;
 };
 
-// The file names of both audio exports: the master's track numbers count
-// from 00 with one blank before the title, the preview's from 01 with " - ";
-// labels and titles with path parts stay one plain name.
+// The file names of both audio exports: track numbers count from 01 as the
+// window shows them, the master's with one blank before the title, the
+// preview's with " - "; labels and titles with path parts stay one plain name.
 TEST_F(KvExportNamingTest, AudioFileNamesKeepTheirLayoutAndStayPlainNames)
 {
     const NameCase cases[] = {
-        {"A", 0, "Intro", "Master - Side A - 00 Intro.wav", "Preview - Side A - 01 - Intro.wav"},
-        {"A", 8, "Nine", "Master - Side A - 08 Nine.wav", "Preview - Side A - 09 - Nine.wav"},
-        {"A", 9, "Ten", "Master - Side A - 09 Ten.wav", "Preview - Side A - 10 - Ten.wav"},
-        {"A", 10, "Eleven", "Master - Side A - 10 Eleven.wav", "Preview - Side A - 11 - Eleven.wav"},
-        {"B", 99, "Hundredth", "Master - Side B - 99 Hundredth.wav", "Preview - Side B - 100 - Hundredth.wav"},
-        {"B", 100, "Next", "Master - Side B - 100 Next.wav", "Preview - Side B - 101 - Next.wav"},
-        {"a/b", 0, "a/b", "Master - Side ab - 00 ab.wav", "Preview - Side ab - 01 - ab.wav"},
-        {"../x", 0, "../x", "Master - Side ..x - 00 ..x.wav", "Preview - Side ..x - 01 - ..x.wav"},
-        {"x/../../y", 0, "x/../../y", "Master - Side x....y - 00 x....y.wav", "Preview - Side x....y - 01 - x....y.wav"},
+        {"A", 0, "Intro", "Master - Side A - 01 Intro.wav", "Preview - Side A - 01 - Intro.wav"},
+        {"A", 8, "Nine", "Master - Side A - 09 Nine.wav", "Preview - Side A - 09 - Nine.wav"},
+        {"A", 9, "Ten", "Master - Side A - 10 Ten.wav", "Preview - Side A - 10 - Ten.wav"},
+        {"A", 10, "Eleven", "Master - Side A - 11 Eleven.wav", "Preview - Side A - 11 - Eleven.wav"},
+        {"B", 99, "Hundredth", "Master - Side B - 100 Hundredth.wav", "Preview - Side B - 100 - Hundredth.wav"},
+        {"B", 100, "Next", "Master - Side B - 101 Next.wav", "Preview - Side B - 101 - Next.wav"},
+        {"a/b", 0, "a/b", "Master - Side ab - 01 ab.wav", "Preview - Side ab - 01 - ab.wav"},
+        {"../x", 0, "../x", "Master - Side ..x - 01 ..x.wav", "Preview - Side ..x - 01 - ..x.wav"},
+        {"x/../../y", 0, "x/../../y", "Master - Side x....y - 01 x....y.wav", "Preview - Side x....y - 01 - x....y.wav"},
     };
     const juce::File folder = m_scratch.folder();
     for (const auto& c : cases)
@@ -155,7 +155,7 @@ TEST_F(KvExportNamingTest, LongNamesAreCutBetweenCharactersKeepingTheExtension)
     const juce::String name = KvExportNaming::latheMasterTrackName("A", 3, title, ".flac");
     EXPECT_LE(name.getNumBytesAsUTF8(), 255u);
     EXPECT_TRUE(name.endsWith(".flac"));
-    EXPECT_TRUE(name.startsWith("Master - Side A - 03 "));
+    EXPECT_TRUE(name.startsWith("Master - Side A - 04 "));
     EXPECT_TRUE(juce::CharPointer_UTF8::isValidString(name.toRawUTF8(), 1000));
     EXPECT_EQ(KvExportNaming::fileInFolder(m_scratch.folder(), name).getFileName(), name);
 

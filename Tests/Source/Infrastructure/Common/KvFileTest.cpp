@@ -229,9 +229,10 @@ TEST_F(KvFileTest, UnknownKindAndDescriptions)
     EXPECT_EQ(KvFile::getDefaultApplicationPathDescription(KvFile::getTempDataDirectory()),
               "User Temporary Data Directory");
     // With nothing installed the user's data folder is also the application
-    // data folder, which is tested first.
+    // data folder: it is still named as the user's.
+    ASSERT_EQ(KvFile::getApplicationDataDirectory(), KvFile::getUserDataDirectory());
     EXPECT_EQ(KvFile::getDefaultApplicationPathDescription(KvFile::getUserDataDirectory()),
-              "System Application Data Directory");
+              "User Application Data Directory");
     log.clear();
     EXPECT_EQ(KvFile::getDefaultApplicationPathDescription(home().getChildFile("other")), "");
     EXPECT_TRUE(log.contains("Not handled application path type"));

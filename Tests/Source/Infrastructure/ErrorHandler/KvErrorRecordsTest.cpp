@@ -164,8 +164,8 @@ std::vector<CodeCase> allCodes()
         KV_CODE_CASE(Processing::LayoutOverrun, "KvErrorData_ProcessingLayoutOverrun",
                      "ErrorCode::Processing::LayoutOverrun", "TextIdErrorProcessingLayoutOverrun",
                      "ExcessPercentage:12.5; Side:B; ",
-                     "Disc capacity exhausted. With the current settings, the program exceeds the disc capcity by 12.5 % "
-                     "on Side B. Reduce the overall level to fit the program.",
+                     "Disc capacity exhausted. With the current settings, the program exceeds the disc capacity by 12.5 % "
+                     "on Side B. To fit the program, shorten the side or split it over more sides, choose a larger record or a narrower groove pitch.",
                      std::string("12.5"), std::string("B")),
         KV_CODE_CASE(Preset::ContainerAddingPresetFailed, "KvErrorData_ContainerAddingPresetFailed",
                      "ErrorCode::Preset::ContainerAddingPresetFailed", "TextIdErrorPresetContainerAddingPresetFailed",

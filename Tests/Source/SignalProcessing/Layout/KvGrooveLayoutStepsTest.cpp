@@ -245,8 +245,8 @@ TEST_F(KvGrooveLayoutStepsTest, OverrunRaisesTheLayoutErrorWithItsTextAndKeepsTh
         EXPECT_EQ(outcome.error->getErrorCode(), 350);
         ASSERT_TRUE(outcome.error->getErrorData());
         EXPECT_EQ(outcome.error->getErrorData()->getPublicText(),
-                  "Disc capacity exhausted. With the current settings, the program exceeds the disc capcity by "
-                      + c.percent + " % on Side A. Reduce the overall level to fit the program.");
+                  "Disc capacity exhausted. With the current settings, the program exceeds the disc capacity by "
+                      + c.percent + " % on Side A. To fit the program, shorten the side or split it over more sides, choose a larger record or a narrower groove pitch.");
         EXPECT_NE(outcome.error->getErrorData()->getLocation().getText().find(
                       "KvGrooveLayoutVMS80::processLeadOut"),
                   std::string::npos);

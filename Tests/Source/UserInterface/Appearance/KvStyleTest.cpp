@@ -9,6 +9,7 @@
 #include <string>
 
 #include "InterfaceManagement/InterfaceManager.h"
+#include "KvBinaryData.h"
 #include "Support/KvLogCapture.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvIStyle.h"
@@ -160,6 +161,46 @@ TEST_F(KvStyleTest, EachTypefaceCallMakesANewTypefaceOfTheRegularFont)
     EXPECT_NE(first.get(), second.get());
     EXPECT_EQ(first->getName(), second->getName());
     EXPECT_EQ(first->getStyle(), juce::String("Regular"));
+}
+
+// The outline of the first glyph of text laid out in font, one unit high.
+juce::Path firstGlyphOutline(const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(font.withHeight(1.0f), text, 0.0f, 0.0f);
+    juce::Path path;
+    if (glyphs.getNumGlyphs() > 0)
+        glyphs.getGlyph(0).createPath(path);
+    return path;
+}
+
+// What a user types beyond the embedded fonts (check marks, Chinese,
+// Japanese, Korean) is drawn with the system's CJK font, Debian's
+// fonts-noto-cjk, not as a box; what the embedded fonts have stays theirs.
+TEST_F(KvStyleTest, CharactersTheFontsLackAreDrawnWithTheSystemsCjkFont)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE(juce::File("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc").loadFileAsData(data))
+        << "scripts/setup installs fonts-noto-cjk";
+    const juce::Font cjk(juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize()));
+    const juce::Font embedded(juce::Typeface::createSystemTypefaceFor(BinaryData::NotoSansDisplayRegular_ttf,
+                                                                      BinaryData::NotoSansDisplayRegular_ttfSize));
+    for (const int id : {0, 3, 5})
+        for (const char* text : {"\xE2\x9C\x93", "\xE6\xBC\xA2", "\xE3\x81\x82", "\xED\x95\x9C"})
+        {
+            const auto& font = style().getFont(FontId{id});
+            const juce::String character = juce::String::fromUTF8(text);
+            SCOPED_TRACE("font " + std::to_string(id) + ": " + character.toStdString());
+            const juce::Path drawn = firstGlyphOutline(font, character);
+            EXPECT_FALSE(drawn.isEmpty());
+            EXPECT_TRUE(drawn == firstGlyphOutline(cjk, character));
+            // Within a line of the embedded font's own letters too.
+            juce::GlyphArrangement line;
+            line.addLineOfText(font, "ab" + character + "cd", 0.0f, 0.0f);
+            ASSERT_EQ(line.getNumGlyphs(), 5);
+            EXPECT_LT(line.getGlyph(1).getRight(), line.getGlyph(3).getLeft());
+        }
+    EXPECT_TRUE(firstGlyphOutline(style().getFont(FontId{3}), "A") == firstGlyphOutline(embedded, "A"));
 }
 
 // A missing id is logged as an assertion naming the failed look-up, then the

@@ -205,6 +205,33 @@ TEST_F(KvUserInteractionTest, EveryQuestionShowsItsTextsAndReturnsTheAnswerOfThe
     }
 }
 
+// A box shown without a button text reads "Ok" as every dialog's button
+// does, not the framework's "OK"; Return closes it.
+TEST_F(KvUserInteractionTest, BoxesWithoutAButtonTextSayOk)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    const std::vector<std::pair<const char*, std::function<void(KvUserInteraction&)>>> rows = {
+        {"message box", [](KvUserInteraction& u) { u.showMessageBox(1, "Title", "Text", {}); }},
+        {"message", [](KvUserInteraction& u) { u.showMessage(nullptr, 1, "Title", false, "Text"); }},
+        {"message, async", [](KvUserInteraction& u) { u.showMessage(nullptr, 1, "Title", true, "Text"); }},
+        {"error", [](KvUserInteraction& u) { u.showDialogError(nullptr, nullptr); }},
+    };
+    for (const auto& [name, show] : rows)
+    {
+        SCOPED_TRACE(name);
+        juce::StringArray buttons;
+        KV::Test::KvDialogAnswerer answerer([] { return KV::Test::findAlertWindow(); }, return_key);
+        answerer.inspectBeforeAnswering([&](juce::Component& window) {
+            for (auto* button : KV::Test::childrenOfType<juce::TextButton>(window))
+                buttons.add(button->getButtonText());
+        });
+        show(m_interaction);
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return answerer.hasAnswered(); }));
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() == nullptr; }));
+        EXPECT_EQ(buttons, juce::StringArray("Ok"));
+    }
+}
+
 // A question from another thread must not keep that thread waiting for a
 // message loop that is ending: once the application quits it returns false.
 TEST_F(KvUserInteractionTest, AQuestionFromAnotherThreadReturnsWhenTheApplicationQuits)

@@ -89,9 +89,9 @@ TEST_F(KvCutSheetWriterTest, Vms80MetricGolden)
 {
     setLayout(KvPitchComputer::VMS80);
     const std::string expected =
-        latheGroup("Neuman VSA-80 Control Unit") + calibrationGroup() + recordGroup() +
+        latheGroup("Neumann VSA-80 Control Unit") + calibrationGroup() + recordGroup() +
         group("Groove", row("Basic Width", micro, "50") + row("Second Width", micro, "75") +
-                            row("Mininum Land", micro, "10")) +
+                            row("Minimum Land", micro, "10")) +
         group("Marker", row("Duration", "s", "1.2") + row("Pitch", "mm", "1.2") + row("Second Width", "YES")) +
         group("Pitch and Depth Control", row("Automation", "YES") + row("Min Depth Reduction", micro, "5") +
                                              row("Vertical Offset", "dB", "0.0") +
@@ -109,10 +109,10 @@ TEST_F(KvCutSheetWriterTest, Vms80ImperialGoldenWithCustomCalibrationAndAutomati
     store(layout().m_lathe_settings.m_velocity_calibration, KvVelocityCalibration::Custom);
     store(layout().m_pitch_control_settings.m_automation_enabled, false);
     const std::string expected =
-        latheGroup("Neuman VSA-80 Control Unit") + calibrationGroup(list(row("Peak Velocity", "cm/s", "8.00"))) +
+        latheGroup("Neumann VSA-80 Control Unit") + calibrationGroup(list(row("Peak Velocity", "cm/s", "8.00"))) +
         recordGroup() +
         group("Groove", row("Basic Width", "mil", "1.97") + row("Second Width", "mil", "2.95") +
-                            row("Mininum Land", "mil", "0.39")) +
+                            row("Minimum Land", "mil", "0.39")) +
         group("Marker", row("Duration", "s", "1.2") + row("Pitch", "lpi", "21.2") + row("Second Width", "YES")) +
         group("Pitch and Depth Control", row("Automation", "NO")) +
         group("Lead In", row("Safety Groove", "YES") + row("Second Width", "YES")) +
@@ -127,7 +127,7 @@ TEST_F(KvCutSheetWriterTest, Pitch18MetricGolden)
     setLayout(KvPitchComputer::Pitch18);
     const std::string expected =
         latheGroup("FLoKaSon Pitch98/13/18 [experimental]") + calibrationGroup() + recordGroup() +
-        group("Groove", row("Basic Width", micro, "50") + row("Mininum Land", micro, "10") +
+        group("Groove", row("Basic Width", micro, "50") + row("Minimum Land", micro, "10") +
                             row("Marker Time", "s", "1.2") + row("Second Width", "YES") +
                             row("Safety Groove", "YES")) +
         group("Advanced", row("Marker Pitch", "mm", "1.2") + row("Lead In Pitch", "mm", "0.1") +

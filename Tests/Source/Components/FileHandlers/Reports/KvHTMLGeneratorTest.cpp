@@ -92,4 +92,18 @@ TEST_F(KvHTMLGeneratorHeadTest, HeadWithTheProjectTitle)
     store(metadata().m_project_title, std::string());
     EXPECT_EQ(generator.begin_html().toStdString(), KV::Test::ReportPage::head(""));
 }
+
+// A page opened on an offline studio computer needs nothing from outside, and
+// opening it tells no third party: no linked style sheet, script, image or
+// font, nor any address in the style sheet.
+TEST_F(KvHTMLGeneratorHeadTest, PagesLoadNothingFromOutside)
+{
+    const KvHTMLGenerator generator;
+    const std::string page = (generator.begin_html() + generator.end_html()).toStdString();
+    const KV::Test::KvHtmlDocument document(page);
+    ASSERT_TRUE(document.isParsed());
+    EXPECT_EQ(document.count("//link | //script | //img | //*[@src] | //@href"), 0) << page;
+    EXPECT_EQ(document.text("//style").find("url("), std::string::npos);
+    EXPECT_EQ(document.text("//style").find("@import"), std::string::npos);
+}
 } // namespace

@@ -12,8 +12,8 @@ using namespace KV::Test::ReportPage;
 using KV::FileHandling::KvIssueWriter;
 using KV::Test::KvHtmlDocument;
 
-const std::string yellow = "<td class ='issue' style='color: #FFD700;'>&#128993;</td>";
-const std::string red = "<td class ='issue'>&#128308;</td>";
+const std::string yellow = "<td class ='issue'><span class='marker' style='background: #FFD700;'></span></td>";
+const std::string red = "<td class ='issue'><span class='marker' style='background: #E0201B;'></span></td>";
 const std::string table_head = "<table class='issue'>\n<tr>\n<th class='index'>#</th>\n"
                                "<th class='title' colspan='2'>Description</th>\n<th class='timestamp'>Start</th>\n"
                                "<th class='timestamp'>Duration</th>\n</tr>\n";

@@ -41,13 +41,13 @@ inline std::string head(const std::string& title)
         "td.title{text-align: left; width: 50%;}",
         "td.timestamp{text-align: right; font-family: 'Noto Sans', sans-serif; font-weight: 200; font-variant-numeric: tabular-nums; color: #17526b;}",
         "td.summary{text-align: right; font-weight: 600;}",
+        "span.marker{display: inline-block; width: 0.8em; height: 0.8em; border-radius: 50%;}",
     };
     std::string text = "<!DOCTYPE html>\n"
                        "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\" xml:lang=\"en\">\n"
                        "<head>\n"
                        "<meta charset=\"utf-8\" />\n"
                        "<title>" + title + "</title>\n"
-                       "<link href=\"https://fonts.googleapis.com/css2?family=Noto+Sans&display=swap\" rel=\"stylesheet\">\n"
                        "<style type=\"text/css\">\n";
     for (const auto& rule : rules)
         text += rule + "\n";

@@ -116,7 +116,6 @@ TEST_F(KvReportRenderingTest, IssueReportShowsWhatTheProjectHolds)
                           "Start",
                           "Duration",
                           "1",
-                          "\xF0\x9F\x9F\xA1",
                           "Needle velocity reaches a peak value of 28.4" + narrow + "cm/s.",
                           "Try reducing overall volume or reduce high frequency levels.",
                           "00:01.000",

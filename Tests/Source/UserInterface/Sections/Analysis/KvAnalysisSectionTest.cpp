@@ -20,6 +20,7 @@
 #include "UserInterface/Command/KvCommandIdentifier.h"
 #include "UserInterface/Sections/Analysis/KvAnalysisListBoxItem.h"
 #include "UserInterface/Sections/Analysis/KvAnalysisSection.h"
+#include "Utilities/KvStringConverter.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Source/UserInterface/Sections/KvIssueViewsTestSupport.h"
 #include "Source/UserInterface/Windows/AnalysisSettings/KvSettingsDialogTestSupport.h"
@@ -251,8 +252,9 @@ TEST_F(KvAnalysisSectionTest, ARefreshWhileAWriterHoldsTheDataChangesNothing)
 }
 
 // A double-click on a row, or Return on the selected one, moves the play
-// position to the issue's peak; below the rows, or with none selected, nothing.
-TEST_F(KvAnalysisSectionTest, DoubleClickAndReturnSeekToTheIssuePeak)
+// position to the start the row lists (not the peak within the issue);
+// below the rows, or with none selected, nothing.
+TEST_F(KvAnalysisSectionTest, DoubleClickAndReturnSeekToTheListedStart)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
     KV::Test::buildSide(1000000, {},
@@ -266,16 +268,21 @@ TEST_F(KvAnalysisSectionTest, DoubleClickAndReturnSeekToTheIssuePeak)
     ASSERT_EQ(m_section->listBoxModel().getNumRows(), 2);
 
     KV::Test::doubleClickMouse(*m_section, {150, 29 + 76 + 38});
-    EXPECT_EQ(m_controller->m_positions, (std::vector<int>{90400}));
+    EXPECT_EQ(m_controller->m_positions, (std::vector<int>{90000}));
     KV::Test::doubleClickMouse(*m_section, {150, 29 + 3 * 76});
-    EXPECT_EQ(m_controller->m_positions, (std::vector<int>{90400}));
+    EXPECT_EQ(m_controller->m_positions, (std::vector<int>{90000}));
 
     m_section->listBox().deselectAllRows();
     KV::Test::pressKey(m_section->listBox(), juce::KeyPress(juce::KeyPress::returnKey));
-    EXPECT_EQ(m_controller->m_positions, (std::vector<int>{90400}));
+    EXPECT_EQ(m_controller->m_positions, (std::vector<int>{90000}));
     m_section->listBox().selectRow(0);
     KV::Test::pressKey(m_section->listBox(), juce::KeyPress(juce::KeyPress::returnKey));
-    EXPECT_EQ(m_controller->m_positions, (std::vector<int>{90400, 2500}));
+    EXPECT_EQ(m_controller->m_positions, (std::vector<int>{90000, 1000}));
+    // The position reads as the row's start.
+    auto* row = dynamic_cast<KV::UI::KvAnalysisListBoxItem*>(m_section->listBox().getComponentForRowNumber(0));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(KV::Util::KvStringConverter::samplesToTimeString(m_controller->m_positions.back(), false),
+              row->startValueLabel().getText());
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -361,6 +361,55 @@ TEST_F(KvRecordSectionTest, IdleRecordScreenshot)
     EXPECT_GT(brightness, 0.5f);
 }
 
+// Contrast of two colours after the web's accessibility guidelines (WCAG 2).
+double wcagContrast(juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [](juce::Colour c)
+    {
+        double rgb[3] = {c.getRed() / 255.0, c.getGreen() / 255.0, c.getBlue() / 255.0};
+        for (double& v : rgb)
+            v = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        return 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+    };
+    const double la = luminance(a) + 0.05;
+    const double lb = luminance(b) + 0.05;
+    return la > lb ? la / lb : lb / la;
+}
+
+// On the label of every record size each text stands out as the guidelines
+// ask of normal text: a contrast of at least 4.5:1 with the label as drawn.
+TEST_F(KvRecordSectionTest, LabelTextsStandOutOnTheLabelOfEveryRecordSize)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    setFlags({});
+    ASSERT_TRUE(enterDiscLayout());
+    const auto origin = section().getScreenPosition();
+    const int size = section().getHeight() & ~1;
+    // On the label, between the spindle hole and the rim, where no text runs.
+    const int x = origin.x + size / 2 + size / 10;
+    const int y = origin.y + size / 2;
+    juce::Colour previous = juce::Colours::transparentBlack;
+    for (const double diameter : {172.2, 200.0, 292.6})
+    {
+        SCOPED_TRACE(diameter);
+        setLeadInStartDiameter(diameter);
+        section().updateGrooveLayout();
+        section().repaint();
+        // Once the new record is painted.
+        const juce::Image shot = KV::Test::captureRootWindowWhen(
+            [&](const juce::Image& screen) { return !KV::Test::isNearColour(screen.getPixelAt(x, y), previous, 8); });
+        ASSERT_TRUE(shot.isValid());
+        KV::Test::writeArtefact(shot, "record-label-" + juce::String(static_cast<int>(diameter)) + ".png");
+        const juce::Colour label = shot.getPixelAt(x, y);
+        previous = label;
+        const auto& info = section().getSideInfoLabel();
+        for (const juce::Label* text : {&info.getTitleLabel(), &info.getSideLabel(), &info.getUsageLabel(),
+                                        &info.getArtistLabel(), &info.getNumberLabel()})
+            EXPECT_GE(wcagContrast(text->findColour(juce::Label::textColourId), label), 4.5)
+                << text->getText() << " on " << label.toDisplayString(false);
+    }
+}
+
 // A side coloured by width with a marker at angle 0: on screen the marker
 // lies turned clockwise by the disc angle; the label says SIDE A / 57% and
 // the warning shows.

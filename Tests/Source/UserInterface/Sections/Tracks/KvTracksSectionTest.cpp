@@ -447,6 +447,28 @@ TEST_F(KvTracksSectionTest, AFileDroppedOnTheTreeBecomesATrackRow)
                                                std::chrono::seconds(5)));
 }
 
+// A title longer than its column is cut short in the row; hovering the row
+// shows the whole title, as the tooltip window asks the component under
+// the mouse.
+TEST_F(KvTracksSectionTest, HoveringATrackRowShowsItsWholeTitle)
+{
+    show({{10, 10}}, 0, 420, 300);
+    ASSERT_NE(trackRow(0, 1), nullptr);
+    auto& title = trackRow(0, 1)->titleLabel();
+    const juce::String whole = "A Very Long Title Of An Extended Mix That No Column Holds (Live)";
+    title.setText(whole, juce::dontSendNotification);
+    ASSERT_GT(title.getFont().getStringWidthFloat(whole), static_cast<float>(title.getWidth()));
+    const auto centre = tree().getLocalPoint(&title, title.getLocalBounds().getCentre());
+    auto* under_mouse = tree().getComponentAt(centre);
+    ASSERT_NE(under_mouse, nullptr);
+    // The first component from there up that answers tooltips.
+    juce::TooltipClient* client = nullptr;
+    for (auto* c = under_mouse; c != nullptr && client == nullptr; c = c->getParentComponent())
+        client = dynamic_cast<juce::TooltipClient*>(c);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->getTooltip(), whole);
+}
+
 TEST_F(KvTracksSectionTest, PanelAndBusyScreenshots)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();

@@ -106,7 +106,7 @@ protected:
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return (alert = KV::Test::findAlertWindow()) != nullptr; }));
         EXPECT_EQ(alert->getName(), "Error");
         EXPECT_TRUE(KV::Test::alertMessage(*alert).startsWith(text)) << KV::Test::alertMessage(*alert);
-        ASSERT_TRUE(KV::Test::pressButton(*alert, "OK"));
+        ASSERT_TRUE(KV::Test::pressButton(*alert, "Ok"));
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() == nullptr; }));
     }
 

@@ -12,10 +12,11 @@
 
 namespace KV::Test
 {
-// The style's colours as the components see them.
+// The style's colours and fonts as the components see them.
 struct KvStyleProbe : KV::UI::KvUIComponent
 {
     juce::Colour colour(int id) const { return styleColour(id); }
+    const juce::Font& font(int id) const { return styleFont(id); }
 };
 
 // Whether a pixel of a painted graph belongs to the curve of colour c. A thin

@@ -297,6 +297,59 @@ TEST_F(KvFilterGraphTest, TheEllipticCurveIsTheSideSignalsMeasuredResponse)
     }
 }
 
+// The frequency labels under the plot never overlap and stay inside the
+// graph: each number centred on its line, the unit right of the last line and
+// after the number before it ("20k" lies close to half of 44.1 kHz). Their
+// text is painted where they are said to be.
+TEST_F(KvFilterGraphTest, FrequencyLabelsNeitherOverlapNorLeaveTheGraph)
+{
+    KV::Test::KvStyleProbe style;
+    const juce::Font& font = style.font(17);
+    for (const double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+        for (const int width : {300, 420, 700})
+        {
+            SCOPED_TRACE(juce::String(rate) + " Hz, " + juce::String(width) + " px");
+            KvFilterGraph graph(rate);
+            graph.setBounds(0, 0, width, 200);
+            const auto& grid = graph.getFrequencyGrid();
+            juce::Rectangle<float> previous;
+            for (int i = 0; i < grid.size(); ++i)
+            {
+                const auto bounds = graph.getFrequencyLabelBounds(i);
+                if (graph.getFrequencyLabels()[i].isEmpty())
+                {
+                    EXPECT_TRUE(bounds.isEmpty()) << i;
+                    continue;
+                }
+                const bool unit = i == grid.size() - 1;
+                const float line = static_cast<float>(graph.curveX(grid[i]));
+                if (unit)
+                {
+                    EXPECT_EQ(bounds.getWidth(), font.getStringWidthFloat("Hz"));
+                    EXPECT_GT(bounds.getX(), line);
+                }
+                else
+                {
+                    EXPECT_EQ(bounds.getWidth(), font.getStringWidthFloat(graph.getFrequencyLabels()[i]));
+                    EXPECT_NEAR(bounds.getCentreX(), line, 1.0f) << graph.getFrequencyLabels()[i];
+                }
+                EXPECT_GE(bounds.getX(), 0.0f);
+                EXPECT_LE(bounds.getRight(), static_cast<float>(width));
+                if (!previous.isEmpty())
+                    EXPECT_GT(bounds.getX(), previous.getRight()) << graph.getFrequencyLabels()[i];
+                previous = bounds;
+            }
+            // The unit's text is painted: light pixels in its box.
+            const auto image = graph.createComponentSnapshot(graph.getLocalBounds(), true, 1.0f);
+            const auto unit = previous.toNearestInt();
+            bool inked = false;
+            for (int y = unit.getY(); y < unit.getBottom() && !inked; ++y)
+                for (int x = unit.getX(); x < unit.getRight() && !inked; ++x)
+                    inked = image.getPixelAt(x, y).getBrightness() > 0.4f;
+            EXPECT_TRUE(inked);
+        }
+}
+
 // Flat at 0 dB: the curve runs on the two-pixel 0 dB line; -100 dB leaves the
 // plot at its bottom edge; a long response keeps one vertex per column.
 TEST_F(KvFilterGraphTest, CurvePathAndClipping)

@@ -102,7 +102,7 @@ TEST_F(KvExportDialogTest, NextShowsTheChosenPageAndBackBringsTheChoiceBack)
     const Row rows[] = {
         {d.issuesButton(), "Issues", 500,
          [](juce::Component* c) { return dynamic_cast<KV::UI::KvExportDialogIssues*>(c) != nullptr; }},
-        {d.previewButton(), "Preview", 300,
+        {d.previewButton(), "Preview", 500,
          [](juce::Component* c) { return dynamic_cast<KV::UI::KvExportDialogAnalogPreview*>(c) != nullptr; }},
         {d.latheMasterButton(), "Analog Lathe Master", 500,
          [](juce::Component* c) { return dynamic_cast<KV::UI::KvExportDialogLatheMaster*>(c) != nullptr; }},

@@ -190,10 +190,10 @@ TEST_F(KvExportPanelsTest, LatheMasterCalibrationToneHasItsLengthLevelAndFades)
     EXPECT_EQ(silent.getMagnitude(0, n), 0.0f);
 }
 
-// Unmerged: one file per track numbered from 00 with one blank before the
+// Unmerged: one file per track numbered from 01 with one blank before the
 // title, FLAC giving ".flac" everywhere; titles and labels with path parts
 // stay inside the export folder; a side without tracks gives no file.
-TEST_F(KvExportPanelsTest, LatheMasterPerTrackFilesAreNumberedFromZeroAndStayInTheFolder)
+TEST_F(KvExportPanelsTest, LatheMasterPerTrackFilesAreNumberedFromOneAndStayInTheFolder)
 {
     std::vector<KV::Test::KvExportTrackSpec> many;
     for (int i = 0; i < 101; ++i)
@@ -210,13 +210,13 @@ TEST_F(KvExportPanelsTest, LatheMasterPerTrackFilesAreNumberedFromZeroAndStayInT
     const juce::File folder = m_export_root.getChildFile("Album");
     const auto names = namesIn(folder);
     EXPECT_EQ(names.size(), 2 + 101 + 2);
-    for (const char* name : {"Calibration.flac", "Cut Sheet.html", "Master - Side A - 00 t0.flac",
-                             "Master - Side A - 09 t9.flac", "Master - Side A - 10 t10.flac",
-                             "Master - Side A - 100 t100.flac", "Master - Side ..x - 00 ab.flac",
-                             "Master - Side ..x - 01 x....y.flac"})
+    for (const char* name : {"Calibration.flac", "Cut Sheet.html", "Master - Side A - 01 t0.flac",
+                             "Master - Side A - 10 t9.flac", "Master - Side A - 11 t10.flac",
+                             "Master - Side A - 101 t100.flac", "Master - Side ..x - 01 ab.flac",
+                             "Master - Side ..x - 02 x....y.flac"})
         EXPECT_TRUE(names.contains(name)) << name;
     EXPECT_EQ(everythingExported().size(), names.size() + 1) << "only the folder and its files";
-    const auto decoded = KV::Test::decodeAudioFile(folder.getChildFile("Master - Side A - 10 t10.flac"));
+    const auto decoded = KV::Test::decodeAudioFile(folder.getChildFile("Master - Side A - 11 t10.flac"));
     EXPECT_EQ(decoded.bitsPerSample, 24u);
     ASSERT_EQ(decoded.length, 4);
     EXPECT_NEAR(decoded.samples.getSample(1, 3), fixtureSample(10, 1, 3), 1.0 / 8388608.0);

@@ -27,6 +27,10 @@ protected:
     {
         return InterfaceManager().getInterface<KV::UI::Style::KvIStyle>()->getColour(KV::UI::Style::ColourId{id});
     }
+    static float styleDimension(int id)
+    {
+        return InterfaceManager().getInterface<KV::UI::Style::KvIStyle>()->getDimension(KV::UI::Style::DimensionId{id});
+    }
 
     // The window on screen once it shows what the check looks for (by
     // default: its background, so it is painted), written as an artefact.
@@ -62,7 +66,8 @@ protected:
             EXPECT_TRUE(window.contains(area)) << child->getName();
             if (auto* group = dynamic_cast<KV::UI::KvControlGroup*>(child))
             {
-                EXPECT_LE(area.getBottom(), buttons_top);
+                // The buttons keep a row gap from the last row.
+                EXPECT_LE(area.getBottom() + static_cast<int>(styleDimension(6)), buttons_top) << child->getName();
                 for (int i = 0; i < group->getNumControls(); ++i)
                     EXPECT_TRUE(area.contains(group->getControl(i)->getScreenBounds())) << i;
             }
@@ -160,7 +165,7 @@ TEST_F(KvExportScreenshotTest, ChoicePagesAndCompletionMessage)
     EXPECT_EQ(alert->getName(), "Export Finished");
     EXPECT_EQ(KV::Test::alertMessage(*alert),
               "Your files have successfully been exported to:\n" + exportFolders()[0].getFullPathName());
-    ASSERT_TRUE(KV::Test::pressButton(*alert, "OK"));
+    ASSERT_TRUE(KV::Test::pressButton(*alert, "Ok"));
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return alive == nullptr; }));
 }
 } // namespace

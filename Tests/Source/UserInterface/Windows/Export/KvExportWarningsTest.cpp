@@ -142,7 +142,7 @@ TEST_F(KvExportWarningsTest, AClippingMasterIsReportedWithCountSideAndTime)
         // Never changed behind the user's back: the master holds the gain as
         // it is, clipped only where the coding has no room.
         const juce::File folder = m_export_root.getChildFile(c.name);
-        const juce::String name = c.merge ? "Master - Side B" : "Master - Side B - 01 Song";
+        const juce::String name = c.merge ? "Master - Side B" : "Master - Side B - 02 Song";
         const juce::String extension = c.format == KvExportAudioFormat::FLAC ? ".flac" : ".wav";
         const auto decoded = KV::Test::decodeAudioFile(folder.getChildFile(name + extension));
         ASSERT_TRUE(decoded.opened);

@@ -129,9 +129,9 @@ struct EnablingRow
 TEST_F(KvPresetDialogTest, TheSelectionDecidesWhichButtonsAndWhetherTheDescriptionCanBeEdited)
 {
     const std::vector<EnablingRow> rows = {
-        {"", {false, false, false, false, true, true, true}, false, true, ""},
+        {"", {false, false, false, false, false, false, true}, false, true, ""},
         {"user", {true, true, true, true, true, true, true}, true, false, "second one"},
-        {"factory", {true, false, false, true, true, true, true}, true, true, nullptr},
+        {"factory", {true, false, false, true, false, false, true}, true, true, nullptr},
     };
     for (const auto& row : rows)
     {
@@ -292,7 +292,7 @@ TEST_F(KvPresetDialogTest, AfterADeleteNoButtonActsOnTheDeletedPreset)
     }
     ASSERT_EQ(recorder.calls, std::vector<std::string>{"deletePreset(Beta)"});
     EXPECT_EQ(selectedName(), "");
-    for (const char* name : {"Duplicate", "Rename", "Delete", "Default"})
+    for (const char* name : {"Duplicate", "Rename", "Delete", "Default", "Move Up", "Move Down"})
         EXPECT_FALSE(button(name).isEnabled()) << name;
     EXPECT_FALSE(editor().isEnabled());
 

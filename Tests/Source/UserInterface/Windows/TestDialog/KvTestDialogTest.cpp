@@ -215,7 +215,7 @@ TEST_F(KvTestDialogTest, SelectAllSendsEverySetInOrderAndClearAllOnlyWarns)
     auto* warning = KV::Test::findAlertWindow();
     EXPECT_EQ(warning->getName(), "Error");
     EXPECT_EQ(KV::Test::alertMessage(*warning), "No test data selected. Select at least one.");
-    ASSERT_TRUE(KV::Test::pressButton(*warning, "OK"));
+    ASSERT_TRUE(KV::Test::pressButton(*warning, "Ok"));
     ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_TRUE(m_recorder.runs.empty());
     ASSERT_NE(KV::Test::findDialogWindow("Test Dialog"), nullptr);
@@ -313,7 +313,7 @@ TEST_F(KvTestDialogTest, UserSelectRaisesTheCheckAndStartsNothing)
     EXPECT_TRUE(log.contains("Not yet implemented"));
     EXPECT_TRUE(m_recorder.runs.empty());
     EXPECT_NE(KV::Test::findDialogWindow("Test Dialog"), nullptr);
-    ASSERT_TRUE(KV::Test::pressButton(*KV::Test::findAlertWindow(), "OK"));
+    ASSERT_TRUE(KV::Test::pressButton(*KV::Test::findAlertWindow(), "Ok"));
 }
 
 // Return presses Start; Escape closes without a message.
