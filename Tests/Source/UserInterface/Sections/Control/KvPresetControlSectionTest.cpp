@@ -208,8 +208,7 @@ TEST_F(KvPresetControlSectionTest, FollowsTheProjectsPresetAndNeverAppliesOneOnI
 }
 
 // The project's preset is named with the changed mark it has, whichever
-// preset was current before; a project busy when its preset changed is
-// read again at the next presets change.
+// preset was current before.
 TEST_F(KvPresetControlSectionTest, NamesTheProjectsPresetMarkedExactlyWhenItsSettingsDiffer)
 {
     KvPresetControlSection bar;
@@ -231,7 +230,17 @@ TEST_F(KvPresetControlSectionTest, NamesTheProjectsPresetMarkedExactlyWhenItsSet
         EXPECT_EQ(listedEntries(bar.getComboBox()), c.entries);
         EXPECT_EQ(bar.getComboBox().getSelectedId(), 20000 + static_cast<int>(c.user_index));
     }
+    EXPECT_TRUE(m_presets.m_applied.empty());
+}
 
+// A project busy when its preset changed (a load holds it) is read again at
+// the next presets change, which entering DiscLayout always brings.
+TEST_F(KvPresetControlSectionTest, APresetChangeOfABusyProjectIsReadAtTheNextPresetsChange)
+{
+    KvPresetControlSection bar;
+    setProjectPresetId(id(m_presets.m_user, 0));
+    postMetadataChanged();
+    ASSERT_EQ(bar.getCurrentPresetId(), id(m_presets.m_user, 0));
     setProjectPresetId(id(m_presets.m_user, 1));
     {
         KV::Test::KvProjectDataLockHolder holder(KV::ProjectHandling::AccessType::Write);
