@@ -17,6 +17,7 @@
 #include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
+#include "UserInterface/Common/KvFileChooserDialog.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI
@@ -153,20 +154,21 @@ std::function<juce::String()> textWith(const Text::TextKey& key, const char* nam
     return [key, name, value] { return Text::translateAndReplace(key, {name, value}); };
 }
 
-// The chooser a test put in place; empty: the operating system's.
+// The chooser a test put in place; empty: the application's.
 KvUserInteraction::FileChooserFunction currentChooser()
 {
     std::lock_guard lock(chooser_mutex);
     return chooser_override;
 }
 
-juce::File chooseWithTheSystem(const KvUserInteraction::FileChooserRequest& request)
+juce::File chooseWithTheApplication(const KvUserInteraction::FileChooserRequest& request)
 {
+    if (!request.save)
+        return KvFileChooserDialog::browseForFilesToOpen(request.title, request.start_folder, request.pattern, false)
+            .getFirst();
     // No parent; packages are no folders on Linux anyway.
     juce::FileChooser chooser(request.title, request.start_folder, request.pattern, true, false, nullptr);
-    if (request.save)
-        return chooser.browseForFileToSave(true) ? chooser.getResult() : juce::File();
-    return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
+    return chooser.browseForFileToSave(true) ? chooser.getResult() : juce::File();
 }
 
 juce::String projectFileExtension()
@@ -202,8 +204,7 @@ juce::Array<juce::File> KvUserInteraction::chooseFilesToOpen(const FileChooserRe
         const juce::File chosen = chooser(request);
         return chosen == juce::File() ? juce::Array<juce::File>() : juce::Array<juce::File>{chosen};
     }
-    juce::FileChooser system_chooser(request.title, request.start_folder, request.pattern, true, false, nullptr);
-    return system_chooser.browseForMultipleFilesToOpen() ? system_chooser.getResults() : juce::Array<juce::File>();
+    return KvFileChooserDialog::browseForFilesToOpen(request.title, request.start_folder, request.pattern, true);
 }
 
 juce::File KvUserInteraction::makeProjectFile(const juce::File& chosen, const juce::String& extension)
@@ -291,7 +292,7 @@ bool KvUserInteraction::showDialogReplaceFiles(const juce::StringArray& names)
 juce::File KvUserInteraction::chooseFile(const FileChooserRequest& request)
 {
     const FileChooserFunction chooser = currentChooser();
-    return chooser ? chooser(request) : chooseWithTheSystem(request);
+    return chooser ? chooser(request) : chooseWithTheApplication(request);
 }
 
 juce::File KvUserInteraction::showDialogOpenProject() const

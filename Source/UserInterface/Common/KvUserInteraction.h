@@ -30,15 +30,15 @@ public:
     // The process-wide instance, created on the first call and released when
     // the run level becomes Shutdown.
     static KvIUserInteraction::Ptr getUserInteractionPtr();
-    // Replaces the chooser (empty: the operating system's) and returns the one replaced.
+    // Replaces the chooser (empty: the application's) and returns the one replaced.
     static FileChooserFunction setFileChooserFunction(FileChooserFunction chooser);
     // Asks for one or more files to open through the same chooser: the one a
-    // test put in place (one file) or the operating system's. Empty: none.
+    // test put in place (one file) or the application's. Empty: none.
     static juce::Array<juce::File> chooseFilesToOpen(const FileChooserRequest& request);
     // The project file the save chooser's choice becomes: the chosen name
     // less its last extension, plus the project file extension.
     static juce::File makeProjectFile(const juce::File& chosen, const juce::String& extension);
-    // Shows the chooser in place (a test's, else the operating system's) on
+    // Shows the chooser in place (a test's, else the application's) on
     // the message thread; empty when nothing was chosen. The caller holds no
     // project-data lock.
     static juce::File chooseFile(const FileChooserRequest& request);

@@ -182,6 +182,10 @@ void KvPresetControlSection::applySelectedPreset()
 
 void KvPresetControlSection::handleMessagePresetsChanged(MessagePresetsChanged& message)
 {
+    // The project's preset could not be read while the project was busy (a
+    // load holds it): entering DiscLayout afterwards always announces a change.
+    if (m_project_preset_unread)
+        readProjectPreset();
     const auto& payload = message.getPayload();
     const PresetChanges changes = payload.getChanges();
     if (onlyWithin(changes, list_changes_mask))
@@ -197,10 +201,20 @@ void KvPresetControlSection::handleMessagePresetsChanged(MessagePresetsChanged& 
 
 void KvPresetControlSection::handleMessageProjectMetadataChanged(MessageProjectMetadataChanged&)
 {
+    readProjectPreset();
+}
+
+void KvPresetControlSection::readProjectPreset()
+{
     using namespace KV::ProjectHandling;
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
     const auto read = [this](const KvProjectDataAccess& access)
-    { setSelectedPreset(access.getProjectDataConst().getMetadataRefConst().m_project_preset_id.get()); };
+    {
+        m_project_preset_unread = false;
+        m_current_preset_id = access.getProjectDataConst().getMetadataRefConst().m_project_preset_id.get();
+        // Listed again, so that the changed mark follows the named preset.
+        updatePresets();
+    };
     // Under a lock this thread already holds, read without locking again.
     if (KvProjectDataLock::getThreadAccessType() != AccessType::Unknown)
     {
@@ -209,6 +223,8 @@ void KvPresetControlSection::handleMessageProjectMetadataChanged(MessageProjectM
     }
     if (lock.tryLock(AccessType::Read))
         read(lock.getAccess());
+    else
+        m_project_preset_unread = true;
 }
 
 void KvPresetControlSection::paint(juce::Graphics&)

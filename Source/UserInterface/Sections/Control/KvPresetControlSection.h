@@ -48,6 +48,9 @@ public:
 
     void handleMessagePresetsChanged(MessagePresetsChanged& message);
     void handleMessageProjectMetadataChanged(MessageProjectMetadataChanged& message);
+    // Makes the preset the project's settings came from current, marked when
+    // they differ from it; a busy project is read at the next presets change.
+    void readProjectPreset();
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -67,6 +70,7 @@ private:
     std::map<int, KvPreset::Ptr> m_item_ids_map;
     PresetId m_current_preset_id = PresetId::null();
     PresetId m_default_preset_id;
+    bool m_project_preset_unread = false;
 
     JUCE_DECLARE_NON_COPYABLE(KvPresetControlSection)
 };

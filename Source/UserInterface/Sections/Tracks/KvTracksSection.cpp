@@ -180,7 +180,6 @@ void KvTracksSection::handleStateDiscLayout()
 {
     const bool t = m_project_state->hasFlags(KV::ProjectHandling::ProjectStateFlags::HasTrackData);
     const int max_sides = maximumNumberOfSides();
-    const int n = m_tree_view.getNumSelectedItems();
     int s = 0;
     {
         KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
@@ -197,19 +196,28 @@ void KvTracksSection::handleStateDiscLayout()
     auto& payload = message->getPayload();
     payload.addCommand(Id::TracklistAddSide, s < max_sides && t);
     payload.addCommand(Id::TracklistAddTracks, true);
-    payload.addCommand(Id::TracklistDeleteItems, n > 0);
-    payload.addCommand(Id::TracklistEditTitle, false);
-    payload.addCommand(Id::TracklistShowEffects, false);
+    // An entry that keeps the rows (a side switch, a save) keeps their selection.
+    addSelectionCommands(payload, s, true);
     payload.addCommand(Id::TracklistSelectAllTracks, true);
     KV::Messaging::KvMessageHandler::postMessageAsync(message);
     m_empty_list_hint.setVisible(!t);
+}
+
+void KvTracksSection::addSelectionCommands(KV::Messaging::KvMessagePayloadCommandIdAndBoolList& payload, int sides,
+                                           bool in_disc_layout) const
+{
+    const int n = m_tree_view.getNumSelectedItems();
+    auto* first = n > 0 ? m_tree_view.getSelectedItem(0) : nullptr;
+    const bool not_side = n <= 0 || first->getParentItem() != m_tree_view.getRootItem();
+    payload.addCommand(Id::TracklistDeleteItems, n > 0 && in_disc_layout && (sides > 1 || not_side));
+    payload.addCommand(Id::TracklistEditTitle, n > 0 && in_disc_layout && not_side);
+    payload.addCommand(Id::TracklistShowEffects, n > 0 && in_disc_layout);
 }
 
 void KvTracksSection::handleMessageTrackSelectionChanged(const KvMessageTrackSelectionChanged&)
 {
     const int n = m_tree_view.getNumSelectedItems();
     auto* first = n > 0 ? m_tree_view.getSelectedItem(0) : nullptr;
-    const bool not_side = n <= 0 || first->getParentItem() != m_tree_view.getRootItem();
     const StateId state = m_state_machine->getCurrentState();
     auto* first_base = dynamic_cast<KvTracksTreeViewItemBase*>(first);
     const int first_side = first_base != nullptr ? first_base->getSideIndex() : -1;
@@ -225,12 +233,8 @@ void KvTracksSection::handleMessageTrackSelectionChanged(const KvMessageTrackSel
         s = static_cast<int>(access.getProjectDataConst().getSidesRefConst().size());
         current = access.getCurrentSideIndex();
     }
-    const bool in_disc_layout = state == StateId::DiscLayout;
     auto* message = new KvMessageChangeCommandsEnabled();
-    auto& payload = message->getPayload();
-    payload.addCommand(Id::TracklistDeleteItems, n > 0 && in_disc_layout && (s > 1 || not_side));
-    payload.addCommand(Id::TracklistEditTitle, n > 0 && in_disc_layout && not_side);
-    payload.addCommand(Id::TracklistShowEffects, n > 0 && in_disc_layout);
+    addSelectionCommands(message->getPayload(), s, state == StateId::DiscLayout);
     KV::Messaging::KvMessageHandler::postMessageAsync(message);
 
     if (first_side >= 0 && first_side != current)

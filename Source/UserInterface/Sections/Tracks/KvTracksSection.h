@@ -82,6 +82,9 @@ public:
 private:
     void setUpButtons();
     void scheduleDiscLayoutRetry();
+    // Delete, edit title and show effects, as the selected rows allow them.
+    void addSelectionCommands(KV::Messaging::KvMessagePayloadCommandIdAndBoolList& payload, int sides,
+                              bool in_disc_layout) const;
 
     KV::ProjectHandling::KvIProjectState* m_project_state;
     KV::StateMachine::KvIStateMachine* m_state_machine;

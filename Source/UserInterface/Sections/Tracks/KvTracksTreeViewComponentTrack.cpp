@@ -153,8 +153,9 @@ void KvTracksTreeViewComponentTrack::handleItemDoubleClick(const juce::MouseEven
 {
     if (m_item.isReadOnly())
         return;
-    const auto position = event.getEventRelativeTo(this).getPosition();
-    if (m_title_label.getBounds().contains(position))
+    // The tree hands the position relative to the item, which this row
+    // fills; the event's component is the tree's content, not the item.
+    if (m_title_label.getBounds().contains(event.getPosition()))
         editTrackTitle();
 }
 

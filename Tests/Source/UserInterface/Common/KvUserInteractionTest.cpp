@@ -3,8 +3,10 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Components/Lifecycle/RunlevelHandler/KvRunlevelHandler.h"
@@ -19,6 +21,7 @@
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvScreenCapture.h"
+#include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
 #include "Test/AutomatedTest/KvTestManager.h"
 #include "Test/Mockups/KvUserInteractionMock.h"
@@ -384,5 +387,205 @@ TEST_F(KvUserInteractionTest, AnotherThreadTakesTheWriteLockWhileAChooserIsOpen)
     EXPECT_TRUE(log.contains("is not stored as the default"));
     writer.reset();
     EXPECT_EQ(defaultProjectFolder(), start);
+}
+// Drives the real chooser from inside its modal loop: once its window shows
+// and the action finds what it needs, the action acts as the user. A chooser
+// still open ten seconds later is dismissed, so one that ignores the user
+// fails the test instead of hanging it.
+class KvChooserDriver : private juce::Timer
+{
+public:
+    // True once it acted; false: not ready yet, asked again later.
+    using Action = std::function<bool(juce::Component& window)>;
+
+    KvChooserDriver(juce::String title, Action act) : m_title(std::move(title)), m_act(std::move(act))
+    {
+        startTimer(50);
+    }
+    ~KvChooserDriver() override { stopTimer(); }
+
+    bool hasActed() const noexcept { return m_acted_at.has_value(); }
+    bool wasDismissed() const noexcept { return m_dismissed; }
+
+private:
+    juce::Component* chooser() const
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* window = juce::TopLevelWindow::getTopLevelWindow(i);
+                window->isShowing() && window->getName() == m_title)
+                return window;
+        return nullptr;
+    }
+
+    void timerCallback() override
+    {
+        auto* window = chooser();
+        if (window == nullptr)
+            return;
+        if (!m_acted_at.has_value())
+        {
+            if (m_act(*window))
+                m_acted_at = std::chrono::steady_clock::now();
+            return;
+        }
+        if (std::chrono::steady_clock::now() - *m_acted_at > std::chrono::seconds(10))
+        {
+            m_dismissed = true;
+            window->exitModalState(0);
+        }
+    }
+
+    juce::String m_title;
+    Action m_act;
+    std::optional<std::chrono::steady_clock::time_point> m_acted_at;
+    bool m_dismissed = false;
+};
+
+template <class T>
+T* findBelow(juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*>(child))
+            return found;
+        if (auto* found = findBelow<T>(*child))
+            return found;
+    }
+    return nullptr;
+}
+
+// The browser's "file:" field: its own text editor.
+juce::TextEditor* fileField(juce::Component& window)
+{
+    auto* browser = findBelow<juce::FileBrowserComponent>(window);
+    if (browser == nullptr)
+        return nullptr;
+    for (auto* child : browser->getChildren())
+        if (auto* field = dynamic_cast<juce::TextEditor*>(child))
+            return field;
+    return nullptr;
+}
+
+// Types into the field, then presses Return there or the button.
+KvChooserDriver::Action typeAndConfirm(juce::String typed, juce::String button)
+{
+    return [typed, button](juce::Component& window)
+    {
+        auto* field = fileField(window);
+        if (field == nullptr)
+            return false;
+        KV::Test::typeText(*field, typed);
+        if (button.isEmpty())
+            KV::Test::pressKey(*field, juce::KeyPress(juce::KeyPress::returnKey));
+        else
+            KV::Test::pressButton(window, button);
+        return true;
+    };
+}
+
+// Once the list shows `rows` files, selects them all (as a shift-click
+// does), keeps a screenshot and presses Open.
+KvChooserDriver::Action selectRowsAndOpen(int rows)
+{
+    return [rows](juce::Component& window)
+    {
+        auto* list = findBelow<juce::ListBox>(window);
+        if (list == nullptr || list->getModel() == nullptr ||
+            list->getModel()->getNumRows() != rows)
+            return false;
+        list->selectRangeOfRows(0, rows - 1);
+        // Painted now: no loop of the test's own runs inside the chooser's.
+        if (auto* peer = window.getPeer())
+            peer->performAnyPendingRepaintsNow();
+        KV::Test::writeArtefact(KV::Test::captureRootWindow().getClippedImage(window.getScreenBounds().expanded(4)),
+                                "open-chooser.png");
+        KV::Test::pressButton(window, "Open");
+        return true;
+    };
+}
+
+std::vector<std::string> paths(const juce::Array<juce::File>& files)
+{
+    std::vector<std::string> result;
+    for (const auto& file : files)
+        result.push_back(file.getFullPathName().toStdString());
+    return result;
+}
+
+// A path typed or pasted into the open choosers' "file:" field opens or adds
+// that file, confirmed with Return or the Open button; the add chooser, which
+// takes several files, too. Rows chosen in its list are still all added.
+TEST_F(KvUserInteractionTest, TheOpenChoosersTakeATypedPath)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    const juce::File home = m_components.home();
+    const juce::File elsewhere = home.getChildFile("Elsewhere");
+    const juce::File music = home.getChildFile("Music");
+    const juce::File take = music.getChildFile("take 1.wav");
+    const juce::File take2 = music.getChildFile("take 2.wav");
+    const juce::File project = home.getChildFile("Projects/Side A.groove");
+    ASSERT_TRUE(elsewhere.createDirectory());
+    for (const auto& file : {take, take2, project})
+        ASSERT_TRUE(file.create());
+    const juce::String home_path = "~/" + project.getRelativePathFrom(
+                                              juce::File::getSpecialLocation(juce::File::userHomeDirectory));
+    bool stayed_open = false;
+    struct Case
+    {
+        const char* name;
+        bool several;
+        juce::File start;
+        juce::String pattern;
+        KvChooserDriver::Action act;
+        juce::Array<juce::File> expected;
+    };
+    const Case cases[] = {
+        {"add: a pasted path, Return", true, elsewhere, "*.wav;*.aiff", typeAndConfirm(take.getFullPathName(), ""),
+         {take}},
+        {"add: a name in the folder shown, Open", true, music, "*.wav;*.aiff", typeAndConfirm("take 2.wav", "Open"),
+         {take2}},
+        // Return on a folder opens it; the name typed next is in it.
+        {"add: a folder, Return, then a name", true, elsewhere, "*.wav",
+         [folder = typeAndConfirm(music.getFullPathName(), ""), name = typeAndConfirm("take 1.wav", ""),
+          opened = false](juce::Component& window) mutable
+         {
+             if (opened)
+                 return name(window);
+             opened = folder(window);
+             return false;
+         },
+         {take}},
+        {"add: two rows of the list, Open", true, music, "*.wav", selectRowsAndOpen(2), {take, take2}},
+        {"open: a pasted path, Return", false, elsewhere, "*.groove", typeAndConfirm(project.getFullPathName(), ""),
+         {project}},
+        {"open: a path from home, Open", false, elsewhere, "*.groove", typeAndConfirm(home_path, "Open"), {project}},
+        // A path that names no file opens nothing: the chooser stays open
+        // with Open disabled, and the user cancels.
+        {"open: a missing file, Return", false, elsewhere, "*.groove",
+         [&stayed_open, missing = typeAndConfirm(elsewhere.getChildFile("none.groove").getFullPathName(), "")](
+             juce::Component& window)
+         {
+             if (!missing(window))
+                 return false;
+             auto* open = KV::Test::findButton(window, "Open");
+             stayed_open = window.isShowing() && open != nullptr && !open->isEnabled();
+             KV::Test::pressButton(window, "Cancel");
+             return true;
+         },
+         {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const KvUserInteraction::FileChooserRequest request{"Choose", c.start, c.pattern, false};
+        KvChooserDriver driver(request.title, c.act);
+        const juce::Array<juce::File> chosen =
+            c.several ? KvUserInteraction::chooseFilesToOpen(request)
+                      : juce::Array<juce::File>{KvUserInteraction::chooseFile(request)};
+        EXPECT_TRUE(driver.hasActed());
+        EXPECT_FALSE(driver.wasDismissed()) << "the chooser ignored the user";
+        EXPECT_EQ(paths(chosen), paths(c.expected.isEmpty() ? juce::Array<juce::File>{juce::File()} : c.expected));
+    }
+    EXPECT_TRUE(stayed_open);
 }
 } // namespace

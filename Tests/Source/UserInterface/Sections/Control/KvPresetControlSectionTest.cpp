@@ -3,11 +3,19 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectHandling/KvProjectProcessing.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/StateMachine/KvIStateMachine.h"
+#include "Infrastructure/StateMachine/KvPoster.h"
+#include "Infrastructure/ThreadPool/KvIThreadPool.h"
+#include "Infrastructure/Threading/KvSynchronizationId.h"
 #include "Main/MainComponent/MainComponent.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Source/UserInterface/Sections/Control/KvControlBarTestSupport.h"
@@ -199,6 +207,53 @@ TEST_F(KvPresetControlSectionTest, FollowsTheProjectsPresetAndNeverAppliesOneOnI
     EXPECT_EQ(bar.getComboBox().getSelectedId(), 0);
 }
 
+// The project's preset is named with the changed mark it has, whichever
+// preset was current before.
+TEST_F(KvPresetControlSectionTest, NamesTheProjectsPresetMarkedExactlyWhenItsSettingsDiffer)
+{
+    KvPresetControlSection bar;
+    ASSERT_EQ(listedEntries(bar.getComboBox()).front(), std::make_pair(10000, std::string("Long Play *")));
+
+    struct Case
+    {
+        std::size_t user_index;
+        std::vector<std::pair<int, std::string>> entries;
+    };
+    const Case cases[] = {
+        {1, {{10000, "Long Play"}, {10001, "Single"}, {preset_separator, ""}, {20000, "Mine"}, {20001, "Loud *"}}},
+        {0, {{10000, "Long Play"}, {10001, "Single"}, {preset_separator, ""}, {20000, "Mine"}, {20001, "Loud"}}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.user_index);
+        setProjectPresetId(id(m_presets.m_user, c.user_index));
+        postMetadataChanged();
+        EXPECT_EQ(listedEntries(bar.getComboBox()), c.entries);
+        EXPECT_EQ(bar.getComboBox().getSelectedId(), 20000 + static_cast<int>(c.user_index));
+    }
+    EXPECT_TRUE(m_presets.m_applied.empty());
+}
+
+// A project busy when its preset changed (a load holds it) is read again at
+// the next presets change, which entering DiscLayout always brings.
+TEST_F(KvPresetControlSectionTest, APresetChangeOfABusyProjectIsReadAtTheNextPresetsChange)
+{
+    KvPresetControlSection bar;
+    setProjectPresetId(id(m_presets.m_user, 0));
+    postMetadataChanged();
+    ASSERT_EQ(bar.getCurrentPresetId(), id(m_presets.m_user, 0));
+    setProjectPresetId(id(m_presets.m_user, 1));
+    {
+        KV::Test::KvProjectDataLockHolder holder(KV::ProjectHandling::AccessType::Write);
+        ASSERT_TRUE(holder.isHeld());
+        postMetadataChanged();
+        EXPECT_EQ(bar.getCurrentPresetId(), id(m_presets.m_user, 0)) << "the message thread never waits for the lock";
+    }
+    post(8, PresetId::null());
+    EXPECT_EQ(bar.getCurrentPresetId(), id(m_presets.m_user, 1));
+    EXPECT_EQ(bar.getComboBox().getText().toStdString(), "Loud *");
+    EXPECT_TRUE(m_presets.m_applied.empty());
+}
+
 TEST_F(KvPresetControlSectionTest, LaysOutAcrossTheWidth)
 {
     KvPresetControlSection bar;
@@ -232,5 +287,99 @@ TEST_F(KvPresetControlSectionTest, ScreenshotOfTheOpenList)
     bar.getComboBox().hidePopup();
     ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_TRUE(m_presets.m_applied.empty());
+}
+// The main window's bar over the real preset service, as a user reopens a
+// project saved with another preset than the default one.
+class KvPresetBarReopenTest : public KV::Test::KvUITest
+{
+protected:
+    void SetUp() override
+    {
+        m_main = std::make_unique<KV::Main::MainComponent>();
+        ASSERT_TRUE(KV::Test::waitUntilMainComponentRests(*m_main));
+        for (auto* child : m_main->getChildren())
+            if (auto* found = dynamic_cast<KvPresetControlSection*>(child))
+                m_bar = found;
+        ASSERT_NE(m_bar, nullptr);
+    }
+
+    void TearDown() override { EXPECT_TRUE(rests()); }
+
+    // Waits until the state machine has processed the event and everything
+    // its processing started has ended and been delivered.
+    static ::testing::AssertionResult processed(int send_id)
+    {
+        if (send_id < 0)
+            return ::testing::AssertionFailure() << "not posted";
+        auto* machine = InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>();
+        if (!KV::Test::pumpMessageLoopUntil([&] { return machine->getLastProcessedEventSendId() >= send_id; },
+                                            std::chrono::seconds(60)))
+            return ::testing::AssertionFailure() << "event " << send_id << " not processed";
+        return rests();
+    }
+
+    static ::testing::AssertionResult rests()
+    {
+        auto* machine = InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>();
+        auto* pool = InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>();
+        using Group = KV::ThreadPool::KvJobGroupId;
+        const bool resting = KV::Test::pumpMessageLoopUntil(
+            [&]
+            {
+                for (const auto group : {Group::LoadProject, Group::SaveProjectBundle, Group::GrooveProcessing,
+                                         Group::StandAlone})
+                    if (pool->hasJobGroup(group))
+                        return false;
+                return machine->getCurrentState() == StateMachineClient::StateId::DiscLayout &&
+                       !machine->hasPendingEvents(true) && !KvMessageHandler::hasPendingMessages();
+            },
+            std::chrono::seconds(60));
+        return resting ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "still busy";
+    }
+
+    std::optional<int> listedItem(const std::string& name)
+    {
+        for (const auto& [item_id, text] : listedEntries(m_bar->getComboBox()))
+            if (text == name)
+                return item_id;
+        return std::nullopt;
+    }
+
+    std::string shown() const { return m_bar->getComboBox().getText().toStdString(); }
+
+    std::unique_ptr<KV::Main::MainComponent> m_main;
+    KvPresetControlSection* m_bar = nullptr;
+};
+
+TEST_F(KvPresetBarReopenTest, AReopenedProjectNamesThePresetItWasSavedWith)
+{
+    const std::string default_lp = "VMS-80 12\" Default LP (DIN)";
+    const std::string long_cut = "VMS-80 12\" Long Cut (DIN)";
+    ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventNewProject>()));
+    EXPECT_EQ(shown(), default_lp);
+
+    // The user's choice in the list.
+    const auto item = listedItem(long_cut);
+    ASSERT_TRUE(item.has_value());
+    m_bar->getComboBox().setSelectedId(*item, juce::sendNotificationAsync);
+    ASSERT_TRUE(KV::Test::deliverPosted());
+    ASSERT_TRUE(rests());
+    ASSERT_EQ(shown(), long_cut);
+
+    const juce::File file = m_components.home().getChildFile("long-cut.groove");
+    ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventSaveProject>(
+        file, KV::Threading::SynchronizationId::SaveProject)));
+    ASSERT_TRUE(file.existsAsFile());
+    ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventNewProject>()));
+    ASSERT_EQ(shown(), default_lp);
+
+    ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventLoadProject>(
+        file, KV::Threading::SynchronizationId::LoadProject)));
+    EXPECT_EQ(shown(), long_cut) << "unchanged settings carry no mark";
+
+    // Project Info's Apply announces the metadata again: nothing changes.
+    KvMessageHandler::postMessageAsync(new KvPresetControlSection::MessageProjectMetadataChanged());
+    ASSERT_TRUE(KV::Test::deliverPosted());
+    EXPECT_EQ(shown(), long_cut);
 }
 } // namespace

@@ -18,6 +18,7 @@
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
+#include "UserInterface/Command/KvICommandHandler.h"
 #include "UserInterface/Common/KvUserInteraction.h"
 #include "UserInterface/Sections/Status/KvStatusSection.h"
 #include "UserInterface/Windows/EffectsDialog/KvEffectsDialog.h"
@@ -128,11 +129,13 @@ TEST_F(KvTracksSectionTest, EnteringDiscLayoutEnablesTheCommandsTheProjectAllows
          {Id::TracklistAddTracks, Id::TracklistSelectAllTracks},
          {Id::TracklistAddSide, Id::TracklistDeleteItems, Id::TracklistEditTitle, Id::TracklistShowEffects},
          false},
+        // The rows and their selection stay: the commands follow it.
         {"a track selected",
          {{10, 20}},
          true,
-         {Id::TracklistAddSide, Id::TracklistAddTracks, Id::TracklistDeleteItems, Id::TracklistSelectAllTracks},
-         {Id::TracklistEditTitle, Id::TracklistShowEffects},
+         {Id::TracklistAddSide, Id::TracklistAddTracks, Id::TracklistDeleteItems, Id::TracklistEditTitle,
+          Id::TracklistShowEffects, Id::TracklistSelectAllTracks},
+         {},
          false},
     };
     show({{10}});
@@ -210,6 +213,31 @@ TEST_F(KvTracksSectionTest, TheSelectionDecidesWhatMayBeDeletedRenamedAndOpened)
     const auto switches = m_recorder.events<KV::StateMachine::KvEventSwitchCurrentSide>();
     ASSERT_EQ(switches.size(), 1u);
     EXPECT_EQ(switches[0]->getSideIndex(), 1);
+}
+
+// Double-clicking a title selects the row and edits the title; once the
+// edit ends, the commands for the selected row are enabled, also when the
+// click switched the current side.
+TEST_F(KvTracksSectionTest, TheRowCommandsFollowTheSelectionAfterADoubleClickedTitle)
+{
+    const std::pair<int, int> rows[] = {{0, 1}, {1, 0}};
+    show({{1000, 1000}, {1000}});
+    auto* commands = InterfaceManager().getInterface<KV::UI::KvICommandHandler>();
+    for (const auto& [s, t] : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "side " << s << " track " << t);
+        select({});
+        auto* row = trackRow(s, t);
+        ASSERT_NE(row, nullptr);
+        KV::Test::doubleClickMouse(*row, row->titleLabel().getBounds().getCentre());
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return row->titleLabel().getCurrentTextEditor() != nullptr; }));
+        KV::Test::pressKey(*row->titleLabel().getCurrentTextEditor(), juce::KeyPress(juce::KeyPress::returnKey));
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(track(s, t) != nullptr && track(s, t)->isSelected());
+        EXPECT_EQ(tree().getNumSelectedItems(), 1);
+        for (const auto id : {Id::TracklistEditTitle, Id::TracklistShowEffects, Id::TracklistDeleteItems})
+            EXPECT_TRUE(commands->isCommandEnabled(id)) << KV::Enum::name(id);
+    }
 }
 
 TEST_F(KvTracksSectionTest, DeleteRemovesTracksThenSidesFromTheHighestIndexDown)
