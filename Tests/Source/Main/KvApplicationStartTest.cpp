@@ -461,6 +461,8 @@ TEST_F(KvApplicationStartTest, EndsEveryWayWithTheNormalEnd)
         EXPECT_TRUE(settings.contains("WindowSizeWidth") && settings.contains("1280")) << row.name << "\n" << settings;
         // The what's-new page is offered at the very first start only.
         EXPECT_EQ(log.find("Executing command HelpWhatsNew") != std::string::npos, run == 1) << row.name;
+        EXPECT_EQ(log.find("What's New file not found"), std::string::npos)
+            << row.name << ": the page is installed beside the program";
         std::size_t position = 0;
         for (const char* state : states)
         {

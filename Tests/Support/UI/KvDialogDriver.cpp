@@ -1,6 +1,10 @@
 #include "Support/UI/KvDialogDriver.h"
 
+#include "InterfaceManagement/InterfaceManager.h"
 #include "Support/KvTestSupport.h"
+#include "Support/UI/KvRunningComponents.h"
+#include "UserInterface/Common/KvIDialogs.h"
+#include "UserInterface/Windows/WebBrowser/KvWebBrowserDialog.h"
 
 namespace KV::Test
 {
@@ -41,6 +45,13 @@ juce::DocumentWindow* findDialogWindow(const juce::String& title)
             if (window->getName() == title && window->isShowing())
                 return window;
     return nullptr;
+}
+
+KV::UI::KvWebBrowserDialog* showHelpInRealView()
+{
+    KvRunningComponents::useForkedWebProcesses();
+    InterfaceManager().getInterface<KV::UI::KvIDialogs>()->showHelp(nullptr, {});
+    return dynamic_cast<KV::UI::KvWebBrowserDialog*>(findDialogWindow("Kelvane Help"));
 }
 
 juce::Button* findButton(juce::Component& root, const juce::String& text)

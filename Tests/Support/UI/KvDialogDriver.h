@@ -6,6 +6,11 @@
 #include <functional>
 #include <vector>
 
+namespace KV::UI
+{
+class KvWebBrowserDialog;
+}
+
 namespace KV::Test
 {
 // Finding and answering open dialogs and alerts without a human and without a
@@ -20,6 +25,9 @@ juce::AlertWindow* findAlertWindow();
 juce::String alertMessage(const juce::AlertWindow& alert);
 // The open dialog or document window with this title, or null.
 juce::DocumentWindow* findDialogWindow(const juce::String& title);
+// The help window as Help → Show Offline Help opens it, its page shown by a
+// real web process (forked from the test program); null when none opened.
+KV::UI::KvWebBrowserDialog* showHelpInRealView();
 // The first button below root (root included) showing this text, or null.
 juce::Button* findButton(juce::Component& root, const juce::String& text);
 // The direct children of root of type T, in z-order from back to front.

@@ -3,7 +3,6 @@
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "UserInterface/Appearance/KvLayout.h"
-#include "UserInterface/Common/KvPlaceholderTrace.h"
 #include "Utilities/KvFile.h"
 
 namespace KV::UI
@@ -58,9 +57,11 @@ void KvWebBrowserDialog::resized()
                                static_cast<int>(b));
 }
 
-void KvWebBrowserDialog::showAnchor(const juce::String&)
+void KvWebBrowserDialog::showAnchor(const juce::String& anchor)
 {
-    tracePlaceholderCall("KvWebBrowserDialog::showAnchor");
+    // The same page at the section the anchor names.
+    m_url = m_url.upToFirstOccurrenceOf("#", false, false) + "#" + anchor;
+    m_browser.goToURL(m_url);
 }
 
 void KvWebBrowserDialog::onCloseDialog(const MessageCloseDialog& message)

@@ -34,9 +34,10 @@ public:
         setVisible(false);
         return true;
     }
-    // The page stays where it is.
+    // Scrolls the page to the section with this id.
     void showAnchor(const juce::String& anchor);
 
+    // The address shown, with the section last asked for.
     const juce::String& getUrl() const noexcept { return m_url; }
     KvWebBrowserComponent& getBrowser() noexcept { return m_browser; }
 

@@ -279,7 +279,6 @@ TEST_F(KvDialogsTest, TheDialogWindowClosesOnlyWhenItsContentAgrees)
 TEST_F(KvDialogsTest, HelpPagesOpenAsKeptWindowsOfTheirOwnSize)
 {
     writeHelpPages();
-    KV::Test::KvLogCapture log;
     dialogs().showHelp(&m_parent, {});
     auto* help = dynamic_cast<KV::UI::KvWebBrowserDialog*>(KV::Test::findDialogWindow("Kelvane Help"));
     ASSERT_NE(help, nullptr);
@@ -287,12 +286,13 @@ TEST_F(KvDialogsTest, HelpPagesOpenAsKeptWindowsOfTheirOwnSize)
     EXPECT_EQ(help->getWidth(), 680);
     EXPECT_EQ(help->getHeight(), 700);
     EXPECT_FALSE(help->isAlwaysOnTop());
-    EXPECT_EQ(log.count("KvWebBrowserDialog::showAnchor"), 0);
     help->closeButtonPressed();
     EXPECT_FALSE(help->isVisible());
     dialogs().showHelp(&m_parent, "project-settings");
     EXPECT_EQ(KV::Test::findDialogWindow("Kelvane Help"), help) << "the same window again";
-    EXPECT_EQ(log.count("KvWebBrowserDialog::showAnchor"), 1);
+    EXPECT_EQ(help->getUrl(),
+              juce::URL(helpFolder().getChildFile("help@2x.html")).toString(false) + "#project-settings")
+        << "the page at the dialog's section";
 
     // Display scale 1 under the virtual display: the 1x page.
     dialogs().showWhatsNew(&m_parent);

@@ -142,11 +142,9 @@ TEST_F(KvWebBrowserDialogTest, WaitingAndErrorPaintings)
 TEST_F(KvWebBrowserDialogTest, TheRealViewLoadsAHelpPageAndCloseDialogHidesTheWindows)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
-    KV::Test::KvRunningComponents::useForkedWebProcesses();
-    auto& dialogs = *InterfaceManager().getInterface<KV::UI::KvIDialogs>();
-    dialogs.showHelp(nullptr, {});
-    auto* help = dynamic_cast<KV::UI::KvWebBrowserDialog*>(KV::Test::findDialogWindow("Kelvane Help"));
+    auto* help = KV::Test::showHelpInRealView();
     ASSERT_NE(help, nullptr);
+    auto& dialogs = *InterfaceManager().getInterface<KV::UI::KvIDialogs>();
     auto& browser = help->getBrowser();
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !browser.isLoading(); }, std::chrono::seconds(90)))
         << "the web view never finished the page";
