@@ -6,13 +6,13 @@ set(CPACK_PACKAGE_NAME kelvane)
 set(CPACK_PACKAGE_VENDOR Kelvane)
 set(CPACK_PACKAGE_CONTACT "Kelvane <packages@kelvane.app>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "prepares audio for cutting vinyl record masters")
+# The extended description; the summary above is its first line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"prepares audio for cutting vinyl record masters
- Kelvane lays out the groove of each side of a record revolution by revolution
- from the tracks' audio and the lathe, record and groove settings, analyses
- the groove and reports where it runs into trouble, and renders an analog
- preview of how the cut will sound. It exports lathe masters, groove files,
- previews, cut sheets and issue reports.")
+"Kelvane lays out the groove of each side of a record revolution by revolution
+from the tracks' audio and the lathe, record and groove settings, analyses the
+groove and reports where it runs into trouble, and renders an analog preview
+of how the cut will sound. It exports lathe masters, groove files, previews,
+cut sheets and issue reports.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
@@ -22,7 +22,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the help view loads GTK and WebKit by their unversioned names, which only
 # their development packages provide. Links go to the desktop's opener.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "xdg-utils, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2, libcurl4, libgtk-3-dev, libwebkit2gtk-4.0-dev")
+  "xdg-utils, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2, libgtk-3-dev, libwebkit2gtk-4.0-dev")
 set(CPACK_STRIP_FILES ON)
 
 # What Debian asks of every package: its copyright and a compressed changelog.
