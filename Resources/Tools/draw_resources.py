@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draws the application's pictures and icons.
 
-Writes the record pictures, the tone arm, the about logo (PNG) and the
-toolbar icons (SVG) into the Resources folder. Uses the standard library
+Writes the record pictures, the tone arm, the about logo (PNG), the desktop icon
+and the toolbar icons (SVG) into the Resources folder. Uses the standard library
 only, so it runs anywhere; the output is committed, the build never runs it.
 
     python3 Resources/Tools/draw_resources.py
@@ -190,6 +190,17 @@ ICON_SHAPES = {
 ICON_SIZES = {"locked": (15, 16), "unlocked": (15, 16), "open": (16, 15)}
 
 
+# The desktop icon in the hicolor theme's usual sizes, each drawn at its size.
+APP_ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
+
+
+def write_app_icons():
+    folder = os.path.join(IMAGES, "AppIcon")
+    os.makedirs(folder, exist_ok=True)
+    for size in APP_ICON_SIZES:
+        about_logo(os.path.join(folder, f"{size}.png"), size)
+
+
 def write_icons():
     os.makedirs(ICONS, exist_ok=True)
     for name, shape in ICON_SHAPES.items():
@@ -207,6 +218,7 @@ def main():
         f.write(TONE_ARM_SVG)
     tone_arm_png(os.path.join(IMAGES, "tone_arm.png"), 256, 960)
     about_logo(os.path.join(IMAGES, "about_logo.png"), 600)
+    write_app_icons()
     record(os.path.join(IMAGES, "seven_inch.png"), 1180, 7.0, (200, 60, 50), 0.105)
     record(os.path.join(IMAGES, "ten_inch.png"), 1180, 10.0, (60, 110, 180), 0.0145)
     record(os.path.join(IMAGES, "twelve_inch.png"), 1180, 12.0, (230, 200, 90), 0.012)
