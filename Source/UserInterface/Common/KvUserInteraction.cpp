@@ -1,5 +1,7 @@
 #include "UserInterface/Common/KvUserInteraction.h"
 
+#include "UserInterface/Common/KvNativeFileChooser.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -156,11 +158,9 @@ KvUserInteraction::FileChooserFunction currentChooser()
 
 juce::File chooseWithTheSystem(const KvUserInteraction::FileChooserRequest& request)
 {
-    // No parent; packages are no folders on Linux anyway.
-    juce::FileChooser chooser(request.title, request.start_folder, request.pattern, true, false, nullptr);
-    if (request.save)
-        return chooser.browseForFileToSave(true) ? chooser.getResult() : juce::File();
-    return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
+    return KvNativeFileChooser::chooseOne({request.title, request.start_folder, request.pattern,
+                                           request.save ? KvNativeFileChooser::Mode::Save
+                                                        : KvNativeFileChooser::Mode::Open});
 }
 
 juce::String projectFileExtension()
@@ -196,8 +196,8 @@ juce::Array<juce::File> KvUserInteraction::chooseFilesToOpen(const FileChooserRe
         const juce::File chosen = chooser(request);
         return chosen == juce::File() ? juce::Array<juce::File>() : juce::Array<juce::File>{chosen};
     }
-    juce::FileChooser system_chooser(request.title, request.start_folder, request.pattern, true, false, nullptr);
-    return system_chooser.browseForMultipleFilesToOpen() ? system_chooser.getResults() : juce::Array<juce::File>();
+    return KvNativeFileChooser::choose(
+        {request.title, request.start_folder, request.pattern, KvNativeFileChooser::Mode::OpenMany});
 }
 
 juce::File KvUserInteraction::makeProjectFile(const juce::File& chosen, const juce::String& extension)
