@@ -138,7 +138,9 @@ TEST_F(KvNativeFileChooserTest, EachDesktopChooserGetsItsArgumentsAndGivesItsCho
             paths.add(file.getFullPathName());
         EXPECT_EQ(paths, test_case.expected_files);
         if (!test_case.expected_arguments.isEmpty())
+        {
             EXPECT_EQ(argumentsGiven(), test_case.expected_arguments);
+        }
     }
 }
 
