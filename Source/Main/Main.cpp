@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <exception>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "Infrastructure/Logging/KvLogConfiguration.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Shutdown/KvShutdownSynchronizer.h"
+#include "Infrastructure/ThreadPool/KvThreadPoolMessagePosting.h"
 #include "Infrastructure/Threading/KvApplicationThread.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
@@ -85,6 +87,9 @@ void installTerminationHandlers()
 }
 
 constexpr int TerminationPollMilliseconds = 100;
+// How long a signal waits for processing that was not cancelled (a load, a
+// save) before the shut-down ends it.
+constexpr auto TerminationGrace = std::chrono::seconds(10);
 constexpr const char* AnotherInstanceText = "Another instance already running. Quitting...";
 
 std::vector<std::string> programArguments()
@@ -427,11 +432,29 @@ private:
     {
         if (g_termination_requested == 0)
             return;
-        // While processing runs a quit is refused: the signal is kept and
-        // tried again once the application rests.
+        // While processing runs a quit is refused: the groove run, which can
+        // take minutes, is cancelled and the signal kept until the
+        // application rests. Processing that outlasts the grace is ended by
+        // the shut-down itself, which stops every job.
         if (auto* main = getMainComponent(); main != nullptr && !main->isLeavingAllowed())
+        {
+            const auto now = std::chrono::steady_clock::now();
+            if (!m_termination_deadline)
+            {
+                KV_LOG(Info, General, "Termination requested by signal while processing runs: cancelling it.");
+                m_termination_deadline = now + TerminationGrace;
+                KV::ThreadPool::stopAllJobsOfGroup(KV::ThreadPool::KvJobGroupId::GrooveProcessing, KV_SOURCE_LOCATION);
+                return;
+            }
+            if (now < *m_termination_deadline)
+                return;
+            g_termination_requested = 0;
+            KV_LOG(Info, General, "Termination requested by signal; processing did not end in time, quitting anyway.");
+            main->getShutDownHandler().requestQuit(KV::Lifecycle::ApplicationExitCode::Success);
             return;
+        }
         g_termination_requested = 0;
+        m_termination_deadline.reset();
         KV_LOG(Info, General, "Termination requested by signal.");
         systemRequestedQuit();
     }
@@ -442,6 +465,8 @@ private:
     bool m_startup_finished = false;
     bool m_threads_stopped = false;
     bool m_components_destroyed = false;
+    // Set when a signal found processing running.
+    std::optional<std::chrono::steady_clock::time_point> m_termination_deadline;
     // Still reachable, so that leak checks do not report it.
     static inline MainWindow* s_abandoned_window = nullptr;
 };

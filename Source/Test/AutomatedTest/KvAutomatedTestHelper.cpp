@@ -28,6 +28,7 @@
 #include "Test/TestData/KvTestData.h"
 #include "Test/Utilities/KvTestVerify.h"
 #include "UserInterface/Command/KvICommandHandler.h"
+#include "UserInterface/Common/KvNativeFileChooser.h"
 #include "Utilities/KvFile.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -614,23 +615,23 @@ juce::File chooseFileObject(KvAutomatedTestHelper::FileObjectToBrowse kind, cons
                             const juce::File& initial)
 {
     using Kind = KvAutomatedTestHelper::FileObjectToBrowse;
-    juce::FileChooser chooser(title, initial, "*.*", true, false, nullptr);
-    bool chosen = false;
+    using Mode = KV::UI::KvNativeFileChooser::Mode;
+    Mode mode = Mode::Open;
     switch (kind)
     {
     case Kind::FileToSave:
-        chosen = chooser.browseForFileToSave(true);
+        mode = Mode::Save;
         break;
     case Kind::FileToOpen:
-        chosen = chooser.browseForFileToOpen();
+        mode = Mode::Open;
         break;
     case Kind::Folder:
-        chosen = chooser.browseForDirectory();
+        mode = Mode::Folder;
         break;
     default:
         return {};
     }
-    return chosen ? chooser.getResult() : juce::File();
+    return KV::UI::KvNativeFileChooser::chooseOne({title, initial, "*.*", mode});
 }
 } // namespace
 

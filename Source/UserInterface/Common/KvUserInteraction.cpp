@@ -1,5 +1,7 @@
 #include "UserInterface/Common/KvUserInteraction.h"
 
+#include "UserInterface/Common/KvNativeFileChooser.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -17,7 +19,6 @@
 #include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
-#include "UserInterface/Common/KvFileChooserDialog.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI
@@ -163,12 +164,9 @@ KvUserInteraction::FileChooserFunction currentChooser()
 
 juce::File chooseWithTheApplication(const KvUserInteraction::FileChooserRequest& request)
 {
-    if (!request.save)
-        return KvFileChooserDialog::browseForFilesToOpen(request.title, request.start_folder, request.pattern, false)
-            .getFirst();
-    // No parent; packages are no folders on Linux anyway.
-    juce::FileChooser chooser(request.title, request.start_folder, request.pattern, true, false, nullptr);
-    return chooser.browseForFileToSave(true) ? chooser.getResult() : juce::File();
+    return KvNativeFileChooser::chooseOne({request.title, request.start_folder, request.pattern,
+                                           request.save ? KvNativeFileChooser::Mode::Save
+                                                        : KvNativeFileChooser::Mode::Open});
 }
 
 juce::String projectFileExtension()
@@ -204,7 +202,8 @@ juce::Array<juce::File> KvUserInteraction::chooseFilesToOpen(const FileChooserRe
         const juce::File chosen = chooser(request);
         return chosen == juce::File() ? juce::Array<juce::File>() : juce::Array<juce::File>{chosen};
     }
-    return KvFileChooserDialog::browseForFilesToOpen(request.title, request.start_folder, request.pattern, true);
+    return KvNativeFileChooser::choose(
+        {request.title, request.start_folder, request.pattern, KvNativeFileChooser::Mode::OpenMany});
 }
 
 juce::File KvUserInteraction::makeProjectFile(const juce::File& chosen, const juce::String& extension)

@@ -2,6 +2,7 @@
 
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "UserInterface/Appearance/KvLayout.h"
+#include "UserInterface/Common/KvNativeFileChooser.h"
 #include "UserInterface/Controls/KvBoundControlSupport.h"
 #include "Utilities/KvFile.h"
 
@@ -11,10 +12,10 @@ namespace
 {
 std::optional<juce::File> chooseFolderNatively(const juce::String& title, const juce::File& initial)
 {
-    juce::FileChooser chooser(title, initial, "", true, false, nullptr);
-    if (!chooser.browseForDirectory())
+    const juce::File chosen = KvNativeFileChooser::chooseOne({title, initial, "", KvNativeFileChooser::Mode::Folder});
+    if (chosen == juce::File())
         return std::nullopt;
-    return chooser.getResult();
+    return chosen;
 }
 } // namespace
 

@@ -3,8 +3,10 @@
 #include <JuceHeader.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
+#include "Test/TestData/KvLegacyDocumentBuilder.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvChildProcess.h"
 #include "Support/UI/KvXServer.h"
@@ -37,6 +40,50 @@ protected:
         ASSERT_TRUE(juce::File(KV_APPLICATION_PATH).existsAsFile()) << "the Kelvane program of this build tree";
     }
 };
+
+// A project of the older format whose first side was laid out: loading it
+// starts a groove run over its one master (eight minutes fit on the side
+// the settings lay out), which takes seconds.
+bool writeLongLaidOutProject(const juce::File& bundle, int seconds)
+{
+    constexpr double rate = 44100.0;
+    const juce::File master = bundle.getSiblingFile("master_a");
+    {
+        auto stream = master.createOutputStream();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            stream == nullptr ? nullptr : wav.createWriterFor(stream.get(), rate, 2, 16, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release();
+        juce::AudioBuffer<float> block(2, static_cast<int>(rate));
+        for (int second = 0; second < seconds; ++second)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    block.setSample(channel, i, 0.3f * std::sin(0.02f * static_cast<float>(i * (channel + 1))));
+            if (!writer->writeFromAudioSampleBuffer(block, 0, block.getNumSamples()))
+                return false;
+        }
+    }
+    const int length = seconds * static_cast<int>(rate);
+    KV::Test::KvLegacyProject project;
+    project.version = "1.1.0";
+    project.id = "0123456789abcdef0123456789abcdef";
+    project.title = "Long Side";
+    project.sample_rate = rate;
+    project.settings = KV::Test::legacySettingsVersion101();
+    project.sides = {KV::Test::KvLegacySide{
+        length, 0.3, true, 0.0, {KV::Test::KvLegacyTrackEntry{"master_a", length, {{"Long", 0, length, true, 0.0}}}}}};
+    const juce::File config = bundle.getSiblingFile("config.json");
+    if (!KV::Test::writeJsonFile(config, KV::Test::toJson(project)))
+        return false;
+    juce::ZipFile::Builder builder;
+    builder.addFile(config, 0, config.getFileName());
+    builder.addFile(master, 0, master.getFileName());
+    juce::FileOutputStream out(bundle);
+    return out.openedOk() && builder.writeToStream(out, nullptr);
+}
 
 std::string firstLog(const juce::File& home)
 {
@@ -73,6 +120,36 @@ TEST_F(KvApplicationSignalTest, ASigtermEndsTheWaitOfAStartUpBox)
     const auto log = firstLog(home.home());
     EXPECT_NE(log.find("Termination requested by signal."), std::string::npos) << log;
     EXPECT_NE(log.find("Kelvane is shutting down. Exit code : 0 (Success)"), std::string::npos) << log;
+}
+
+// A groove run keeps the application busy; a quit is refused meanwhile. A
+// SIGTERM cancels the run and ends the program with the normal end, instead
+// of waiting for the run to finish.
+TEST_F(KvApplicationSignalTest, ASigtermEndsABusyApplicationWithinABound)
+{
+    const KV::Test::KvTemporaryHome home;
+    const juce::File bundle = home.home().getChildFile("long/Long Side.groove");
+    ASSERT_TRUE(bundle.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(writeLongLaidOutProject(bundle, 480));
+    const auto console = home.home().getChildFile("console.txt");
+    KV::Test::KvChildProcess kelvane({KV_APPLICATION_PATH, bundle.getFullPathName().toStdString()},
+                                     console.getFullPathName().toStdString());
+    ASSERT_TRUE(kelvane.started());
+    ASSERT_TRUE(KV::Test::waitUntil(
+        [&] {
+            return firstLog(home.home()).find("State changed: [DiscLayout] --> [GrooveProcessing]") != std::string::npos || kelvane.status().has_value();
+        },
+        signal_start_limit));
+    ASSERT_FALSE(kelvane.status().has_value()) << console.loadFileAsString();
+    ASSERT_EQ(::kill(kelvane.pid(), SIGTERM), 0);
+    const auto status = kelvane.waitForExit(signal_end_limit);
+    ASSERT_TRUE(status.has_value()) << "still running while busy\n" << firstLog(home.home());
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << console.loadFileAsString();
+    const auto log = firstLog(home.home());
+    EXPECT_NE(log.find("Kelvane is shutting down. Exit code : 0 (Success)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Processing event <GrooveProcessingDidFinish"), std::string::npos)
+        << "the groove run was not cancelled";
 }
 
 // A help window's web process is the program started again; it reads its

@@ -189,18 +189,15 @@ void KvSendCrashLogDialog::sendingFailed()
 
 void KvSendCrashLogDialog::showSaveChooser()
 {
-    m_chooser = std::make_unique<juce::FileChooser>(
+    m_chooser = std::make_unique<KV::UI::KvNativeFileChooser>(KV::UI::KvNativeFileChooser::Request{
         "Save Crash File...",
         juce::File::getSpecialLocation(juce::File::userDesktopDirectory).getChildFile("Kelvane_CrashLog.zip"),
-        "*.zip", true, false, nullptr);
+        "*.zip", KV::UI::KvNativeFileChooser::Mode::Save});
     juce::Component::SafePointer<KvSendCrashLogDialog> dialog(this);
-    m_chooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                               juce::FileBrowserComponent::warnAboutOverwriting,
-                           KvTryCatchWrappedCallable([dialog](const juce::FileChooser& chooser) {
-                               const juce::File file = chooser.getResult();
-                               if (dialog != nullptr && file != juce::File())
-                                   dialog->saveTo(file);
-                           }));
+    m_chooser->launchAsync(KvTryCatchWrappedCallable([dialog](const juce::Array<juce::File>& files) {
+        if (dialog != nullptr && !files.isEmpty())
+            dialog->saveTo(files.getFirst());
+    }));
 }
 
 void KvSendCrashLogDialog::saveTo(const juce::File& file)

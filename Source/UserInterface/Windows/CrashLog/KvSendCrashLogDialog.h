@@ -7,6 +7,7 @@
 
 #include "UserInterface/Appearance/KvStyle.h"
 #include "UserInterface/Common/KvDelayedCall.h"
+#include "UserInterface/Common/KvNativeFileChooser.h"
 
 namespace KV::UI
 {
@@ -50,7 +51,7 @@ private:
     juce::TextButton m_send_button;
     juce::TextButton m_save_button;
     juce::TextButton m_cancel_button;
-    std::unique_ptr<juce::FileChooser> m_chooser;
+    std::unique_ptr<KV::UI::KvNativeFileChooser> m_chooser;
     std::unique_ptr<Style::KvStyle> m_style;
     // The close a moment after the thanks: goes with the dialog.
     KvDelayedCall m_close_call;

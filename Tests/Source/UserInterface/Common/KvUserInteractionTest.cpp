@@ -16,6 +16,7 @@
 #include "Infrastructure/ThreadPool/KvThreadPoolProgressConsumer.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Support/KvBoundedThread.h"
+#include "Support/KvEnvironmentOverride.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
@@ -518,6 +519,9 @@ std::vector<std::string> paths(const juce::Array<juce::File>& files)
 TEST_F(KvUserInteractionTest, TheOpenChoosersTakeATypedPath)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
+    // The application's own chooser window, which opens where no desktop
+    // chooser (zenity, kdialog) is found on the search path.
+    const KV::Test::KvEnvironmentOverride no_desktop_chooser("PATH", "");
     const juce::File home = m_components.home();
     const juce::File elsewhere = home.getChildFile("Elsewhere");
     const juce::File music = home.getChildFile("Music");
