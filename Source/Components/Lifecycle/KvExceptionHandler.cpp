@@ -228,6 +228,11 @@ std::string KvExceptionHandler::getPreviousCrashReport()
     return m_previous_report;
 }
 
+juce::File KvExceptionHandler::getPreviousCrashReportFile()
+{
+    return m_previous_report_file;
+}
+
 void KvExceptionHandler::previousCrashReportShown()
 {
     m_previous_report.clear();
@@ -270,7 +275,8 @@ bool KvExceptionHandler::showCrashDialog()
         "It seems Kelvane has crashed. Sorry about that! You can help us identify and fix the issue by sending "
         "anonymous crash data to our development team.",
         "Send...", "Cancel", nullptr, nullptr);
-    previousCrashReportShown();
+    if (!send)
+        previousCrashReportShown();
     return send;
 }
 } // namespace KV::ExceptionHandling

@@ -48,6 +48,8 @@ public:
 
     // The report of the last crash not yet shown; empty when there is none.
     static std::string getPreviousCrashReport();
+    // The file holding that report (may be gone); for the crash-log dialog.
+    static juce::File getPreviousCrashReportFile();
     // The previous report has been shown: it is deleted.
     static void previousCrashReportShown();
 
@@ -59,8 +61,9 @@ public:
 
     // Offers the crash log at the next start: the "Oh no!" box, unless
     // dialogs are suppressed or the run is unattended (configuration item 23),
-    // which is logged instead; once shown, the previous report is deleted.
-    // True when the user chose "Send...".
+    // which is logged instead. True when the user chose "Send...": the
+    // previous report is then kept for the crash-log dialog, whose closing
+    // lets it go; any other answer deletes it at once.
     static bool showCrashDialog();
 
 private:

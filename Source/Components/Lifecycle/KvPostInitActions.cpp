@@ -210,8 +210,14 @@ void KvPostInitActions::checkLastSessionEnd()
         send = KvExceptionHandler::showCrashDialog();
     else
         send = KV::UI::KvUserInteraction().showDialogCrashAtStart();
-    if (send)
-        InterfaceManager().getInterface<KV::UI::KvIDialogs>()->showSendCrashLogDialog(nullptr);
+    // The report is the first file of the crash log: it goes once the
+    // crash-log dialog has closed.
+    if (send && report_left)
+        InterfaceManager().getInterface<KV::UI::KvIDialogs>()->showSendCrashLogDialog(
+            nullptr, KvExceptionHandler::getPreviousCrashReportFile(),
+            [] { KvExceptionHandler::previousCrashReportShown(); });
+    else if (send)
+        InterfaceManager().getInterface<KV::UI::KvIDialogs>()->showSendCrashLogDialog(nullptr, {}, {});
     KV_LOG(Info, General, "Last session of Kelvane not ended in a normal way; indicating a crash.");
 }
 

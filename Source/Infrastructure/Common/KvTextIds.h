@@ -38,6 +38,7 @@ inline const TextKey TextIdErrorDirectoryDelete{"TextIdErrorDirectoryDelete"};
 inline const TextKey TextIdErrorDirectoryAccessDenied{"TextIdErrorDirectoryAccessDenied"};
 inline const TextKey TextIdErrorProjectParsingProjectFileFailed{"TextIdErrorProjectParsingProjectFileFailed"};
 inline const TextKey TextIdErrorProjectFileVersionNotSupported{"TextIdErrorProjectFileVersionNotSupported"};
+inline const TextKey TextIdErrorProjectAudioMemoryExceeded{"TextIdErrorProjectAudioMemoryExceeded"};
 inline const TextKey TextIdErrorProjectReadingDefaultProjectFailed{"TextIdErrorProjectReadingDefaultProjectFailed "};
 inline const TextKey TextIdErrorProjectGrooveDataNotSaved{"TextIdErrorProjectGrooveDataNotSaved"};
 inline const TextKey TextIdErrorAudioDevice{"TextIdErrorAudioDevice"};

@@ -50,6 +50,8 @@ namespace Project
 {
 constexpr KvErrorCode_t ParsingFailed = 150;
 constexpr KvErrorCode_t FileVersionNotSupported = 151;
+// The audio of the tracks would not fit into the memory a project may hold.
+constexpr KvErrorCode_t AudioMemoryExceeded = 152;
 constexpr KvErrorCode_t ReadingDefaultProjectFailed = 153;
 } // namespace Project
 

@@ -25,6 +25,7 @@
 #include "Infrastructure/ErrorHandler/KvErrorData_DirectoryAccessDenied.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_ProjectDataParsingFailed.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_FileVersionNotSupported.h"
+#include "Infrastructure/ErrorHandler/KvErrorData_ProjectAudioMemoryExceeded.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_ReadingDefaultProjectFailed.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_GeneralError.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_UndefinedEntity.h"

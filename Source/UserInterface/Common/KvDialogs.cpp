@@ -5,6 +5,7 @@
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessagePayloadShowMessageBox.h"
 #include "Logging/KvLog.h"
@@ -111,19 +112,22 @@ juce::DialogWindow* KvDialogs::createModalWindow(std::unique_ptr<juce::Component
 }
 
 void KvDialogs::launchModal(std::unique_ptr<juce::Component> content, const juce::String& title,
-                            juce::Component* parent, Commands commands)
+                            juce::Component* parent, Commands commands, std::function<void()> when_closed)
 {
     juce::DialogWindow* window = createModalWindow(std::move(content), title, parent, styleColour(6));
-    if (commands == Commands::Paused)
-    {
+    const bool paused = commands == Commands::Paused;
+    if (paused)
         KvMessageHandler::postMessageAsync(new KvCommandHandler::MessagePauseAllCommands());
-        window->enterModalState(true, juce::ModalCallbackFunction::create([](int) {
-                                    KvMessageHandler::postMessageAsync(new KvCommandHandler::MessageResumeAllCommands());
-                                }),
-                                true);
-        return;
-    }
-    window->enterModalState(true, nullptr, true);
+    window->enterModalState(true,
+                            juce::ModalCallbackFunction::create(KV::ErrorHandling::KvTryCatchWrappedCallable(
+                                [paused, when_closed = std::move(when_closed)](int) {
+                                    if (paused)
+                                        KvMessageHandler::postMessageAsync(
+                                            new KvCommandHandler::MessageResumeAllCommands());
+                                    if (when_closed)
+                                        when_closed();
+                                })),
+                            true);
 }
 
 void KvDialogs::showGrooveStatistics(juce::Component* parent)
@@ -177,10 +181,13 @@ void KvDialogs::showSavePresetDialog(juce::Component* parent)
                 parent, Commands::Paused);
 }
 
-void KvDialogs::showSendCrashLogDialog(juce::Component* parent)
+void KvDialogs::showSendCrashLogDialog(juce::Component* parent, const juce::File& crash_report,
+                                       std::function<void()> when_closed)
 {
-    launchModal(makeContent<KvSendCrashLogDialog>(400, 400),
-                Text::translate(Text::TextIdDialogCrashCrashLogDialogTitle), parent, Commands::Running);
+    auto content = std::make_unique<KvSendCrashLogDialog>(crash_report);
+    content->setSize(400, 400);
+    launchModal(std::move(content), Text::translate(Text::TextIdDialogCrashCrashLogDialogTitle), parent,
+                Commands::Running, std::move(when_closed));
 }
 
 void KvDialogs::showTestDialog(juce::Component* parent)

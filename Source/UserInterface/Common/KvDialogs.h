@@ -34,7 +34,8 @@ public:
     void showExportDialog(juce::Component* parent) override;
     void showPresetDialog(juce::Component* parent) override;
     void showSavePresetDialog(juce::Component* parent) override;
-    void showSendCrashLogDialog(juce::Component* parent) override;
+    void showSendCrashLogDialog(juce::Component* parent, const juce::File& crash_report,
+                                std::function<void()> when_closed) override;
     void showTestDialog(juce::Component* parent) override;
     void showDebugSettingsDialog(juce::Component* parent) override;
 
@@ -53,8 +54,9 @@ private:
     void showSettingsWindow(std::unique_ptr<KvDialogWindow>& window,
                             const std::function<std::unique_ptr<juce::Component>()>& make_content,
                             const juce::String& title, juce::Component* parent);
+    // `when_closed` (may be empty) runs once the window has closed.
     void launchModal(std::unique_ptr<juce::Component> content, const juce::String& title, juce::Component* parent,
-                     Commands commands);
+                     Commands commands, std::function<void()> when_closed = {});
     // The help page's file, or an empty file after reporting it missing.
     juce::File findHelpPage(const juce::String& file_name, const char* missing_text) const;
     void showWebWindow(std::unique_ptr<KvWebBrowserDialog>& window, const juce::String& title,

@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 #include "InterfaceManagement/InterfaceClass.h"
 #include "InterfaceManagement/Interfaceable.h"
 
@@ -28,7 +30,10 @@ public:
     virtual void showExportDialog(juce::Component* parent) = 0;
     virtual void showPresetDialog(juce::Component* parent) = 0;
     virtual void showSavePresetDialog(juce::Component* parent) = 0;
-    virtual void showSendCrashLogDialog(juce::Component* parent) = 0;
+    // The crash report (none: an empty file) is listed and sent first;
+    // `when_closed` (may be empty) runs once the dialog has closed.
+    virtual void showSendCrashLogDialog(juce::Component* parent, const juce::File& crash_report,
+                                        std::function<void()> when_closed) = 0;
     virtual void showTestDialog(juce::Component* parent) = 0;
     virtual void showDebugSettingsDialog(juce::Component* parent) = 0;
 };

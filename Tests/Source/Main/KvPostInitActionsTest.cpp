@@ -206,8 +206,20 @@ TEST_F(KvPostInitActionsTest, TheNextStartAfterACrashOffersTheCrashLogOnce)
         EXPECT_EQ(dialog != nullptr, row.dialog);
         if (dialog != nullptr)
         {
+            // The report is the first file the dialog lists, and stays until it closes.
+            const bool with_report = row.report || waiting;
+            EXPECT_EQ(previous.existsAsFile(), with_report);
+            const auto views = KV::Test::childrenOfType<juce::Viewport>(*dialog->getContentComponent());
+            ASSERT_EQ(views.size(), 1u);
+            const auto* list = dynamic_cast<juce::Label*>(views[0]->getViewedComponent());
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->getText().startsWith(juce::String("Files:\n") + KvExceptionHandler::PreviousCrashReportFilename),
+                      with_report)
+                << list->getText();
             dialog->closeButtonPressed();
-            EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return !KV::Test::findDialogWindow("Crash Log Dialog"); }));
+            // The report goes once the dialog's modal state has ended.
+            EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
+                [&] { return !KV::Test::findDialogWindow("Crash Log Dialog") && !previous.existsAsFile(); }));
         }
         EXPECT_TRUE(KV::Util::KvFile::existsStartCookie()) << "the cookie marks this run";
         EXPECT_EQ(previous.existsAsFile(), row.unattended) << "a report shown is gone, one not shown waits";

@@ -74,12 +74,21 @@ bool readAt(juce::InputStream& in, std::int64_t position, unsigned char* buffer,
     return position >= 0 && in.setPosition(position) && in.read(buffer, size) == size;
 }
 
+// The central directory as juce::ZipFile finds it: where it starts (0 when
+// there is no end record) and its entries.
+struct RawDirectory
+{
+    std::vector<RawEntry> entries;
+    std::int64_t offset = 0;
+    bool has_end_record = false;
+};
+
 // The central directory found and walked exactly as juce::ZipFile does it
 // (the end record searched backwards in 22-byte steps through the last MiB,
 // the same workaround for an offset 4 bytes off, the same stops), but with
 // each name kept as bytes: JUCE turns the names into text while it opens the
 // archive, which is safe only for valid UTF-8.
-std::vector<RawEntry> readRawDirectory(juce::InputStream& input)
+RawDirectory readRawDirectory(juce::InputStream& input)
 {
     juce::BufferedInputStream in(input, 8192);
     const std::int64_t total = in.getTotalLength();
@@ -113,9 +122,12 @@ std::vector<RawEntry> readRawDirectory(juce::InputStream& input)
                 directory -= 4;
         }
     }
-    std::vector<RawEntry> entries;
+    RawDirectory result;
+    result.offset = directory;
+    result.has_end_record = found;
+    std::vector<RawEntry>& entries = result.entries;
     if (directory < 0 || directory >= total)
-        return entries;
+        return result;
     const std::int64_t size = total - directory;
     std::int64_t at = 0;
     for (int index = 0; index < count; ++index)
@@ -132,7 +144,7 @@ std::vector<RawEntry> readRawDirectory(juce::InputStream& input)
         entries.push_back({std::move(name), readU32(header + 42), readU32(header + 20), readU32(header + 24)});
         at += 46 + name_length + readU16(header + 30) + readU16(header + 32);
     }
-    return entries;
+    return result;
 }
 
 // Why the directory is refused before anything is extracted: a name that is
@@ -341,7 +353,17 @@ std::string KvProjectBundleArchive::extract(const juce::File& archive, const juc
     juce::FileInputStream in(archive);
     if (!in.openedOk())
         return "The bundle cannot be read.";
-    const std::vector<RawEntry> entries = readRawDirectory(in);
+    const RawDirectory directory = readRawDirectory(in);
+    // No end record: no archive, and so no entries. juce::ZipFile would read
+    // the whole file into memory looking for them.
+    if (!directory.has_end_record)
+        return {};
+    // It reads everything from the directory's start to the end of the file
+    // into memory at once: that stretch is bounded before it is handed over.
+    if (const std::int64_t size = in.getTotalLength() - directory.offset; size > DirectoryLimit)
+        return "The bundle's directory would take " + std::to_string(size) +
+               " bytes; a bundle's directory takes at most " + std::to_string(DirectoryLimit) + " bytes.";
+    const std::vector<RawEntry>& entries = directory.entries;
     const std::int64_t free_space = folder.getBytesFreeOnVolume();
     if (const std::string refused = checkDirectory(in, entries, free_space); !refused.empty())
         return refused;

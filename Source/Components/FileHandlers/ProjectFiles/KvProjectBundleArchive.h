@@ -17,6 +17,9 @@ public:
     // Sizes, offsets and counts of the archive are 32 (counts 16) bits wide.
     static constexpr std::int64_t SizeLimit = std::int64_t{1} << 32;
     static constexpr int EntryLimit = 0xffff;
+    // The central directory with the end record after it; room for every
+    // entry of the largest bundle with long names.
+    static constexpr std::int64_t DirectoryLimit = std::int64_t{16} << 20;
 
     struct Member
     {
@@ -42,7 +45,8 @@ public:
     // `folder`, data that cannot be read or written in full, or more bytes
     // written than the total allowed; what it created is removed again.
     // Answers why it failed, empty on success. A file that is no archive has
-    // no entries.
+    // no entries; a directory (from its start to the end of the file) larger
+    // than DirectoryLimit is refused before it is read.
     static std::string extract(const juce::File& archive, const juce::File& folder);
 };
 } // namespace KV::FileHandling

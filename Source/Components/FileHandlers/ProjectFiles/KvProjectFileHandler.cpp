@@ -424,12 +424,17 @@ void KvProjectFileHandler::readProjectFile(KV::ThreadPool::KvJobControlObject& j
     }
     else if (isRegularFile(settings_file) && isRegularFile(data_file) && isRegularFile(metadata_file))
     {
+        // A refused document names the file the user opened, not the working
+        // directory it was unpacked into.
+        const std::string shown_as = m_project_file != juce::File() ? KV::Util::KvFile::pathOf(m_project_file) : std::string();
         measurement.addTimestamp("parse metadata");
-        sample_rate = KvProjectDataSerializer(KV::Util::KvFile::pathOf(metadata_file), DocumentClassVersion).loadMetadata(metadata);
+        sample_rate =
+            KvProjectDataSerializer(KV::Util::KvFile::pathOf(metadata_file), DocumentClassVersion, shown_as).loadMetadata(metadata);
         measurement.addTimestamp("parse settings");
-        KvProjectDataSerializer(KV::Util::KvFile::pathOf(settings_file), DocumentClassVersion).loadProjectSettings(project_settings);
+        KvProjectDataSerializer(KV::Util::KvFile::pathOf(settings_file), DocumentClassVersion, shown_as)
+            .loadProjectSettings(project_settings);
         measurement.addTimestamp("parse side data");
-        KvProjectDataSerializer(KV::Util::KvFile::pathOf(data_file), DocumentClassVersion).loadSides(sides);
+        KvProjectDataSerializer(KV::Util::KvFile::pathOf(data_file), DocumentClassVersion, shown_as).loadSides(sides);
     }
     else
     {

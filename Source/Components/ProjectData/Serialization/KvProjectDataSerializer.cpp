@@ -92,14 +92,26 @@ void saveDocument(const std::string& file_name, const DocumentWriter& body)
     KvSafeFileWriter::writeFile(documentFile(file_name), writeDocument(body));
 }
 
+// The document read, and the file a refusal names when that is another one:
+// the file the user opened, of which the document is a part.
+struct Document
+{
+    juce::File file;
+    std::string shown_as;
+};
+
 // Refuses a document the project cannot hold: Project::ParsingFailed naming
-// the file, the reason as the record's additional text.
-[[noreturn]] void refuseDocument(const juce::File& file, const std::string& reason,
+// the file, the reason as the record's additional text; a document shown as
+// another file leads the reason with its own name.
+[[noreturn]] void refuseDocument(const Document& document, const std::string& reason,
                                  const KvSourceLocationInfo& location)
 {
     using namespace KV::ErrorHandling;
-    KvConditionVerifier<ErrorCode::Project::ParsingFailed> verifier(file.getFullPathName().toStdString());
-    verifier.getErrorData()->setAdditionalText(reason);
+    const bool shown_as_other = !document.shown_as.empty();
+    KvConditionVerifier<ErrorCode::Project::ParsingFailed> verifier(
+        shown_as_other ? document.shown_as : document.file.getFullPathName().toStdString());
+    verifier.getErrorData()->setAdditionalText(
+        shown_as_other ? document.file.getFileName().toStdString() + ": " + reason : reason);
     verifier.verify(location, false);
     verifier.throwError();
     // The error handler is not running: the load still ends with the record.
@@ -115,7 +127,7 @@ std::size_t lineOf(const std::string& text, std::size_t offset)
 
 // The archive takes for granted that the text is a JSON object; anything
 // else is refused here, before it reads.
-void checkSyntax(const juce::File& file, const std::string& text)
+void checkSyntax(const Document& file, const std::string& text)
 {
     rapidjson::Document document;
     document.Parse(text.data(), text.size());
@@ -136,7 +148,7 @@ void checkSyntax(const juce::File& file, const std::string& text)
 // A document that is valid JSON but not what the record reads (a member
 // missing or of the wrong type, a number beyond its member's type) ends in
 // the archive's exception, which becomes the refusal naming the file.
-void parseDocument(const juce::File& file, const std::string& text, const DocumentReader& body)
+void parseDocument(const Document& file, const std::string& text, const DocumentReader& body)
 {
     checkSyntax(file, text);
     try
@@ -162,7 +174,7 @@ void parseDocument(const juce::File& file, const std::string& text, const Docume
 // given record applies the values as a load does (names through the checked
 // setters, everything else stored as read).
 template <class TRecord>
-void loadThroughFreshRecord(const juce::File& file, const std::string& text, TRecord& record,
+void loadThroughFreshRecord(const Document& file, const std::string& text, TRecord& record,
                             const std::function<void(cereal::JSONInputArchive&, TRecord&)>& body,
                             const std::function<void()>& check = {})
 {
@@ -180,12 +192,12 @@ void loadThroughFreshRecord(const juce::File& file, const std::string& text, TRe
 // The whole file; a missing file gives no text, which the archive refuses
 // like any other text that is not a JSON object. A file too large to be a
 // document, with a zero byte or nested too deep is refused before parsing.
-std::string readDocumentText(const juce::File& file)
+std::string readDocumentText(const Document& file)
 {
     std::string text;
-    if (!file.existsAsFile())
+    if (!file.file.existsAsFile())
         return text;
-    std::string refusal = KvJsonDocumentText::read(file.getFullPathName().toStdString(), text);
+    std::string refusal = KvJsonDocumentText::read(file.file.getFullPathName().toStdString(), text);
     if (refusal.empty())
         refusal = KvJsonDocumentText::checkNesting(text);
     if (!refusal.empty())
@@ -200,7 +212,7 @@ int getMaximumSideCount()
     return item != nullptr ? item->get() : 4;
 }
 
-void checkSideCount(const juce::File& file, std::size_t count)
+void checkSideCount(const Document& file, std::size_t count)
 {
     if (count == 0)
         refuseDocument(file, "The project has no side.", KV_SOURCE_LOCATION);
@@ -214,7 +226,7 @@ void checkSideCount(const juce::File& file, std::size_t count)
 // Every track must name a file of the working directory and a stretch of it
 // that a side can hold, and all the audio must fit into memory, before any
 // audio is read.
-void checkTracks(const juce::File& file, const std::vector<KvSide>& sides)
+void checkTracks(const Document& file, const std::vector<KvSide>& sides)
 {
     std::int64_t project_total = 0;
     for (std::size_t side_index = 0; side_index < sides.size(); ++side_index)
@@ -240,17 +252,16 @@ void checkTracks(const juce::File& file, const std::vector<KvSide>& sides)
                                KV_SOURCE_LOCATION);
         }
         project_total += side_total;
-        const std::string too_much = KvAudioLoadLimit::check(side_index, project_total);
-        if (!too_much.empty())
-            refuseDocument(file, too_much, KV_SOURCE_LOCATION);
+        KvAudioLoadLimit::verify(side_index, project_total);
     }
 }
 
 constexpr double NoSampleRate = -1.0;
 } // namespace
 
-KvProjectDataSerializer::KvProjectDataSerializer(std::string file_name, std::int32_t class_version)
-    : m_file_name(std::move(file_name)), m_class_version(class_version)
+KvProjectDataSerializer::KvProjectDataSerializer(std::string file_name, std::int32_t class_version,
+                                                 std::string shown_as)
+    : m_file_name(std::move(file_name)), m_shown_as(std::move(shown_as)), m_class_version(class_version)
 {
 }
 
@@ -262,7 +273,7 @@ void KvProjectDataSerializer::saveApplicationSettings(KvApplicationSettings& set
 
 void KvProjectDataSerializer::loadApplicationSettings(KvApplicationSettings& settings)
 {
-    const juce::File file = documentFile(m_file_name);
+    const Document file{documentFile(m_file_name), m_shown_as};
     loadThroughFreshRecord<KvApplicationSettings>(file, readDocumentText(file), settings,
                                                   [](cereal::JSONInputArchive& archive, KvApplicationSettings& target)
                                                   { archive(cereal::make_nvp("application_settings", target)); });
@@ -276,7 +287,7 @@ void KvProjectDataSerializer::saveProjectSettings(KvProjectSettings& settings)
 
 void KvProjectDataSerializer::loadProjectSettings(KvProjectSettings& settings)
 {
-    const juce::File file = documentFile(m_file_name);
+    const Document file{documentFile(m_file_name), m_shown_as};
     loadThroughFreshRecord<KvProjectSettings>(file, readDocumentText(file), settings,
                                               [](cereal::JSONInputArchive& archive, KvProjectSettings& target)
                                               {
@@ -293,7 +304,7 @@ void KvProjectDataSerializer::saveSides(std::vector<KvSide>& sides)
 
 void KvProjectDataSerializer::loadSides(std::vector<KvSide>& sides)
 {
-    const juce::File file = documentFile(m_file_name);
+    const Document file{documentFile(m_file_name), m_shown_as};
     const std::string text = readDocumentText(file);
     std::vector<KvSide> fresh;
     {
@@ -326,7 +337,7 @@ void KvProjectDataSerializer::saveMetadata(KvProjectMetadata& metadata)
 
 double KvProjectDataSerializer::loadMetadata(KvProjectMetadata& metadata)
 {
-    const juce::File file = documentFile(m_file_name);
+    const Document file{documentFile(m_file_name), m_shown_as};
     double sample_rate = NoSampleRate;
     loadThroughFreshRecord<KvProjectMetadata>(
         file, readDocumentText(file), metadata,

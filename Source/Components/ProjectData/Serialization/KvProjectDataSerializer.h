@@ -27,8 +27,11 @@ class KvSide;
 class KvProjectDataSerializer
 {
 public:
-    // The file's full path (UTF-8) and the class version (200 from every caller).
-    KvProjectDataSerializer(std::string file_name, std::int32_t class_version);
+    // The file's full path (UTF-8) and the class version (200 from every
+    // caller). A document that is part of a file the user opened (a bundle
+    // unpacked into a working folder) is refused naming that file
+    // (`shown_as`, UTF-8), its own name leading the reason.
+    KvProjectDataSerializer(std::string file_name, std::int32_t class_version, std::string shown_as = {});
 
     void saveApplicationSettings(KvApplicationSettings& settings);
     // Posts nothing; reports what changed through the records' values.
@@ -54,6 +57,7 @@ public:
 
 private:
     std::string m_file_name;
+    std::string m_shown_as;
     [[maybe_unused]] std::int32_t m_class_version;
 };
 } // namespace KV::Data

@@ -4,8 +4,12 @@
 
 #include <atomic>
 #include <limits>
+#include <string>
 
 #include "Components/ProjectData/Tracks/KvStereoBuffer.h"
+#include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
+#include "Infrastructure/ErrorHandler/KvError.h"
+#include "Infrastructure/ErrorHandler/KvErrorKinds.h"
 
 namespace KV::Data
 {
@@ -13,9 +17,16 @@ namespace
 {
 std::atomic<std::int64_t> limit_for_testing{-1};
 
-juce::String inGiB(std::int64_t bytes)
+// An amount of memory in the largest binary unit it reaches, one decimal.
+juce::String amountText(std::int64_t bytes)
 {
-    return juce::String(static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0), 1) + " GiB";
+    const double value = static_cast<double>(bytes);
+    constexpr double KiB = 1024.0;
+    if (value >= KiB * KiB * KiB)
+        return juce::String(value / (KiB * KiB * KiB), 1) + " GiB";
+    if (value >= KiB * KiB)
+        return juce::String(value / (KiB * KiB), 1) + " MiB";
+    return juce::String(value / KiB, 1) + " KiB";
 }
 } // namespace
 
@@ -35,16 +46,19 @@ std::int64_t KvAudioLoadLimit::bytesForFrames(std::int64_t frames)
     return frames * KvStereoBuffer::ChannelCount * static_cast<std::int64_t>(sizeof(float));
 }
 
-std::string KvAudioLoadLimit::check(std::size_t side_index, std::int64_t frames)
+void KvAudioLoadLimit::verify(std::size_t side_index, std::int64_t frames)
 {
+    using namespace KV::ErrorHandling;
     const std::int64_t limit = getLimitBytes();
     const std::int64_t bytes = bytesForFrames(frames);
     if (bytes <= limit)
-        return {};
-    return ("Side " + juce::String(static_cast<juce::int64>(side_index + 1)) + ": the tracks up to this side hold " +
-            inGiB(bytes) + " of audio; a project may hold at most " + inGiB(limit) +
-            " (half of this computer's memory).")
-        .toStdString();
+        return;
+    KvConditionVerifier<ErrorCode::Project::AudioMemoryExceeded> verifier(
+        std::to_string(side_index + 1), amountText(bytes).toStdString(), amountText(limit).toStdString());
+    verifier.verify(KV_SOURCE_LOCATION, false);
+    verifier.throwError();
+    // The error handler is not running: the refusal still ends with the record.
+    throw KvError(std::string(), verifier.getErrorData());
 }
 
 void KvAudioLoadLimit::setLimitForTesting(std::int64_t bytes)

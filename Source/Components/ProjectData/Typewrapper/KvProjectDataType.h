@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 #include "Components/ProjectData/Typewrapper/ApproxEqual.h"
@@ -87,10 +88,9 @@ public:
     {
         if (m_record_member)
             checkProjectDataWriteAccess(m_item_id);
-        // A value never holds NaN, with a range or without one: refused like
-        // any value its policies refuse. (An issue's weight is infinite where
-        // a width or land is zero, so infinity stays for the items to refuse.)
-        if (isNaN(value))
+        // A value is a finite number, with a range or without one: anything
+        // else is refused like any value its policies refuse.
+        if (!isStorableNumber(value, m_item_id))
             return false;
         if (!Base::set(value, options, source))
             return false;
@@ -125,14 +125,20 @@ public:
     void postManualNotification(ChangeOptions options, ChangeSource source) { changed(options, source); }
 
 private:
-    static bool isNaN(const T& value)
+    static bool isStorableNumber(const T& value, ItemId item_id)
     {
+        double number = 0.0;
         if constexpr (std::is_floating_point_v<T>)
-            return std::isnan(value);
+            number = static_cast<double>(value);
         else if constexpr (Orlisk::Typewrapper::Detail::HasDoubleStorage<T>)
-            return std::isnan(value.template to<double>());
+            number = value.template to<double>();
         else
-            return false;
+            return true;
+        // An issue's weight alone is positive infinity where the analysis
+        // finds a width or land of zero or less; it sorts before every other.
+        if (item_id == ItemId::IssueWeight && number == std::numeric_limits<double>::infinity())
+            return true;
+        return std::isfinite(number);
     }
 
     ItemId m_item_id;

@@ -438,9 +438,7 @@ void KvLegacyProjectDataReader::parse(KvProjectData& project_data, KV::ThreadPoo
                               KV_SOURCE_LOCATION);
                 // Checked before the track's audio is read.
                 project_sample_total += count;
-                const std::string too_much =
-                    KvAudioLoadLimit::check(static_cast<std::size_t>(side_index), project_sample_total);
-                check.require(too_much.empty(), too_much, KV_SOURCE_LOCATION);
+                KvAudioLoadLimit::verify(static_cast<std::size_t>(side_index), project_sample_total);
 
                 KvTrack& track = side.addTrack(
                     KvTrack(master_name, title, static_cast<int>(start), static_cast<int>(count)));

@@ -135,29 +135,45 @@ juce::File KvCrashLogUpload::getTemporaryZipFile()
     return KvFile::getTempDataDirectory().getChildFile(juce::String(seconds) + "_" + id + "_CrashLog.zip");
 }
 
-juce::MemoryBlock KvCrashLogUpload::generateCrashLogZip()
+KvCrashLogUpload::Entries KvCrashLogUpload::listEntries(const juce::File& crash_report)
+{
+    // Entries hold relative names only: nothing of the user's folders is sent.
+    Entries entries;
+    if (crash_report != juce::File() && isCrashLogRegularFile(crash_report))
+        entries.push_back({crash_report, crash_report.getFileName(), true});
+    for (const auto& log : KV::Logging::KvLogConfiguration::getLogFiles())
+        if (isCrashLogRegularFile(log))
+            entries.push_back({log, "log/" + log.getFileName(), true});
+    if (const juce::File config = findLastProjectConfig(); config != juce::File())
+        entries.push_back({config, KvFile::LegacyConfigFilename, false});
+    return entries;
+}
+
+juce::MemoryBlock KvCrashLogUpload::generateCrashLogZip(const Entries& entries)
 {
     juce::ZipFile::Builder builder;
-    // Entries hold relative names only: nothing of the user's folders is sent.
-    for (const auto& log : KV::Logging::KvLogConfiguration::getLogFiles())
+    for (const auto& entry : entries)
     {
-        if (!isCrashLogRegularFile(log))
+        if (!isCrashLogRegularFile(entry.file))
             continue;
-        const juce::String text = withHomeAsTilde(log.loadFileAsString());
+        if (!entry.text)
+        {
+            builder.addFile(entry.file, CrashLogCompressionLevel, entry.name);
+            continue;
+        }
+        const juce::String text = withHomeAsTilde(entry.file.loadFileAsString());
         builder.addEntry(new juce::MemoryInputStream(juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8()),
                                                      true),
-                         CrashLogCompressionLevel, "log/" + log.getFileName(), log.getLastModificationTime());
+                         CrashLogCompressionLevel, entry.name, entry.file.getLastModificationTime());
     }
-    if (const juce::File config = findLastProjectConfig(); config != juce::File())
-        builder.addFile(config, CrashLogCompressionLevel, KvFile::LegacyConfigFilename);
     juce::MemoryOutputStream out;
     builder.writeToStream(out, nullptr);
     return out.getMemoryBlock();
 }
 
-void KvCrashLogUpload::writeNewZipFile(const juce::File& zipFile)
+void KvCrashLogUpload::writeNewZipFile(const juce::File& zipFile, const Entries& entries)
 {
-    const juce::MemoryBlock archive = generateCrashLogZip();
+    const juce::MemoryBlock archive = generateCrashLogZip(entries);
     // Created exclusively and private: a file or link planted at the name is
     // neither followed nor written through.
     const int fd = ::open(zipFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -188,9 +204,9 @@ void KvCrashLogUpload::writeNewZipFile(const juce::File& zipFile)
                                                        zipFile.getFullPathName().toStdString());
 }
 
-void KvCrashLogUpload::saveCrashLogZip(const juce::File& target)
+void KvCrashLogUpload::saveCrashLogZip(const juce::File& target, const Entries& entries)
 {
-    KvSafeFileWriter::writeFile(target, generateCrashLogZip());
+    KvSafeFileWriter::writeFile(target, generateCrashLogZip(entries));
 }
 
 void KvCrashLogUpload::uploadCrashLogZip(const juce::File& zipFile, const Fields& fields, const juce::String& address,
@@ -236,15 +252,15 @@ bool KvCrashLogUpload::sendZipFile(const juce::File& zipFile, const Fields& fiel
     return sent;
 }
 
-bool KvCrashLogUpload::generateAndSend(const Fields& fields, const juce::String& address, int timeout_ms,
-                                       const juce::File& zipFile)
+bool KvCrashLogUpload::generateAndSend(const Fields& fields, const Entries& entries, const juce::String& address,
+                                       int timeout_ms, const juce::File& zipFile)
 {
     bool sent = false;
     bool created = false;
     EH::KvTryCatchWrapper::tryCatchFinally(
         KV_SOURCE_LOCATION,
         [&] {
-            writeNewZipFile(zipFile);
+            writeNewZipFile(zipFile, entries);
             created = true;
             sent = sendZipFile(zipFile, fields, address, timeout_ms);
         },

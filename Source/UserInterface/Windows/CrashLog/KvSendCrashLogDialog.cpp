@@ -1,5 +1,6 @@
 #include "UserInterface/Windows/CrashLog/KvSendCrashLogDialog.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
@@ -7,7 +8,6 @@
 #include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "UserInterface/Appearance/KvLayout.h"
-#include "UserInterface/Windows/CrashLog/KvCrashLogUpload.h"
 #include "Utilities/FinalAction.h"
 
 namespace KV::UI
@@ -25,7 +25,8 @@ constexpr const char* CrashLogExplanation =
     "and sorry about the inconvenience.";
 } // namespace
 
-KvSendCrashLogDialog::KvSendCrashLogDialog() : m_style(std::make_unique<Style::KvStyle>())
+KvSendCrashLogDialog::KvSendCrashLogDialog(const juce::File& crash_report)
+    : m_entries(KvCrashLogUpload::listEntries(crash_report)), m_style(std::make_unique<Style::KvStyle>())
 {
     m_style->initialise();
     const auto colour = [this](int id) { return m_style->getColour(Style::ColourId{id}); };
@@ -43,6 +44,22 @@ KvSendCrashLogDialog::KvSendCrashLogDialog() : m_style(std::make_unique<Style::K
     addAndMakeVisible(m_info_label);
     m_info_label.setJustificationType(juce::Justification::horizontallyJustified);
     m_info_label.setText(CrashLogExplanation, juce::dontSendNotification);
+
+    addAndMakeVisible(m_files_view);
+    m_files_view.setViewedComponent(&m_files_label, false);
+    m_files_view.setScrollBarsShown(true, false);
+    // Seen without pointing at it: the list may hold more than it shows. A
+    // thin bar, since the framework draws no thumb in a bar shorter than
+    // 32 pixels and four times its thickness.
+    m_files_view.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, colour(24).darker(0.6f));
+    m_files_view.setScrollBarThickness(6);
+    juce::StringArray names;
+    for (const auto& entry : m_entries)
+        names.add(entry.name);
+    m_files_label.setText("Files:\n" + names.joinIntoString("\n"), juce::dontSendNotification);
+    m_files_label.setJustificationType(juce::Justification::topLeft);
+    m_files_label.setMinimumHorizontalScale(1.0f);
+    m_files_label.setBorderSize(juce::BorderSize<int>(0, 5, 0, 5));
 
     addAndMakeVisible(m_email_label);
     m_email_label.setText("e-mail:", juce::dontSendNotification);
@@ -100,6 +117,13 @@ void KvSendCrashLogDialog::resized()
     const int lines = info_width > 0 ? static_cast<int>(std::ceil(text_width / static_cast<float>(info_width))) + 1 : 1;
     m_info_label.setSize(info_width, static_cast<int>(static_cast<float>(lines) * info_font.getHeight() * 1.2f));
     KvLayout::relative(m_title_label, m_info_label, KvLayout::AlignLeftEdge | KvLayout::AttachBelow, 0.0f, s);
+    // One file a line beside the scroll bar; three lines are shown at once.
+    const int line_height = static_cast<int>(std::ceil(getLookAndFeel().getLabelFont(m_files_label).getHeight()));
+    const int list_lines = static_cast<int>(m_entries.size()) + 1;
+    m_files_label.setSize(info_width - m_files_view.getScrollBarThickness(), list_lines * line_height);
+    m_files_view.setSize(info_width, std::min(list_lines, 3) * line_height);
+    m_files_view.setSingleStepSizes(line_height, line_height);
+    KvLayout::relative(m_info_label, m_files_view, KvLayout::AlignLeftEdge | KvLayout::AttachBelow, 0.0f, 0.0f);
 
     m_send_button.setSize(button_width, button_height);
     KvLayout::relative(this, m_send_button, KvLayout::AlignRightEdge | KvLayout::AlignBottomEdge, m, m);
@@ -110,7 +134,7 @@ void KvSendCrashLogDialog::resized()
 
     const int label_width = m_title_label.getFont().getStringWidth(m_title_label.getText());
     m_email_label.setSize(label_width, static_cast<int>(m_email_label.getFont().getHeight()));
-    KvLayout::relative(m_info_label, m_email_label, KvLayout::AlignLeftEdge | KvLayout::AttachBelow, 5.0f, m);
+    KvLayout::relative(m_files_view, m_email_label, KvLayout::AlignLeftEdge | KvLayout::AttachBelow, 5.0f, m);
     const int editor_width =
         static_cast<int>(static_cast<float>(width) - m - static_cast<float>(label_width) - g -
                          static_cast<float>(m_info_label.getX()) - 5.0f);
@@ -127,9 +151,9 @@ void KvSendCrashLogDialog::setSending()
 {
     m_progress_bar.setVisible(true);
     for (juce::Component* component :
-         std::initializer_list<juce::Component*>{&m_title_label, &m_info_label, &m_email_label, &m_email_editor,
-                                                 &m_comment_label, &m_comment_editor, &m_send_button, &m_save_button,
-                                                 &m_cancel_button})
+         std::initializer_list<juce::Component*>{&m_title_label, &m_info_label, &m_files_view, &m_email_label,
+                                                 &m_email_editor, &m_comment_label, &m_comment_editor, &m_send_button,
+                                                 &m_save_button, &m_cancel_button})
         component->setEnabled(false);
 }
 
@@ -139,10 +163,11 @@ void KvSendCrashLogDialog::threadedGenerateAndSend()
     // keeps no pointer to the dialog, only a safe one for the result step.
     const KvCrashLogUpload::Fields fields =
         KvCrashLogUpload::collectFields(m_email_editor.getText(), m_comment_editor.getText());
+    const KvCrashLogUpload::Entries entries = m_entries;
     const juce::String address = KvCrashLogUpload::getUploadAddress();
     juce::Component::SafePointer<KvSendCrashLogDialog> dialog(this);
-    auto job = [fields, address, dialog] {
-        const bool sent = KvCrashLogUpload::generateAndSend(fields, address, KvCrashLogUpload::TimeoutMs,
+    auto job = [fields, entries, address, dialog] {
+        const bool sent = KvCrashLogUpload::generateAndSend(fields, entries, address, KvCrashLogUpload::TimeoutMs,
                                                             KvCrashLogUpload::getTemporaryZipFile());
         KV::Threading::KvMainThreadTask::callNonBlocking(KV_SOURCE_LOCATION, [dialog, sent] {
             if (dialog == nullptr)
@@ -182,7 +207,8 @@ void KvSendCrashLogDialog::sendingFailed()
 {
     m_progress_bar.setVisible(false);
     for (juce::Component* component :
-         std::initializer_list<juce::Component*>{&m_cancel_button, &m_send_button, &m_save_button, &m_info_label})
+         std::initializer_list<juce::Component*>{&m_cancel_button, &m_send_button, &m_save_button, &m_info_label,
+                                                 &m_files_view})
         component->setEnabled(true);
     showResultText(FailureText, 24);
 }
@@ -212,7 +238,7 @@ void KvSendCrashLogDialog::saveTo(const juce::File& file)
         for (auto* child : getChildren())
             child->setEnabled(true);
     });
-    KvCrashLogUpload::saveCrashLogZip(file);
+    KvCrashLogUpload::saveCrashLogZip(file, m_entries);
     saved = true;
     closeWithResult(1);
 }

@@ -8,18 +8,20 @@
 #include "UserInterface/Appearance/KvStyle.h"
 #include "UserInterface/Common/KvDelayedCall.h"
 #include "UserInterface/Common/KvNativeFileChooser.h"
+#include "UserInterface/Windows/CrashLog/KvCrashLogUpload.h"
 
 namespace KV::UI
 {
 // The crash-log dialog: explains what the crash log holds, takes an optional
-// e-mail address and comment, and sends the log (on a pool worker), saves it
-// to a file, or is cancelled. It makes its own style object, so it also works
+// e-mail address and comment, lists the files of the log and sends exactly
+// those (on a pool worker), saves them to a file, or is cancelled. It makes its own style object, so it also works
 // where the style service is not running. Its window ends with 0 after a
 // successful send, 1 after saving and 2 on Cancel.
 class KvSendCrashLogDialog final : public juce::Component
 {
 public:
-    KvSendCrashLogDialog();
+    // The crash report, when given, is the first file of the log.
+    explicit KvSendCrashLogDialog(const juce::File& crash_report = {});
     ~KvSendCrashLogDialog() override;
 
     void resized() override;
@@ -44,6 +46,9 @@ private:
     juce::ProgressBar m_progress_bar{m_progress};
     juce::Label m_title_label;
     juce::Label m_info_label;
+    // The listed files, scrolled when they take more than a few lines.
+    juce::Label m_files_label;
+    juce::Viewport m_files_view;
     juce::Label m_email_label;
     juce::TextEditor m_email_editor;
     juce::Label m_comment_label;
@@ -51,6 +56,8 @@ private:
     juce::TextButton m_send_button;
     juce::TextButton m_save_button;
     juce::TextButton m_cancel_button;
+    // Listed once when the dialog opens; what is sent or saved.
+    KvCrashLogUpload::Entries m_entries;
     std::unique_ptr<KV::UI::KvNativeFileChooser> m_chooser;
     std::unique_ptr<Style::KvStyle> m_style;
     // The close a moment after the thanks: goes with the dialog.

@@ -70,6 +70,8 @@ struct KvRaisedError
     int code = -1;
     std::string filename;
     std::string additional_text;
+    // Every value with its name, as the record's dump lists them.
+    std::string values;
 };
 
 inline KvRaisedError captureError(const std::function<void()>& action)
@@ -85,6 +87,7 @@ inline KvRaisedError captureError(const std::function<void()>& action)
         {
             raised.code = data->getErrorCode();
             raised.additional_text = data->getAdditionalText();
+            raised.values = data->getValuesText();
             if (const auto* named = dynamic_cast<const ErrorHandling::KvErrorDataGeneric<std::string>*>(data.get()))
                 raised.filename = std::get<0>(named->getValues());
             ErrorHandling::KvErrorHandler::clearError(data);

@@ -140,6 +140,13 @@ std::vector<CodeCase> allCodes()
         KV_CODE_CASE(Project::FileVersionNotSupported, "KvErrorData_FileVersionNotSupported",
                      "ErrorCode::Project::FileVersionNotSupported", "TextIdErrorProjectFileVersionNotSupported",
                      "FileVersion:9.9.9; ", "File version not supported ", std::string("9.9.9")),
+        KV_CODE_CASE(Project::AudioMemoryExceeded, "KvErrorData_ProjectAudioMemoryExceeded",
+                     "ErrorCode::Project::AudioMemoryExceeded", "TextIdErrorProjectAudioMemoryExceeded",
+                     "Side:2; Size:40.0 GiB; Limit:16.0 GiB; ",
+                     "The tracks up to side 2 hold 40.0 GiB of audio; a project may hold at most 16.0 GiB (half of "
+                     "this computer's memory). Remove tracks or shorten them, or open the project on a computer "
+                     "with more memory.",
+                     std::string("2"), std::string("40.0 GiB"), std::string("16.0 GiB")),
         KV_CODE_CASE(Project::ReadingDefaultProjectFailed, "KvErrorData_ReadingDefaultProjectFailed",
                      "ErrorCode::Project::ReadingDefaultProjectFailed", "TextIdErrorProjectReadingDefaultProjectFailed ",
                      "", "Error reading the default project file "),
@@ -209,7 +216,8 @@ bool endsWith(const std::string& text, const std::string& end)
 TEST_F(KvErrorRecordsTest, EveryCodeMakesItsKindWithItsTexts)
 {
     const auto cases = allCodes();
-    ASSERT_EQ(cases.size(), 43u);
+    // The 43 codes of the original tables and the refusal of audio beyond memory.
+    ASSERT_EQ(cases.size(), 44u);
     std::set<KvErrorCode_t> codes;
     for (const auto& c : cases)
     {

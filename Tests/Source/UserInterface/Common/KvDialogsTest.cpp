@@ -131,7 +131,7 @@ TEST_F(KvDialogsTest, EachModalDialogOpensWithItsTitleSizeAndColourAndPausesOnly
         {"Project Info", [](KvIDialogs& d, juce::Component* p) { d.showProjectInfo(p); }, 500, 450, true},
         {"Project Export", [](KvIDialogs& d, juce::Component* p) { d.showExportDialog(p); }, 500, 300, false},
         {"Save User Preset", [](KvIDialogs& d, juce::Component* p) { d.showSavePresetDialog(p); }, 400, 130, true},
-        {"Crash Log Dialog", [](KvIDialogs& d, juce::Component* p) { d.showSendCrashLogDialog(p); }, 400, 400, false},
+        {"Crash Log Dialog", [](KvIDialogs& d, juce::Component* p) { d.showSendCrashLogDialog(p, {}, {}); }, 400, 400, false},
         {"Test Dialog", [](KvIDialogs& d, juce::Component* p) { d.showTestDialog(p); }, 685, 680, false},
         {"Debug Settings", [](KvIDialogs& d, juce::Component* p) { d.showDebugSettingsDialog(p); }, 420, 310, true},
     };

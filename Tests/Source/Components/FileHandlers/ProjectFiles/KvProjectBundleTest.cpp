@@ -109,55 +109,56 @@ TEST_F(KvProjectBundleTest, HostileBundlesAreRefusedAndNothingOutsideIsTouched)
         const char* what;
         std::string bytes;
         int code;
-        bool names_settings; // the error names the working directory's "settings.json"
+        // The document a parsing error is about; the error names the bundle.
+        const char* document;
     };
     const Case cases[] = {
-        {"parent step", KV::Test::writeZipFixture({{"../escape.txt", "x"}}), FileCorrupt, false},
-        {"absolute entry", KV::Test::writeZipFixture({{absolute, "x"}}), FileCorrupt, false},
-        {"climbs back out", KV::Test::writeZipFixture({{"m/n/../../../x", "x"}}), FileCorrupt, false},
-        {"backslash", KV::Test::writeZipFixture({{"..\\x", "x"}}), FileCorrupt, false},
-        {"symlink entry", KV::Test::writeZipFixture({{"metadata.json", victim, 0120777}}), FileCorrupt, false},
+        {"parent step", KV::Test::writeZipFixture({{"../escape.txt", "x"}}), FileCorrupt, nullptr},
+        {"absolute entry", KV::Test::writeZipFixture({{absolute, "x"}}), FileCorrupt, nullptr},
+        {"climbs back out", KV::Test::writeZipFixture({{"m/n/../../../x", "x"}}), FileCorrupt, nullptr},
+        {"backslash", KV::Test::writeZipFixture({{"..\\x", "x"}}), FileCorrupt, nullptr},
+        {"symlink entry", KV::Test::writeZipFixture({{"metadata.json", victim, 0120777}}), FileCorrupt, nullptr},
         {"link then file",
          KV::Test::writeZipFixture({{"d", outside().getFullPathName().toStdString(), 0120777}, {"d/settings.json", "{}"}}),
-         FileCorrupt, false},
-        {"fifo entry", KV::Test::writeZipFixture({{"pipe", "", 0010644}}), FileCorrupt, false},
+         FileCorrupt, nullptr},
+        {"fifo entry", KV::Test::writeZipFixture({{"pipe", "", 0010644}}), FileCorrupt, nullptr},
         {"entry shorter than its size", KV::Test::writeZipFixture({{"data.json", "0123456789", 0100644, 5000}}),
-         FileCorrupt, false},
-        {"older format without reader", KV::Test::writeZipFixture({{"config.json", "{}"}}), VersionNotSupported, false},
+         FileCorrupt, nullptr},
+        {"older format without reader", KV::Test::writeZipFixture({{"config.json", "{}"}}), VersionNotSupported, nullptr},
         {"name ending inside a character", KV::Test::writeZipFixture({{"settings.json\xE2\x82", "{}"}}), FileCorrupt,
-         false},
-        {"name not UTF-8", KV::Test::writeZipFixture({{"a\xC0\x80", "x"}, {"metadata.json", "{}"}}), FileCorrupt, false},
-        {"one stretch of data named many times", bomb, FileCorrupt, false},
+         nullptr},
+        {"name not UTF-8", KV::Test::writeZipFixture({{"a\xC0\x80", "x"}, {"metadata.json", "{}"}}), FileCorrupt, nullptr},
+        {"one stretch of data named many times", bomb, FileCorrupt, nullptr},
         {"more than a bundle holds",
          KV::Test::writeZipFixture({{"a", "x", 0100644, 0xF0000000u, std::nullopt, true},
                                     {"b", "x", 0100644, 0xF0000000u, std::nullopt, true}}),
-         FileCorrupt, false},
+         FileCorrupt, nullptr},
         {"metadata nested a million levels deep",
          KV::Test::writeZipFixture({{"settings.json", texts[0]},
                                     {"metadata.json", "{\"metadata\":" + std::string(1000000, '['), 0100644,
                                      std::nullopt, std::nullopt, true},
                                     {"data.json", texts[2]}}),
-         ParsingFailed, false},
+         ParsingFailed, "metadata.json"},
         {"settings larger than a document",
          KV::Test::writeZipFixture({{"settings.json", texts[0] + std::string(16 << 20, ' '), 0100644, std::nullopt,
                                      std::nullopt, true},
                                     {"metadata.json", texts[1]},
                                     {"data.json", texts[2]}}),
-         ParsingFailed, true},
+         ParsingFailed, "settings.json"},
         {"zero byte in the settings",
          KV::Test::writeZipFixture(
              {{"settings.json", texts[0] + std::string(1, '\0')}, {"metadata.json", texts[1]}, {"data.json", texts[2]}}),
-         ParsingFailed, true},
+         ParsingFailed, "settings.json"},
         {"settings holding NaN",
          KV::Test::writeZipFixture({{"settings.json", withNumber(texts[0], "\"MinLand\": ", "NaN")},
                                     {"metadata.json", texts[1]},
                                     {"data.json", texts[2]}}),
-         ParsingFailed, true},
+         ParsingFailed, "settings.json"},
         {"data cut short",
          KV::Test::writeZipFixture({{"settings.json", texts[0]},
                                     {"metadata.json", texts[1]},
                                     {"data.json", texts[2].substr(0, texts[2].size() / 2)}}),
-         ParsingFailed, false},
+         ParsingFailed, "data.json"},
     };
 
     for (const auto& c : cases)
@@ -172,17 +173,16 @@ TEST_F(KvProjectBundleTest, HostileBundlesAreRefusedAndNothingOutsideIsTouched)
 
         const auto raised = loadSide(bundle);
         EXPECT_EQ(raised.code, c.code);
+        // A damaged document is named by the file the user opened, never by
+        // the working directory; the reason begins with the document's name.
         if (c.code == ParsingFailed)
         {
-            EXPECT_EQ(raised.filename.substr(0, directory.getFullPathName().length()),
-                      directory.getFullPathName().toStdString());
+            EXPECT_EQ(raised.filename, bundle.getFullPathName().toStdString());
+            ASSERT_NE(c.document, nullptr);
+            EXPECT_EQ(raised.additional_text.rfind(std::string(c.document) + ": ", 0), 0u) << raised.additional_text;
         }
         // Nothing reached the open project's records.
         EXPECT_EQ(documentTexts(), texts);
-        if (c.names_settings)
-        {
-            EXPECT_EQ(raised.filename, directory.getChildFile("settings.json").getFullPathName().toStdString());
-        }
         if (c.code == FileCorrupt)
         {
             EXPECT_EQ(raised.filename, bundle.getFullPathName().toStdString());
@@ -276,6 +276,65 @@ TEST_F(KvProjectBundleTest, ExtractionRefusesHostileArchivesAndRemovesWhatItCrea
         EXPECT_EQ(KV::Test::filesBelow(folder), juce::StringArray("keep.txt"));
         EXPECT_EQ(folder.getChildFile("keep.txt").loadFileAsString(), "kept");
         EXPECT_FALSE(m_scratch.file("c").exists());
+    }
+}
+
+// The framework reads everything from the directory's start to the end of
+// the file into memory: a directory placed before a large entry's data is
+// refused before that (the same archive with its data first is taken); a
+// large file without an end record holds no entries.
+TEST_F(KvProjectBundleTest, ADirectoryTooLargeToHoldIsRefusedBeforeItIsRead)
+{
+    const std::size_t limit = static_cast<std::size_t>(KvProjectBundleArchive::DirectoryLimit);
+    const std::string data_first = KV::Test::writeZipFixture({{"pad", std::string(limit, 'p')}});
+    // Rearranged as directory, local header and data, end record; the entry's
+    // header offset (bytes 42 to 45 of the directory entry) and the
+    // directory's offset (bytes 16 to 19 of the end record) follow.
+    const auto putU32 = [](std::string& bytes, std::size_t at, std::uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    const std::size_t end_record = data_first.size() - 22;
+    const auto u32At = [&data_first](std::size_t at)
+    {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = (value << 8) | static_cast<unsigned char>(data_first[at + static_cast<std::size_t>(i)]);
+        return value;
+    };
+    const std::size_t directory_start = u32At(end_record + 16);
+    std::string directory = data_first.substr(directory_start, end_record - directory_start);
+    putU32(directory, 42, static_cast<std::uint32_t>(directory.size()));
+    std::string end = data_first.substr(end_record);
+    putU32(end, 16, 0);
+    const std::string directory_first = directory + data_first.substr(0, directory_start) + end;
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::string reason; // empty: taken
+        bool extracted;
+    };
+    const Case cases[] = {
+        {"data first", data_first, "", true},
+        {"directory first", directory_first,
+         "The bundle's directory would take " + std::to_string(directory_first.size()) +
+             " bytes; a bundle's directory takes at most 16777216 bytes.",
+         false},
+        {"no end record", std::string(limit + 1, 'x'), "", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const juce::File folder = m_scratch.file("extract");
+        folder.deleteRecursively();
+        folder.createDirectory();
+        const juce::File archive = m_scratch.file("large.zip");
+        KV::Test::writeBytes(archive, c.bytes);
+        EXPECT_EQ(KvProjectBundleArchive::extract(archive, folder), c.reason);
+        EXPECT_EQ(KV::Test::filesBelow(folder), c.extracted ? juce::StringArray("pad") : juce::StringArray());
     }
 }
 
@@ -480,17 +539,21 @@ TEST_F(KvProjectBundleTest, TracksNamingOneMasterFileCannotAskForMoreMemoryThanA
     const juce::File bundle = saveBundle("amplifying.groove");
     EXPECT_LT(bundle.getSize(), 200000);
 
+    // Its own refusal, naming the side, the audio up to it and the limit:
+    // 25 * 160000 bytes are 3.8 MiB, 5 * 160000 are 781.25 KiB (781.2 to one place).
     struct Case
     {
         const char* what;
         std::int64_t limit;
         int code;
-        const char* refusal_begins;
+        const char* values;
     };
     const Case cases[] = {
         {"all of it fits", 25 * Frames * FrameBytes, -1, ""},
-        {"the first side fits, the second not", 25 * Frames * FrameBytes - 1, ParsingFailed, "Side 2: "},
-        {"not even the first side", 5 * Frames * FrameBytes - 1, ParsingFailed, "Side 1: "},
+        {"the first side fits, the second not", 25 * Frames * FrameBytes - 1, AudioMemoryExceeded,
+         "Side:2; Size:3.8 MiB; Limit:3.8 MiB; "},
+        {"not even the first side", 5 * Frames * FrameBytes - 1, AudioMemoryExceeded,
+         "Side:1; Size:781.2 KiB; Limit:781.2 KiB; "},
     };
     struct LimitScope
     {
@@ -503,7 +566,7 @@ TEST_F(KvProjectBundleTest, TracksNamingOneMasterFileCannotAskForMoreMemoryThanA
         m_files.resetForNewProject();
         const auto raised = loadSide(bundle);
         EXPECT_EQ(raised.code, c.code);
-        EXPECT_EQ(raised.additional_text.rfind(c.refusal_begins, 0), 0u) << raised.additional_text;
+        EXPECT_EQ(raised.values, c.values);
     }
 }
 

@@ -41,6 +41,7 @@ constexpr int FileOpen = 53;
 constexpr int FileWrite = 54;
 constexpr int ParsingFailed = 150;
 constexpr int VersionNotSupported = 151;
+constexpr int AudioMemoryExceeded = 152;
 constexpr int ReadingDefaultProjectFailed = 153;
 constexpr int Uninitialized = 203;
 } // namespace ProjectFileErrorCodes

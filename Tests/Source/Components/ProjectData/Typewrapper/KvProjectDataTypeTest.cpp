@@ -309,11 +309,13 @@ TEST_F(KvProjectDataTypeTest, AssignmentChecksTheValueAgainstTheSourcesPool)
     }
 }
 
-// No store puts NaN into a value, also where no range or pool would refuse
-// it: the setter, the value assignment and the copy assignment.
+// No store puts NaN or infinity into a value, also where no range or pool
+// would refuse it: the setter, the value assignment and the copy assignment.
 TEST_F(KvProjectDataTypeTest, NaNIsRefusedAtEveryStore)
 {
-    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()})
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(), inf,
+                             -inf})
     {
         SCOPED_TRACE(bad);
         KvRecordingClient client;
@@ -353,5 +355,36 @@ TEST_F(KvProjectDataTypeTest, ChangeWithoutDispatcherFailsAfterStoring)
     EXPECT_EQ(count.get(), 5);
 
     manager.setInterface<KvIProjectDataChangeNotificationDispatcher>(dispatcher);
+}
+// An issue's weight alone takes positive infinity (a width or land of zero
+// or less); it refuses NaN and negative infinity like every value, and its
+// peak value takes no infinity.
+TEST_F(KvProjectDataTypeTest, OnlyAnIssueWeightTakesPositiveInfinity)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        ItemId item;
+        double value;
+        bool stored;
+    };
+    const Case cases[] = {
+        {ItemId::IssueWeight, inf, true},
+        {ItemId::IssueWeight, -inf, false},
+        {ItemId::IssueWeight, std::numeric_limits<double>::quiet_NaN(), false},
+        {ItemId::IssueWeight, 1e308, true},
+        {ItemId::IssuePeakValue, inf, false},
+        {ItemId::UsedCapacity, inf, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        KvProjectDataType<double> item(c.item, 2.0);
+        EXPECT_EQ(item.set(c.value, ChangeOptions::None, ChangeSource::Setter), c.stored);
+        if (c.stored)
+            EXPECT_EQ(item.get(), c.value);
+        else
+            EXPECT_EQ(item.get(), 2.0);
+    }
 }
 } // namespace

@@ -37,6 +37,7 @@ using KV::Test::KvLegacyTrackEntry;
 using Orlisk::Typewrapper::ChangeOptions;
 using Orlisk::Typewrapper::ChangeSource;
 
+using KV::Test::AudioMemoryExceeded;
 using KV::Test::ParsingFailed;
 using KV::Test::VersionNotSupported;
 
@@ -271,25 +272,27 @@ TEST_F(KvLegacyProjectDataReaderTest, MarkersNamingOneMasterFileCannotAskForMore
     write(project);
 
     constexpr std::int64_t FrameBytes = 2 * 4; // stereo, 32-bit float
+    // 33000 frames are 257.8 KiB, 3000 frames 23.4 KiB (8 bytes a frame).
     struct Case
     {
         std::int64_t limit;
         int code;
-        const char* refusal_begins;
+        const char* values;
     };
     struct LimitScope
     {
         ~LimitScope() { KV::Data::KvAudioLoadLimit::setLimitForTesting(-1); }
     } limit_scope;
-    for (const Case& c : {Case{33000 * FrameBytes, -1, ""}, Case{33000 * FrameBytes - 1, ParsingFailed, "Side 2: "},
-                          Case{3000 * FrameBytes - 1, ParsingFailed, "Side 1: "}})
+    for (const Case& c : {Case{33000 * FrameBytes, -1, ""},
+                          Case{33000 * FrameBytes - 1, AudioMemoryExceeded, "Side:2; Size:257.8 KiB; Limit:257.8 KiB; "},
+                          Case{3000 * FrameBytes - 1, AudioMemoryExceeded, "Side:1; Size:23.4 KiB; Limit:23.4 KiB; "}})
     {
         SCOPED_TRACE(c.limit);
         KV::Data::KvAudioLoadLimit::setLimitForTesting(c.limit);
         Records records;
         const auto raised = readExpectingError(records);
         EXPECT_EQ(raised.code, c.code);
-        EXPECT_EQ(raised.additional_text.rfind(c.refusal_begins, 0), 0u) << raised.additional_text;
+        EXPECT_EQ(raised.values, c.values);
     }
 }
 

@@ -98,6 +98,9 @@ protected:
         return {email, message, "Linux", "0f1e2d3c-0000-4000-8000-000000000001", "2.1.0"};
     }
 
+    // The files listed when no crash report is left.
+    static KvCrashLogUpload::Entries logs() { return KvCrashLogUpload::listEntries({}); }
+
     static std::string server(const KvLoopbackHttpServer& s)
     {
         return "http://127.0.0.1:" + std::to_string(s.port()) + "/kv_crashlogs/kv_crash_upload.php";
@@ -121,7 +124,7 @@ TEST_F(KvCrashLogUploadTest, TheFormCarriesTheFieldsInOrderAndAZipOfRelativeName
     const juce::File archive = KvCrashLogUpload::getTemporaryZipFile();
     EXPECT_TRUE(std::regex_match(archive.getFileName().toStdString(), std::regex("^[1-9][0-9]*_[0-9a-f]{8}_CrashLog\\.zip$")));
     EXPECT_EQ(archive.getParentDirectory(), tempFolder());
-    ASSERT_TRUE(KvCrashLogUpload::generateAndSend(fields(), server(http), 10000, archive));
+    ASSERT_TRUE(KvCrashLogUpload::generateAndSend(fields(), logs(), server(http), 10000, archive));
     EXPECT_FALSE(archive.exists());
     EXPECT_EQ(leftArchives(), 0);
 
@@ -180,7 +183,7 @@ TEST_F(KvCrashLogUploadTest, OnlyAnExactOkReplyIsASuccess)
     {
         SCOPED_TRACE(row.body);
         KvLoopbackHttpServer http(row.status, row.body);
-        EXPECT_EQ(KvCrashLogUpload::generateAndSend(fields("", ""), server(http), 10000,
+        EXPECT_EQ(KvCrashLogUpload::generateAndSend(fields("", ""), logs(), server(http), 10000,
                                                     KvCrashLogUpload::getTemporaryZipFile()),
                   row.sent);
         EXPECT_EQ(http.requests().size(), 1u);
@@ -195,7 +198,7 @@ TEST_F(KvCrashLogUploadTest, StallRedirectAndPlainAddressesFail)
     {
         KvLoopbackHttpServer stalled(200, "ok", false);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(KvCrashLogUpload::generateAndSend(fields(), server(stalled), 1500,
+        EXPECT_FALSE(KvCrashLogUpload::generateAndSend(fields(), logs(), server(stalled), 1500,
                                                        KvCrashLogUpload::getTemporaryZipFile()));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_EQ(leftArchives(), 0);
@@ -204,12 +207,12 @@ TEST_F(KvCrashLogUploadTest, StallRedirectAndPlainAddressesFail)
         KvLoopbackHttpServer target(200, "ok");
         KvLoopbackHttpServer redirect(302, "", true, std::chrono::milliseconds(0),
                                       "Location: " + server(target) + "\r\n");
-        EXPECT_FALSE(KvCrashLogUpload::generateAndSend(fields(), server(redirect), 10000,
+        EXPECT_FALSE(KvCrashLogUpload::generateAndSend(fields(), logs(), server(redirect), 10000,
                                                        KvCrashLogUpload::getTemporaryZipFile()));
         EXPECT_EQ(redirect.requests().size(), 1u);
         EXPECT_TRUE(target.requests().empty()) << "the redirect was followed";
     }
-    EXPECT_FALSE(KvCrashLogUpload::generateAndSend(fields(), "http://crash.example.invalid/upload.php", 10000,
+    EXPECT_FALSE(KvCrashLogUpload::generateAndSend(fields(), logs(), "http://crash.example.invalid/upload.php", 10000,
                                                    KvCrashLogUpload::getTemporaryZipFile()));
     EXPECT_EQ(leftArchives(), 0);
 
@@ -255,7 +258,7 @@ TEST_F(KvCrashLogUploadTest, AnUntrustedCertificateIsRefused)
     }, std::chrono::seconds(20))) << text;
 
     EXPECT_FALSE(KvCrashLogUpload::generateAndSend(
-        fields(), "https://127.0.0.1:" + port[1].str() + "/kv_crashlogs/kv_crash_upload.php", 10000,
+        fields(), logs(), "https://127.0.0.1:" + port[1].str() + "/kv_crashlogs/kv_crash_upload.php", 10000,
         KvCrashLogUpload::getTemporaryZipFile()));
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
         [&] { return log.loadFileAsString().contains("unknown ca"); }, std::chrono::seconds(10)))
@@ -273,12 +276,12 @@ TEST_F(KvCrashLogUploadTest, APlantedFileOrLinkAtTheArchiveNameIsNotFollowed)
 
     const juce::File planted_file = KvCrashLogUpload::getTemporaryZipFile();
     ASSERT_TRUE(planted_file.replaceWithText("planted"));
-    EXPECT_FALSE(KvCrashLogUpload::generateAndSend(fields(), server(http), 10000, planted_file));
+    EXPECT_FALSE(KvCrashLogUpload::generateAndSend(fields(), logs(), server(http), 10000, planted_file));
     EXPECT_EQ(planted_file.loadFileAsString(), "planted");
 
     const juce::File planted_link = tempFolder().getChildFile("1_00000000_CrashLog.zip");
     ASSERT_EQ(::symlink(outside.getFullPathName().toRawUTF8(), planted_link.getFullPathName().toRawUTF8()), 0);
-    EXPECT_FALSE(KvCrashLogUpload::generateAndSend(fields(), server(http), 10000, planted_link));
+    EXPECT_FALSE(KvCrashLogUpload::generateAndSend(fields(), logs(), server(http), 10000, planted_link));
     EXPECT_TRUE(planted_link.isSymbolicLink());
     EXPECT_EQ(outside.loadFileAsString(), "keep me");
     EXPECT_TRUE(http.requests().empty());
@@ -289,14 +292,14 @@ TEST_F(KvCrashLogUploadTest, SaveReplacesTheFileWholeAndAFailedSaveKeepsTheOldOn
 {
     const juce::File target = m_components.home().getChildFile("Kelvane_CrashLog.zip");
     ASSERT_TRUE(target.replaceWithText(juce::String::repeatedString("old ", 50000)));
-    KvCrashLogUpload::saveCrashLogZip(target);
+    KvCrashLogUpload::saveCrashLogZip(target, logs());
     juce::ZipFile zip(target);
     EXPECT_GE(zip.getNumEntries(), 1);
     EXPECT_NE(zip.getEntry("log/kelvane_fixture.log"), nullptr);
     const auto saved_size = target.getSize();
 
     KvSafeFileWriter::setWriteLimitForTesting(10);
-    EXPECT_ANY_THROW(KvCrashLogUpload::saveCrashLogZip(target));
+    EXPECT_ANY_THROW(KvCrashLogUpload::saveCrashLogZip(target, logs()));
     KvSafeFileWriter::setWriteLimitForTesting(-1);
     EXPECT_EQ(target.getSize(), saved_size);
     EXPECT_NE(juce::ZipFile(target).getEntry("log/kelvane_fixture.log"), nullptr);

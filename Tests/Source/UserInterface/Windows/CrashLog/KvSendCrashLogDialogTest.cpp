@@ -3,6 +3,9 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,9 +50,9 @@ protected:
     }
 
     // Opens the dialog as the application does; the window and its content.
-    void open()
+    void open(const juce::File& crash_report = {})
     {
-        InterfaceManager().getInterface<KV::UI::KvIDialogs>()->showSendCrashLogDialog(nullptr);
+        InterfaceManager().getInterface<KV::UI::KvIDialogs>()->showSendCrashLogDialog(nullptr, crash_report, {});
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] {
             m_window = KV::Test::findDialogWindow("Crash Log Dialog");
             return m_window != nullptr;
@@ -65,6 +68,19 @@ protected:
     }
 
     juce::Label* infoLabel() const { return childrenOfType<juce::Label>(*m_dialog)[1]; }
+    // The names the dialog lists under "Files:", one a line, in order.
+    std::vector<std::string> listedFiles() const
+    {
+        const auto* list = dynamic_cast<juce::Label*>(childrenOfType<juce::Viewport>(*m_dialog)[0]->getViewedComponent());
+        if (list == nullptr)
+            return {};
+        const juce::String text = list->getText();
+        EXPECT_TRUE(text.startsWith("Files:\n")) << text;
+        std::vector<std::string> names;
+        for (const auto& name : juce::StringArray::fromLines(text.fromFirstOccurrenceOf("Files:\n", false, false)))
+            names.push_back(name.toStdString());
+        return names;
+    }
     juce::ProgressBar* progressBar() const { return childrenOfType<juce::ProgressBar>(*m_dialog)[0]; }
     juce::Button* button(const char* text) const { return KV::Test::findButton(*m_dialog, text); }
 
@@ -256,5 +272,60 @@ TEST_F(KvSendCrashLogDialogTest, SaveWritesTheArchiveAndAFailedSaveKeepsTheDialo
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return alive == nullptr; }));
     juce::ZipFile zip(target);
     EXPECT_NE(zip.getEntry("log/kelvane_fixture.log"), nullptr);
+}
+// The archive holds exactly the files the dialog lists, in that order, the
+// crash report of the crashed run first, with the home folder written "~".
+// As many logs as are kept scroll in the list; nothing below it moves onto
+// the buttons.
+TEST_F(KvSendCrashLogDialogTest, TheArchiveHoldsTheListedFilesTheCrashReportFirst)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    const juce::String home = m_components.home().getFullPathName();
+    const juce::File temp = KV::Util::KvFile::getTempDataDirectory();
+    const juce::File report = temp.getChildFile("crash_report_previous.log");
+    ASSERT_TRUE(report.replaceWithText("Crash information\nat " + home + "/bin/kelvane\n", false, false, "\n"));
+    const juce::File logs = KV::Logging::KvLogConfiguration::getLogDirectory();
+    std::set<std::string> expected_logs = {"log/kelvane_fixture.log"};
+    for (int day = 10; day < 19; ++day)
+    {
+        const juce::String name = "kelvane_2026-12-" + juce::String(day) + "_09-41-07.log";
+        ASSERT_TRUE(logs.getChildFile(name).replaceWithText("a line\n"));
+        expected_logs.insert("log/" + name.toStdString());
+    }
+    const juce::File project = temp.getChildFile("project_a");
+    ASSERT_TRUE(project.createDirectory() && project.getChildFile("config.json").replaceWithText("{}"));
+
+    open(report);
+    ASSERT_NE(m_dialog, nullptr);
+    const std::vector<std::string> listed = listedFiles();
+    ASSERT_EQ(listed.size(), 12u);
+    EXPECT_EQ(listed.front(), "crash_report_previous.log");
+    EXPECT_EQ(std::set<std::string>(listed.begin() + 1, listed.end() - 1), expected_logs);
+    EXPECT_EQ(listed.back(), "config.json");
+
+    auto* view = childrenOfType<juce::Viewport>(*m_dialog)[0];
+    EXPECT_GT(view->getViewedComponent()->getHeight(), view->getHeight()) << "the long list scrolls";
+    EXPECT_TRUE(view->getVerticalScrollBar().isVisible());
+    EXPECT_LE(view->getBottom(), m_email->getY());
+    EXPECT_LE(m_comment->getBottom(), button("Send...")->getY());
+    // The scroll bar is seen without pointing at it.
+    const juce::Rectangle<int> bar = inDialog(view->getVerticalScrollBar());
+    const juce::Colour thumb = view->getVerticalScrollBar().findColour(juce::ScrollBar::thumbColourId);
+    const juce::Image shot = capture("crashlog_many_files.png",
+                                     [&](const juce::Image& image) { return KV::Test::areaHoldsColour(image, bar, thumb, 8); });
+    EXPECT_TRUE(KV::Test::areaHoldsColour(shot, bar, thumb, 8));
+
+    juce::Component::SafePointer<juce::DocumentWindow> alive(m_window);
+    const juce::File target = m_components.home().getChildFile("Kelvane_CrashLog.zip");
+    m_dialog->saveTo(target);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return alive == nullptr; }));
+    juce::ZipFile zip(target);
+    std::vector<std::string> stored;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        stored.push_back(zip.getEntry(i)->filename.toStdString());
+    EXPECT_EQ(stored, listed);
+    std::unique_ptr<juce::InputStream> first(zip.createStreamForEntry(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->readEntireStreamAsString(), "Crash information\nat ~/bin/kelvane\n");
 }
 } // namespace
