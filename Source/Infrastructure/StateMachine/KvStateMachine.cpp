@@ -476,13 +476,16 @@ void KvStateMachine::waitForNotificationBarrier()
         ticket = ++m_notifications_posted;
         KV::Messaging::KvMessageHandler::postMessageAsync(new EndOfNotificationsMessage(ticket));
     }
-    // Also ends when the machine is being stopped or the message loop has
-    // been asked to quit (the barrier message may then never come back), and
+    // Also ends when the machine is being stopped, the message loop has been
+    // asked to quit or the job it runs in is being ended (the barrier message
+    // may then never come back: the message thread may be taking the pool
+    // down and waiting for this job), and
     // after the time-out when the message was lost on its way.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_barrier_timeout_ms.load());
     while (m_notifications_done.load() < ticket)
     {
-        if (m_thread.isStopRequested() || m_message_handler_interface->isQuitMessagePosted())
+        if (m_thread.isStopRequested() || m_message_handler_interface->isQuitMessagePosted() ||
+            KV::Threading::KvMainThreadTask::callerJobShouldExit())
         {
             KV_LOG(Warning, StateMachine, "Notification barrier released: the state machine is stopping.");
             return;

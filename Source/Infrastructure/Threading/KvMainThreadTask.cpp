@@ -42,6 +42,12 @@ bool KvMainThreadTask::callNonBlocking(const KvSourceLocationInfo& location, con
     return execute(TaskData(location, MainThreadTaskFlags::NonBlocking, function));
 }
 
+bool KvMainThreadTask::callerJobShouldExit()
+{
+    const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    return job != nullptr && job->shouldExit();
+}
+
 bool KvMainThreadTask::callBlocking(const KvSourceLocationInfo& location, const std::function<void()>& function)
 {
     return execute(TaskData(location, MainThreadTaskFlags::Blocking, function));
@@ -117,13 +123,15 @@ bool KvMainThreadTask::callAsync(const TaskData& task_data)
     {
         if (state->condition.wait_for(lock, quit_check_interval, [&state] { return state->done; }))
             break;
-        // The loop quits: a task that has not begun will never run. One that
-        // runs is waited for, since it may use what the caller holds.
-        if (!state->running && message_loop->isQuitMessagePosted())
+        // The loop quits, or the caller's job is being ended: a task that has
+        // not begun will never run. One that runs is waited for, since it may
+        // use what the caller holds.
+        if (!state->running && (message_loop->isQuitMessagePosted() || callerJobShouldExit()))
         {
             state->abandoned = true;
             KV_LOG(Warning, Threading,
-                   "Blocking main thread task dropped, message loop quits. Location: " << task_data.location.getText());
+                   "Blocking main thread task dropped, message loop quits or its job ends. Location: "
+                       << task_data.location.getText());
             return false;
         }
     }

@@ -38,6 +38,10 @@ public:
 
     static bool callNonBlocking(const KvSourceLocationInfo& location, const std::function<void()>& function);
     static bool callBlocking(const KvSourceLocationInfo& location, const std::function<void()>& function);
+    // Whether the calling thread runs a pool job that has been asked to end:
+    // a wait for the message thread must then give up, since the message
+    // thread may be the one taking the pool down and waiting for the job.
+    static bool callerJobShouldExit();
     static bool call(TaskData& task_data, const KvSourceLocationInfo& location, int flags);
     static bool execute(const TaskData& task_data);
     static bool callAsync(const TaskData& task_data);

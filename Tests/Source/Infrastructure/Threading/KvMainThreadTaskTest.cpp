@@ -190,4 +190,26 @@ TEST_F(KvMainThreadTaskTest, BlockingCallerIsReleasedWhenTheLoopQuitsBeforeRunni
     queued.front()();
     EXPECT_FALSE(ran.load());
 }
+
+// A pool being taken down asks its running jobs to end and waits for them. A
+// job waiting for the message thread, which here is the one taking the pool
+// down, gives up instead of holding the pool until it kills the thread.
+TEST_F(KvMainThreadTaskTest, AJobAskedToEndStopsWaitingForTheMessageThread)
+{
+    KvFakeMessageLoopScope loop; // never delivers
+    std::atomic<bool> ran{false};
+    std::atomic<int> result{-1};
+    juce::ThreadPool pool(1);
+    std::atomic<bool> waiting{false};
+    pool.addJob(
+        [&] {
+            waiting = true;
+            result = KvMainThreadTask::callBlocking(KV_SOURCE_LOCATION, [&] { ran = true; }) ? 1 : 0;
+        });
+    ASSERT_TRUE(KV::Test::waitUntil([&] { return waiting.load(); }, 30s));
+    // Ends within the pool's own wait, long before any time-out of the task.
+    EXPECT_TRUE(pool.removeAllJobs(true, 30000));
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_FALSE(ran.load());
+}
 } // namespace
