@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -83,8 +84,21 @@ juce::Array<juce::File> regularFilesBelow(const juce::File& folder)
             KV_LOG(Warning, FileHandling, "Not a regular file, left out: " << KV::Util::KvFile::pathOf(entry));
     }
     // In path order, not the order the file system lists them in: the same
-    // folder always gives the same bundle.
+    // folder always gives the same bundle. The project documents come first,
+    // so that a desktop knows a project by the first entry of its zip.
     files.sort();
+    const auto rank = [&folder](const juce::File& file)
+    {
+        if (file.getParentDirectory() != folder)
+            return 3;
+        const juce::String name = file.getFileName();
+        return name == KV::Util::KvFile::ProjectSettingsFilename ? 0
+               : name == KV::Util::KvFile::ProjectDataFilename   ? 1
+               : name == KV::Util::KvFile::ProjectMetadataFilename ? 2
+                                                                 : 3;
+    };
+    std::stable_sort(files.begin(), files.end(),
+                     [&rank](const juce::File& a, const juce::File& b) { return rank(a) < rank(b); });
     return files;
 }
 

@@ -363,9 +363,13 @@ TEST_F(KvProjectBundleTest, BundleHoldsEveryRegularFileUnderItsRelativePath)
         EXPECT_EQ(entry.external_attributes, 0u) << entry.name << " is a plain file entry";
         names.push_back(entry.name);
     }
-    // In path order whatever order the folder lists them in: a project saved
-    // twice gives the same bytes.
-    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << ::testing::PrintToString(names);
+    // The project documents first, so that a desktop knows the file by its
+    // first entry, then in path order whatever order the folder lists them
+    // in: a project saved twice gives the same bytes.
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
+              (std::vector<std::string>{"settings.json", "data.json", "metadata.json"}));
+    EXPECT_TRUE(std::is_sorted(names.begin() + 3, names.end())) << ::testing::PrintToString(names);
 
     // Extracted again, the files come back with their contents.
     m_files.resetForNewProject();
