@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/ProjectData/Tracks/KvStereoBuffer.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
@@ -30,6 +32,18 @@ using StateMachineClient::StateId;
 
 namespace
 {
+// The controller's class is exempted from the project-data lock (a lock made
+// in its member functions never waits, and never holds), so its reads of the
+// project take the real lock here, outside the class, as a try.
+bool tryReadUnderLock(const std::function<void(const KV::ProjectHandling::KvProjectDataAccess&)>& read)
+{
+    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+    if (!lock.tryLock(AccessType::Read))
+        return false;
+    read(lock.getAccess());
+    return true;
+}
+
 // A view of `count` samples from `offset` of the buffer's first two channels,
 // without copying or allocating.
 template <class Function>
@@ -400,25 +414,31 @@ void KvAudioController::updateSideEffects()
 
 bool KvAudioController::readProject(const std::function<void(const KV::ProjectHandling::KvProjectDataAccess&)>& read)
 {
-    // The controller's own locks never wait (its class is exempt), so a try
-    // fails only while this thread holds the lock already: a caller that
-    // holds it with its thread recorded is read under its lock.
+    // A caller that holds the lock with its thread recorded is read under
+    // its lock; otherwise the read takes the lock itself, without waiting.
     const AccessType held = KvProjectDataLock::getThreadAccessType();
     if (held != AccessType::Unknown)
     {
         read(KvProjectDataLock::getAccessWithoutLocking(held));
         return true;
     }
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    if (!lock.tryLock(AccessType::Read))
-    {
-        // A lock of this thread not recorded as its own (a groove run): no
-        // fault, what plays stays until the next update.
-        KV_LOG(Debug, DataLock, "Try Lock Failed at " << KV_SOURCE_LOCATION.getText() << ": nothing read.");
-        return false;
-    }
-    read(lock.getAccess());
-    return true;
+    if (tryReadUnderLock(read))
+        return true;
+    // Another thread writes (or this one holds the lock unrecorded, as a
+    // groove run does): nothing read now, again a moment later.
+    KV_LOG(Debug, DataLock, "Try Lock Failed at " << KV_SOURCE_LOCATION.getText() << ": read again later.");
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        m_busy_retry.startTimer(50);
+    return false;
+}
+
+void KvAudioController::KvBusyRetry::timerCallback()
+{
+    KV::ErrorHandling::KvTryCatchWrappedCallable([this] {
+        stopTimer();
+        m_owner.updateTrackEffects();
+        m_owner.updateInputSensitivity();
+    })();
 }
 
 void KvAudioController::updateTrackEffects()

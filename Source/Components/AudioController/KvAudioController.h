@@ -100,6 +100,19 @@ public:
     const juce::Array<juce::Range<int>>& getTrackRanges() const noexcept { return m_track_ranges; }
 
 private:
+    // Reads the project again a moment after a read found it busy (message
+    // thread only): what plays follows the last change, not the one before.
+    class KvBusyRetry : public juce::Timer
+    {
+    public:
+        explicit KvBusyRetry(KvAudioController& owner) : m_owner(owner) {}
+        ~KvBusyRetry() override { stopTimer(); }
+        void timerCallback() override;
+
+    private:
+        KvAudioController& m_owner;
+    };
+
     void updateSideEffects();
     void updateTrackEffects();
     void updateInputSensitivity();
@@ -149,5 +162,7 @@ private:
     std::atomic<bool> m_playing{false};
     std::atomic<bool> m_play_analog_preview{false};
     KV::ProjectHandling::KvProjectDataLockControl m_lock_control;
+    // Last: stopped before anything it reads goes.
+    KvBusyRetry m_busy_retry{*this};
 };
 } // namespace KV::Audio

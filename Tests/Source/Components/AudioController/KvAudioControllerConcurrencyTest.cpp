@@ -2,13 +2,19 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include "Source/Components/AudioController/KvAudioTestEnvironment.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Support/KvBoundedThread.h"
+#include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <future>
 
 using KV::Audio::KvAudioController;
@@ -84,6 +90,50 @@ TEST_F(KvAudioControllerConcurrencyTest, PlayheadClicksAndEffectEditsWhileRender
     }
     controller.StateExit(StateId::DiscLayout, nullptr);
     EXPECT_FALSE(controller.isPlaying());
+}
+
+// The controller reads the project under the project-data lock, without
+// waiting: while another thread writes, it reads nothing, and it reads the
+// change once the lock is free. (Its own locks are exempt from waiting and
+// never held anything: a read through them raced with the writer.)
+TEST_F(KvAudioControllerConcurrencyTest, AReadWhileAnotherThreadWritesWaitsForTheLockAndFollowsTheChange)
+{
+    addTracks({3000});
+    auto& controller = makeController();
+    const double before = controller.getInputSensitivityGain();
+    constexpr double sensitivity_dB = 6.0;
+    const double expected = std::pow(10.0, -sensitivity_dB / 20.0); // the level the input is cut by
+    KV::Test::KvLogCapture log;
+
+    std::mutex mutex;
+    std::condition_variable changed_or_released;
+    bool changed = false;
+    bool released = false;
+    KV::Test::KvBoundedThread writer([&] {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+        lock.getAccess().getProjectSettings().m_layout_settings.m_lathe_settings.m_input_sensitivity.set(
+            units::KV::level::pseudo_dB_t(sensitivity_dB), Orlisk::Typewrapper::ChangeOptions::None,
+            Orlisk::Typewrapper::ChangeSource::Setter);
+        std::unique_lock hold(mutex);
+        changed = true;
+        changed_or_released.notify_all();
+        changed_or_released.wait_for(hold, wait_limit, [&] { return released; });
+    });
+    {
+        std::unique_lock hold(mutex);
+        ASSERT_TRUE(changed_or_released.wait_for(hold, wait_limit, [&] { return changed; }));
+    }
+    KvAudioController::MessageLayoutSettingsChanged message(KV::Data::SettingsChangeOrigin::SettingsDialog);
+    KV::Messaging::KvMessageHandler::postMessageSync(&message);
+    EXPECT_EQ(controller.getInputSensitivityGain(), before);
+    EXPECT_TRUE(log.contains("Try Lock Failed"));
+    {
+        std::lock_guard hold(mutex);
+        released = true;
+    }
+    changed_or_released.notify_all();
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&] { return std::abs(controller.getInputSensitivityGain() - expected) < 1e-12; }, wait_limit));
 }
 
 // A device callback that holds the audio thread until the test lets it go.
