@@ -140,7 +140,13 @@ void KvStatusSection::updateAudioFormatInfo()
 
 void KvStatusSection::updateProjectSizeInfo()
 {
+    // The working folder is measured under the lock: a load replaces it.
+    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                KV_SOURCE_LOCATION);
+    if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
+        return;
     const auto size = m_project_handler->getWorkingDirectorySize();
+    lock.unlock(KV::ProjectHandling::AccessType::Read);
     if (size == 0)
     {
         m_project_size_label.setVisible(false);

@@ -189,6 +189,24 @@ TEST_F(KvStatusSectionTest, TheBuffersAreNotMeasuredWhileAnotherThreadWritesThem
     EXPECT_EQ(m_section->audioFormatLabel().getText(), "") << "the added side holds no audio";
 }
 
+// A load replaces the working folder under the write lock: the folder is not
+// measured while another thread holds it.
+TEST_F(KvStatusSectionTest, TheProjectSizeIsNotMeasuredWhileAnotherThreadWritesTheProject)
+{
+    m_section->projectSizeLabel().setText("kept", juce::dontSendNotification);
+    m_section->projectSizeLabel().setVisible(true);
+    {
+        KV::Test::KvProjectDataLockHolder writer(KV::ProjectHandling::AccessType::Write);
+        ASSERT_TRUE(writer.isHeld());
+        for (int i = 0; i < 20; ++i)
+            m_section->updateProjectSizeInfo();
+        EXPECT_EQ(m_section->projectSizeLabel().getText(), "kept");
+        EXPECT_TRUE(m_section->projectSizeLabel().isVisible());
+    }
+    m_section->updateProjectSizeInfo();
+    EXPECT_TRUE(m_section->projectSizeLabel().getText() != "kept" || !m_section->projectSizeLabel().isVisible());
+}
+
 TEST_F(KvStatusSectionTest, ProgressScreenshot)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
