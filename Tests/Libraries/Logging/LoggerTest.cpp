@@ -101,6 +101,30 @@ TEST_F(LoggerTest, FiltersDropLinesUntilCleared)
     EXPECT_EQ(capture.messagesContaining("DataLock again").size(), 1u);
 }
 
+// A filtered line costs no text: what it would print is never composed (the
+// project-data lock describes itself on every lock, in a module filtered by
+// default).
+TEST_F(LoggerTest, AFilteredLineIsNotComposed)
+{
+    int composed = 0;
+    KvLogger::addModuleFilter(LogModule::DataLock);
+    KvLogger::addLevelFilter(LogLevel::Debug);
+    OrliskLogger::addModuleFilter(OrliskLogModule::Function);
+    const auto describe = [&composed] {
+        ++composed;
+        return std::string("described");
+    };
+    KV_LOG(Trace, DataLock, "module " << describe());
+    KV_LOG(Debug, General, "level " << describe());
+    ORLISK_LOG(Info, Function, "library " << describe());
+    EXPECT_EQ(composed, 0);
+    EXPECT_TRUE(capture.messagesContaining("described").empty());
+    KV_LOG(Trace, General, "kept " << describe());
+    EXPECT_EQ(composed, 1);
+    EXPECT_EQ(capture.messagesContaining("kept described").size(), 1u);
+    OrliskLogger::clearFilters();
+}
+
 TEST_F(LoggerTest, LibraryLoggerHasItsOwnModulesAndFilters)
 {
     OrliskLogger::addModuleFilter(OrliskLogModule::Function);
