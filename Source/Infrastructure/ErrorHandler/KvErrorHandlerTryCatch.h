@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <cxxabi.h>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -52,6 +53,13 @@ public:
                 throw;
             }
             invokeFinally(finally_data, FinallyInvocationData::AfterTryBlock);
+        }
+        catch (abi::__forced_unwind&)
+        {
+            // A thread being cancelled (the framework kills a thread that
+            // does not stop in time) must unwind to its end: swallowed, the
+            // C library aborts the whole process.
+            throw;
         }
         catch (...)
         {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <pthread.h>
+#include <unistd.h>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -264,3 +270,40 @@ TEST(KvTryCatchWrapperNestingTest, WrappedCallableCatchesAndClears)
     EXPECT_EQ(KvTryCatchWrapper::getInstanceCounter(), 0);
 }
 } // namespace
+
+// The framework stops a thread that does not end in time by cancelling it; the
+// cancellation unwinds through the wrapper every thread body runs in. Caught
+// there, the C library ends the whole process ("exception not rethrown").
+TEST(KvTryCatchWrapperCancelTest, ACancelledThreadUnwindsThroughTheWrapperToItsEnd)
+{
+    struct Run
+    {
+        std::atomic<bool> inside{false};
+        std::atomic<bool> caught{false};
+    } run;
+    pthread_t thread{};
+    const auto body = [](void* arg) -> void*
+    {
+        auto& state = *static_cast<Run*>(arg);
+        KvTryCatchWrapper::tryCatchFinally(
+            KV_SOURCE_LOCATION,
+            [&state]
+            {
+                state.inside = true;
+                for (;;)
+                    ::usleep(1000); // a cancellation point
+            },
+            [&state](CatchData&) { state.caught = true; }, defaultFinallyData);
+        return nullptr;
+    };
+    ASSERT_EQ(::pthread_create(&thread, nullptr, body, &run), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!run.inside && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(run.inside);
+    ASSERT_EQ(::pthread_cancel(thread), 0);
+    void* result = nullptr;
+    ASSERT_EQ(::pthread_join(thread, &result), 0);
+    EXPECT_EQ(result, PTHREAD_CANCELED);
+    EXPECT_FALSE(run.caught) << "a cancellation is no error";
+}
