@@ -21,9 +21,12 @@ inline bool isNearColour(juce::Colour actual, juce::Colour expected, int toleran
 inline bool areaHoldsColour(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
                             int tolerance = 24)
 {
+    area = area.getIntersection(image.getBounds());
+    // One bitmap view, not one per pixel as getPixelAt makes.
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (isNearColour(image.getPixelAt(x, y), colour, tolerance))
+            if (isNearColour(pixels.getPixelColour(x, y), colour, tolerance))
                 return true;
     return false;
 }

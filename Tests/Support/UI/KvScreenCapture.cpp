@@ -11,6 +11,7 @@
 #include "Support/KvTestSupport.h"
 #include "Support/KvEnvironmentOverride.h"
 #include "Support/UI/KvBareXServer.h"
+#include "Support/UI/KvScreenChange.h"
 #include "Support/UI/KvXServer.h"
 
 namespace KV::Test
@@ -21,25 +22,39 @@ constexpr const char* private_display_variable = "KV_TEST_PRIVATE_DISPLAY";
 constexpr const char* artefacts_variable = "KV_TEST_ARTEFACTS";
 } // namespace
 
-juce::Image captureRootWindow()
+namespace
 {
-    const auto root = XServer::captureRoot();
+juce::Image imageOf(const XServer::RootImage& root)
+{
     if (root.width <= 0 || root.height <= 0)
         return {};
     juce::Image image(juce::Image::RGB, root.width, root.height, false);
     const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
-    // Row by row through the pixel pointers: the screen is captured again and
-    // again while a test waits for a paint.
+    // Row by row through the pixel pointers, without a call per pixel: the
+    // screen is captured again and again while a test waits for a paint.
+    const std::uint32_t* source = root.pixels.data();
     for (int y = 0; y < root.height; ++y)
     {
-        const auto* source = root.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(root.width);
-        auto* line = pixels.getLinePointer(y);
-        for (int x = 0; x < root.width; ++x)
-            reinterpret_cast<juce::PixelRGB*>(line + x * pixels.pixelStride)
-                ->setARGB(0xFF, static_cast<juce::uint8>(source[x] >> 16), static_cast<juce::uint8>(source[x] >> 8),
-                          static_cast<juce::uint8>(source[x]));
+        juce::uint8* target = pixels.getLinePointer(y);
+        for (int x = 0; x < root.width; ++x, ++source, target += pixels.pixelStride)
+        {
+            target[juce::PixelRGB::indexR] = static_cast<juce::uint8>(*source >> 16);
+            target[juce::PixelRGB::indexG] = static_cast<juce::uint8>(*source >> 8);
+            target[juce::PixelRGB::indexB] = static_cast<juce::uint8>(*source);
+        }
     }
     return image;
+}
+} // namespace
+
+juce::Image captureRootWindow()
+{
+    return imageOf(XServer::captureRoot());
+}
+
+juce::Image captureScreenArea(juce::Rectangle<int> area)
+{
+    return imageOf(XServer::captureRootArea(area.getX(), area.getY(), area.getWidth(), area.getHeight()));
 }
 
 juce::Image captureRootWindowWhen(const std::function<bool(const juce::Image&)>& shows,
@@ -69,17 +84,20 @@ bool showsComponent(const juce::Image& screen, juce::Component& component)
     if (!screen.isValid() || !screen.getBounds().contains(area) || area.isEmpty())
         return false;
     const juce::Image painted = component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
+    // One bitmap view of each image, not one per pixel as getPixelAt makes.
+    const juce::Image::BitmapData own_pixels(painted, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData screen_pixels(screen, juce::Image::BitmapData::readOnly);
     int compared = 0;
     int differing = 0;
     for (int y = 0; y < painted.getHeight(); ++y)
         for (int x = 0; x < painted.getWidth(); ++x)
         {
-            const auto own = painted.getPixelAt(x, y);
+            const auto own = own_pixels.getPixelColour(x, y);
             // Where the component leaves its parent to show, the snapshot cannot tell.
             if (own.getAlpha() != 255)
                 continue;
             ++compared;
-            const auto shown = screen.getPixelAt(area.getX() + x, area.getY() + y);
+            const auto shown = screen_pixels.getPixelColour(area.getX() + x, area.getY() + y);
             if (std::abs(own.getRed() - shown.getRed()) > 8 || std::abs(own.getGreen() - shown.getGreen()) > 8 ||
                 std::abs(own.getBlue() - shown.getBlue()) > 8)
                 ++differing;

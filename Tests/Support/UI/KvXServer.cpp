@@ -89,25 +89,28 @@ RootImage captureRootArea(int x, int y, int width, int height)
     {
         result.width = right - left;
         result.height = bottom - top;
-        result.pixels.reserve(static_cast<std::size_t>(result.width) * static_cast<std::size_t>(result.height));
-        // The usual 24-bit screen is copied row by row: a pixel at a time it
-        // takes most of a second under the sanitizers, and tests poll it.
+        result.pixels.resize(static_cast<std::size_t>(result.width) * static_cast<std::size_t>(result.height));
+        // The usual 24-bit screen is copied row by row through plain pointers:
+        // tests poll the screen while they wait for a paint, and anything
+        // slower per pixel (two million of them) dominates a window test
+        // under the sanitizers.
         const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
                            image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+        std::uint32_t* target = result.pixels.data();
         for (int row = 0; row < result.height; ++row)
         {
             if (plain)
             {
                 const auto* line = reinterpret_cast<const std::uint32_t*>(image->data + row * image->bytes_per_line);
-                for (int column = 0; column < result.width; ++column)
-                    result.pixels.push_back(0xFF000000u | line[column]);
+                for (const std::uint32_t* end = line + result.width; line != end; ++line)
+                    *target++ = 0xFF000000u | *line;
                 continue;
             }
             for (int column = 0; column < result.width; ++column)
             {
                 const unsigned long pixel = XGetPixel(image, column, row);
-                result.pixels.push_back(0xFF000000u | (channel(pixel, image->red_mask) << 16) |
-                                        (channel(pixel, image->green_mask) << 8) | channel(pixel, image->blue_mask));
+                *target++ = 0xFF000000u | (channel(pixel, image->red_mask) << 16) |
+                            (channel(pixel, image->green_mask) << 8) | channel(pixel, image->blue_mask);
             }
         }
         XDestroyImage(image);
