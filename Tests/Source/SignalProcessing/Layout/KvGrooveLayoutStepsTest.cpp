@@ -730,7 +730,9 @@ TEST_F(KvGrooveLayoutStepsTest, LastProgrammeTurnKeepsTheMinimumLandToTheLeadOut
         for (int k = first; k < end; ++k)
             largest_wall = std::max(largest_wall, static_cast<double>(std::abs(left[k])));
         if (c.amplitude > 0.0)
+        {
             ASSERT_GT(largest_wall, 2.0 * R::min_land) << "a tone loud enough to matter";
+        }
 
         double smallest = std::numeric_limits<double>::infinity();
         int at = -1;
