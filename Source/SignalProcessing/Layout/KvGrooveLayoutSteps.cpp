@@ -398,7 +398,14 @@ bool KvGrooveLayoutSteps::processGrooveLayout(int safety, int lead_in, int progr
                 ? KvLandPredictionWeights::fromOffsets(control.m_lateral_offset.get().value(),
                                                        control.m_vertical_offset.get().value())
                 : KvLandPredictionWeights{};
-        if (!profiles.controlPitch(safety + lead_in, program, millimetres(control.m_min_land), weights))
+        // The lead-out follows the program: its first turn, walls at rest and
+        // cut at its full width, is what the last program turn must keep its
+        // land to.
+        const double lead_out_depth = millimetres(groove.m_lead_out_second_width.get() ? groove.m_second_width
+                                                                                       : groove.m_basic_width)
+                                      * 0.5;
+        if (!profiles.controlPitch(safety + lead_in, program, millimetres(control.m_min_land), weights,
+                                   lead_out_depth))
             return false;
     }
     else

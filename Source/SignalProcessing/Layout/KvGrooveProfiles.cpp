@@ -249,7 +249,8 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
     return true;
 }
 
-bool KvGrooveProfiles::controlPitch(int start, int count, double min_land, const KvLandPredictionWeights& weights)
+bool KvGrooveProfiles::controlPitch(int start, int count, double min_land, const KvLandPredictionWeights& weights,
+                                    std::optional<double> following_depth)
 {
     const int half = m_half_revolution;
     const int revolution = m_revolution_length;
@@ -276,16 +277,21 @@ bool KvGrooveProfiles::controlPitch(int start, int count, double min_land, const
     double window = -std::numeric_limits<double>::infinity();
     const auto lateral = static_cast<float>(weights.lateral);
     const auto vertical = static_cast<float>(weights.vertical);
+    const std::int64_t end = static_cast<std::int64_t>(start) + std::max(count, 0);
+    const float following = following_depth ? static_cast<float>(*following_depth) : 0.0f;
+    // Beyond the range the turn ahead is the following groove, when there is one.
+    auto rightAhead = [&](std::int64_t ahead) { return following_depth && ahead >= end ? 0.0f : at(right, ahead); };
+    auto depthAhead = [&](std::int64_t ahead) { return following_depth && ahead >= end ? following : at(depth, ahead); };
 
-    const int steps = count - half;
+    const int steps = following_depth ? count : count - half;
     for (int i = 0; i < steps; ++i)
     {
         const std::int64_t behind = static_cast<std::int64_t>(start) + i - half;
         const std::int64_t ahead = static_cast<std::int64_t>(start) + i + half;
         const std::int64_t here = static_cast<std::int64_t>(start) + i;
         const float outer = at(left, behind) + at(depth, behind);
-        const float inner = weights.weighted ? at(right, ahead) * lateral - at(depth, ahead) * vertical
-                                             : at(right, ahead) - at(depth, ahead);
+        const float inner = weights.weighted ? rightAhead(ahead) * lateral - depthAhead(ahead) * vertical
+                                             : rightAhead(ahead) - depthAhead(ahead);
         const double land = 0.5 * current + sigma + static_cast<double>(inner) - static_cast<double>(outer);
 
         if (min_land > land)
@@ -315,9 +321,11 @@ bool KvGrooveProfiles::controlPitch(int start, int count, double min_land, const
         if ((i + 1) % revolution == 0 && isCancelled())
             return false;
     }
-    // The last half revolution keeps the final pitch. A range shorter than
-    // half a revolution has nothing before the buffer to fill.
-    setPitch(start + count - half, half, false, false, current);
+    // Without a following groove the last half revolution keeps the final
+    // pitch. A range shorter than half a revolution has nothing before the
+    // buffer to fill.
+    if (!following_depth)
+        setPitch(start + count - half, half, false, false, current);
     return true;
 }
 } // namespace KV::SignalProcessing

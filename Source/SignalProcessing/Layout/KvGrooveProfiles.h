@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 namespace KV::Data
 {
@@ -53,8 +54,13 @@ public:
 
     // Writes the pitch over the range so that the land predicted between
     // the turn half a revolution behind and the one half a revolution ahead
-    // stays at or above min_land. Returns false when cancelled.
-    bool controlPitch(int start, int count, double min_land, const KvLandPredictionWeights& weights);
+    // stays at or above min_land. With following_depth, the groove cut after
+    // the range (walls at rest, cut at that depth) is the turn ahead over the
+    // range's last half revolution, so the last turn keeps its land to it;
+    // without, that half revolution keeps the final pitch. Returns false when
+    // cancelled.
+    bool controlPitch(int start, int count, double min_land, const KvLandPredictionWeights& weights,
+                      std::optional<double> following_depth = std::nullopt);
 
     // Ramp length for a range of count samples.
     int getFadeLength(int count) const noexcept;

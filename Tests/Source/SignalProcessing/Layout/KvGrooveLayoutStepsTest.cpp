@@ -677,6 +677,84 @@ TEST_F(KvGrooveLayoutStepsTest, DepthFloorHoldsOverTheWholeProgrammeUpToTheLeadO
         EXPECT_LE(largest_offset, largest_shortfall * (1.0 + 1.0 / half) + 1e-8);
     }
 }
+
+// A loud tone ends the programme, the same on both walls and a whole number of
+// cycles per revolution: turn after turn the walls swing together and the
+// pitch control needs little more than the constant pitch, but the lead-out
+// after the last turn has its walls at rest and may be cut at the second
+// width (which alone narrows the land after a silent programme). The land
+// between each programme turn and the next, worked out here from the stored
+// walls and depths and the radial distance of one revolution (the pitch
+// summed over it), holds the minimum land (give or take float rounding) up to
+// the end of the programme, across the turn into the lead-out.
+TEST_F(KvGrooveLayoutStepsTest, LastProgrammeTurnKeepsTheMinimumLandToTheLeadOut)
+{
+    using KV::Test::assign;
+    assign(layout().m_pitch_control_settings.m_automation_enabled, true);
+    struct Case
+    {
+        std::string name;
+        KvGrooveLayoutVariant variant;
+        bool lead_out_second_width;
+        double amplitude;
+    };
+    const std::vector<Case> cases{
+        {"VMS80, lead-out at the second width", KvGrooveLayoutVariant::vms80(), true, 0.03},
+        {"VMS80, lead-out at the basic width", KvGrooveLayoutVariant::vms80(), false, 0.03},
+        {"Pitch18", KvGrooveLayoutVariant::pitch18(), true, 0.03},
+        {"silence, lead-out at the second width", KvGrooveLayoutVariant::vms80(), true, 0.0}};
+    // 1.8 s per revolution at 200 Hz: 360 samples, 45 cycles of 8 samples.
+    const double sample_rate = 200.0;
+    const int length = 10 * 360;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::AudioBuffer<float> audio(2, length);
+        for (int i = 0; i < length; ++i)
+            for (int channel_index = 0; channel_index < 2; ++channel_index)
+                audio.setSample(channel_index, i,
+                                static_cast<float>(c.amplitude * std::sin(2.0 * 3.141592653589793 * i / 8.0)));
+        assign(layout().m_groove_settings.m_lead_out_second_width, c.lead_out_second_width);
+        const auto outcome = runSteps(c.variant, sample_rate, program({&audio}, {length}, length));
+        ASSERT_FALSE(outcome.error);
+        const int revolution = m_groove.samples_per_revolution;
+        const int first = m_groove.audio_start_sample;
+        const int end = first + m_groove.audio_sample_count;
+        ASSERT_GT(m_groove.lead_out_sample_count, revolution);
+        const float* left = channel(KvGrooveBuffer::kLeft);
+        const float* right = channel(KvGrooveBuffer::kRight);
+        const float* depth = channel(KvGrooveBuffer::kDepth);
+        const float* pitch = channel(KvGrooveBuffer::kPitch);
+        double largest_wall = 0.0;
+        for (int k = first; k < end; ++k)
+            largest_wall = std::max(largest_wall, static_cast<double>(std::abs(left[k])));
+        if (c.amplitude > 0.0)
+        {
+            ASSERT_GT(largest_wall, 2.0 * R::min_land) << "a tone loud enough to matter";
+        }
+
+        double smallest = std::numeric_limits<double>::infinity();
+        int at = -1;
+        for (int k = first; k < end; ++k)
+        {
+            const int next = k + revolution;
+            double distance = 0.0;
+            for (int j = k + 1; j <= next; ++j)
+                distance += static_cast<double>(pitch[j]) / revolution;
+            // Left edge of this turn minus the right edge of the next one.
+            const double land = (distance - left[k] - depth[k]) - (-right[next] + depth[next]);
+            if (land < smallest)
+            {
+                smallest = land;
+                at = k;
+            }
+        }
+        EXPECT_GE(smallest, R::min_land - 1e-5)
+            << "at programme sample " << at - first << " of " << length << " (last turn from " << length - revolution
+            << ")";
+    }
+}
 } // namespace
 
 // With cores to spare the layout and the preview run their filters as stages
