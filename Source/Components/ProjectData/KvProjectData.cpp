@@ -142,7 +142,8 @@ void KvProjectData::moveTracksToSide(const juce::Array<KV::StateMachine::KvSideT
     int before_target = 0;
     for (const auto& position : distinct)
     {
-        moving.push_back(m_sides.at(static_cast<std::size_t>(position.side_index)).getTrackRefConst(position.track_index));
+        const auto& source = m_sides.at(static_cast<std::size_t>(position.side_index));
+        moving.push_back(source.getTrackRefConst(position.track_index));
         if (position.side_index == target.side_index && position.track_index < target.track_index)
             ++before_target;
     }

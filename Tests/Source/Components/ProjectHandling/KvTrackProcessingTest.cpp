@@ -394,7 +394,8 @@ TEST_F(KvTrackProcessingTest, AddsAndMovesBeyondASidesTracksOrTheAudioMemoryAreR
         m_env.addTrack(1, "master0002", "z", 20);
         {
             // Copies of the first track and the side's sum set once: quicker than a thousand additions.
-            KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+            KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite,
+                                                        KV_SOURCE_LOCATION);
             auto& side = lock.getAccess().getProjectData().getSideRef(0);
             const KV::Data::KvTrack first = side.getTrackRefConst(0);
             while (side.getTrackCount() < c.a_holds)
