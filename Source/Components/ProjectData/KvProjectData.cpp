@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Components/ProjectData/KvProjectCapacity.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Utilities/KvAssertUtils.h"
 
@@ -98,6 +99,11 @@ void KvProjectData::moveTrack(int from_side_index, int from_track_index, int to_
     }
 
     const KvTrack& track = source.getTrackRef(from_track_index);
+    auto loads = KvProjectCapacity::measure(m_sides);
+    loads[static_cast<std::size_t>(from_side_index)].tracks -= 1;
+    loads[static_cast<std::size_t>(to_side_index)].tracks += 1;
+    KvProjectCapacity::verify(loads);
+
     if (to_track_index < target.getTrackCount())
         target.insertTrack(to_track_index, track);
     else
@@ -120,52 +126,43 @@ void KvProjectData::moveTracksToSide(const juce::Array<KV::StateMachine::KvSideT
         distinct.addIfNotAlreadyThere(position);
     }
 
-    // Copy the tracks of other sides to the end of the target side; `moved`
-    // then names every moved track by its place on the target side.
-    auto moved = distinct;
-    for (auto& position : moved)
+    // The sides as they will be: checked before anything changes.
+    auto loads = KvProjectCapacity::measure(m_sides);
+    for (const auto& position : distinct)
     {
-        if (position.side_index == target.side_index)
-            continue;
+        loads[static_cast<std::size_t>(position.side_index)].tracks -= 1;
+        loads[static_cast<std::size_t>(target.side_index)].tracks += 1;
+    }
+    KvProjectCapacity::verify(loads);
+
+    // Copies of the moved tracks in the order given; the insertion point
+    // counts only the target side's tracks that stay before it.
+    std::vector<KvTrack> moving;
+    moving.reserve(static_cast<std::size_t>(distinct.size()));
+    int before_target = 0;
+    for (const auto& position : distinct)
+    {
         const auto& source = m_sides.at(static_cast<std::size_t>(position.side_index));
-        target_side.addTrack(source.getTrackRefConst(position.track_index));
-        position = {target.side_index, target_side.getTrackCount() - 1};
+        moving.push_back(source.getTrackRefConst(position.track_index));
+        if (position.side_index == target.side_index && position.track_index < target.track_index)
+            ++before_target;
     }
 
     // Remove the originals, highest track index first, so lower indices of
-    // each side stay valid. Master files stay: the copies use them.
+    // each side stay valid; then the side never holds more than it will.
+    // Master files stay: the copies use them.
     auto originals = distinct;
     std::stable_sort(originals.begin(), originals.end(),
                      [](const auto& a, const auto& b) { return a.track_index > b.track_index; });
     for (const auto& position : originals)
-        if (position.side_index != target.side_index)
-            m_sides.at(static_cast<std::size_t>(position.side_index)).removeTrack(position.track_index, false);
+        m_sides.at(static_cast<std::size_t>(position.side_index)).removeTrack(position.track_index, false);
 
-    // The new order: the tracks that stay, with the moved ones as one block
-    // at the insertion point.
-    const int count = target_side.getTrackCount();
-    std::vector<int> order(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        order[static_cast<std::size_t>(i)] = i;
-    if (!moved.isEmpty())
-    {
-        std::vector<int> moving;
-        int before_target = 0;
-        for (const auto& position : moved)
-        {
-            moving.push_back(position.track_index);
-            if (position.track_index < target.track_index)
-                ++before_target;
-        }
-        std::erase_if(order, [&moving](int index) { return std::find(moving.begin(), moving.end(), index) != moving.end(); });
-        const int insert_at = std::clamp(target.track_index - before_target, 0, static_cast<int>(order.size()));
-        order.insert(order.begin() + insert_at, moving.begin(), moving.end());
-    }
+    int insert_at = std::clamp(target.track_index - before_target, 0, target_side.getTrackCount());
+    for (const auto& track : moving)
+        target_side.insertTrack(insert_at++, track);
 
     auto& tracks = target_side.getTracksRef();
-    for (std::size_t place = 0; place < order.size() && place < tracks.size(); ++place)
-        tracks[static_cast<std::size_t>(order[place])].setOrderKey(static_cast<int>(place));
-    std::stable_sort(tracks.begin(), tracks.end(),
-                     [](const KvTrack& a, const KvTrack& b) { return a.getOrderKey() < b.getOrderKey(); });
+    for (std::size_t place = 0; place < tracks.size(); ++place)
+        tracks[place].setOrderKey(static_cast<int>(place));
 }
 } // namespace KV::Data

@@ -5,6 +5,7 @@
 #include "Components/FileHandlers/KvBWFMetadataHandler.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileErrors.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileHandler.h"
+#include "Components/ProjectData/KvProjectCapacity.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectHandling/KvIUserInteraction.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
@@ -172,8 +173,25 @@ void KvAddFile::addFiles(KV::StateMachine::KvEventAddTracks::SharedPtr event)
                 position = 0;
             place_found = true;
         }
-        auto& side = project.getSideRef(std::min(side_index, project.getNumSides() - 1));
+        const int target = std::min(side_index, project.getNumSides() - 1);
+        auto& side = project.getSideRef(target);
         position = std::min(position, side.getTrackCount());
+
+        // The side and the project with this file's tracks, before the copy is made.
+        auto loads = KV::Data::KvProjectCapacity::measure(project.getSidesRefConst());
+        auto& load = loads[static_cast<std::size_t>(target)];
+        if (split)
+        {
+            load.tracks += markers.size();
+            for (const auto& marker : markers)
+                load.frames += marker.getSampleCount();
+        }
+        else
+        {
+            load.tracks += 1;
+            load.frames += sample_count;
+        }
+        KV::Data::KvProjectCapacity::verify(loads);
 
         m_project_file_handler.addFile(file, copy_name);
         if (split)

@@ -12,7 +12,8 @@ namespace KV::ProjectHandling
 // held; each file's tracks are then placed under the thumbnail job lock and
 // the project-data write lock, taken here, after checking the project again.
 // A failed check ends the call with KvError after registering its record;
-// files before it stay added.
+// files before it stay added, nothing of the refused file is (a side's track
+// limit and the project's audio memory are checked before its copy is made).
 class KvAddFile
 {
 public:

@@ -39,6 +39,7 @@ inline const TextKey TextIdErrorDirectoryAccessDenied{"TextIdErrorDirectoryAcces
 inline const TextKey TextIdErrorProjectParsingProjectFileFailed{"TextIdErrorProjectParsingProjectFileFailed"};
 inline const TextKey TextIdErrorProjectFileVersionNotSupported{"TextIdErrorProjectFileVersionNotSupported"};
 inline const TextKey TextIdErrorProjectAudioMemoryExceeded{"TextIdErrorProjectAudioMemoryExceeded"};
+inline const TextKey TextIdErrorProjectTrackLimitExceeded{"TextIdErrorProjectTrackLimitExceeded"};
 inline const TextKey TextIdErrorProjectReadingDefaultProjectFailed{"TextIdErrorProjectReadingDefaultProjectFailed "};
 inline const TextKey TextIdErrorProjectGrooveDataNotSaved{"TextIdErrorProjectGrooveDataNotSaved"};
 inline const TextKey TextIdErrorAudioDevice{"TextIdErrorAudioDevice"};

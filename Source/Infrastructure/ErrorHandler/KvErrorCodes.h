@@ -53,6 +53,8 @@ constexpr KvErrorCode_t FileVersionNotSupported = 151;
 // The audio of the tracks would not fit into the memory a project may hold.
 constexpr KvErrorCode_t AudioMemoryExceeded = 152;
 constexpr KvErrorCode_t ReadingDefaultProjectFailed = 153;
+// A side would hold more tracks than it may.
+constexpr KvErrorCode_t TrackLimitExceeded = 154;
 } // namespace Project
 
 // Programming errors and internal states.

@@ -15,6 +15,7 @@
 #include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Components/Presets/KvProjectSettingsObject.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
+#include "Components/ProjectData/KvProjectCapacity.h"
 #include "Components/ProjectData/Metadata/KvProjectMetadata.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectData/Serialization/KvJsonDocumentText.h"
@@ -22,7 +23,6 @@
 #include "Components/ProjectData/Serialization/KvJsonNumberGuard.h"
 #include "Components/ProjectData/Serialization/KvProjectDocumentForms.h"
 #include "Components/ProjectData/Sides/KvSide.h"
-#include "Components/ProjectData/Tracks/KvAudioLoadLimit.h"
 #include "Components/ProjectData/Tracks/KvTrack.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangePropagationInhibitor.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataTypeJson.h"
@@ -224,11 +224,10 @@ void checkSideCount(const Document& file, std::size_t count)
 }
 
 // Every track must name a file of the working directory and a stretch of it
-// that a side can hold, and all the audio must fit into memory, before any
-// audio is read.
+// that a side can hold, no side more tracks than it may, and all the audio
+// must fit into memory, before any audio is read.
 void checkTracks(const Document& file, const std::vector<KvSide>& sides)
 {
-    std::int64_t project_total = 0;
     for (std::size_t side_index = 0; side_index < sides.size(); ++side_index)
     {
         const auto& tracks = sides[side_index].getTracksRefConst();
@@ -251,9 +250,8 @@ void checkTracks(const Document& file, const std::vector<KvSide>& sides)
                                    ", Count:" + std::to_string(count),
                                KV_SOURCE_LOCATION);
         }
-        project_total += side_total;
-        KvAudioLoadLimit::verify(side_index, project_total);
     }
+    KvProjectCapacity::verify(KvProjectCapacity::measure(sides));
 }
 
 constexpr double NoSampleRate = -1.0;

@@ -10,7 +10,7 @@ namespace KV::Data
 // machine's physical memory. Every track holds its own copy of its stretch of
 // a master file, so a small bundle whose many tracks name one long (silent,
 // well compressed) master file would otherwise ask for tens of GiB. Loads and
-// additions check the sum before they read any audio.
+// additions check the sum through KvProjectCapacity before they read any audio.
 class KvAudioLoadLimit
 {
 public:
@@ -21,7 +21,7 @@ public:
     // Returns when the tracks of the sides up to and including `side_index`
     // (from 0), `frames` in all, fit the limit; else raises
     // Project::AudioMemoryExceeded naming the side, the amount and the limit,
-    // and throws. Every route that puts tracks into a project checks here.
+    // and throws.
     static void verify(std::size_t side_index, std::int64_t frames);
 
     // A limit in place of the machine's (for tests); -1 returns to the machine's.

@@ -9,10 +9,10 @@
 #include "Components/FileHandlers/KvAudioFileReader.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectData/Effects/KvAudioEffectGain.h"
+#include "Components/ProjectData/KvProjectCapacity.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/Metadata/KvProjectMetadata.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
-#include "Components/ProjectData/Tracks/KvAudioLoadLimit.h"
 #include "Components/ProjectData/Tracks/KvTrack.h"
 #include "Components/ProjectHandling/Legacy/KvLegacyCompatId.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
@@ -382,14 +382,21 @@ void KvLegacyProjectDataReader::parse(KvProjectData& project_data, KV::ThreadPoo
     const auto progressAfter = [&](std::int64_t imported)
     { return marker_total > 0 ? static_cast<int>(imported * progress_max / marker_total) : 0; };
 
+    // What the sides will hold: every marker becomes a track, counted before
+    // any is read; their audio is added and checked before each is read.
+    KvProjectCapacity::Loads loads;
+    for (const auto& side_object : sides)
+        loads.push_back({countMarkers(juce::Array<juce::var>{side_object}), 0});
+    KvProjectCapacity::verify(loads);
+
     project_data.resetSides();
-    std::int64_t project_sample_total = 0;
     for (int side_index = 0; side_index < sides.size(); ++side_index)
     {
         const juce::var& side_object = sides.getReference(side_index);
         const std::string where = "Side " + std::to_string(side_index + 1);
         check.require(side_object.isObject(), where + " is not an object.", KV_SOURCE_LOCATION);
         KvSide& side = side_index == 0 ? project_data.getSideRef(0) : project_data.addSide();
+        auto& load = loads[static_cast<std::size_t>(side_index)];
 
         const juce::var side_metadata = side_object.getProperty(CompatId::SideMetadata, {});
         check.require(side_metadata.isObject(), where + ": \"SideMetadata\" is not an object.", KV_SOURCE_LOCATION);
@@ -436,9 +443,8 @@ void KvLegacyProjectDataReader::parse(KvProjectData& project_data, KV::ThreadPoo
                 side_sample_total += count;
                 check.require(side_sample_total <= INT_MAX, where + " holds more samples than a side can.",
                               KV_SOURCE_LOCATION);
-                // Checked before the track's audio is read.
-                project_sample_total += count;
-                KvAudioLoadLimit::verify(static_cast<std::size_t>(side_index), project_sample_total);
+                load.frames += count;
+                KvProjectCapacity::verify(loads);
 
                 KvTrack& track = side.addTrack(
                     KvTrack(master_name, title, static_cast<int>(start), static_cast<int>(count)));

@@ -245,6 +245,94 @@ TEST_F(KvProjectDataTest, MoveTracksToSideChecksEveryPositionFirst)
     EXPECT_EQ(layout(data), (std::vector<std::string>{"A:ab", "B:xy"}));
 }
 
+// A move that would leave a side with more than 999 tracks is refused before
+// anything changes, naming the side; one that leaves it 999 still happens.
+TEST_F(KvProjectDataTest, MovesOntoAFullSideAreRefusedAndChangeNothing)
+{
+    constexpr int TrackLimitExceeded = 154;
+    enum class Route
+    {
+        MoveTrack,
+        MoveTracksToSide
+    };
+    struct Case
+    {
+        const char* what;
+        Route route;
+        int target_holds;
+        std::vector<KvSideTrackIndex> positions;
+        int code;
+        const char* values;
+        std::vector<std::string> other_sides; // after the move
+        const char* back;                     // the target side's last tracks after the move
+    };
+    const std::string refusal = "Side:1; Count:1000; Limit:999; ";
+    const std::vector<Case> cases{
+        {"one track onto a full side", Route::MoveTrack, 999, {{1, 0}}, TrackLimitExceeded, refusal.c_str(),
+         {"B:xy"}, ""},
+        {"one track as a block onto a full side", Route::MoveTracksToSide, 999, {{1, 0}}, TrackLimitExceeded,
+         refusal.c_str(), {"B:xy"}, ""},
+        {"two tracks onto a side of 998", Route::MoveTracksToSide, 998, {{1, 1}, {1, 0}}, TrackLimitExceeded,
+         refusal.c_str(), {"B:xy"}, ""},
+        {"one track onto a side of 998", Route::MoveTrack, 998, {{1, 1}}, -1, "", {"B:x"}, "fy"},
+        {"one of its own and one other onto a side of 998", Route::MoveTracksToSide, 998, {{1, 1}, {0, 996}}, -1, "",
+         {"B:x"}, "ym"},
+        {"within a full side", Route::MoveTrack, 999, {{0, 997}}, -1, "", {"B:xy"}, "fm"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto& data = projectWithTracks({"", "xy"}, 10);
+        auto& target = data.getSideRef(0);
+        // Copies of two tracks, the one titled "m" last but one, and the side's
+        // sum set once: quicker than a thousand additions. Moves go to the end,
+        // which shifts no track.
+        const KvTrack filler("masterf", "f", 0, 10);
+        const KvTrack marked("masterf", "m", 0, 10);
+        for (int i = 0; i < c.target_holds; ++i)
+            target.getTracksRef().push_back(i == c.target_holds - 2 ? marked : filler);
+        target.getMetadataRef().m_audio_sample_count.set(10 * c.target_holds, ChangeOptions::None,
+                                                         ChangeSource::Assignment);
+        const auto before = layout(data);
+
+        const auto raised = KV::Test::captureError(
+            [&]
+            {
+                if (c.route == Route::MoveTrack)
+                {
+                    const auto& from = c.positions.front();
+                    data.moveTrack(from.side_index, from.track_index, 0, c.target_holds);
+                    return;
+                }
+                juce::Array<KvSideTrackIndex> positions;
+                for (const auto& position : c.positions)
+                    positions.add(position);
+                data.moveTracksToSide(positions, {0, c.target_holds});
+            });
+
+        EXPECT_EQ(raised.code, c.code);
+        EXPECT_EQ(raised.values, c.values);
+        if (c.code != -1)
+        {
+            EXPECT_EQ(layout(data), before);
+        }
+        else
+        {
+            EXPECT_EQ(target.getTrackCount(), 999);
+            // The moved tracks end the side, in the order given.
+            std::string back;
+            for (int i = 997; i < 999; ++i)
+                back += target.getTrackRefConst(i).getTrackTitle().toStdString();
+            EXPECT_EQ(back, c.back);
+            const auto after = layout(data);
+            EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()), c.other_sides);
+        }
+        for (const auto& side : data.getSidesRefConst())
+            EXPECT_EQ(sampleCount(side), 10 * side.getTrackCount());
+    }
+    EXPECT_TRUE(m_handler.deleted.empty());
+}
+
 TEST_F(KvProjectDataTest, IsEmptyUntilAnySideHoldsATrack)
 {
     auto& data = projectWithTracks({"", "", ""});

@@ -4,6 +4,7 @@
 #include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 
 #include "Components/ProjectData/Sides/KvSide.h"
+#include "Components/ProjectData/Tracks/KvAudioLoadLimit.h"
 #include "Components/ProjectHandling/KvIUserInteraction.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/StateMachine/KvEventAddTracks.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <set>
 #include <memory>
 #include <string>
@@ -324,6 +327,106 @@ TEST_F(KvTrackProcessingTest, AFileMarkingMoreTracksThanASideHoldsIsRefused)
         const auto error = m_errors.seen()[errors_before];
         EXPECT_EQ(error.error_code, KV::ErrorHandling::ErrorCode::File::Corrupt);
         EXPECT_EQ(error.additional_text, c.reason);
+    }
+}
+
+// Adding files and moving tracks check the side's track limit and the
+// project's audio memory before anything changes: a refusal leaves the sides
+// and the working directory as they were and names the side; up to the limit
+// they still happen (moves within the limit: KvProjectDataTest).
+TEST_F(KvTrackProcessingTest, AddsAndMovesBeyondASidesTracksOrTheAudioMemoryAreRefused)
+{
+    constexpr std::int64_t FrameBytes = 2 * 4; // stereo, 32-bit float
+    // Side A: `a_holds` tracks of 10 frames; side B: "y" and "z", 20 frames each.
+    struct Case
+    {
+        const char* what;
+        int a_holds;
+        std::function<StateMachineClient::EventPtr()> event;
+        std::int64_t memory_limit; // -1: the machine's
+        int code;                  // -1: done
+        const char* values;
+        int a_after;
+        int copies_added;
+    };
+    const auto add = [this](std::vector<int> cues)
+    {
+        return [this, cues]() -> StateMachineClient::EventPtr
+        {
+            return std::make_shared<KV::StateMachine::KvEventAddTracks>(
+                juce::Array<juce::File>{writeInput("added.wav", 44100.0, 3000, cues)}, 0, -1);
+        };
+    };
+    const auto move = [](std::vector<KvSideTrackIndex> tracks)
+    {
+        return [tracks]() -> StateMachineClient::EventPtr
+        {
+            KV::StateMachine::KvSideTrackIndexArray array;
+            for (const auto& track : tracks)
+                array.add(track);
+            return std::make_shared<KV::StateMachine::KvEventMoveTracks>(array, KvSideTrackIndex{0, 0});
+        };
+    };
+    const char* const full = "Side:1; Count:1000; Limit:999; ";
+    const std::vector<Case> cases{
+        {"a file onto a full side", 999, add({}), -1, TrackLimitExceeded, full, 999, 0},
+        {"a file split by its markers beyond the limit", 998, add({0, 1000}), -1, TrackLimitExceeded, full, 998, 0},
+        {"a file onto a side of 998", 998, add({}), -1, -1, "", 999, 1},
+        {"a track onto a full side", 999, move({{1, 0}}), -1, TrackLimitExceeded, full, 999, 0},
+        {"two tracks onto a side of 998", 998, move({{1, 0}, {1, 1}}), -1, TrackLimitExceeded, full, 998, 0},
+        // 10 * 2 + 2 * 20 frames are there, 3000 come: 3060 frames, 24480 bytes.
+        {"a file beyond the audio memory", 2, add({}), 3059 * FrameBytes, AudioMemoryExceeded,
+         "Side:2; Size:23.9 KiB; Limit:23.9 KiB; ", 2, 0},
+        {"a file up to the audio memory", 2, add({}), 3060 * FrameBytes, -1, "", 3, 1},
+    };
+    struct LimitScope
+    {
+        ~LimitScope() { KV::Data::KvAudioLoadLimit::setLimitForTesting(-1); }
+    } limit_scope;
+    m_questions->answerUseMarkers(1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_env.post(std::make_shared<KvEvent<EventId::NewProject>>());
+        ASSERT_TRUE(m_env.waitUntilIdle());
+        m_env.addTrack(0, "master0001", "x", 10);
+        m_env.addTrack(1, "master0002", "y", 20);
+        m_env.addTrack(1, "master0002", "z", 20);
+        {
+            // Copies of the first track and the side's sum set once: quicker than a thousand additions.
+            KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite,
+                                                        KV_SOURCE_LOCATION);
+            auto& side = lock.getAccess().getProjectData().getSideRef(0);
+            const KV::Data::KvTrack first = side.getTrackRefConst(0);
+            while (side.getTrackCount() < c.a_holds)
+                side.getTracksRef().push_back(first);
+            side.getMetadataRef().m_audio_sample_count.set(10 * c.a_holds, Orlisk::Typewrapper::ChangeOptions::None,
+                                                           Orlisk::Typewrapper::ChangeSource::Assignment);
+        }
+        const auto event = c.event();
+        const auto before = sides();
+        const int copies_before = copies();
+        const std::size_t errors_before = m_errors.seen().size();
+        KV::Data::KvAudioLoadLimit::setLimitForTesting(c.memory_limit);
+
+        run(event);
+
+        KV::Data::KvAudioLoadLimit::setLimitForTesting(-1);
+        EXPECT_EQ(copies(), copies_before + c.copies_added);
+        const auto after = sides();
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(static_cast<int>(after[0].tracks.size()), c.a_after);
+        if (c.code == -1)
+        {
+            EXPECT_EQ(closing(), std::vector<EventId>{EventId::TracksProcessingDidFinish});
+            continue;
+        }
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(closing(), std::vector<EventId>{EventId::TracksProcessingDidCancel});
+        ASSERT_TRUE(pumpMessageLoopUntil([&] { return m_errors.seen().size() > errors_before; }));
+        const auto seen = m_errors.seen()[errors_before];
+        EXPECT_EQ(seen.error_code, c.code);
+        EXPECT_EQ(seen.values, c.values);
     }
 }
 

@@ -51,7 +51,7 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     const auto english = readTable(BinaryData::en_strings, BinaryData::en_stringsSize);
     const auto test_language = readTable(BinaryData::xx_strings, BinaryData::xx_stringsSize);
 
-    ASSERT_EQ(english.size(), 568u);
+    ASSERT_EQ(english.size(), 569u);
     ASSERT_EQ(test_language.size(), english.size());
     std::set<std::string> keys;
     std::map<std::string, int> by_prefix;
@@ -67,8 +67,9 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     EXPECT_EQ(by_prefix["TextIdEnum"], 228);
     EXPECT_EQ(by_prefix["TextIdDialog"], 156);
     EXPECT_EQ(by_prefix["TextIdMain"], 116);
-    // One beyond the original tables: the refusal of audio that would not fit into memory.
-    EXPECT_EQ(by_prefix["TextIdError"], 38);
+    // Two beyond the original tables: the refusals of audio that would not fit
+    // into memory and of more tracks than a side holds.
+    EXPECT_EQ(by_prefix["TextIdError"], 39);
     EXPECT_EQ(by_prefix["TextIdIssue"], 30);
 
     EXPECT_EQ(english.front().key, "TextIdErrorGenericError");
@@ -106,7 +107,7 @@ TEST(KvTextTablesTest, FrameworkReadsEveryEntry)
 {
     const juce::LocalisedStrings english(juce::String::fromUTF8(BinaryData::en_strings, BinaryData::en_stringsSize),
                                          false);
-    EXPECT_EQ(english.getMappings().size(), 568);
+    EXPECT_EQ(english.getMappings().size(), 569);
     EXPECT_EQ(english.translate("TextIdErrorFileNotFound"), "File not found: ${filename}");
     EXPECT_EQ(english.translate("textiderrorfilenotfound", "missing"), "missing");
     EXPECT_EQ(english.translate("TextIdDialogAlertUseMarkersMessage").substring(0, 13), "\"${Filename}\"");

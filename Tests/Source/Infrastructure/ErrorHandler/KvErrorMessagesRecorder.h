@@ -31,6 +31,8 @@ public:
         int error_code;
         std::thread::id thread;
         std::string additional_text;
+        // Every value with its name, as the record's dump lists them.
+        std::string values;
     };
 
     explicit KvErrorMessagesRecorder(bool clear_on_clearing = false) : m_clear_on_clearing(clear_on_clearing)
@@ -75,7 +77,8 @@ private:
         const auto& record = message.getPayload().getErrorData();
         std::lock_guard lock(m_mutex);
         m_seen.push_back({message.getId(), record ? record->getId() : -1, record ? record->getErrorCode() : -1,
-                          std::this_thread::get_id(), record ? record->getAdditionalText() : std::string()});
+                          std::this_thread::get_id(), record ? record->getAdditionalText() : std::string(),
+                          record ? record->getValuesText() : std::string()});
     }
 
     bool m_clear_on_clearing;

@@ -150,6 +150,12 @@ std::vector<CodeCase> allCodes()
         KV_CODE_CASE(Project::ReadingDefaultProjectFailed, "KvErrorData_ReadingDefaultProjectFailed",
                      "ErrorCode::Project::ReadingDefaultProjectFailed", "TextIdErrorProjectReadingDefaultProjectFailed ",
                      "", "Error reading the default project file "),
+        KV_CODE_CASE(Project::TrackLimitExceeded, "KvErrorData_ProjectTrackLimitExceeded",
+                     "ErrorCode::Project::TrackLimitExceeded", "TextIdErrorProjectTrackLimitExceeded",
+                     "Side:2; Count:1000; Limit:999; ",
+                     "Side 2 would hold 1000 tracks; a side holds at most 999. Put some of them on another side or "
+                     "remove tracks.",
+                     std::string("2"), std::string("1000"), std::string("999")),
         KV_CODE_CASE(Internal::GeneralError, "KvErrorData_GeneralError", "ErrorCode::Internal::GeneralError",
                      internal_id, "", internal_error),
         KV_CODE_CASE(Internal::UndefinedEntity, "KvErrorData_UndefinedEntity", "ErrorCode::Internal::UndefinedEntity",
@@ -216,8 +222,9 @@ bool endsWith(const std::string& text, const std::string& end)
 TEST_F(KvErrorRecordsTest, EveryCodeMakesItsKindWithItsTexts)
 {
     const auto cases = allCodes();
-    // The 43 codes of the original tables and the refusal of audio beyond memory.
-    ASSERT_EQ(cases.size(), 44u);
+    // The 43 codes of the original tables, the refusal of audio beyond memory
+    // and of more tracks than a side holds.
+    ASSERT_EQ(cases.size(), 45u);
     std::set<KvErrorCode_t> codes;
     for (const auto& c : cases)
     {

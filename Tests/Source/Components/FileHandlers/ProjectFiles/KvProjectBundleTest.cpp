@@ -574,6 +574,25 @@ TEST_F(KvProjectBundleTest, TracksNamingOneMasterFileCannotAskForMoreMemoryThanA
     }
 }
 
+// A side of more tracks than a side holds is refused with its own error,
+// naming the side, before any audio is read.
+TEST_F(KvProjectBundleTest, ASideOfMoreTracksThanASideHoldsIsRefused)
+{
+    const TrackPlan plan{"00000000000000000000000000000005", 5, 0, 10};
+    buildProject({{plan}, {plan}});
+    auto& side = m_handler.getProjectData().getSideRef(1);
+    const KV::Data::KvTrack track = side.getTrackRefConst(0);
+    while (side.getTrackCount() < 1000)
+        side.getTracksRef().push_back(track);
+    writeMembers();
+    const juce::File bundle = saveBundle("crowded.groove");
+
+    m_files.resetForNewProject();
+    const auto raised = loadSide(bundle);
+    EXPECT_EQ(raised.code, TrackLimitExceeded);
+    EXPECT_EQ(raised.values, "Side:2; Count:1000; Limit:999; ");
+}
+
 TEST_F(KvProjectBundleTest, OlderDocumentIsRemovedWhenTheProjectIsWrittenAgain)
 {
     m_files.resetForNewProject();

@@ -38,6 +38,7 @@ using Orlisk::Typewrapper::ChangeOptions;
 using Orlisk::Typewrapper::ChangeSource;
 
 using KV::Test::AudioMemoryExceeded;
+using KV::Test::TrackLimitExceeded;
 using KV::Test::ParsingFailed;
 using KV::Test::VersionNotSupported;
 
@@ -294,6 +295,19 @@ TEST_F(KvLegacyProjectDataReaderTest, MarkersNamingOneMasterFileCannotAskForMore
         EXPECT_EQ(raised.code, c.code);
         EXPECT_EQ(raised.values, c.values);
     }
+}
+
+TEST_F(KvLegacyProjectDataReaderTest, ASideOfMoreMarkersThanASideHoldsIsRefused)
+{
+    KvLegacyProject project = makeProject("1.1.0");
+    auto& markers = project.sides[1].tracks[0].markers;
+    markers.assign(1000, markers.front());
+    write(project);
+
+    Records records;
+    const auto raised = readExpectingError(records);
+    EXPECT_EQ(raised.code, TrackLimitExceeded);
+    EXPECT_EQ(raised.values, "Side:2; Count:1000; Limit:999; ");
 }
 
 // A change of the fixture document that makes it unreadable.
