@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 
 #include "Components/AudioDevice/KvIAudioDeviceHandler.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
@@ -272,11 +273,11 @@ void KvAudioController::haltAndWaitForCallback()
 
 void KvAudioController::startPlayback()
 {
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    if (!lock.tryLock(AccessType::Read))
+    int side_length = 0;
+    if (!readProject([&side_length](const auto& access) {
+            side_length = access.getCurrentSideConst().getMetadataRefConst().m_audio_sample_count.get();
+        }, nullptr))
         return;
-    const int side_length = lock.getAccess().getCurrentSideConst().getMetadataRefConst().m_audio_sample_count.get();
-    lock.unlock(AccessType::Read);
 
     if (static_cast<std::int64_t>(m_playhead_position.load()) >= static_cast<std::int64_t>(side_length) - 1)
         rewindToStart();
@@ -324,11 +325,11 @@ void KvAudioController::offsetPlayheadPositionSeconds(double seconds)
 
 void KvAudioController::offsetPlayheadPositionRevolutions(int revolutions)
 {
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    if (!lock.tryLock(AccessType::Read))
+    double seconds = 0.0;
+    if (!readProject([&seconds](const auto& access) {
+            seconds = access.getProjectSettingsConst().m_layout_settings.getSecondsPerRevolution();
+        }, nullptr))
         return;
-    const double seconds = lock.getAccess().getProjectSettingsConst().m_layout_settings.getSecondsPerRevolution();
-    lock.unlock(AccessType::Read);
     offsetPlayheadBy(seconds * revolutions * m_sample_rate.load());
 }
 
@@ -341,23 +342,22 @@ void KvAudioController::stepPlayhead(bool forward)
 
 void KvAudioController::skipPlayhead(bool forward)
 {
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    if (!lock.tryLock(AccessType::Read))
-        return;
     const std::int64_t playhead = m_playhead_position.load();
     std::int64_t target = forward ? std::numeric_limits<int>::max() : 0;
-    std::int64_t sum = 0;
-    for (const auto& track : lock.getAccess().getCurrentSideConst().getTracksRefConst())
-    {
-        const std::int64_t start = sum;
-        sum += track.getSampleCount();
-        if (forward ? sum > playhead : sum >= playhead)
-        {
-            target = forward ? sum : start;
-            break;
-        }
-    }
-    lock.unlock(AccessType::Read);
+    if (!readProject([&](const auto& access) {
+            std::int64_t sum = 0;
+            for (const auto& track : access.getCurrentSideConst().getTracksRefConst())
+            {
+                const std::int64_t start = sum;
+                sum += track.getSampleCount();
+                if (forward ? sum > playhead : sum >= playhead)
+                {
+                    target = forward ? sum : start;
+                    break;
+                }
+            }
+        }, nullptr))
+        return;
     setPlayheadPosition(static_cast<int>(std::clamp<std::int64_t>(target, 0, std::numeric_limits<int>::max())));
 }
 
@@ -402,17 +402,18 @@ bool KvAudioController::readClipped(int channel)
 
 void KvAudioController::updateSideEffects()
 {
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    if (!lock.tryLock(AccessType::Read))
+    std::unique_ptr<KV::SignalProcessing::KvAudioProcessorChain> chain;
+    if (!readProject([&chain](const auto& access) {
+            chain = std::make_unique<KV::SignalProcessing::KvAudioProcessorChain>(
+                access.getCurrentSideConst().getEffectsContainerRefConst().createAudioProcessors());
+        }, &KvAudioController::updateSideEffects))
         return;
-    auto chain = std::make_unique<KV::SignalProcessing::KvAudioProcessorChain>(
-        lock.getAccess().getCurrentSideConst().getEffectsContainerRefConst().createAudioProcessors());
-    lock.unlock(AccessType::Read);
     KV::SignalProcessing::prepareToPlayAll(*chain, m_sample_rate.load(), -1);
     m_side_effects.publish(std::move(chain));
 }
 
-bool KvAudioController::readProject(const std::function<void(const KV::ProjectHandling::KvProjectDataAccess&)>& read)
+bool KvAudioController::readProject(const std::function<void(const KV::ProjectHandling::KvProjectDataAccess&)>& read,
+                                    KvBusyRetry::Read again)
 {
     // A caller that holds the lock with its thread recorded is read under
     // its lock; otherwise the read takes the lock itself, without waiting.
@@ -425,19 +426,36 @@ bool KvAudioController::readProject(const std::function<void(const KV::ProjectHa
     if (tryReadUnderLock(read))
         return true;
     // Another thread writes (or this one holds the lock unrecorded, as a
-    // groove run does): nothing read now, again a moment later.
-    KV_LOG(Debug, DataLock, "Try Lock Failed at " << KV_SOURCE_LOCATION.getText() << ": read again later.");
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        m_busy_retry.startTimer(50);
+    // groove run does): nothing read now, again a moment later if asked.
+    KV_LOG(Debug, DataLock,
+           "Try Lock Failed at " << KV_SOURCE_LOCATION.getText()
+                                 << (again != nullptr ? ": read again later." : ": nothing done."));
+    if (again != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+        m_busy_retry.add(again);
     return false;
+}
+
+void KvAudioController::KvBusyRetry::add(Read read)
+{
+    if (std::find(m_pending.begin(), m_pending.end(), read) == m_pending.end())
+        m_pending.push_back(read);
+    startTimer(50);
+}
+
+void KvAudioController::KvBusyRetry::clear()
+{
+    stopTimer();
+    m_pending.clear();
 }
 
 void KvAudioController::KvBusyRetry::timerCallback()
 {
     KV::ErrorHandling::KvTryCatchWrappedCallable([this] {
         stopTimer();
-        m_owner.updateTrackEffects();
-        m_owner.updateInputSensitivity();
+        // Each read on its own, so one that fails loses none of the others; a
+        // read that finds the project busy again adds itself anew.
+        for (const Read read : std::exchange(m_pending, {}))
+            KV::ErrorHandling::KvTryCatchWrappedCallable([this, read] { (m_owner.*read)(); })();
     })();
 }
 
@@ -449,7 +467,7 @@ void KvAudioController::updateTrackEffects()
     if (!readProject([&chains](const auto& access) {
             for (const auto& track : access.getCurrentSideConst().getTracksRefConst())
                 chains->push_back(track.getEffectsContainerRefConst().createAudioProcessors());
-        }))
+        }, &KvAudioController::updateTrackEffects))
         return;
     for (auto& chain : *chains)
         KV::SignalProcessing::prepareToPlayAll(chain, m_sample_rate.load(), -1);
@@ -462,7 +480,7 @@ void KvAudioController::updateInputSensitivity()
     if (!readProject([&sensitivity](const auto& access) {
             sensitivity =
                 access.getProjectSettingsConst().m_layout_settings.m_lathe_settings.m_input_sensitivity.get().value();
-        }))
+        }, &KvAudioController::updateInputSensitivity))
         return;
     m_input_sensitivity_gain.store(sensitivity < 100.0 ? std::pow(10.0, sensitivity * -0.05) : 0.0);
 }
@@ -471,31 +489,27 @@ void KvAudioController::updateTrackRanges()
 {
     m_track_ranges.clear();
     m_track_ranges.minimiseStorageOverheads();
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    if (!lock.tryLock(AccessType::Read))
-        return;
-    m_track_ranges = KvAudioPlaybackLayout::makeTrackRanges(lock.getAccess().getCurrentSideConst());
+    readProject([this](const auto& access) {
+        m_track_ranges = KvAudioPlaybackLayout::makeTrackRanges(access.getCurrentSideConst());
+    }, &KvAudioController::updateTrackRanges);
 }
 
 void KvAudioController::checkPlayheadPosition()
 {
-    {
-        KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-        if (!lock.tryLock(AccessType::Read))
-            return;
-        m_side_sample_count = lock.getAccess().getCurrentSideConst().getMetadataRefConst().m_audio_sample_count.get();
-    }
+    if (!readProject([this](const auto& access) {
+            m_side_sample_count = access.getCurrentSideConst().getMetadataRefConst().m_audio_sample_count.get();
+        }, &KvAudioController::checkPlayheadPosition))
+        return;
     if (m_playhead_position.load() >= m_side_sample_count)
         setPlayheadPosition(m_side_sample_count - 1);
 }
 
 void KvAudioController::updatePlaybackLayout()
 {
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    if (!lock.tryLock(AccessType::Read))
+    std::unique_ptr<KvAudioPlaybackLayout> layout;
+    if (!readProject([&layout](const auto& access) { layout = KvAudioPlaybackLayout::fromSide(access.getCurrentSideConst()); },
+                     &KvAudioController::updatePlaybackLayout))
         return;
-    auto layout = KvAudioPlaybackLayout::fromSide(lock.getAccess().getCurrentSideConst());
-    lock.unlock(AccessType::Read);
     m_layout.publish(std::move(layout));
 }
 
@@ -522,6 +536,8 @@ void KvAudioController::StateEntry(StateId state, StateMachineClient::EventPtr)
         haltPlayback();
         break;
     case StateId::DiscLayout:
+        // Reads dropped when the last state was left are taken here afresh.
+        updateInputSensitivity();
         checkPlayheadPosition();
         updateTrackRanges();
         updateSideEffects();
@@ -537,6 +553,9 @@ void KvAudioController::StateEntry(StateId state, StateMachineClient::EventPtr)
 
 void KvAudioController::StateExit(StateId state, StateMachineClient::EventPtr event)
 {
+    // A read that waits belongs to the state left: a layout taken now would
+    // reach the audio thread while the next state changes the side.
+    m_busy_retry.clear();
     haltAndWaitForCallback();
     switch (state)
     {

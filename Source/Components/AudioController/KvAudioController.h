@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "Components/AudioController/KvAudioCallbackEpoch.h"
 #include "Components/AudioController/KvAudioPlaybackLayout.h"
@@ -102,15 +103,22 @@ public:
 private:
     // Reads the project again a moment after a read found it busy (message
     // thread only): what plays follows the last change, not the one before.
+    // A read is queued once, however often it found the project busy.
     class KvBusyRetry : public juce::Timer
     {
     public:
+        using Read = void (KvAudioController::*)();
+
         explicit KvBusyRetry(KvAudioController& owner) : m_owner(owner) {}
         ~KvBusyRetry() override { stopTimer(); }
+        void add(Read read);
+        // Drops the reads that wait.
+        void clear();
         void timerCallback() override;
 
     private:
         KvAudioController& m_owner;
+        std::vector<Read> m_pending;
     };
 
     void updateSideEffects();
@@ -122,8 +130,11 @@ private:
     void updatePlaybackLayout();
     // Runs `read` on the project: under the lock this thread holds already
     // (a caller that writes the project), else under a read lock of its own.
-    // False, and nothing read, when neither can be had.
-    bool readProject(const std::function<void(const KV::ProjectHandling::KvProjectDataAccess&)>& read);
+    // False, and nothing read, when neither can be had; then `again` (when
+    // given) runs a moment later on the message thread. A user's action gives
+    // none: done later it could follow a stop or a move made since.
+    bool readProject(const std::function<void(const KV::ProjectHandling::KvProjectDataAccess&)>& read,
+                     KvBusyRetry::Read again);
 
     void handleMessageProjectSampleRateChanged(const MessageProjectSampleRateChanged& message);
     void handleMessageLayoutSettingsChanged(const MessageLayoutSettingsChanged& message);

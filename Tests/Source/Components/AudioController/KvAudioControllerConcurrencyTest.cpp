@@ -15,6 +15,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <functional>
 #include <future>
 
 using KV::Audio::KvAudioController;
@@ -92,6 +93,54 @@ TEST_F(KvAudioControllerConcurrencyTest, PlayheadClicksAndEffectEditsWhileRender
     EXPECT_FALSE(controller.isPlaying());
 }
 
+// Another thread's write: the thread takes the write lock, makes `change` and
+// holds the lock until release() (or the end of the object).
+class HeldWrite
+{
+public:
+    explicit HeldWrite(std::function<void(const KV::ProjectHandling::KvProjectDataAccess&)> change)
+        : m_writer([this, change = std::move(change)] {
+              KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite,
+                                                          KV_SOURCE_LOCATION);
+              change(lock.getAccess());
+              std::unique_lock hold(m_mutex);
+              m_changed = true;
+              m_changed_or_released.notify_all();
+              m_changed_or_released.wait_for(hold, wait_limit, [this] { return m_released; });
+          })
+    {
+    }
+    ~HeldWrite() { release(); }
+
+    HeldWrite(const HeldWrite&) = delete;
+    HeldWrite& operator=(const HeldWrite&) = delete;
+
+    // Whether the change is made and the lock held.
+    bool waitUntilHeld()
+    {
+        std::unique_lock hold(m_mutex);
+        return m_changed_or_released.wait_for(hold, wait_limit, [this] { return m_changed; });
+    }
+
+    // Lets the writer go; true once it has left the lock.
+    bool release()
+    {
+        {
+            std::lock_guard hold(m_mutex);
+            m_released = true;
+        }
+        m_changed_or_released.notify_all();
+        return m_writer.waitFor(wait_limit);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed_or_released;
+    bool m_changed = false;
+    bool m_released = false;
+    KV::Test::KvBoundedThread m_writer; // last: started once the rest is there
+};
+
 // The controller reads the project under the project-data lock, without
 // waiting: while another thread writes, it reads nothing, and it reads the
 // change once the lock is free. (Its own locks are exempt from waiting and
@@ -105,35 +154,173 @@ TEST_F(KvAudioControllerConcurrencyTest, AReadWhileAnotherThreadWritesWaitsForTh
     const double expected = std::pow(10.0, -sensitivity_dB / 20.0); // the level the input is cut by
     KV::Test::KvLogCapture log;
 
-    std::mutex mutex;
-    std::condition_variable changed_or_released;
-    bool changed = false;
-    bool released = false;
-    KV::Test::KvBoundedThread writer([&] {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
-        lock.getAccess().getProjectSettings().m_layout_settings.m_lathe_settings.m_input_sensitivity.set(
+    HeldWrite write([&](const auto& access) {
+        access.getProjectSettings().m_layout_settings.m_lathe_settings.m_input_sensitivity.set(
             units::KV::level::pseudo_dB_t(sensitivity_dB), Orlisk::Typewrapper::ChangeOptions::None,
             Orlisk::Typewrapper::ChangeSource::Setter);
-        std::unique_lock hold(mutex);
-        changed = true;
-        changed_or_released.notify_all();
-        changed_or_released.wait_for(hold, wait_limit, [&] { return released; });
     });
-    {
-        std::unique_lock hold(mutex);
-        ASSERT_TRUE(changed_or_released.wait_for(hold, wait_limit, [&] { return changed; }));
-    }
+    ASSERT_TRUE(write.waitUntilHeld());
     KvAudioController::MessageLayoutSettingsChanged message(KV::Data::SettingsChangeOrigin::SettingsDialog);
     KV::Messaging::KvMessageHandler::postMessageSync(&message);
     EXPECT_EQ(controller.getInputSensitivityGain(), before);
     EXPECT_TRUE(log.contains("Try Lock Failed"));
-    {
-        std::lock_guard hold(mutex);
-        released = true;
-    }
-    changed_or_released.notify_all();
+    ASSERT_TRUE(write.release());
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
         [&] { return std::abs(controller.getInputSensitivityGain() - expected) < 1e-12; }, wait_limit));
+}
+
+// Every read of the project by the controller waits for another thread's
+// write: while the writer holds the lock, nothing of its change is seen.
+// Reads that keep what plays up to date follow the change by themselves a
+// moment after the lock is free; a user's action does nothing while the
+// project is busy (done later it could follow a stop or a move made since)
+// and follows the change on the next try.
+TEST_F(KvAudioControllerConcurrencyTest, EveryReadWaitsForAnotherThreadsWrite)
+{
+    using Access = KV::ProjectHandling::KvProjectDataAccess;
+    using Orlisk::Typewrapper::ChangeOptions;
+    using Orlisk::Typewrapper::ChangeSource;
+    constexpr double rate = sample_rate;
+    // The first track's stretch ends at 1000 samples (its buffer stays, so a
+    // layout taken before still points at live audio).
+    const auto shorten_first_track = [](const Access& access) {
+        access.getCurrentSide().getTrackRef(0).SampleCount.set(1000, ChangeOptions::None, ChangeSource::Setter);
+    };
+    // The side and its first track end at 1000 samples.
+    const auto shorten_side = [shorten_first_track](const Access& access) {
+        access.getCurrentSide().getMetadataRef().m_audio_sample_count.set(1000, ChangeOptions::None,
+                                                                          ChangeSource::Setter);
+        shorten_first_track(access);
+    };
+    const auto enter_disc_layout = [](KvAudioController& controller) {
+        controller.StateEntry(StateId::DiscLayout, nullptr);
+    };
+    const auto post_effects_changed = [](KvAudioController&) {
+        KvAudioController::MessageEffectSettingsChanged message;
+        KV::Messaging::KvMessageHandler::postMessageSync(&message);
+    };
+    const auto play = [](KvAudioController& controller) { controller.startPlayback(); };
+    struct Case
+    {
+        const char* name;
+        std::function<void(KvAudioController&)> setup;
+        std::function<void(const Access&)> change;
+        std::function<void(KvAudioController&)> act;
+        std::function<double(KvAudioController&)> observe;
+        double before;
+        // While the writer holds the lock (mostly as before).
+        double during;
+        double after;
+        // Read again by itself once the lock is free (else only on the next act).
+        bool follows_by_itself;
+    };
+    const Case cases[] = {
+        {"side effect chain", play,
+         [](const Access& access) { setGain(access.getCurrentSide().getEffectsContainerRef(), -6.0); },
+         post_effects_changed,
+         [this](KvAudioController& controller) {
+             controller.setPlayheadPosition(100);
+             return static_cast<double>(render(64).getSample(0, 10));
+         },
+         KV::Test::trackSample(0, 0, 110), KV::Test::trackSample(0, 0, 110),
+         KV::Test::trackSample(0, 0, 110) * std::pow(10.0, -6.0 / 20.0), true},
+        {"playhead bound", [](KvAudioController& controller) { controller.setPlayheadPosition(2500); },
+         shorten_side, enter_disc_layout,
+         [](KvAudioController& controller) { return double(controller.getPlayheadPosition()); }, 2500.0, 2500.0,
+         999.0, true},
+        {"track ranges", {}, shorten_side, enter_disc_layout,
+         [](KvAudioController& controller) {
+             const auto& ranges = controller.getTrackRanges();
+             return ranges.isEmpty() ? 0.0 : double(ranges[0].getEnd());
+         },
+         3000.0, 0.0, 1000.0, true}, // emptied until read again
+        // A block of 512 from 600 runs past the end of a side of 1000 samples:
+        // not played, playback stops.
+        {"playback layout", play, shorten_side, enter_disc_layout,
+         [this](KvAudioController& controller) {
+             controller.setPlayheadPosition(600);
+             render(512);
+             return controller.isPlaying() ? 1.0 : 0.0;
+         },
+         1.0, 1.0, 0.0, true},
+        // Started at the end of the side, playback starts from its beginning.
+        {"start", [](KvAudioController& controller) { controller.setPlayheadPosition(2500); }, shorten_side, play,
+         [](KvAudioController& controller) {
+             return controller.isPlaying() ? double(controller.getPlayheadPosition()) : -1.0;
+         },
+         -1.0, -1.0, 0.0, false},
+        {"skip to the next track", {}, shorten_first_track,
+         [](KvAudioController& controller) { controller.skipPlayhead(true); },
+         [](KvAudioController& controller) { return double(controller.getPlayheadPosition()); }, 0.0, 0.0, 1000.0,
+         false},
+        {"one revolution on",
+         [this](KvAudioController&) {
+             m_handler.getProjectSettings().m_layout_settings.m_record_settings.m_playback_speed.set(
+                 KV::Data::KvPlaybackSpeed::ThirtyThree, ChangeOptions::None, ChangeSource::Setter);
+         },
+         [](const Access& access) {
+             access.getProjectSettings().m_layout_settings.m_record_settings.m_playback_speed.set(
+                 KV::Data::KvPlaybackSpeed::FourtyFive, ChangeOptions::None, ChangeSource::Setter);
+         },
+         [](KvAudioController& controller) { controller.offsetPlayheadPositionRevolutions(1); },
+         [](KvAudioController& controller) { return double(controller.getPlayheadPosition()); }, 0.0, 0.0,
+         60.0 / 45.0 * rate, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_handler.getProjectData().reset();
+        addTracks({3000, 100000});
+        auto& controller = makeController();
+        if (c.setup)
+            c.setup(controller);
+        ASSERT_NEAR(c.observe(controller), c.before, 1e-6);
+        KV::Test::KvLogCapture log;
+        {
+            HeldWrite write(c.change);
+            ASSERT_TRUE(write.waitUntilHeld());
+            c.act(controller);
+            EXPECT_NEAR(c.observe(controller), c.during, 1e-6);
+            EXPECT_TRUE(log.contains("Try Lock Failed"));
+            ASSERT_TRUE(write.release());
+        }
+        if (!c.follows_by_itself)
+            c.act(controller);
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return std::abs(c.observe(controller) - c.after) < 1e-6; },
+                                                   wait_limit))
+            << "seen " << c.observe(controller) << ", wanted " << c.after;
+    }
+}
+
+// A layout read that waits when the disc layout state is left is dropped: the
+// next state changes the side, and the audio thread must find no layout.
+// (The sensitivity read queued after the exit runs in the same retry.)
+TEST_F(KvAudioControllerConcurrencyTest, ALayoutReadThatWaitsIsDroppedWhenTheStateIsLeft)
+{
+    addTracks({3000});
+    auto& controller = makeController();
+    constexpr double sensitivity_dB = 6.0;
+    {
+        HeldWrite write([&](const auto& access) {
+            access.getProjectSettings().m_layout_settings.m_lathe_settings.m_input_sensitivity.set(
+                units::KV::level::pseudo_dB_t(sensitivity_dB), Orlisk::Typewrapper::ChangeOptions::None,
+                Orlisk::Typewrapper::ChangeSource::Setter);
+        });
+        ASSERT_TRUE(write.waitUntilHeld());
+        controller.StateEntry(StateId::DiscLayout, nullptr);
+        controller.StateExit(StateId::DiscLayout, nullptr);
+        KvAudioController::MessageLayoutSettingsChanged message(KV::Data::SettingsChangeOrigin::SettingsDialog);
+        KV::Messaging::KvMessageHandler::postMessageSync(&message);
+        ASSERT_TRUE(write.release());
+    }
+    const double expected = std::pow(10.0, -sensitivity_dB / 20.0);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&] { return std::abs(controller.getInputSensitivityGain() - expected) < 1e-12; }, wait_limit));
+    // Without a layout a block is not played: playback stops at once.
+    controller.startPlayback();
+    ASSERT_TRUE(controller.isPlaying());
+    render(64);
+    EXPECT_FALSE(controller.isPlaying());
 }
 
 // A device callback that holds the audio thread until the test lets it go.
