@@ -52,7 +52,7 @@ private:
 KvProgressBar::KvProgressBar()
 {
     addAndMakeVisible(m_label, -1);
-    m_label.setText(KV::Resources::translate(KV::Resources::TextIdDialogProgressBarProcess), juce::dontSendNotification);
+    setText({});
     m_label.setColour(juce::Label::textColourId, styleColour(24));
     m_label.setBorderSize(juce::BorderSize<int>(0));
     m_label.setJustificationType(juce::Justification::bottomLeft);
@@ -109,7 +109,11 @@ void KvProgressBar::closeProgressWindow()
 
 void KvProgressBar::setText(const juce::String& text)
 {
-    m_label.setText(text, juce::dontSendNotification);
+    // A group opens the window before any of its jobs has reported a name,
+    // and reports without one while no named job runs: the window says it is
+    // working rather than showing a blank line.
+    m_label.setText(text.isNotEmpty() ? text : KV::Resources::translate(KV::Resources::TextIdDialogProgressBarProcess),
+                    juce::dontSendNotification);
 }
 
 void KvProgressBar::setProgress(double value)

@@ -164,7 +164,7 @@ TEST_F(KvProgressBarTest, ChildrenSitInTheWindowWithTheirLookAndTheInitialText)
     EXPECT_EQ(m_bar.getAlertWindow(), nullptr);
 
     start();
-    EXPECT_EQ(label().getText(), "");
+    EXPECT_EQ(label().getText(), juce::String::fromUTF8("Process\xE2\x80\xA6")) << "an empty text shows the caption";
     EXPECT_EQ(m_bar.getBounds(), juce::Rectangle<int>(0, 0, 280, 85));
     EXPECT_EQ(label().getBounds(), juce::Rectangle<int>(25, 0, 230, 42));
     EXPECT_EQ(progressBar().getBounds(), juce::Rectangle<int>(25, 47, 210, 10));
@@ -418,6 +418,50 @@ TEST_F(KvProgressBarTest, ScreenshotsMidRunWithAndWithoutCancelAndAfterCancel)
         EXPECT_EQ(KV::Test::areaHoldsColour(shot, icon, icon_disabled, 8), c.cancelled);
         m_bar.closeProgressWindow();
     }
+}
+
+// A group opens the window before any job has reported a name: from its
+// first paint the window shows a caption, and a report without a name (no
+// named job running) does not blank it.
+TEST_F(KvProgressBarTest, TheWindowHasACaptionFromItsFirstPaint)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    auto consumer = std::make_shared<KV::ThreadPool::KvProgressConsumer>(std::make_unique<KvProgressBar>());
+    auto& bar = dynamic_cast<KvProgressBar&>(consumer->getProgressWindow());
+    const juce::Colour bar_rest(0xFF333333), text(0xFFBFBFBF);
+    const juce::String caption = juce::String::fromUTF8("Process\xE2\x80\xA6");
+    {
+        KV::Test::KvBoundedThread group([&] { consumer->start(KV::ThreadPool::KvJobGroupId::GrooveProcessing); });
+    }
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return bar.getAlertWindow() != nullptr && bar.isShowing(); }, 30s));
+    juce::ModalComponentManager::getInstance()->attachCallback(bar.getAlertWindow(), m_results.emplace_back().callback());
+    const auto window_bounds = bar.getAlertWindow()->getScreenBounds();
+    const auto label_bounds = childOfType<juce::Label>(bar)->getBounds();
+    // Once the window is painted: its bar's empty track is on screen.
+    const auto painted = [&](const juce::Image& screen)
+    {
+        const auto shot = screen.getClippedImage(window_bounds);
+        return KV::Test::isNearColour(shot.getPixelAt(25 + 190, 47 + 5), bar_rest);
+    };
+    const auto first = KV::Test::captureRootWindowWhen(painted).getClippedImage(window_bounds);
+    KV::Test::writeArtefact(first, "progress_first_paint.png");
+    ASSERT_TRUE(KV::Test::isNearColour(first.getPixelAt(25 + 190, 47 + 5), bar_rest)) << "the window was painted";
+    EXPECT_EQ(childOfType<juce::Label>(bar)->getText(), caption);
+    EXPECT_TRUE(KV::Test::areaHoldsColour(first, label_bounds, text, 8)) << "the caption is drawn";
+
+    {
+        KV::Test::KvBoundedThread report([&] { consumer->progressUpdate(10.0, {}); });
+    }
+    // The report's value and text are set together.
+    auto& progress_bar = *childOfType<juce::ProgressBar>(bar);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&] { return progress_bar.getAccessibilityHandler()->getValueInterface()->getCurrentValue() > 0.05; }, 30s));
+    EXPECT_EQ(childOfType<juce::Label>(bar)->getText(), caption);
+    {
+        KV::Test::KvBoundedThread end([&] { consumer->stop(); });
+    }
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return bar.getAlertWindow() == nullptr; }, 30s));
+    ASSERT_TRUE(m_results.back().waitForResult());
 }
 
 // A job group reporting from several worker threads, as the pool does: the
