@@ -11,7 +11,6 @@
 #include "Infrastructure/StateMachine/KvPoster.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "UserInterface/Command/KvICommandHandler.h"
-#include "UserInterface/Sections/Tracks/KvTracksTreeViewComponentBase.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewItemRoot.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewItemSide.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewItemTrack.h"
@@ -83,29 +82,6 @@ KvTracksTreeView::KvTracksTreeView()
     KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvTracksTreeView::handleMessageEffectSettingsChanged);
     m_in_disc_layout = m_state_machine->getCurrentState() == StateId::DiscLayout;
     setRoot(std::make_unique<KvTracksTreeViewItemRoot>(!m_in_disc_layout));
-}
-
-int KvTracksTreeView::minimumRowWidth() const
-{
-    if (!m_minimum_row_width)
-    {
-        // The track row's columns, as it lays them out: gaps at both ends and
-        // between gain, effects, start and duration.
-        juce::Label number;
-        number.setFont(styleFont(14));
-        juce::Label time;
-        time.setFont(styleFont(14));
-        juce::Label title;
-        title.setFont(styleFont(13));
-        const float gap = styleDimension(7);
-        const float button = styleDimension(11) - 7.0f;
-        m_minimum_row_width = static_cast<int>(std::ceil(
-            5.0f * gap + KvTracksTreeViewComponentBase::numberColumnWidth(number) +
-            KvTracksTreeViewComponentBase::titleMinimumWidth(title) +
-            static_cast<float>(KvTracksTreeViewComponentBase::GainColumnWidth) + std::floor(button) +
-            2.0f * std::floor(KvTracksTreeViewComponentBase::timeColumnWidth(time))));
-    }
-    return *m_minimum_row_width;
 }
 
 KvTracksTreeView::~KvTracksTreeView()

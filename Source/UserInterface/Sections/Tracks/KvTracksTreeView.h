@@ -67,10 +67,6 @@ public:
 
     bool isFileDragActive() const noexcept { return m_file_drag_active; }
 
-    // The narrowest a row gets: every column of a track row at its width and
-    // the title at its minimum. A narrower tree scrolls sideways.
-    int minimumRowWidth() const;
-
     // The component an item made for its row while the row is on screen,
     // else null. The framework wraps it in a row component of its own.
     static juce::Component* getRowComponent(const juce::TreeView& tree, const juce::TreeViewItem* item);
@@ -100,7 +96,6 @@ private:
     // The root was swapped for an empty one when DiscLayout was left.
     bool m_rebuild_due = false;
     std::optional<PendingPlayhead> m_pending_playhead;
-    mutable std::optional<int> m_minimum_row_width;
     // Last: a pending rebuild goes before anything it reads.
     KvBusyProjectRetry m_rebuild_retry;
 };

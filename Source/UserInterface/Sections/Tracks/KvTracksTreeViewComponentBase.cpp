@@ -27,13 +27,6 @@ float KvTracksTreeViewComponentBase::numberColumnWidth(const juce::Label& label)
     return 2.0f * label.getFont().getStringWidthFloat("00");
 }
 
-float KvTracksTreeViewComponentBase::titleMinimumWidth(const juce::Label& label)
-{
-    const auto border = label.getBorderSize();
-    return std::ceil(10.0f * label.getFont().getStringWidthFloat("n")) +
-           static_cast<float>(border.getLeft() + border.getRight());
-}
-
 void KvTracksTreeViewComponentBase::setUpTimeLabel(juce::Label& label, juce::Colour colour, const juce::Font& font,
                                                    int samples)
 {

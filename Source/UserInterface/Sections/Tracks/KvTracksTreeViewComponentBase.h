@@ -26,11 +26,6 @@ public:
     static float timeColumnWidth(const juce::Label& label);
     // The width of the number column for a label.
     static float numberColumnWidth(const juce::Label& label);
-    // The narrowest the title column gets: room for about ten characters.
-    static float titleMinimumWidth(const juce::Label& label);
-
-    // The gain control's width in the side and track rows.
-    static constexpr int GainColumnWidth = 50;
 
 protected:
     // A start or duration label: time text of the samples, right-aligned,

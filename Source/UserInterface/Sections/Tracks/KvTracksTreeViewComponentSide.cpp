@@ -108,9 +108,9 @@ void KvTracksTreeViewComponentSide::resized()
     const int duration_centre = m_duration_label.getY() + m_duration_label.getHeight() / 2;
     const int button_right = static_cast<int>(static_cast<float>(m_duration_label.getX()) - tw - 2.0f * m);
     m_effects_button.setBounds(button_right - c, duration_centre - c / 2, c, c);
-    const int gain_x = static_cast<int>(static_cast<float>(m_effects_button.getX()) - m) - GainColumnWidth;
+    const int gain_x = static_cast<int>(static_cast<float>(m_effects_button.getX()) - m) - 50;
     if (m_gain_control != nullptr)
-        m_gain_control->setBounds(gain_x, m_effects_button.getY(), GainColumnWidth, c);
+        m_gain_control->setBounds(gain_x, m_effects_button.getY(), 50, c);
     const int title_x = static_cast<int>(m + 2.0f);
     m_title_label.setBounds(title_x, static_cast<int>(h - static_cast<float>(c) - 3.0f - m),
                             juce::jmax(0, gain_x - title_x), c);

@@ -103,7 +103,7 @@ void KvTracksTreeViewComponentTrack::resized()
     KvLayout::relative(m_start_label, m_effects_button, KvLayout::AttachLeft | KvLayout::CenterVertically, g, 0.0f);
     if (m_gain_control != nullptr)
     {
-        m_gain_control->setSize(GainColumnWidth, s);
+        m_gain_control->setSize(50, s);
         KvLayout::relative(m_effects_button, *m_gain_control, KvLayout::AttachLeft | KvLayout::CenterVertically, g,
                            0.0f);
     }

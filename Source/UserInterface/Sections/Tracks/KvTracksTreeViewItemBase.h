@@ -29,10 +29,6 @@ public:
         repaintItem();
     }
 
-    // The tree's width, but never narrower than the columns need; every item
-    // the same, so the rows stay under the header's columns.
-    int getItemWidth() const override;
-
 private:
     int m_side_index;
     int m_track_index;

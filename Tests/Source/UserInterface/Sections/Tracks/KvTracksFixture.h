@@ -65,38 +65,20 @@ protected:
     // (the playback learns the side's length there) and shows the section.
     void show(const std::vector<KvSideLengths>& sides, int current = 0, int width = 600, int height = 500)
     {
-        showMain(sides, current, width, height, true);
-    }
-
-    // As show(), with the main component at the size it takes when built and
-    // the section where its layout puts it.
-    void showAtDefaultSize(const std::vector<KvSideLengths>& sides)
-    {
-        showMain(sides, 0, 0, 0, false);
-    }
-
-    void showMain(const std::vector<KvSideLengths>& sides, int current, int width, int height, bool whole_window)
-    {
         ASSERT_TRUE(waitForDiscLayout());
         ASSERT_TRUE(makeProject(sides, current));
         settleOnCurrentSide(current);
         m_pin.reset();
         m_main = std::make_unique<KV::Main::MainComponent>();
-        if (!whole_window)
-        {
-            width = m_main->getWidth();
-            height = m_main->getHeight();
-        }
         // It centres itself on the display when built; the window holds it at its origin.
         m_main->setBounds(0, 0, width, height);
         m_main->getRecordSection().setVisible(false);
         m_window = std::make_unique<KvTestWindow>(*m_main, width, height);
         // Its first entry rebuilds the tree and sets the commands: the test
-        // starts after it, with the section over the whole window (or where
-        // the layout puts it), above the main component's other sections.
+        // starts after it, with the section over the whole window, above the
+        // main component's other sections.
         ASSERT_TRUE(waitUntilMainComponentRests(*m_main));
-        if (whole_window)
-            m_pin = std::make_unique<KvBoundsPin>(section(), juce::Rectangle<int>(0, 0, width, height));
+        m_pin = std::make_unique<KvBoundsPin>(section(), juce::Rectangle<int>(0, 0, width, height));
         section().toFront(false);
         section().handleStateDiscLayout();
         waitForRows();

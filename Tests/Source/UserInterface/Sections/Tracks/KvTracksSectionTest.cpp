@@ -497,45 +497,6 @@ TEST_F(KvTracksSectionTest, HoveringATrackRowShowsItsWholeTitle)
     EXPECT_EQ(client->getTooltip(), whole);
 }
 
-// At the size the main window opens with, the title column holds a title of
-// ten characters; a longer one is cut short and shown whole on hover.
-TEST_F(KvTracksSectionTest, AtTheDefaultWindowSizeTheTitleColumnHoldsTenCharacters)
-{
-    KV_TEST_ON_PRIVATE_DISPLAY();
-    showAtDefaultSize({{10, 10}});
-    ASSERT_NE(trackRow(0, 0), nullptr);
-    auto& title = trackRow(0, 0)->titleLabel();
-    const juce::String ten = "Nightshade";
-    ASSERT_EQ(ten.length(), 10);
-    const auto border = title.getBorderSize();
-    const float needed = title.getFont().getStringWidthFloat(ten) + static_cast<float>(border.getLeftAndRight());
-    EXPECT_GE(static_cast<float>(title.getWidth()), needed)
-        << "title column " << title.getWidth() << " px in a panel of " << section().getWidth() << " px";
-    // The columns right of the title keep their place in the row, which the
-    // tree scrolls to when the panel is narrower than the row.
-    auto& duration = trackRow(0, 0)->durationLabel();
-    EXPECT_GE(duration.getX(), title.getRight());
-    EXPECT_LE(trackRow(0, 0)->getWidth(), tree().getViewport()->getViewedComponent()->getWidth());
-    EXPECT_GE(static_cast<float>(duration.getWidth() - duration.getBorderSize().getLeftAndRight()),
-              duration.getFont().getStringWidthFloat(duration.getText()));
-
-    const juce::String whole = "A Very Long Title Of An Extended Mix That No Column Holds (Live)";
-    title.setText(whole, juce::dontSendNotification);
-    EXPECT_EQ(track(0, 0)->getTooltip(), whole);
-
-    title.setText(ten, juce::dontSendNotification);
-    const auto origin = title.getScreenPosition();
-    // Once the row is painted with the title's text colour in it.
-    const auto text = title.findColour(juce::Label::textColourId);
-    const auto shot = KV::Test::captureRootWindowWhen(
-        [&](const juce::Image& screen)
-        { return KV::Test::areaHoldsColour(screen, title.getScreenBounds().withWidth(10), text, 40); });
-    KV::Test::writeArtefact(shot.getClippedImage(section().getScreenBounds()), "tracks-default-size.png");
-    // The last letter is drawn inside the column, not replaced by an ellipsis.
-    const int text_end = origin.x + border.getLeft() + static_cast<int>(title.getFont().getStringWidthFloat(ten));
-    EXPECT_TRUE(KV::Test::areaHoldsColour(shot, {text_end - 6, origin.y, 6, title.getHeight()}, text, 40));
-}
-
 TEST_F(KvTracksSectionTest, PanelAndBusyScreenshots)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
