@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Components/AudioThumbnail/KvAudioThumbnail.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/Sides/KvSide.h"
 #include "Components/ProjectData/Tracks/KvTrack.h"
@@ -112,6 +113,9 @@ using KvSideLengths = std::vector<int>;
 inline bool makeProject(const std::vector<KvSideLengths>& sides, int current = 0)
 {
     KV::Audio::KvSampleRateHandler::setSampleRate(44100.0);
+    // As every change that replaces tracks: the thumbnail jobs of the old
+    // project read its tracks' audio without the data lock.
+    const auto job_lock = KV::Waveform::KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
     KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
                                                 KV_SOURCE_LOCATION);
     if (!lock.tryLock(KV::ProjectHandling::AccessType::Write))
