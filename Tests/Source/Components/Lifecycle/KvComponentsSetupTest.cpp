@@ -16,7 +16,6 @@
 #include "Components/Lifecycle/KvComponentsSetup.h"
 #include "Components/Lifecycle/KvProductionComponents.h"
 #include "Components/Lifecycle/KvStartupHandler.h"
-#include "Components/Lifecycle/RunlevelHandler/KvRunlevelClient.h"
 #include "Components/Presets/KvIPresetHandler.h"
 #include "Components/ProjectData/Typewrapper/KvIProjectDataChangeNotificationDispatcher.h"
 #include "Components/ProjectHandling/KvIProjectHandler.h"
@@ -32,6 +31,7 @@
 #include "Infrastructure/Messaging/KvMessageHandlerInterfaceBase.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/Messaging/KvMessagePayloadRunLevel.h"
+#include "Infrastructure/RunlevelHandler/KvRunlevelClient.h"
 #include "Infrastructure/Shutdown/KvIShutdownSynchronizer.h"
 #include "Infrastructure/StateMachine/KvIStateMachine.h"
 #include "Infrastructure/StateMachine/KvIStateMachineClientRegistration.h"
@@ -39,10 +39,10 @@
 #include "Infrastructure/ThreadPool/KvIThreadPool.h"
 #include "Infrastructure/ThreadPool/KvIThreadPoolMessageThread.h"
 #include "Main/KvApplicationState.h"
-#include "UserInterface/Appearance/KvIStyle.h"
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
+#include "UserInterface/Appearance/KvIStyle.h"
 
 namespace
 {
