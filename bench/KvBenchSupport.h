@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "Components/Lifecycle/KvStartupHandler.h"
+#include "Infrastructure/Common/KvApplicationState.h"
 #include "Logging/KvLog.h"
-#include "Main/KvApplicationState.h"
 #include "Utilities/Singleton.h"
 
 namespace KV::Bench

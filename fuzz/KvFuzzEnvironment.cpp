@@ -6,11 +6,11 @@
 #include "Components/Lifecycle/KvStartupHandler.h"
 #include "Components/ProjectData/Typewrapper/KvComponent_ProjectDataChangeNotificationDispatcher.h"
 #include "Components/TextTranslationHandler/KvComponent_TextTranslationHandler.h"
+#include "Infrastructure/Common/KvApplicationState.h"
 #include "Infrastructure/ConfigManagement/KvComponent_ConfigManager.h"
 #include "Infrastructure/ErrorHandler/KvComponent_ErrorHandler.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Logging/KvLog.h"
-#include "Main/KvApplicationState.h"
 #include "Utilities/Singleton.h"
 
 namespace KV::Fuzz

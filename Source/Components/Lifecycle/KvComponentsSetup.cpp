@@ -1,11 +1,11 @@
 #include "Components/Lifecycle/KvComponentsSetup.h"
 
 #include "Components/Lifecycle/KvProductionComponents.h"
-#include "Components/Lifecycle/RunlevelHandler/KvRunlevelHandler.h"
+#include "Infrastructure/Common/KvApplicationState.h"
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessagePayloadRunLevel.h"
-#include "Main/KvApplicationState.h"
+#include "Infrastructure/RunlevelHandler/KvRunlevelHandler.h"
 #include "UserInterface/Common/KvUserInteraction.h"
 #include "Utilities/Singleton.h"
 

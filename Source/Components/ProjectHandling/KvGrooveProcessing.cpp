@@ -4,6 +4,7 @@
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangePropagationInhibitor.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/Common/KvApplicationState.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerInterface.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
@@ -12,7 +13,6 @@
 #include "Infrastructure/ThreadPool/KvThreadPoolMessagePosting.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolMessages.h"
 #include "InterfaceManagement/InterfaceManager.h"
-#include "Main/KvApplicationState.h"
 #include "Utilities/KvUuid.h"
 
 #include <chrono>

@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "Infrastructure/Common/KvApplicationState.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerInterface.h"
 #include "Logging/KvLog.h"
 #include "Utilities/FinalAction.h"
-#include "Main/KvApplicationState.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::Messaging

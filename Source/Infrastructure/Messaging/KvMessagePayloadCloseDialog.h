@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Infrastructure/Common/KvDialogId.h"
 #include "Infrastructure/Messaging/KvMessagePayloadParameterTemplate.h"
-#include "UserInterface/Common/KvDialogId.h"
 
 namespace KV::Messaging
 {

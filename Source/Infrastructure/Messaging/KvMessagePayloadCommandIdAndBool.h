@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "Infrastructure/Common/KvCommandIdentifier.h"
 #include "Infrastructure/Messaging/KvMessagePayloadParameterTemplate.h"
-#include "UserInterface/Command/KvCommandIdentifier.h"
 #include "Utilities/StringConcat.h"
 
 namespace KV::Messaging

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Infrastructure/Common/KvCommandIdentifier.h"
 #include "Infrastructure/Messaging/KvMessagePayloadBase.h"
-#include "UserInterface/Command/KvCommandIdentifier.h"
 #include "Utilities/StringConcat.h"
 
 namespace KV::Messaging

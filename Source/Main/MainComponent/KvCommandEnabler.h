@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserInterface/Command/KvCommandIdentifier.h"
+#include "Infrastructure/Common/KvCommandIdentifier.h"
 
 namespace KV::ProjectHandling
 {

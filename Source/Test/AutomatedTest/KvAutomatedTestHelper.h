@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Components/ProjectHandling/Lock/KvProjectDataLockTypes.h"
+#include "Infrastructure/Common/KvCommandIdentifier.h"
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/StateMachine/KvIStateMachineListener.h"
 #include "Infrastructure/StateMachine/KvIStateMachineListenerTesting.h"
 #include "Infrastructure/StateMachine/KvPoster.h"
 #include "Infrastructure/StateMachine/KvStateMachineIds.h"
-#include "UserInterface/Command/KvCommandIdentifier.h"
 #include "Utilities/KvEnumNames.h"
 
 #include <JuceHeader.h>

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <functional>
 
+#include "Infrastructure/Common/KvCommandIdentifier.h"
 #include "UserInterface/Command/ICommand.h"
-#include "UserInterface/Command/KvCommandIdentifier.h"
 #include "Utilities/KvFunctor.h"
 
 namespace KV::UI

@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
+#include "Infrastructure/Common/KvCommandIdentifier.h"
 #include "UserInterface/Command/ICommand.h"
-#include "UserInterface/Command/KvCommandIdentifier.h"
 
 class KvIAudioController;
 

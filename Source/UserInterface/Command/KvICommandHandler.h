@@ -3,10 +3,10 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Infrastructure/Common/KvCommandIdentifier.h"
 #include "InterfaceManagement/InterfaceClass.h"
 #include "InterfaceManagement/Interfaceable.h"
 #include "UserInterface/Command/ICommand.h"
-#include "UserInterface/Command/KvCommandIdentifier.h"
 
 namespace KV::Main
 {

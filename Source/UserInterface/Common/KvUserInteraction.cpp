@@ -7,7 +7,6 @@
 #include <mutex>
 #include <optional>
 
-#include "Components/Lifecycle/RunlevelHandler/KvRunlevelClient.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
@@ -16,6 +15,7 @@
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/ErrorHandler/KvErrorData.h"
 #include "Infrastructure/Messaging/KvMessageHandlerInterfaceBase.h"
+#include "Infrastructure/RunlevelHandler/KvRunlevelClient.h"
 #include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "UserInterface/Command/KvCommandIdentifier.h"
+#include "Infrastructure/Common/KvCommandIdentifier.h"
 
 namespace KV::UI
 {

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvApplicationState.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessagePayloadProgressWindowSettings.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolMessagePosting.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolMessages.h"
-#include "Main/KvApplicationState.h"
 #include "Threading/WaitForAnotherThread.h"
 
 namespace KV::FileHandling

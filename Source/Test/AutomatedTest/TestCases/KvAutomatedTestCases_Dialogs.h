@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Infrastructure/Common/KvDialogId.h"
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCasesBase.h"
-#include "UserInterface/Common/KvDialogId.h"
 
 #include <functional>
 

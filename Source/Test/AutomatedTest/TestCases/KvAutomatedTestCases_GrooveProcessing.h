@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Infrastructure/Common/KvCommandIdentifier.h"
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCasesBase.h"
 #include "Test/TestData/KvTestingDataFiles.h"
-#include "UserInterface/Command/KvCommandIdentifier.h"
 
 #include <array>
 #include <chrono>

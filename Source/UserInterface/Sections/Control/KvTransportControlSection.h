@@ -3,8 +3,8 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Infrastructure/Common/KvCommandIdentifier.h"
 #include "Infrastructure/StateMachine/KvIStateMachineListener.h"
-#include "UserInterface/Command/KvCommandIdentifier.h"
 #include "UserInterface/Common/KvUIComponent.h"
 #include "UserInterface/Controls/KvDrawableButton.h"
 #include "UserInterface/Controls/KvValueLabel.h"

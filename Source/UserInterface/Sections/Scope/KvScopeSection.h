@@ -5,12 +5,12 @@
 
 #include "Components/ProjectData/ApplicationSettings/KvGeneralSettings.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangeNotificationClient.h"
+#include "Infrastructure/Common/KvCommandIdentifier.h"
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/Messaging/KvMessagePayloadSettingsChanged.h"
 #include "Infrastructure/StateMachine/KvIStateMachineListener.h"
-#include "UserInterface/Command/KvCommandIdentifier.h"
 #include "UserInterface/Common/KvUIComponent.h"
 #include "UserInterface/Controls/KvDrawableButton.h"
 #include "UserInterface/Sections/Scope/KvScopeGLComponent.h"

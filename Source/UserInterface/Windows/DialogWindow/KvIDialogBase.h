@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserInterface/Common/KvDialogId.h"
+#include "Infrastructure/Common/KvDialogId.h"
 
 namespace KV::UI
 {

@@ -21,8 +21,8 @@
 #include "Components/ProjectData/Tracks/KvMarkerType.h"
 #include "Components/ProjectData/Typewrapper/ItemId.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvCommandIdentifier.h"
 #include "Infrastructure/Common/KvTextIds.h"
-#include "UserInterface/Command/KvCommandIdentifier.h"
 #include "UserInterface/Menu/KvMenuBar.h"
 
 namespace KV::Test

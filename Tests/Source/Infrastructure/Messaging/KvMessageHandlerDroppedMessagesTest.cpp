@@ -4,11 +4,11 @@
 #include <functional>
 #include <vector>
 
+#include "Infrastructure/Common/KvApplicationState.h"
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessageHandlerInterfaceBase.h"
-#include "Main/KvApplicationState.h"
 
 namespace
 {

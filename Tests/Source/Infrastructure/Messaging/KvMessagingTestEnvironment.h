@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "Components/Lifecycle/KvStartupHandler.h"
+#include "Infrastructure/Common/KvApplicationState.h"
 #include "Infrastructure/ErrorHandler/KvComponent_ErrorHandler.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/Messaging/KvComponent_MessageHandler.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
-#include "Main/KvApplicationState.h"
 #include "Support/KvTestSupport.h"
 #include "Utilities/KvAssertUtils.h"
 #include "Utilities/Singleton.h"

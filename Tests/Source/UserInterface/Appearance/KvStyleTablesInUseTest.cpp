@@ -3,10 +3,10 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Infrastructure/Common/KvCommandIdentifier.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvIStyle.h"
-#include "UserInterface/Command/KvCommandIdentifier.h"
 #include "UserInterface/Controls/KvDrawableButton.h"
 #include "UserInterface/Controls/KvParameterLabel.h"
 #include "UserInterface/Sections/Control/KvTransportControlSection.h"

@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "Components/Lifecycle/RunlevelHandler/KvRunlevelHandler.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/RunlevelHandler/KvRunlevelHandler.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolProgressConsumer.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Support/KvBoundedThread.h"

@@ -8,22 +8,22 @@
 
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectHandling/KvIProjectState.h"
+#include "Infrastructure/Common/KvCommandIdentifier.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/Messaging/KvMessagePayloadCommandIdAndBool.h"
+#include "Source/UserInterface/Controls/KvControlTestSupport.h"
+#include "Source/UserInterface/Sections/KvIssueViewsTestSupport.h"
+#include "Source/UserInterface/Windows/AnalysisSettings/KvSettingsDialogTestSupport.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
-#include "UserInterface/Command/KvCommandIdentifier.h"
 #include "UserInterface/Sections/Analysis/KvAnalysisListBoxItem.h"
 #include "UserInterface/Sections/Analysis/KvAnalysisSection.h"
 #include "Utilities/KvStringConverter.h"
-#include "Source/UserInterface/Controls/KvControlTestSupport.h"
-#include "Source/UserInterface/Sections/KvIssueViewsTestSupport.h"
-#include "Source/UserInterface/Windows/AnalysisSettings/KvSettingsDialogTestSupport.h"
 
 namespace
 {

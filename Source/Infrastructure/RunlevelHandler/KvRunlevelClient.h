@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Components/Lifecycle/RunlevelHandler/KvRunlevelClientBase.h"
-#include "Components/Lifecycle/RunlevelHandler/KvRunlevelHandler.h"
+#include "Infrastructure/RunlevelHandler/KvRunlevelClientBase.h"
+#include "Infrastructure/RunlevelHandler/KvRunlevelHandler.h"
 
 namespace KV::Lifecycle
 {

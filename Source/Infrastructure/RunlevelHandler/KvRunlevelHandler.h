@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Components/Lifecycle/RunlevelHandler/KvRunlevelClientBase.h"
+#include "Infrastructure/RunlevelHandler/KvRunlevelClientBase.h"
 
 namespace KV::Lifecycle
 {

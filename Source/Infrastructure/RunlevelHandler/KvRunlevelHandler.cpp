@@ -1,4 +1,4 @@
-#include "Components/Lifecycle/RunlevelHandler/KvRunlevelHandler.h"
+#include "Infrastructure/RunlevelHandler/KvRunlevelHandler.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Components/Lifecycle/RunlevelHandler/KvRunlevelClient.h"
-#include "Components/Lifecycle/RunlevelHandler/KvRunlevelHandler.h"
+#include "Infrastructure/RunlevelHandler/KvRunlevelClient.h"
+#include "Infrastructure/RunlevelHandler/KvRunlevelHandler.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Utilities/Singleton.h"
 
