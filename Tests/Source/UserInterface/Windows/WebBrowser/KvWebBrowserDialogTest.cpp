@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Support/KvBoundedThread.h"
 #include "Support/KvTestSupport.h"
+#include "Support/UI/KvChildProcess.h"
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvRunningComponents.h"
@@ -147,6 +149,26 @@ TEST_F(KvWebBrowserDialogTest, CallbacksFollowThePolicyAndANewLoadClearsTheError
     browser.pageFinishedLoading(page);
     EXPECT_FALSE(browser.isLoading());
     EXPECT_FALSE(browser.hasNetworkError());
+}
+
+// The view talks to its web process through pipes, so a broken pipe must
+// fail the write, not end the program; programs started after the view
+// opened (the desktop opener, the file choosers) still end on SIGPIPE.
+TEST_F(KvWebBrowserDialogTest, AProgramStartedAfterTheViewOpenedStillEndsOnABrokenPipe)
+{
+    const KV::UI::KvWebBrowserComponent browser(m_help);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const char byte = 'x';
+    EXPECT_EQ(::write(ends[1], &byte, 1), -1) << "the program lives on";
+    ::close(ends[1]);
+    KV::Test::KvChildProcess shell({"/bin/sh", "-c", "kill -PIPE $$"});
+    ASSERT_TRUE(shell.started());
+    const auto status = shell.waitForExit(30s);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFSIGNALED(*status)) << "the shell ignored SIGPIPE: exit status " << WEXITSTATUS(*status);
+    EXPECT_EQ(WTERMSIG(*status), SIGPIPE);
 }
 
 // The waiting and error paintings as the user sees them.
