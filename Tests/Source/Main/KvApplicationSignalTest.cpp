@@ -144,7 +144,9 @@ TEST_F(KvApplicationSignalTest, ASigtermAtStartUpWithTheConsoleReaderGoneEndsNor
                                     signal_start_limit));
     // Ended already: the status below tells by what.
     if (!kelvane.status().has_value())
+    {
         ASSERT_EQ(::kill(kelvane.pid(), SIGTERM), 0);
+    }
     const auto status = kelvane.waitForExit(signal_end_limit);
     ASSERT_TRUE(status.has_value()) << "still running\n" << firstLog(home.home());
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "\n" << firstLog(home.home());
