@@ -37,6 +37,7 @@
 #include "Main/KvWebProcessChild.h"
 #include "Main/KvWindowManagerAtoms.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "Platform/BrokenPipes.h"
 #include "UserInterface/Appearance/KvIStyle.h"
 #include "UserInterface/Appearance/KvLookAndFeel.h"
 #include "UserInterface/Appearance/KvStyle.h"
@@ -65,11 +66,6 @@ extern "C" void onTerminationSignal(int)
 {
     g_termination_requested = 1;
 }
-
-// A write to a pipe or socket whose reader has gone fails instead of ending
-// the program (exit code 141). A handler rather than SIG_IGN: child programs
-// get the default action back when they start.
-extern "C" void onBrokenPipe(int) {}
 
 void installSignalHandler(int signal_number, void (*handler)(int))
 {
@@ -485,7 +481,7 @@ extern "C" int main(int argc, char* argv[])
         // Before any thread starts and before the framework runs: no signal
         // finds the default action in place.
         KV::Main::installTerminationHandlers();
-        KV::Main::installSignalHandler(SIGPIPE, KV::Main::onBrokenPipe);
+        Orlisk::Lib::Platform::failWritesToBrokenPipes();
     }
     KV::Main::prepareWindowManagerAtoms();
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;

@@ -122,6 +122,39 @@ TEST_F(KvApplicationSignalTest, ASigtermEndsTheWaitOfAStartUpBox)
     EXPECT_NE(log.find("Kelvane is shutting down. Exit code : 0 (Success)"), std::string::npos) << log;
 }
 
+// A signal at the earliest moment the program's own code can be seen (its
+// first log line) finds the handler in place, and writes into a console pipe
+// whose reader has gone (the framework's version line, the sanitizer's leak
+// summary) fail instead of ending the program by SIGPIPE: the program ends
+// normally, not with 143 or 141.
+TEST_F(KvApplicationSignalTest, ASigtermAtStartUpWithTheConsoleReaderGoneEndsNormally)
+{
+    const KV::Test::KvTemporaryHome home;
+    int console[2];
+    ASSERT_EQ(::pipe2(console, O_CLOEXEC), 0);
+    // The program opens the pipe's writing end as its standard output and
+    // error while this process still reads (the opening would wait for a
+    // reader otherwise); the reader goes as soon as the program runs.
+    const std::string writer = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(console[1]);
+    KV::Test::KvChildProcess kelvane({KV_APPLICATION_PATH}, writer);
+    ::close(console[0]);
+    ::close(console[1]);
+    ASSERT_TRUE(kelvane.started());
+    ASSERT_TRUE(KV::Test::waitUntil([&] { return !firstLog(home.home()).empty() || kelvane.status().has_value(); },
+                                    signal_start_limit));
+    // Ended already: the status below tells by what.
+    if (!kelvane.status().has_value())
+    {
+        ASSERT_EQ(::kill(kelvane.pid(), SIGTERM), 0);
+    }
+    const auto status = kelvane.waitForExit(signal_end_limit);
+    ASSERT_TRUE(status.has_value()) << "still running\n" << firstLog(home.home());
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "\n" << firstLog(home.home());
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    const auto log = firstLog(home.home());
+    EXPECT_NE(log.find("Kelvane is shutting down. Exit code : 0 (Success)"), std::string::npos) << log;
+}
+
 // A groove run keeps the application busy; a quit is refused meanwhile. A
 // SIGTERM cancels the run and ends the program with the normal end, instead
 // of waiting for the run to finish.

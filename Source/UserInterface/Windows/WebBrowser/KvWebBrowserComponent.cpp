@@ -1,10 +1,9 @@
 #include "UserInterface/Windows/WebBrowser/KvWebBrowserComponent.h"
 
-#include <csignal>
-
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Logging/KvLog.h"
+#include "Platform/BrokenPipes.h"
 #include "UserInterface/Common/KvDesktopOpener.h"
 #include "UserInterface/Windows/WebBrowser/KvHelpNavigation.h"
 
@@ -31,17 +30,17 @@ bool followHelpLink(const juce::String& url, const juce::File& help_folder)
     return false;
 }
 
-bool ignoreBrokenPipes()
+bool prepareBrokenPipes()
 {
     // The view talks to its web process through pipes: a web process that has
     // ended must give a failed write, not end the application.
-    static const bool ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
-    return ignored;
+    Orlisk::Lib::Platform::failWritesToBrokenPipes();
+    return true;
 }
 } // namespace
 
 KvWebBrowserComponent::KvWebBrowserComponent(juce::File help_folder)
-    : juce::WebBrowserComponent((ignoreBrokenPipes(), juce::WebBrowserComponent::Options{})),
+    : juce::WebBrowserComponent((prepareBrokenPipes(), juce::WebBrowserComponent::Options{})),
       m_help_folder(std::move(help_folder))
 {
 }

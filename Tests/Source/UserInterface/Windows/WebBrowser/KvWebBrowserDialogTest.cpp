@@ -3,15 +3,28 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Support/KvBoundedThread.h"
 #include "Support/KvTestSupport.h"
+#include "Support/UI/KvChildProcess.h"
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvPixelProbe.h"
+#include "Support/UI/KvRunningComponents.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Common/KvDesktopOpener.h"
@@ -23,6 +36,7 @@
 
 namespace
 {
+using namespace std::chrono_literals;
 using KV::UI::KvHelpNavigation;
 using Decision = KvHelpNavigation::Decision;
 
@@ -48,6 +62,32 @@ protected:
     juce::File m_help;
     std::vector<juce::StringArray> m_opened;
 };
+
+// The processes the calling thread has started and not yet reaped.
+std::set<pid_t> childrenOfThisThread()
+{
+    std::set<pid_t> children;
+    std::ifstream file("/proc/self/task/" + std::to_string(::gettid()) + "/children");
+    for (pid_t pid = 0; file >> pid;)
+        children.insert(pid);
+    return children;
+}
+
+// A field of /proc/PID/status ("State", "ShdPnd"), empty once the process is reaped.
+std::string statusField(pid_t pid, const std::string& name)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind(name + ":", 0) == 0)
+            return line.substr(name.size() + 1);
+    return {};
+}
+
+bool holdsPendingSignal(pid_t pid, int signal_number)
+{
+    const std::string mask = statusField(pid, "ShdPnd");
+    return !mask.empty() && (std::stoull(mask, nullptr, 16) & (1ULL << (signal_number - 1))) != 0;
+}
 
 // Only pages inside the help folder load; web links go outside; the rest is refused.
 TEST_F(KvWebBrowserDialogTest, TheNavigationPolicyKeepsTheViewOnTheHelpPages)
@@ -109,6 +149,26 @@ TEST_F(KvWebBrowserDialogTest, CallbacksFollowThePolicyAndANewLoadClearsTheError
     browser.pageFinishedLoading(page);
     EXPECT_FALSE(browser.isLoading());
     EXPECT_FALSE(browser.hasNetworkError());
+}
+
+// The view talks to its web process through pipes, so a broken pipe must
+// fail the write, not end the program; programs started after the view
+// opened (the desktop opener, the file choosers) still end on SIGPIPE.
+TEST_F(KvWebBrowserDialogTest, AProgramStartedAfterTheViewOpenedStillEndsOnABrokenPipe)
+{
+    const KV::UI::KvWebBrowserComponent browser(m_help);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const char byte = 'x';
+    EXPECT_EQ(::write(ends[1], &byte, 1), -1) << "the program lives on";
+    ::close(ends[1]);
+    KV::Test::KvChildProcess shell({"/bin/sh", "-c", "kill -PIPE $$"});
+    ASSERT_TRUE(shell.started());
+    const auto status = shell.waitForExit(30s);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFSIGNALED(*status)) << "the shell ignored SIGPIPE: exit status " << WEXITSTATUS(*status);
+    EXPECT_EQ(WTERMSIG(*status), SIGPIPE);
 }
 
 // The waiting and error paintings as the user sees them.
@@ -178,5 +238,47 @@ TEST_F(KvWebBrowserDialogTest, TheRealViewLoadsAHelpPageAndCloseDialogHidesTheWi
     dialogs.showHelp(nullptr, {});
     EXPECT_EQ(KV::Test::findDialogWindow("Kelvane Help"), help) << "hidden, not deleted: the same window again";
     EXPECT_TRUE(help->isVisible());
+}
+
+// The view's web process is stopped, the view is taken down (the framework
+// sends SIGTERM, which waits in the stopped process) and the process is
+// killed meanwhile: the framework's wait took only a normal exit as the end
+// and never ended. Taking the view down now ends.
+TEST_F(KvWebBrowserDialogTest, TakingTheViewDownEndsWhenItsWebProcessDiesOfASignal)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KV::Test::KvRunningComponents::useForkedWebProcesses();
+    const auto before = childrenOfThisThread();
+    auto browser = std::make_unique<KV::UI::KvWebBrowserComponent>(m_help);
+    pid_t web = 0;
+    for (const pid_t pid : childrenOfThisThread())
+        if (before.count(pid) == 0)
+            web = pid;
+    ASSERT_GT(web, 0) << "the view started no web process";
+    // Signals go through a descriptor of the process: never to another one
+    // that gets its number once it is reaped.
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, web, 0));
+    ASSERT_GE(process, 0);
+    ASSERT_EQ(::syscall(SYS_pidfd_send_signal, process, SIGSTOP, nullptr, 0), 0);
+    ASSERT_TRUE(KV::Test::waitUntil([&] { return statusField(web, "State").find('T') != std::string::npos; }, 30s));
+
+    std::atomic<bool> taken_down{false};
+    KV::Test::KvBoundedThread killer(
+        [&]
+        {
+            if (KV::Test::waitUntil([&] { return taken_down || holdsPendingSignal(web, SIGTERM); }, 60s) &&
+                !taken_down)
+                ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
+            if (!KV::Test::waitUntil([&] { return taken_down.load(); }, 60s))
+            {
+                std::fputs("Taking the help view down never ended: its web process died of a signal.\n", stderr);
+                std::abort();
+            }
+        });
+    browser.reset();
+    taken_down = true;
+    EXPECT_TRUE(killer.waitFor(10s));
+    ::close(process);
+    EXPECT_EQ(childrenOfThisThread().count(web), 0u) << "the web process is reaped";
 }
 } // namespace
