@@ -14,15 +14,15 @@ namespace
 // they get this time to come in.
 constexpr std::chrono::milliseconds input_delivery_time{50};
 
-void sendMouse(juce::Component& component, juce::Point<int> position, juce::ModifierKeys modifiers)
+void sendMouse(juce::Component& component, juce::Point<int> position, juce::ModifierKeys modifiers,
+               juce::int64 time = juce::Time::currentTimeMillis())
 {
     auto* peer = component.getPeer();
     if (peer == nullptr)
         return;
     const auto in_peer = peer->globalToLocal(component.localPointToGlobal(position).toFloat());
     peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, in_peer, modifiers,
-                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                           juce::Time::currentTimeMillis());
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
 }
 } // namespace
 
@@ -70,11 +70,15 @@ void dragMouse(juce::Component& component, const std::vector<juce::Point<int>>& 
 void doubleClickMouse(juce::Component& component, juce::Point<int> position)
 {
     const auto held = juce::ModifierKeys().withFlags(juce::ModifierKeys::leftButtonModifier);
-    sendMouse(component, position, juce::ModifierKeys());
+    // The events carry the times of a quick double click, whatever the time
+    // the first click's handling took: the framework counts two clicks as
+    // one double click by their times.
+    juce::int64 time = juce::Time::currentTimeMillis();
+    sendMouse(component, position, juce::ModifierKeys(), time);
     for (int click = 0; click < 2; ++click)
     {
-        sendMouse(component, position, held);
-        sendMouse(component, position, juce::ModifierKeys());
+        sendMouse(component, position, held, time += 20);
+        sendMouse(component, position, juce::ModifierKeys(), time += 20);
     }
     deliverPosted();
 }
