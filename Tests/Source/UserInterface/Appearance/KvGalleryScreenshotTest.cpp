@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -133,7 +136,6 @@ public:
 };
 
 // A probe of the screenshot at a named point.
-#define EXPECT_SCREEN_PIXEL(image, point, argb) KV_EXPECT_PIXEL(image, (point).x, (point).y, argb) << " at " #point
 
 using KvGalleryScreenshotTest = KV::Test::KvUITest;
 
@@ -199,46 +201,29 @@ TEST_F(KvGalleryScreenshotTest, TheGalleryShowsEveryWidgetInTheApplicationsColou
     gallery.m_editor.grabKeyboardFocus();
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return gallery.m_editor.hasKeyboardFocus(true); }));
 
-    // Once every window is painted: the gallery with the editor's focus
-    // outline, the menu, the tooltip and the alert.
-    const auto screen = KV::Test::captureRootWindowWhen(
-        [&](const juce::Image& shot)
-        {
-            const auto shows = [&](juce::Point<int> at, juce::uint32 argb)
-            { return KV::Test::isNearColour(shot.getPixelAt(at.x, at.y), juce::Colour(argb)); };
-            const auto editor = gallery.m_editor.getScreenBounds();
-            const auto menu = popup->getScreenBounds();
-            const auto tip = tooltip.getScreenBounds();
-            const auto box = alert->getScreenBounds();
-            return shows({editor.getRight() - 10, editor.getY()},
-                         juce::Colour(0xFF272727).overlaidWith(juce::Colour(0x80575732)).getARGB()) &&
-                   shows({menu.getRight() - 6, menu.getY() + 6}, 0xFF404040) &&
-                   shows({tip.getX() + 3, tip.getCentreY()}, 0xFFFFF4B5) &&
-                   shows({box.getX() + 4, box.getBottom() - 5}, 0xFF1C1C1C);
-        });
-    ASSERT_TRUE(screen.isValid());
-    const auto file = KV::Test::writeArtefact(screen, "gallery-lnf.png");
-    EXPECT_TRUE(file.existsAsFile()) << file.getFullPathName();
-    KV::Test::writeArtefact(screen.getClippedImage({0, 0, gallery_width, gallery_height}), "gallery-lnf-window.png");
-    KV::Test::writeArtefact(screen.getClippedImage(alert->getScreenBounds()), "gallery-lnf-alert.png");
-
+    // Every pixel the test reads, with the colour it must have. The screen is
+    // captured once all of them show it (each window and widget painted), or
+    // the wait ends and the checks below name what is wrong.
+    struct Probe
+    {
+        const char* name;
+        juce::Point<int> at;
+        juce::uint32 argb;
+    };
+    std::vector<Probe> probes;
     // The menu bar: its two colours away from the open item, the open item's fill.
-    const juce::Point<int> bar_top{1000, 0}, bar_bottom{1000, 27}, open_item{view_x + 4, 2};
-    EXPECT_SCREEN_PIXEL(screen, bar_top, 0xFF262626);
-    EXPECT_SCREEN_PIXEL(screen, bar_bottom, 0xFF1A1A1A);
-    EXPECT_SCREEN_PIXEL(screen, open_item, 0xFF333333);
+    probes.push_back({"bar_top", {1000, 0}, 0xFF262626});
+    probes.push_back({"bar_bottom", {1000, 27}, 0xFF1A1A1A});
+    probes.push_back({"open_item", {view_x + 4, 2}, 0xFF333333});
     // The popup's background right of its longest text.
     const auto popup_bounds = popup->getScreenBounds();
-    const juce::Point<int> popup_inside{popup_bounds.getRight() - 6, popup_bounds.getY() + 6};
-    EXPECT_SCREEN_PIXEL(screen, popup_inside, 0xFF404040);
+    probes.push_back({"popup_inside", {popup_bounds.getRight() - 6, popup_bounds.getY() + 6}, 0xFF404040});
     // The tooltip's fill, left of its text.
     const auto tip = tooltip.getScreenBounds();
-    const juce::Point<int> tip_inside{tip.getX() + 3, tip.getCentreY()};
-    EXPECT_SCREEN_PIXEL(screen, tip_inside, 0xFFFFF4B5);
+    probes.push_back({"tip_inside", {tip.getX() + 3, tip.getCentreY()}, 0xFFFFF4B5});
     // The alert: background and its three buttons' places.
     const auto alert_bounds = alert->getScreenBounds();
-    const juce::Point<int> alert_inside{alert_bounds.getX() + 4, alert_bounds.getBottom() - 5};
-    EXPECT_SCREEN_PIXEL(screen, alert_inside, 0xFF1C1C1C);
+    probes.push_back({"alert_inside", {alert_bounds.getX() + 4, alert_bounds.getBottom() - 5}, 0xFF1C1C1C});
     const int w = alert->getWidth();
     const struct
     {
@@ -250,28 +235,41 @@ TEST_F(KvGalleryScreenshotTest, TheGalleryShowsEveryWidgetInTheApplicationsColou
         auto* found = KV::Test::findButton(*alert, button.text);
         ASSERT_NE(found, nullptr) << button.text;
         EXPECT_EQ(found->getX(), button.x) << button.text;
-        const juce::Point<int> fill = found->getScreenBounds().getTopLeft() + juce::Point<int>(4, 12);
-        EXPECT_SCREEN_PIXEL(screen, fill, 0xFF333333);
+        probes.push_back({button.text, found->getScreenBounds().getTopLeft() + juce::Point<int>(4, 12), 0xFF333333});
     }
     // The buttons' outline, with and without the keyboard focus.
-    const juce::Point<int> plain_rim{gallery.m_plain_button.getScreenX(),
-                                     gallery.m_plain_button.getScreenBounds().getCentreY()};
-    const juce::Point<int> focused_rim{gallery.m_focused_button_image.getScreenX(),
-                                       gallery.m_focused_button_image.getScreenBounds().getCentreY()};
-    EXPECT_SCREEN_PIXEL(screen, plain_rim, 0xFF0D0D0D);
-    EXPECT_SCREEN_PIXEL(screen, focused_rim, juce::Colour(0xFF0D0D0D).overlaidWith(juce::Colour(0x80575732)).getARGB());
+    probes.push_back({"plain_rim",
+                      {gallery.m_plain_button.getScreenX(), gallery.m_plain_button.getScreenBounds().getCentreY()},
+                      0xFF0D0D0D});
+    probes.push_back({"focused_rim",
+                      {gallery.m_focused_button_image.getScreenX(),
+                       gallery.m_focused_button_image.getScreenBounds().getCentreY()},
+                      juce::Colour(0xFF0D0D0D).overlaidWith(juce::Colour(0x80575732)).getARGB()});
     // The toggle's dot, the focused editor's fill and focus outline, the combo box's fill.
     const auto toggle = gallery.m_toggle_on.getScreenBounds();
-    const juce::Point<int> dot{toggle.getX() + 8, toggle.getY() + 12};
-    EXPECT_SCREEN_PIXEL(screen, dot, 0xFFD8D852);
+    probes.push_back({"dot", {toggle.getX() + 8, toggle.getY() + 12}, 0xFFD8D852});
     const auto editor = gallery.m_editor.getScreenBounds();
-    const juce::Point<int> editor_fill{editor.getRight() - 10, editor.getCentreY()};
-    const juce::Point<int> editor_rim{editor.getRight() - 10, editor.getY()};
-    EXPECT_SCREEN_PIXEL(screen, editor_fill, 0xFF272727);
-    EXPECT_SCREEN_PIXEL(screen, editor_rim, juce::Colour(0xFF272727).overlaidWith(juce::Colour(0x80575732)).getARGB());
+    probes.push_back({"editor_fill", {editor.getRight() - 10, editor.getCentreY()}, 0xFF272727});
+    probes.push_back({"editor_rim",
+                      {editor.getRight() - 10, editor.getY()},
+                      juce::Colour(0xFF272727).overlaidWith(juce::Colour(0x80575732)).getARGB()});
     const auto combo = gallery.m_combo.getScreenBounds();
-    const juce::Point<int> combo_fill{combo.getX() + 3, combo.getY() + 3};
-    EXPECT_SCREEN_PIXEL(screen, combo_fill, 0xFF333333);
+    probes.push_back({"combo_fill", {combo.getX() + 3, combo.getY() + 3}, 0xFF333333});
+
+    const auto screen = KV::Test::captureRootWindowWhen(
+        [&](const juce::Image& shot)
+        {
+            return std::all_of(probes.begin(), probes.end(), [&](const Probe& probe) {
+                return KV::Test::isNearColour(shot.getPixelAt(probe.at.x, probe.at.y), juce::Colour(probe.argb));
+            });
+        });
+    ASSERT_TRUE(screen.isValid());
+    const auto file = KV::Test::writeArtefact(screen, "gallery-lnf.png");
+    EXPECT_TRUE(file.existsAsFile()) << file.getFullPathName();
+    KV::Test::writeArtefact(screen.getClippedImage({0, 0, gallery_width, gallery_height}), "gallery-lnf-window.png");
+    KV::Test::writeArtefact(screen.getClippedImage(alert->getScreenBounds()), "gallery-lnf-alert.png");
+    for (const auto& probe : probes)
+        KV_EXPECT_PIXEL(screen, probe.at.x, probe.at.y, probe.argb) << " at " << probe.name;
 
     EXPECT_GT(m_lock_guard.modalChecks(), 0) << "the guard looked while the alert was up";
     EXPECT_TRUE(KV::Test::pressButton(*alert, "Cancel"));
