@@ -17,6 +17,7 @@
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvColourMap.h"
+#include "UserInterface/Appearance/KvIStyle.h"
 #include "Support/KvAnalysisRecordsFixture.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Source/UserInterface/Sections/Record/KvRecordTestSupport.h"
@@ -388,20 +389,26 @@ TEST_F(KvRecordSectionTest, LabelTextsStandOutOnTheLabelOfEveryRecordSize)
     // On the label, between the spindle hole and the rim, where no text runs.
     const int x = origin.x + size / 2 + size / 10;
     const int y = origin.y + size / 2;
-    juce::Colour previous = juce::Colours::transparentBlack;
+    auto* style = InterfaceManager().getInterface<KV::UI::Style::KvIStyle>();
     for (const double diameter : {172.2, 200.0, 292.6})
     {
         SCOPED_TRACE(diameter);
         setLeadInStartDiameter(diameter);
         section().updateGrooveLayout();
         section().repaint();
-        // Once the new record is painted.
+        // Once the new record is painted: the point shows its picture's label
+        // (a uniform area), not the previous record nor a paint half done.
+        const auto* picture = dynamic_cast<const juce::DrawableImage*>(
+            style->getDrawable(KV::UI::Style::DrawableId{KV::UI::KvRecordSection::recordDrawableId(static_cast<float>(diameter))})
+                .get());
+        ASSERT_NE(picture, nullptr);
+        const juce::Image& image = picture->getImage();
+        const juce::Colour painted = image.getPixelAt(image.getWidth() / 2 + image.getWidth() / 10, image.getHeight() / 2);
         const juce::Image shot = KV::Test::captureRootWindowWhen(
-            [&](const juce::Image& screen) { return !KV::Test::isNearColour(screen.getPixelAt(x, y), previous, 8); });
+            [&](const juce::Image& screen) { return KV::Test::isNearColour(screen.getPixelAt(x, y), painted, 8); });
         ASSERT_TRUE(shot.isValid());
         KV::Test::writeArtefact(shot, "record-label-" + juce::String(static_cast<int>(diameter)) + ".png");
         const juce::Colour label = shot.getPixelAt(x, y);
-        previous = label;
         const auto& info = section().getSideInfoLabel();
         for (const juce::Label* text : {&info.getTitleLabel(), &info.getSideLabel(), &info.getUsageLabel(),
                                         &info.getArtistLabel(), &info.getNumberLabel()})
