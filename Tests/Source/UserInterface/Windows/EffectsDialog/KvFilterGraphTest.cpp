@@ -336,7 +336,9 @@ TEST_F(KvFilterGraphTest, FrequencyLabelsNeitherOverlapNorLeaveTheGraph)
                 EXPECT_GE(bounds.getX(), 0.0f);
                 EXPECT_LE(bounds.getRight(), static_cast<float>(width));
                 if (!previous.isEmpty())
+                {
                     EXPECT_GT(bounds.getX(), previous.getRight()) << graph.getFrequencyLabels()[i];
+                }
                 previous = bounds;
             }
             // The unit's text is painted: light pixels in its box.

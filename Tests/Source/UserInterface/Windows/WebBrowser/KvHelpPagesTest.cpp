@@ -81,7 +81,9 @@ TEST(KvHelpPagesTest, EveryReferenceOfEveryPageIsALocalFileAndSection)
             ASSERT_TRUE(file.existsAsFile());
             ASSERT_TRUE(file.isAChildOf(built_pages));
             if (hash != std::string::npos)
+            {
                 EXPECT_TRUE(idsOf(file).count(target.substr(hash + 1)));
+            }
         }
     }
 }
