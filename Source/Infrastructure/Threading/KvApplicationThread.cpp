@@ -35,7 +35,21 @@ KvApplicationThread::~KvApplicationThread()
         while (!m_finished.load())
             std::this_thread::sleep_for(poll_interval);
     }
+    joinFinishedThread();
     releaseMultipleLogsOwnership();
+}
+
+void KvApplicationThread::joinFinishedThread()
+{
+    std::lock_guard lock(m_thread_mutex);
+    if (!m_thread.joinable())
+        return;
+    // Only a thread whose function has returned is joined: the rest of its
+    // end (its thread-local objects) is short and never waits for anyone.
+    if (m_thread.get_id() == std::this_thread::get_id() || !m_finished.load())
+        m_thread.detach();
+    else
+        m_thread.join();
 }
 
 void KvApplicationThread::startThread()
@@ -46,7 +60,8 @@ void KvApplicationThread::startThread()
     m_started = true;
     try
     {
-        std::thread([this] { run(); }).detach();
+        std::lock_guard lock(m_thread_mutex);
+        m_thread = std::thread([this] { run(); });
     }
     catch (...)
     {
@@ -72,6 +87,7 @@ void KvApplicationThread::stopThreadAndWait()
     requestStop();
     while (!m_finished.load())
         std::this_thread::sleep_for(poll_interval);
+    joinFinishedThread();
 }
 
 void KvApplicationThread::notifyThreadExited()

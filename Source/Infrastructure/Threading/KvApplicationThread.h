@@ -8,7 +8,9 @@
 #include "Infrastructure/Threading/KvThread.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace KV::Threading
 {
@@ -47,9 +49,14 @@ protected:
 
 private:
     void run();
+    // Waits for the finished thread to end as a thread, so that nothing of it
+    // still runs when its owner (or the process) goes.
+    void joinFinishedThread();
 
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_finished{false};
+    std::mutex m_thread_mutex;
+    std::thread m_thread;
 
 protected:
     std::atomic<bool> m_stop_requested{false};

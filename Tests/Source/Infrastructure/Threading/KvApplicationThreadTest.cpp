@@ -9,6 +9,7 @@
 
 #include "Support/KvTestSupport.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -30,7 +31,8 @@ public:
     {
         Loop,
         Throw,
-        HoldLogSlot
+        HoldLogSlot,
+        SlowExit
     };
 
     explicit KvBlockingTestThread(Behaviour behaviour = Behaviour::Loop) : m_behaviour(behaviour) {}
@@ -56,6 +58,23 @@ public:
             KvLogger::beginMultipleLogs();
             return;
         }
+        if (m_behaviour == Behaviour::SlowExit)
+        {
+            // A thread-local object whose end takes a while: it runs after
+            // the thread function has returned, as the thread ends.
+            struct SlowEnd
+            {
+                std::atomic<bool>* ended;
+                ~SlowEnd()
+                {
+                    std::this_thread::sleep_for(300ms);
+                    *ended = true;
+                }
+            };
+            thread_local SlowEnd slow_end{&m_thread_ended};
+            (void)slow_end;
+            return;
+        }
         std::unique_lock lock(m_mutex);
         m_condition.wait(lock, [this] { return m_wake; });
     }
@@ -64,6 +83,7 @@ public:
     const char* getThreadName() const override { return "KvTestServiceThread"; }
 
     std::string osName() const { return m_os_name; }
+    bool threadEnded() const { return m_thread_ended.load(); }
 
 private:
     Behaviour m_behaviour;
@@ -71,6 +91,7 @@ private:
     std::condition_variable m_condition;
     bool m_wake = false;
     std::string m_os_name;
+    std::atomic<bool> m_thread_ended{false};
 };
 
 struct KvApplicationThreadTest : ::testing::Test
@@ -89,6 +110,18 @@ TEST_F(KvApplicationThreadTest, StartedThreadStopsOnRequestAndReportsItsEnd)
     EXPECT_TRUE(thread.isStopRequested());
     EXPECT_TRUE(synchronizer.get().hasReported(Entity::Watchdog));
     EXPECT_EQ(thread.osName(), "KvTestServiceThread");
+}
+
+// Nothing of the thread runs once the wait for it has returned: its owner
+// may be destroyed, and a thread still ending as the process exits broke the
+// leak checker's scan of the threads.
+TEST_F(KvApplicationThreadTest, TheWaitReturnsOnlyOnceTheThreadHasEnded)
+{
+    KvBlockingTestThread thread(KvBlockingTestThread::Behaviour::SlowExit);
+    thread.startThread();
+    ASSERT_TRUE(KV::Test::waitUntil([&] { return thread.hasThreadFinished(); }));
+    thread.stopThreadAndWait();
+    EXPECT_TRUE(thread.threadEnded());
 }
 
 TEST_F(KvApplicationThreadTest, ThrowingThreadFunctionStillFinishesAndReports)
