@@ -9,13 +9,18 @@
 #include "Utilities/FinalAction.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace KV::Threading
 {
 namespace
 {
 constexpr auto poll_interval = std::chrono::milliseconds(50);
+// How long the end of a thread whose function has returned may take.
+constexpr auto end_timeout = std::chrono::seconds(10);
 }
 
 KvApplicationThread::KvApplicationThread()
@@ -44,12 +49,23 @@ void KvApplicationThread::joinFinishedThread()
     std::lock_guard lock(m_thread_mutex);
     if (!m_thread.joinable())
         return;
-    // Only a thread whose function has returned is joined: the rest of its
-    // end (its thread-local objects) is short and never waits for anyone.
-    if (m_thread.get_id() == std::this_thread::get_id() || !m_finished.load())
-        m_thread.detach();
-    else
-        m_thread.join();
+    // Only a thread whose function has returned is waited for, and only for
+    // a while: the system lists a thread until it has ended, and a join
+    // after that returns at once. One that outlasts the bound is let go.
+    if (m_thread.get_id() != std::this_thread::get_id() && m_finished.load())
+    {
+        const std::string task = "/proc/self/task/" + std::to_string(m_system_thread_id.load());
+        const auto deadline = std::chrono::steady_clock::now() + end_timeout;
+        while (::access(task.c_str(), F_OK) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (::access(task.c_str(), F_OK) != 0)
+        {
+            m_thread.join();
+            return;
+        }
+        KV_LOG(Error, SMThread, "Thread " << m_name << " has not ended within " << end_timeout.count() << " s.");
+    }
+    m_thread.detach();
 }
 
 void KvApplicationThread::startThread()
@@ -101,6 +117,7 @@ void KvApplicationThread::notifyThreadExited()
 
 void KvApplicationThread::run()
 {
+    m_system_thread_id = static_cast<int>(::gettid());
     // Whichever way the thread function ends, the thread reports its end and
     // counts as finished, so nobody waits for it for ever.
     auto finish = Orlisk::Lib::Util::finally([this] {

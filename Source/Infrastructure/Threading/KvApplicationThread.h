@@ -55,6 +55,8 @@ private:
 
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_finished{false};
+    // The system's id of the thread, known once it runs.
+    std::atomic<int> m_system_thread_id{0};
     std::mutex m_thread_mutex;
     std::thread m_thread;
 
