@@ -12,6 +12,14 @@
 class KvMessageHandlerInterface::Connector : public juce::MessageListener
 {
 public:
+    Connector()
+    {
+        // Every post takes a weak reference to the connector, and the
+        // framework makes its shared part on the first one without a lock:
+        // made here, before any thread posts, later posts only read it.
+        const juce::WeakReference<juce::MessageListener> made(this);
+    }
+
     void handleMessage(const juce::Message& message) override
     {
         // The message loop has no handler of its own: what the delivery

@@ -99,3 +99,25 @@ TEST(KvMessageServicesLifetime, MessagingServiceOutlivesTheDeliveriesInIt)
     KvMessageHandler::setRunLevel(Interfaceable::RunLevel::Running);
 }
 } // namespace
+
+// Two threads post through a connector that has posted nothing yet: the
+// framework makes the connector's weak reference on the first post, which
+// two first posts at once would both write.
+TEST(KvMessageServicesLifetime, TwoThreadsPostTheFirstMessagesAtOnce)
+{
+    KV::Test::KvMessagingTestEnvironment environment;
+    LifetimeCountingReceiver receiver;
+    KvMessageHandlerInterface fresh;
+    std::promise<void> go;
+    const auto start = go.get_future().share();
+    const auto post = [&fresh, start] {
+        start.wait();
+        fresh.postMessage(new KvMessage<KvMessageId::UnitTestId3, KvMessageEmptyPayload>());
+    };
+    std::thread first(post);
+    std::thread second(post);
+    go.set_value();
+    first.join();
+    second.join();
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return receiver.calls.load() == 2; }, 30s));
+}
