@@ -106,14 +106,20 @@ juce::String KvHTMLGenerator::begin_html() const
                  << "<head>\n"
                  << "<meta charset=\"utf-8\" />\n"
                  << "<title>" << escape(access.getProjectDataConst().getMetadataRefConst().getTitle()) << "</title>\n"
-                 << "<style type=\"text/css\">\n";
-            for (const char* rule : style_rules)
-                head << rule << "\n";
-            head << "</style>\n"
+                 << "<style type=\"text/css\">\n"
+                 << style_sheet() << "</style>\n"
                  << "</head>\n"
                  << "<body>\n";
             return head;
         });
+}
+
+juce::String KvHTMLGenerator::style_sheet()
+{
+    juce::String sheet;
+    for (const char* rule : style_rules)
+        sheet << rule << "\n";
+    return sheet;
 }
 
 juce::String KvHTMLGenerator::end_html() const { return "</body>\n</html>\n"; }

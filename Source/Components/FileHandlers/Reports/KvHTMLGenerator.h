@@ -26,6 +26,8 @@ public:
     // title; empty when the project data cannot be read at once.
     juce::String begin_html() const;
     juce::String end_html() const;
+    // The rules of the head's style sheet, one a line.
+    static juce::String style_sheet();
     // The application icon as one line of inline SVG, floated right.
     juce::String app_icon() const;
 
