@@ -125,12 +125,10 @@ TEST_F(KvAdvancedRecordControlsTest, CustomDiametersShowInTheDisplayUnits)
         std::array<double, 4> diameters; // lead-in start, program start, program end, lock-out
     };
     const Case cases[] = {{"large", {{300.5, 288.9, 125.3, 100.7}}}, {"small", {{175.3, 160.9, 110.1, 95.6}}}};
-    for (const auto& c : cases)
-    {
-        for (const bool metric : {true, false})
+    forEachCaseInBothUnits(
+        cases,
+        [this](const Case& c, bool metric)
         {
-            SCOPED_TRACE(juce::String(c.name) + (metric ? ", metric" : ", imperial"));
-            setDisplayMetric(metric);
             changeProject(
                 [&c](auto& project)
                 {
@@ -149,9 +147,7 @@ TEST_F(KvAdvancedRecordControlsTest, CustomDiametersShowInTheDisplayUnits)
             }
             KV::Test::clickMouse(panel->okButton());
             ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_panel_window == nullptr; }));
-        }
-    }
-    setDisplayMetric(true);
+        });
 }
 
 struct OrderCase

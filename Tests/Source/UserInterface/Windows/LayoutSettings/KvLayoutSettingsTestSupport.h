@@ -130,6 +130,26 @@ protected:
         ASSERT_TRUE(deliverPendingMessages());
     }
 
+    // Runs the check for every case (each with a name) in metric and then
+    // imperial display units, traced by both; stops at the first fatal
+    // failure and leaves the units metric.
+    template <class Cases, class Check>
+    static void forEachCaseInBothUnits(const Cases& cases, Check&& check)
+    {
+        for (const auto& c : cases)
+        {
+            for (const bool metric : {true, false})
+            {
+                SCOPED_TRACE(juce::String(c.name) + (metric ? ", metric" : ", imperial"));
+                setDisplayMetric(metric);
+                check(c, metric);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+        }
+        setDisplayMetric(true);
+    }
+
     static KV::UI::KvRotaryRow& rotary(KV::UI::KvControlGroup& group, int row)
     {
         return *dynamic_cast<KV::UI::KvRotaryRow*>(group.getControl(row));

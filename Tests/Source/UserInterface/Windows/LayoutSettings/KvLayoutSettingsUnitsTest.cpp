@@ -140,12 +140,10 @@ TEST_F(KvLayoutSettingsUnitsTest, EveryLengthAndPitchShowsInTheDisplayUnits)
     const juce::String micrometre = juce::String::fromUTF8("\xC2\xB5m");
     const auto micrometres = [](double mm) { return juce::String(static_cast<long long>(std::llround(mm * 1000.0))); };
     const auto mils = [](double mm) { return juce::String(mm / 25.4 * 1000.0, 2); };
-    for (const auto& c : cases)
-    {
-        for (const bool metric : {true, false})
+    forEachCaseInBothUnits(
+        cases,
+        [&](const Case& c, bool metric)
         {
-            SCOPED_TRACE(juce::String(c.name) + (metric ? ", metric" : ", imperial"));
-            setDisplayMetric(metric);
             changeProject(
                 [&c](auto& project)
                 {
@@ -199,7 +197,6 @@ TEST_F(KvLayoutSettingsUnitsTest, EveryLengthAndPitchShowsInTheDisplayUnits)
             }
             KV::Test::clickMouse(dialog->closeButton());
             ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return !m_window->isVisible(); }));
-        }
-    }
+        });
 }
 } // namespace
