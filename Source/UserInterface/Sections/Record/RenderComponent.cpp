@@ -10,7 +10,6 @@
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Logging/KvLog.h"
-#include "UserInterface/Sections/Record/KvGLProgram.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI
@@ -114,33 +113,16 @@ void RenderComponent::newOpenGLContextCreated()
         m_gl_version_text = text;
     }
     KV_LOG(Info, RecordSection, "OpenGL context created: " << text.toStdString());
-    createShaders();
-    if (!hasShaderProgram())
+    if (m_shader.create(m_gl_context))
+        m_vertex_buffer.reset();
+    else
         KV_LOG(Error, RecordSection, "The groove picture program could not be linked");
-}
-
-void RenderComponent::createShaders()
-{
-    auto program = createKvGLProgram(m_gl_context);
-    if (program == nullptr)
-        return;
-    m_vertex_buffer.reset();
-    m_attributes.reset();
-    m_uniforms.reset();
-    m_shader = std::move(program);
-    m_shader->use();
-    m_attributes = std::make_unique<KvGLAttributes>(*m_shader);
-    m_uniforms = std::make_unique<KvGLUniforms>(*m_shader);
-    m_has_shader.store(true);
 }
 
 void RenderComponent::openGLContextClosing()
 {
-    m_has_shader.store(false);
     m_vertex_buffer.reset();
-    m_attributes.reset();
-    m_uniforms.reset();
-    m_shader.reset();
+    m_shader.release();
 }
 
 void RenderComponent::renderOpenGL()
@@ -159,7 +141,7 @@ void RenderComponent::renderOpenGL()
     if (width > 0 && height > 0)
     {
         auto start = RenderClock::now();
-        if (m_shader != nullptr)
+        if (m_shader.isLinked())
             m_vertex_buffer = std::make_unique<KvGLVertexBuffer>(m_vertices);
         timings.upload_ms = millisecondsSince(start);
 
@@ -173,7 +155,7 @@ void RenderComponent::renderOpenGL()
             glViewport(0, 0, width, height);
             glLineWidth(2.0f);
             // Without a linked program the picture stays empty (transparent).
-            if (m_shader != nullptr)
+            if (m_shader.isLinked())
                 drawVertices();
             glFinish();
             frame_buffer->releaseAsRenderingTarget();
@@ -201,15 +183,9 @@ void RenderComponent::renderOpenGL()
 
 void RenderComponent::drawVertices()
 {
-    m_shader->use();
-    if (m_uniforms->projectionMatrix != nullptr)
-        m_uniforms->projectionMatrix->setMatrix4(render_projection, 1, GL_FALSE);
-    if (m_uniforms->viewMatrix != nullptr)
-        m_uniforms->viewMatrix->setMatrix4(render_view, 1, GL_FALSE);
     m_vertex_buffer->bind();
-    m_attributes->enable();
-    glDrawArrays(GL_LINE_STRIP, 0, m_vertex_buffer->getNumVertices());
-    m_attributes->disable();
+    m_shader.draw(render_projection, render_view,
+                  [this] { glDrawArrays(GL_LINE_STRIP, 0, m_vertex_buffer->getNumVertices()); });
     KvGLVertexBuffer::unbind();
 }
 

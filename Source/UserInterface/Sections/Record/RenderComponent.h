@@ -12,8 +12,7 @@
 #include "Components/ProjectData/Issues/KvAnalysisParameter.h"
 #include "UserInterface/Appearance/KvColourMap.h"
 #include "UserInterface/Common/KvUIComponent.h"
-#include "UserInterface/Sections/Record/KvGLAttributes.h"
-#include "UserInterface/Sections/Record/KvGLUniforms.h"
+#include "UserInterface/Sections/Record/KvGLShader.h"
 #include "UserInterface/Sections/Record/KvGLVertex.h"
 #include "UserInterface/Sections/Record/KvGLVertexBuffer.h"
 
@@ -61,29 +60,25 @@ public:
     void renderOpenGL() override;
 
     // Whether the context has a linked groove program (any thread).
-    bool hasShaderProgram() const noexcept { return m_has_shader.load(); }
+    bool hasShaderProgram() const noexcept { return m_shader.isLinked(); }
     // "GL_VERSION / GLSL version" of the context, empty before it exists.
     juce::String getGLVersionText() const;
     const std::vector<KvGLVertex>& getVertices() const noexcept { return m_vertices; }
     RenderTimings getLastRenderTimings() const;
 
 private:
-    void createShaders();
     void drawVertices();
 
     KvColourMap m_colour_map;
     juce::OpenGLContext m_gl_context;
     std::vector<KvGLVertex> m_vertices;
     std::unique_ptr<KvGLVertexBuffer> m_vertex_buffer;
-    std::unique_ptr<KvGLAttributes> m_attributes;
-    std::unique_ptr<KvGLUniforms> m_uniforms;
-    std::unique_ptr<juce::OpenGLShaderProgram> m_shader;
+    KvGLShader m_shader;
     juce::Image* m_target_image = nullptr;
     int m_target_width = -1;
     int m_target_height = -1;
     bool m_render_pending = false;
 
-    std::atomic<bool> m_has_shader{false};
     mutable std::mutex m_info_mutex;
     juce::String m_gl_version_text;
     RenderTimings m_timings;

@@ -9,7 +9,6 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "SignalProcessing/Common/KvGrooveBuffer.h"
 #include "UserInterface/Appearance/KvLayout.h"
-#include "UserInterface/Sections/Record/KvGLProgram.h"
 #include "UserInterface/Sections/Record/KvGLVertex.h"
 #include "Utilities/KvAssertUtils.h"
 
@@ -128,30 +127,13 @@ void KvScopeGLComponent::resized()
 
 void KvScopeGLComponent::newOpenGLContextCreated()
 {
-    createShaders();
-}
-
-void KvScopeGLComponent::createShaders()
-{
-    auto program = createKvGLProgram(m_gl_context);
-    if (program == nullptr)
-        return;
-    m_strip_buffer.reset();
-    m_attributes.reset();
-    m_uniforms.reset();
-    m_shader = std::move(program);
-    m_shader->use();
-    m_attributes = std::make_unique<KvGLAttributes>(*m_shader);
-    m_uniforms = std::make_unique<KvGLUniforms>(*m_shader);
-    m_has_shader.store(true);
+    if (m_shader.create(m_gl_context))
+        m_strip_buffer.reset();
 }
 
 void KvScopeGLComponent::openGLContextClosing()
 {
-    m_has_shader.store(false);
-    m_shader.reset();
-    m_attributes.reset();
-    m_uniforms.reset();
+    m_shader.release();
     m_strip_buffer.reset();
 }
 
@@ -185,7 +167,7 @@ void KvScopeGLComponent::renderOpenGL()
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glViewport(0, 0, width, height);
         // Without a linked program only the background shows.
-        if (m_shader != nullptr && m_strip_buffer != nullptr && !m_frame.vertices.empty())
+        if (m_shader.isLinked() && m_strip_buffer != nullptr && !m_frame.vertices.empty())
             drawStrips();
     }
 
@@ -221,15 +203,8 @@ void KvScopeGLComponent::drawStrips()
     const auto r = static_cast<float>(m_frame.play_radius);
     // T(-r, 0, -10) after R(-angle), column-major.
     const GLfloat view[16] = {c, s, 0.0f, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, -r, 0.0f, -10.0f, 1.0f};
-    m_shader->use();
-    if (m_uniforms->projectionMatrix != nullptr)
-        m_uniforms->projectionMatrix->setMatrix4(projection, 1, GL_FALSE);
-    if (m_uniforms->viewMatrix != nullptr)
-        m_uniforms->viewMatrix->setMatrix4(view, 1, GL_FALSE);
     m_strip_buffer->bind();
-    m_attributes->enable();
-    m_strip_buffer->draw();
-    m_attributes->disable();
+    m_shader.draw(projection, view, [this] { m_strip_buffer->draw(); });
     KvGLVertexBuffer::unbind();
 }
 

@@ -11,8 +11,7 @@
 #include "Components/ProjectData/Issues/KvAnalysisParameter.h"
 #include "UserInterface/Appearance/KvColourMap.h"
 #include "UserInterface/Common/KvUIComponent.h"
-#include "UserInterface/Sections/Record/KvGLAttributes.h"
-#include "UserInterface/Sections/Record/KvGLUniforms.h"
+#include "UserInterface/Sections/Record/KvGLShader.h"
 #include "UserInterface/Sections/Record/KvGrooveWarning.h"
 #include "UserInterface/Sections/Scope/KvGLStripBuffer.h"
 #include "UserInterface/Sections/Scope/KvRuler.h"
@@ -68,7 +67,7 @@ public:
     const KvGrooveWarning& getGrooveWarning() const noexcept { return m_groove_warning; }
     const KvScopeVertexBuilder::Frame& getFrame() const noexcept { return m_frame; }
     float getZoomFactor() const noexcept { return m_zoom_factor; }
-    bool hasShaderProgram() const noexcept { return m_has_shader.load(); }
+    bool hasShaderProgram() const noexcept { return m_shader.isLinked(); }
 
     // Test and benchmark hook: the next frame is read back after drawing.
     void requestFrameCapture();
@@ -77,7 +76,6 @@ public:
     juce::Image takeCapturedFrame(double* render_ms = nullptr);
 
 private:
-    void createShaders();
     void drawStrips();
 
     KvIAudioController* m_audio_controller = nullptr;
@@ -93,11 +91,8 @@ private:
     // Set on the message thread when the strip layout changed; the render
     // thread drops the old buffer and makes the new one.
     bool m_strip_buffer_stale = true;
-    std::unique_ptr<KvGLAttributes> m_attributes;
-    std::unique_ptr<juce::OpenGLShaderProgram> m_shader;
-    std::unique_ptr<KvGLUniforms> m_uniforms;
+    KvGLShader m_shader;
     bool m_has_focus = false;
-    std::atomic<bool> m_has_shader{false};
 
     std::mutex m_capture_mutex;
     bool m_capture_requested = false;
