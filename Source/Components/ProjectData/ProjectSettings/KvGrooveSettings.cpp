@@ -2,9 +2,7 @@
 
 #include "Components/ProjectData/ApplicationSettings/KvDisplayUnitsSource.h"
 #include "Components/ProjectData/Typewrapper/KvValueHash.h"
-#include "Components/ProjectData/ProjectSettings/KvSettingsNotification.h"
 #include "Components/ProjectData/ProjectSettings/KvUnitSystemRange.h"
-#include "Components/ProjectData/Typewrapper/KvProjectDataGroupChangeContext.h"
 #include "Utilities/KvAssertUtils.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataTypeJson.h"
 
@@ -53,12 +51,6 @@ KvGrooveSettings::~KvGrooveSettings()
     unregisterFromNotifications();
 }
 
-void KvGrooveSettings::assignFrom(const KvGrooveSettings& other)
-{
-    KvProjectDataGroupChangeContext context(ItemGroupId::ProjectGrooveSettings);
-    *this = other;
-}
-
 std::size_t KvGrooveSettings::getHash() const
 {
     return ValueHash::combined(m_basic_width, m_second_width, m_minimum_width, m_safety_groove, m_lead_in_pitch,
@@ -74,16 +66,6 @@ void KvGrooveSettings::setDisplayUnits(bool metric)
     applyUnitSystemRange(m_lead_in_pitch, selectUnitSystem(metric, lead_in_pitch_metric, lead_in_pitch_imperial));
     applyUnitSystemRange(m_marker_pitch, selectUnitSystem(metric, lead_in_pitch_metric, lead_in_pitch_imperial));
     applyUnitSystemRange(m_lead_out_pitch, selectUnitSystem(metric, lead_out_pitch_metric, lead_out_pitch_imperial));
-}
-
-KvNotificationProfile::EntryList KvGrooveSettings::getNotificationRegistrations()
-{
-    return SettingsNotification::displayUnitsRegistration();
-}
-
-void KvGrooveSettings::projectDataItemChanged(KvNotificationData::Ptr notification)
-{
-    SettingsNotification::reactToDisplayUnits(*this, notification);
 }
 
 void KvGrooveSettings::save(cereal::JSONOutputArchive& archive, std::uint32_t) const

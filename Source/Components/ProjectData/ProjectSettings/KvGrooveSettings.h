@@ -5,9 +5,9 @@
 
 #include <cereal/cereal.hpp>
 
+#include "Components/ProjectData/ProjectSettings/KvDisplayUnitsSettingsRecord.h"
 #include "Components/ProjectData/ProjectSettings/KvSettingsItems.h"
 #include "Components/ProjectData/Typewrapper/KvDataClassMarkers.h"
-#include "Components/ProjectData/Typewrapper/KvProjectDataChangeNotificationClient.h"
 
 namespace cereal
 {
@@ -20,7 +20,7 @@ namespace KV::Data
 // The widths and pitches of the programme groove, the lead-in, the markers
 // between tracks and the lead-out. Ranges and standard values follow the
 // application's display units.
-class KvGrooveSettings : public KvProjectDataChangeNotificationClient<KvGrooveSettings>
+class KvGrooveSettings : public KvDisplayUnitsSettingsRecord<KvGrooveSettings, ItemGroupId::ProjectGrooveSettings>
 {
 public:
     KvGrooveSettings();
@@ -29,14 +29,9 @@ public:
     KvGrooveSettings& operator=(const KvGrooveSettings& other) = default;
     ~KvGrooveSettings() override;
 
-    // Copies as one change of the item group.
-    void assignFrom(const KvGrooveSettings& other);
     // LeadInRevolutions does not enter the hash.
     std::size_t getHash() const;
     void setDisplayUnits(bool metric);
-
-    void projectDataItemChanged(KvNotificationData::Ptr notification) override;
-    KvNotificationProfile::EntryList getNotificationRegistrations() override;
 
     // MinimumWidth is neither written nor read.
     void save(cereal::JSONOutputArchive& archive, std::uint32_t version) const;

@@ -2,9 +2,7 @@
 
 #include "Components/ProjectData/ApplicationSettings/KvDisplayUnitsSource.h"
 #include "Components/ProjectData/Typewrapper/KvValueHash.h"
-#include "Components/ProjectData/ProjectSettings/KvSettingsNotification.h"
 #include "Components/ProjectData/ProjectSettings/KvUnitSystemRange.h"
-#include "Components/ProjectData/Typewrapper/KvProjectDataGroupChangeContext.h"
 #include "Utilities/KvAssertUtils.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataTypeJson.h"
 
@@ -46,12 +44,6 @@ KvPitchControlSettings::~KvPitchControlSettings()
     unregisterFromNotifications();
 }
 
-void KvPitchControlSettings::assignFrom(const KvPitchControlSettings& other)
-{
-    KvProjectDataGroupChangeContext context(ItemGroupId::ProjectPitchControlSettings);
-    *this = other;
-}
-
 std::size_t KvPitchControlSettings::getHash() const
 {
     return ValueHash::combined(m_automation_enabled, m_min_land, m_min_depth_reduction, m_vertical_offset,
@@ -61,16 +53,6 @@ std::size_t KvPitchControlSettings::getHash() const
 void KvPitchControlSettings::setDisplayUnits(bool metric)
 {
     applyUnitSystemRange(m_min_land, selectUnitSystem(metric, min_land_metric, min_land_imperial));
-}
-
-KvNotificationProfile::EntryList KvPitchControlSettings::getNotificationRegistrations()
-{
-    return SettingsNotification::displayUnitsRegistration();
-}
-
-void KvPitchControlSettings::projectDataItemChanged(KvNotificationData::Ptr notification)
-{
-    SettingsNotification::reactToDisplayUnits(*this, notification);
 }
 
 void KvPitchControlSettings::save(cereal::JSONOutputArchive& archive, std::uint32_t) const

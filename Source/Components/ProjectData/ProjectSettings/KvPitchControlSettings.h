@@ -7,9 +7,9 @@
 
 #include "Components/ProjectData/ProjectSettings/KvPitchControlAlgorithm.h"
 #include "Components/ProjectData/ProjectSettings/KvPitchControlMode.h"
+#include "Components/ProjectData/ProjectSettings/KvDisplayUnitsSettingsRecord.h"
 #include "Components/ProjectData/ProjectSettings/KvSettingsItems.h"
 #include "Components/ProjectData/Typewrapper/KvDataClassMarkers.h"
-#include "Components/ProjectData/Typewrapper/KvProjectDataChangeNotificationClient.h"
 
 namespace cereal
 {
@@ -21,7 +21,8 @@ namespace KV::Data
 {
 // The automatic pitch and depth control of the lathe. The minimum land's
 // range follows the application's display units.
-class KvPitchControlSettings : public KvProjectDataChangeNotificationClient<KvPitchControlSettings>
+class KvPitchControlSettings
+    : public KvDisplayUnitsSettingsRecord<KvPitchControlSettings, ItemGroupId::ProjectPitchControlSettings>
 {
 public:
     KvPitchControlSettings();
@@ -30,13 +31,8 @@ public:
     KvPitchControlSettings& operator=(const KvPitchControlSettings& other) = default;
     ~KvPitchControlSettings() override;
 
-    // Copies as one change of the item group.
-    void assignFrom(const KvPitchControlSettings& other);
     std::size_t getHash() const;
     void setDisplayUnits(bool metric);
-
-    void projectDataItemChanged(KvNotificationData::Ptr notification) override;
-    KvNotificationProfile::EntryList getNotificationRegistrations() override;
 
     void save(cereal::JSONOutputArchive& archive, std::uint32_t version) const;
     void load(cereal::JSONInputArchive& archive, std::uint32_t version);
