@@ -8,11 +8,9 @@
 #include "Components/ProjectData/Typewrapper/KvNotificationData_Item.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangePropagationInhibitor.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
-#include "Components/ProjectHandling/KvIUserInteraction.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
-#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "UserInterface/Appearance/KvLayout.h"
 #include "UserInterface/Common/KvComponentTask.h"
@@ -55,7 +53,7 @@ void addThresholdControls(KvControlGroup& group, KV::Data::KvAnalysisSettings& s
 }
 } // namespace
 
-KvAnalysisSettingsDialog::KvAnalysisSettingsDialog() : KvIDialogBase(KvDialogId::AnalysisSettings)
+KvAnalysisSettingsDialog::KvAnalysisSettingsDialog() : KvSettingsEditDialog(KvDialogId::AnalysisSettings)
 {
     KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvAnalysisSettingsDialog::handleMessageCloseDialog);
     KV::Messaging::KvMessageHandler::registerMessageCallback(
@@ -64,22 +62,7 @@ KvAnalysisSettingsDialog::KvAnalysisSettingsDialog() : KvIDialogBase(KvDialogId:
         this, &KvAnalysisSettingsDialog::handleMessageAnalysisSettingsChanged);
     updateSettings();
 
-    addAndMakeVisible(m_apply_button);
-    m_apply_button.setButtonText(Text::translate(Text::TextIdDialogButtonsApply));
-    m_apply_button.setEnabled(false);
-    m_apply_button.onClick = KV::ErrorHandling::KvTryCatchWrappedCallable([this] { onApply(); });
-
-    addAndMakeVisible(m_ok_button);
-    m_ok_button.setButtonText(Text::translate(Text::TextIdDialogButtonsOk));
-    m_ok_button.addShortcut(juce::KeyPress(juce::KeyPress::returnKey));
-    m_ok_button.setEnabled(false);
-    m_ok_button.onClick = KV::ErrorHandling::KvTryCatchWrappedCallable([this] { onOk(); });
-
-    addAndMakeVisible(m_close_button);
-    m_close_button.addShortcut(juce::KeyPress(juce::KeyPress::escapeKey));
-    m_close_button.setButtonText(Text::translate(Text::TextIdDialogButtonsClose));
-    m_close_button.onClick = KV::ErrorHandling::KvTryCatchWrappedCallable([this] { onClose(); });
-
+    addEditButtons();
     addAndMakeVisible(m_filter_group);
     addAndMakeVisible(m_threshold_group);
     updateControls();
@@ -137,22 +120,26 @@ void KvAnalysisSettingsDialog::updateControls()
     resized();
 }
 
-void KvAnalysisSettingsDialog::setEdited(bool edited)
+std::optional<bool> KvAnalysisSettingsDialog::differsFromProject()
 {
-    m_close_button.setButtonText(
-        Text::translate(edited ? Text::TextIdDialogButtonsCancel : Text::TextIdDialogButtonsClose));
-    m_apply_button.setEnabled(edited);
-    m_ok_button.setEnabled(edited);
+    std::size_t project_hash = 0;
+    if (!KvSettingsDialogAccess::read([&project_hash](const auto& access)
+                                      { project_hash = access.getProjectSettingsConst().m_analysis_settings.getHash(); }))
+        return std::nullopt;
+    return project_hash != m_settings.getHash();
 }
 
 void KvAnalysisSettingsDialog::updateButtonStates()
 {
-    std::size_t project_hash = 0;
     KV::Data::KvProjectDataChangePropagationInhibitor inhibitor(
         KV::Data::InhibitionType::CurrentThread, KV::Data::KvProjectDataChangePropagationInhibitor::StartAtOnce);
-    if (KvSettingsDialogAccess::read([&project_hash](const auto& access)
-                    { project_hash = access.getProjectSettingsConst().m_analysis_settings.getHash(); }))
-        setEdited(project_hash != m_settings.getHash());
+    if (const auto differs = differsFromProject())
+        showEdited(*differs, *differs);
+}
+
+void KvAnalysisSettingsDialog::closingUnedited()
+{
+    showEdited(false, false);
 }
 
 bool KvAnalysisSettingsDialog::applySettings()
@@ -167,85 +154,8 @@ bool KvAnalysisSettingsDialog::applySettings()
             m_settings, KV::Data::SettingsChangeOrigin::SettingsDialog);
     }
     lock.unlock(AccessType::Write);
-    setEdited(false);
+    showEdited(false, false);
     return true;
-}
-
-void KvAnalysisSettingsDialog::hideWindow()
-{
-    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
-        window->setVisible(false);
-}
-
-void KvAnalysisSettingsDialog::onApply()
-{
-    applySettings();
-}
-
-void KvAnalysisSettingsDialog::onOk()
-{
-    if (applySettings())
-        hideWindow();
-}
-
-void KvAnalysisSettingsDialog::onClose()
-{
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    if (!lock.tryLock(AccessType::Read))
-        return;
-    updateSettings();
-    updateControls();
-    lock.unlock(AccessType::Read);
-    hideWindow();
-}
-
-bool KvAnalysisSettingsDialog::dialogShouldClose()
-{
-    std::size_t project_hash = 0;
-    bool read = false;
-    {
-        KV::Data::KvProjectDataChangePropagationInhibitor inhibitor(
-            KV::Data::InhibitionType::CurrentThread, KV::Data::KvProjectDataChangePropagationInhibitor::StartAtOnce);
-        read = KvSettingsDialogAccess::read([&project_hash](const auto& access)
-                           { project_hash = access.getProjectSettingsConst().m_analysis_settings.getHash(); });
-    }
-    if (!read)
-    {
-        // Busy for a moment: the window stays with its edits and the close
-        // is checked again, so nothing pending is dropped unasked.
-        m_close_retry.retryLater(KV_SOURCE_LOCATION, [this] {
-            // Unless the window went meanwhile (OK, or closed by other means).
-            if (isShowing() && dialogShouldClose())
-                hideWindow();
-        });
-        return false;
-    }
-    if (project_hash == m_settings.getHash())
-    {
-        setEdited(false);
-        return true;
-    }
-
-    // No lock is held while the question is up.
-    bool should_close = false;
-    const auto user_interaction = KvIUserInteraction::getUserInteraction();
-    const KvUserResponse response = user_interaction ? user_interaction->showDialogApplySettings() : KvUserResponse::Cancel;
-    switch (response)
-    {
-    case KvUserResponse::Yes:
-        should_close = applySettings();
-        break;
-    case KvUserResponse::No:
-        updateSettings();
-        updateControls();
-        should_close = true;
-        break;
-    case KvUserResponse::Cancel:
-    default:
-        break;
-    }
-    updateButtonStates();
-    return should_close;
 }
 
 void KvAnalysisSettingsDialog::resized()
@@ -315,7 +225,7 @@ KV::Data::KvNotificationProfile::EntryList KvAnalysisSettingsDialog::getNotifica
 void KvAnalysisSettingsDialog::handleMessageCloseDialog(const MessageCloseDialog& message)
 {
     if (message.getPayload().get<0>() == m_dialog_id)
-        hideWindow();
+        hideDialogWindow();
 }
 
 void KvAnalysisSettingsDialog::handleMessageApplicationSettingsChanged(const MessageApplicationSettingsChanged&)

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 #include "Components/ProjectData/ProjectSettings/KvAnalysisSettings.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangeNotificationClient.h"
@@ -13,10 +14,8 @@
 #include "Infrastructure/Messaging/KvMessagePayloadCloseDialog.h"
 #include "Infrastructure/Messaging/KvMessagePayloadSettingsChanged.h"
 #include "UserInterface/Controls/KvControlGroup.h"
-#include "UserInterface/Controls/KvControlSet.h"
 #include "UserInterface/Common/KvBusyProjectRetry.h"
-#include "UserInterface/Windows/DialogWindow/KvDialogWindowComponent.h"
-#include "UserInterface/Windows/DialogWindow/KvIDialogBase.h"
+#include "UserInterface/Windows/DialogWindow/KvSettingsEditDialog.h"
 
 namespace KV::ProjectHandling
 {
@@ -31,11 +30,9 @@ namespace KV::UI
 // the project are compared by their hashes. The message thread only ever
 // tries the project-data lock here; a busy lock skips the step and, where an
 // edit would otherwise be lost, keeps the window open.
-class KvAnalysisSettingsDialog final : public KvControlSet,
+class KvAnalysisSettingsDialog final : public KvSettingsEditDialog,
                                        public KV::Data::KvProjectDataChangeNotificationClient<KvAnalysisSettingsDialog>,
-                                       public KV::Messaging::KvMessageListener<KvAnalysisSettingsDialog>,
-                                       public KvIDialogBase,
-                                       public KvDialogWindowComponent
+                                       public KV::Messaging::KvMessageListener<KvAnalysisSettingsDialog>
 {
 public:
     using MessageCloseDialog =
@@ -51,11 +48,10 @@ public:
     ~KvAnalysisSettingsDialog() override;
 
     // Reloads the copy and the display units from the project.
-    void updateSettings();
+    void updateSettings() override;
     // Writes the copy into the project; false when the project data was busy.
-    bool applySettings();
+    bool applySettings() override;
     void updateControls() override;
-    bool dialogShouldClose() override;
     void resized() override;
 
     void projectDataItemChanged(KV::Data::KvNotificationData::Ptr notification) override;
@@ -70,32 +66,19 @@ public:
     bool isMetric() const noexcept { return m_is_metric; }
     KvControlGroup& filterGroup() { return m_filter_group; }
     KvControlGroup& thresholdGroup() { return m_threshold_group; }
-    juce::TextButton& applyButton() { return m_apply_button; }
-    juce::TextButton& closeButton() { return m_close_button; }
-    juce::TextButton& okButton() { return m_ok_button; }
 
 private:
+    std::optional<bool> differsFromProject() override;
     // "Cancel" and Apply/Ok enabled exactly while the copy differs from the
     // project; left as they are when the project data is busy.
-    void updateButtonStates();
-    void setEdited(bool edited);
-    void hideWindow();
-
-    void onApply();
-    void onOk();
-    void onClose();
+    void updateButtonStates() override;
+    void closingUnedited() override;
 
     KV::Data::KvAnalysisSettings m_settings;
     // A read of the project's settings that found it busy is tried again.
     KvBusyProjectRetry m_busy_retry;
-    // A close that found the project busy is checked again (kept apart, so
-    // a pending reload does not swallow it).
-    KvBusyProjectRetry m_close_retry;
     bool m_is_metric = true;
     KvControlGroup m_filter_group;
     KvControlGroup m_threshold_group;
-    juce::TextButton m_apply_button;
-    juce::TextButton m_close_button;
-    juce::TextButton m_ok_button;
 };
 } // namespace KV::UI

@@ -10,7 +10,6 @@
 #include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangePropagationInhibitor.h"
 #include "Components/ProjectData/Typewrapper/KvValueHash.h"
-#include "Components/ProjectHandling/KvIUserInteraction.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
@@ -133,7 +132,7 @@ Control* named(Control* control, const Text::TextKey& name)
 
 } // namespace
 
-KvLayoutSettingsDialog::KvLayoutSettingsDialog() : KvIDialogBase(KvDialogId::LayoutSettings)
+KvLayoutSettingsDialog::KvLayoutSettingsDialog() : KvSettingsEditDialog(KvDialogId::LayoutSettings)
 {
     KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvLayoutSettingsDialog::handleMessageCloseDialog);
     KV::Messaging::KvMessageHandler::registerMessageCallback(
@@ -158,19 +157,7 @@ KvLayoutSettingsDialog::KvLayoutSettingsDialog() : KvIDialogBase(KvDialogId::Lay
     m_record_group.setHorizontalLayout(true);
 
     namespace EH = KV::ErrorHandling;
-    addAndMakeVisible(m_apply_button);
-    m_apply_button.setEnabled(false);
-    m_apply_button.setButtonText(Text::translate(Text::TextIdDialogButtonsApply));
-    m_apply_button.onClick = EH::KvTryCatchWrappedCallable([this] { applySettings(); });
-    addAndMakeVisible(m_ok_button);
-    m_ok_button.setEnabled(false);
-    m_ok_button.addShortcut(juce::KeyPress(juce::KeyPress::returnKey));
-    m_ok_button.setButtonText(Text::translate(Text::TextIdDialogButtonsOk));
-    m_ok_button.onClick = EH::KvTryCatchWrappedCallable([this] { onOk(); });
-    addAndMakeVisible(m_close_button);
-    m_close_button.addShortcut(juce::KeyPress(juce::KeyPress::escapeKey));
-    m_close_button.setButtonText(Text::translate(Text::TextIdDialogButtonsClose));
-    m_close_button.onClick = EH::KvTryCatchWrappedCallable([this] { onClose(); });
+    addEditButtons();
     addAndMakeVisible(m_debug_settings_button);
     m_debug_settings_button.setButtonText(Text::translate(Text::TextIdDialogLayoutSettingsDebugSettings));
     m_debug_settings_button.onClick = EH::KvTryCatchWrappedCallable([this] { showDebugSettings(); });
@@ -455,11 +442,7 @@ void KvLayoutSettingsDialog::updateButtonStates()
     const bool edited = m_layout_settings.getHash() != m_settings_hash ||
                         debugHash(m_debug_settings) != m_debug_settings_hash ||
                         m_pitch_computer.get() != m_layout_settings.m_lathe_settings.m_pitch_computer.get();
-    m_close_button.setButtonText(
-        Text::translate(edited ? Text::TextIdDialogButtonsCancel : Text::TextIdDialogButtonsClose));
-    const bool can_apply = edited && isPairSupported();
-    m_apply_button.setEnabled(can_apply);
-    m_ok_button.setEnabled(can_apply);
+    showEdited(edited, edited && isPairSupported());
 }
 
 bool KvLayoutSettingsDialog::applySettings()
@@ -488,88 +471,24 @@ bool KvLayoutSettingsDialog::applySettings()
         project.m_debug_settings = m_debug_settings;
     }
     lock.unlock(AccessType::Write);
-    m_close_button.setButtonText(Text::translate(Text::TextIdDialogButtonsClose));
-    m_apply_button.setEnabled(false);
-    m_ok_button.setEnabled(false);
+    showEdited(false, false);
     return true;
 }
 
-void KvLayoutSettingsDialog::hideDialogWindow()
-{
-    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
-        window->setVisible(false);
-}
-
-void KvLayoutSettingsDialog::onOk()
-{
-    // Hidden only once written: a busy project keeps the window and its edits.
-    if (applySettings())
-        hideDialogWindow();
-}
-
-void KvLayoutSettingsDialog::onClose()
-{
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    if (!lock.tryLock(AccessType::Read))
-        return;
-    updateSettings();
-    updateControls();
-    lock.unlock(AccessType::Read);
-    hideDialogWindow();
-}
-
-bool KvLayoutSettingsDialog::dialogShouldClose()
+std::optional<bool> KvLayoutSettingsDialog::differsFromProject()
 {
     bool differs = false;
-    bool read = false;
-    {
-        KV::Data::KvProjectDataChangePropagationInhibitor inhibitor(
-            KV::Data::InhibitionType::CurrentThread, KV::Data::KvProjectDataChangePropagationInhibitor::StartAtOnce);
-        read = KvSettingsDialogAccess::read(
-            [this, &differs](const auto& access)
-            {
-                const auto& project = access.getProjectSettingsConst();
-                differs = project.m_layout_settings.getHash() != m_layout_settings.getHash() ||
-                          debugHash(project.m_debug_settings) != debugHash(m_debug_settings) ||
-                          project.m_layout_settings.m_lathe_settings.m_pitch_computer.get() != m_pitch_computer.get();
-            });
-    }
-    if (!read)
-    {
-        // Busy for a moment: the window stays with its edits and the close
-        // is checked again, so nothing pending is dropped unasked.
-        m_close_retry.retryLater(KV_SOURCE_LOCATION, [this] {
-            // Unless the window went meanwhile (OK, or closed by other means).
-            if (isShowing() && dialogShouldClose())
-                hideDialogWindow();
+    const bool read = KvSettingsDialogAccess::read(
+        [this, &differs](const auto& access)
+        {
+            const auto& project = access.getProjectSettingsConst();
+            differs = project.m_layout_settings.getHash() != m_layout_settings.getHash() ||
+                      debugHash(project.m_debug_settings) != debugHash(m_debug_settings) ||
+                      project.m_layout_settings.m_lathe_settings.m_pitch_computer.get() != m_pitch_computer.get();
         });
-        return false;
-    }
-    if (!differs)
-        return true;
-
-    // No lock is held while the question is up; the reference stays, so a
-    // later edit is still told apart from what was loaded.
-    bool should_close = false;
-    const auto user_interaction = KvIUserInteraction::getUserInteraction();
-    const KvUserResponse response =
-        user_interaction ? user_interaction->showDialogApplySettings() : KvUserResponse::Cancel;
-    switch (response)
-    {
-    case KvUserResponse::Yes:
-        should_close = applySettings();
-        break;
-    case KvUserResponse::No:
-        updateSettings();
-        updateControls();
-        should_close = true;
-        break;
-    case KvUserResponse::Cancel:
-    default:
-        updateButtonStates();
-        break;
-    }
-    return should_close;
+    if (!read)
+        return std::nullopt;
+    return differs;
 }
 
 void KvLayoutSettingsDialog::resized()

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "Components/ProjectData/ProjectSettings/KvDebugSettings.h"
 #include "Components/ProjectData/ProjectSettings/KvLayoutSettings.h"
@@ -17,10 +18,8 @@
 #include "Infrastructure/Messaging/KvMessagePayloadCloseDialog.h"
 #include "Infrastructure/Messaging/KvMessagePayloadSettingsChanged.h"
 #include "UserInterface/Controls/KvControlGroup.h"
-#include "UserInterface/Controls/KvControlSet.h"
 #include "UserInterface/Common/KvBusyProjectRetry.h"
-#include "UserInterface/Windows/DialogWindow/KvDialogWindowComponent.h"
-#include "UserInterface/Windows/DialogWindow/KvIDialogBase.h"
+#include "UserInterface/Windows/DialogWindow/KvSettingsEditDialog.h"
 
 namespace KV::UI
 {
@@ -30,11 +29,9 @@ namespace KV::UI
 // write the copies; Close (shown as Cancel while they differ from what was
 // loaded) reloads them. Only a lathe and pitch computer that work together
 // can be applied. The project is only ever try-locked from here.
-class KvLayoutSettingsDialog final : public KvControlSet,
+class KvLayoutSettingsDialog final : public KvSettingsEditDialog,
                                      public KV::Data::KvProjectDataChangeNotificationClient<KvLayoutSettingsDialog>,
-                                     public KV::Messaging::KvMessageListener<KvLayoutSettingsDialog>,
-                                     public KvIDialogBase,
-                                     public KvDialogWindowComponent
+                                     public KV::Messaging::KvMessageListener<KvLayoutSettingsDialog>
 {
 public:
     using MessageCloseDialog =
@@ -52,16 +49,14 @@ public:
 
     void resized() override;
     void updateControls() override;
-    bool dialogShouldClose() override;
     void projectDataItemChanged(KV::Data::KvNotificationData::Ptr notification) override;
     KV::Data::KvNotificationProfile::EntryList getNotificationRegistrations() override;
 
     // Reloads the copies from the project (controls not rebuilt).
-    void updateSettings();
+    void updateSettings() override;
     // Writes the copies into the project; false when the project data was
     // busy or the lathe and pitch computer do not work together.
-    bool applySettings();
-    void hideDialogWindow();
+    bool applySettings() override;
 
     void handleMessageCloseDialog(const MessageCloseDialog& message);
     void handleMessageApplicationSettingsChanged(const MessageApplicationSettingsChanged& message);
@@ -84,9 +79,6 @@ public:
     KvControlGroup& leadOutGroup() { return m_lead_out_group; }
     KvControlGroup& markerGroup() { return m_marker_group; }
     KvControlGroup& advancedGroup() { return m_advanced_group; }
-    juce::TextButton& closeButton() { return m_close_button; }
-    juce::TextButton& okButton() { return m_ok_button; }
-    juce::TextButton& applyButton() { return m_apply_button; }
     juce::TextButton& debugSettingsButton() { return m_debug_settings_button; }
     juce::TextButton& helpButton() { return m_help_button; }
     // Opens the window of the custom record diameters (the record-layout
@@ -102,10 +94,9 @@ private:
     void buildReducedGrooveSet();
     // "Cancel" with Apply/Ok enabled while the copies differ from what was
     // loaded; Apply/Ok stay disabled for a pair that does not work together.
-    void updateButtonStates();
+    void updateButtonStates() override;
+    std::optional<bool> differsFromProject() override;
     void mirrorLinesPerInch(bool to_lines_per_inch, KV::Data::KvMillimetreRangeItem& pitch, LinesPerInchItem& lpi);
-    void onOk();
-    void onClose();
     void showSecondaryWindow(std::unique_ptr<juce::Component> content, const juce::String& title);
 
     KV::Data::KvLayoutSettings m_layout_settings;
@@ -115,9 +106,6 @@ private:
     bool m_display_metric = true;
     // A read of the project's settings that found it busy is tried again.
     KvBusyProjectRetry m_busy_retry;
-    // A close that found the project busy is checked again (kept apart, so
-    // a pending reload does not swallow it).
-    KvBusyProjectRetry m_close_retry;
     // A lathe and pitch computer that do not work together were loaded and
     // the user has not chosen another pair since.
     bool m_unsupported_pair_loaded = false;
@@ -134,9 +122,6 @@ private:
     KvControlGroup m_lead_out_group;
     KvControlGroup m_marker_group;
     KvControlGroup m_advanced_group;
-    juce::TextButton m_close_button;
-    juce::TextButton m_ok_button;
-    juce::TextButton m_apply_button;
     juce::TextButton m_debug_settings_button;
     juce::TextButton m_help_button;
     juce::Component::SafePointer<juce::DialogWindow> m_secondary_window;
