@@ -17,7 +17,7 @@
 #include "Components/CommandLineHandler/KvCommandLineAction_Test.h"
 #include "Components/CommandLineHandler/KvCommandLineHandler.h"
 #include "Components/CommandLineHandler/KvCommandLineNameMatch.h"
-#include "Components/CommandLineHandler/KvTestingCpuUtil.h"
+#include "Infrastructure/Threading/KvTestingCpuUtil.h"
 #include "KvFuzzEnvironment.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

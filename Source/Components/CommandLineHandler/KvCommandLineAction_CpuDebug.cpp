@@ -2,7 +2,7 @@
 
 #include <boost/lexical_cast.hpp>
 
-#include "Components/CommandLineHandler/KvTestingCpuUtil.h"
+#include "Infrastructure/Threading/KvTestingCpuUtil.h"
 #include "Utilities/KvAssertUtils.h"
 #include "Utilities/StringUtils.h"
 

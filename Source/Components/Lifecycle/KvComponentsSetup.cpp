@@ -1,11 +1,13 @@
 #include "Components/Lifecycle/KvComponentsSetup.h"
 
+#include "Components/Lifecycle/KvLifecycleParts.h"
 #include "Components/Lifecycle/KvProductionComponents.h"
 #include "Infrastructure/Common/KvApplicationState.h"
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessagePayloadRunLevel.h"
 #include "Infrastructure/RunlevelHandler/KvRunlevelHandler.h"
+#include "InterfaceManagement/InterfaceManager.h"
 #include "UserInterface/Common/KvUserInteraction.h"
 #include "Utilities/Singleton.h"
 
@@ -17,6 +19,9 @@ namespace
 {
 using KvMessageRunLevelChanged =
     KV::Messaging::KvMessage<KV::Messaging::KvMessageId::RunLevelChanged, KV::Messaging::KvMessagePayloadRunLevel>;
+
+// Holds no state: registered from createComponents until the registry is emptied.
+KvLifecycleParts g_lifecycle_parts;
 
 template <class... Components>
 void registerComponents(KvComponentsFactory& factory, KvComponentList<Components...>)
@@ -37,6 +42,8 @@ void createComponents()
     factory.reset();
     registerProductionComponents(*g_components_factory);
     KV::UI::KvIUserInteraction::setApplicationUserInteraction(&KV::UI::KvUserInteraction::getUserInteractionPtr);
+    // The user interface makes what it owns of the lifecycle through this.
+    InterfaceManager().setInterface<KV::UI::KvILifecycleParts>(&g_lifecycle_parts);
     g_components_factory->createAll();
     // The message handler's step takes the messaging service, so the level
     // is entered only when every component exists.

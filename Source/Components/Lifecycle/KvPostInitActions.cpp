@@ -4,7 +4,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Components/CommandLineHandler/KvCommandLineHandler.h"
-#include "Components/DevelopmentStageHandler/KvDevelopmentStageHandler.h"
 #include "Components/Lifecycle/KvDeveloperBuild.h"
 #include "Components/Lifecycle/KvExceptionHandler.h"
 #include "Components/Lifecycle/KvStartupHandler.h"
@@ -13,6 +12,7 @@
 #include "Components/ProjectHandling/KvProjectFileVersionHandler.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvDevelopmentStageHandler.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"

@@ -5,9 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "Components/Lifecycle/KvApplicationExitCode.h"
+#include "Infrastructure/Common/KvApplicationExitCode.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/Messaging/KvMessagePayloadShutDownApplicaton.h"
+#include "UserInterface/Common/KvIShutDownHandler.h"
 
 namespace KV::Main
 {
@@ -21,7 +22,7 @@ namespace KV::Lifecycle
 // quitting from a pool job once the save has succeeded), stores the window's
 // size and position and ends the message loop with the exit code. Message
 // thread, except the save-then-quit job.
-class KvShutDownHandler : public KV::Messaging::KvMessageListener<KvShutDownHandler>
+class KvShutDownHandler : public KV::Messaging::KvMessageListener<KvShutDownHandler>, public KV::UI::KvIShutDownHandler
 {
 public:
     using MessageShutDownApplication = KV::Messaging::KvMessagePayloadShutDownApplicaton::Message;
@@ -32,15 +33,15 @@ public:
     ~KvShutDownHandler() override;
 
     void onShutDownApplication(MessageShutDownApplication& message);
-    void shutdownInitiated(ApplicationExitCode exit_code, std::string reason, bool skip_unsaved_data_check);
+    void shutdownInitiated(ApplicationExitCode exit_code, std::string reason, bool skip_unsaved_data_check) override;
     // True when the shut-down must not go on now (cancelled, or a save runs
     // that quits afterwards).
     bool checkForUnsavedData(ApplicationExitCode exit_code);
     void saveApplicationSettings();
-    void requestQuit(ApplicationExitCode exit_code);
+    void requestQuit(ApplicationExitCode exit_code) override;
     // Sends again a quit without the unsaved-data check that came while the
     // application was processing; called once it rests again.
-    void replayRefusedQuit();
+    void replayRefusedQuit() override;
 
     // Tests end no message loop: they watch the request instead.
     static QuitFunction setQuitFunction(QuitFunction quit);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Components/Lifecycle/KvApplicationExitCode.h"
+#include "Infrastructure/Common/KvApplicationExitCode.h"
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessagePayloadParameterTemplate.h"
 

@@ -5,17 +5,18 @@
 #include <cmath>
 
 #include "Components/AudioController/KvIAudioController.h"
-#include "Components/DevelopmentStageHandler/KvDevelopmentStageHandler.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectHandling/KvIProjectHandler.h"
 #include "Components/ProjectHandling/KvIProjectState.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/TextTranslationHandler/KvITextTranslationHandler.h"
+#include "Infrastructure/Common/KvDevelopmentStageHandler.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/ConfigManagement/KvIConfigManager.h"
 #include "Infrastructure/ErrorHandler/KvErrorData.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Messaging/KvMessagePayloadShutDownApplicaton.h"
 #include "Infrastructure/StateMachine/KvEvent.h"
 #include "Infrastructure/StateMachine/KvEventGenerateGroove.h"
 #include "Infrastructure/StateMachine/KvIStateMachine.h"
@@ -157,6 +158,11 @@ MainComponent::~MainComponent()
     for (const auto group : {KV::ThreadPool::KvJobGroupId::GrooveProcessing,
                              KV::ThreadPool::KvJobGroupId::SaveProjectBundle, KV::ThreadPool::KvJobGroupId::LoadProject})
         m_thread_pool->removeProgressConsumer(m_progress_consumer, group);
+}
+
+KV::UI::KvILifecycleParts& MainComponent::lifecycleParts()
+{
+    return *InterfaceManager().getInterface<KV::UI::KvILifecycleParts>();
 }
 
 void MainComponent::registerMessageCallbacks()
@@ -353,7 +359,7 @@ KV::Data::KvNotificationProfile::EntryList MainComponent::getNotificationRegistr
 
 void MainComponent::quitViaFramework()
 {
-    m_shutdown_handler.shutdownInitiated(KV::Lifecycle::ApplicationExitCode::Success, "QuitViaFramework", false);
+    m_shutdown_handler->shutdownInitiated(KV::Lifecycle::ApplicationExitCode::Success, "QuitViaFramework", false);
 }
 
 // ---- State entry and exit ---------------------------------------------------
@@ -406,7 +412,7 @@ void MainComponent::StateEntry(StateId state, StateMachineClient::EventPtr event
     updateWindowState();
     checkDiskSpace();
     m_leaving_allowed = true;
-    m_shutdown_handler.replayRefusedQuit();
+    m_shutdown_handler->replayRefusedQuit();
     if (event_id == EventId::TracksProcessingDidFinish && m_project_state->hasFlags(ProjectStateFlags::GrooveNeedsUpdate))
     {
         if (!m_project_state->hasFlags(ProjectStateFlags::HasTrackData))
@@ -573,7 +579,7 @@ bool MainComponent::isIdle()
 
 void MainComponent::handleCommandApplicationQuit()
 {
-    KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Lifecycle::KvShutDownHandler::MessageShutDownApplication(
+    KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Messaging::KvMessagePayloadShutDownApplicaton::Message(
         KV::Lifecycle::ApplicationExitCode::Success, "UserQuitViaMenu", false));
 }
 
@@ -777,7 +783,7 @@ void MainComponent::handleMessageClearingError(MessageClearingError& message)
     // The error-handling self-test raises errors on purpose.
     if (isUnattendedRun() && !m_test_manager->isErrorHandlingTestRunning())
     {
-        KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Lifecycle::KvShutDownHandler::MessageShutDownApplication(
+        KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Messaging::KvMessagePayloadShutDownApplicaton::Message(
             KV::Lifecycle::getApplicationExitCode(error->getErrorCode()), "ErrorOccurred", true));
         return;
     }

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string_view>
 
-#include "Components/Lifecycle/KvShutDownHandler.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangeNotificationClient.h"
 #include "Components/ProjectHandling/KvIUserInteraction.h"
 #include "Infrastructure/Messaging/KvMessage.h"
@@ -19,7 +18,7 @@
 #include "Infrastructure/StateMachine/KvEventProjectProcessing.h"
 #include "Infrastructure/StateMachine/KvIStateMachineListener.h"
 #include "Main/MainComponent/KvCommandEnabler.h"
-#include "Test/AutomatedTest/KvAutomatedTests.h"
+#include "UserInterface/Common/KvILifecycleParts.h"
 #include "UserInterface/Common/KvUIComponent.h"
 #include "UserInterface/Menu/KvMenuBar.h"
 #include "UserInterface/Sections/Analysis/KvAnalysisSection.h"
@@ -119,7 +118,7 @@ public:
     KV::UI::KvRecordSection& getRecordSection() { return m_record_section; }
     // The main window installs it.
     KV::UI::KvMenuBar& getMenuBar() { return m_menu_bar; }
-    KV::Lifecycle::KvShutDownHandler& getShutDownHandler() { return m_shutdown_handler; }
+    KV::UI::KvIShutDownHandler& getShutDownHandler() { return *m_shutdown_handler; }
 
     // Title and edited mark of the window from the project.
     void updateWindowState();
@@ -185,6 +184,7 @@ public:
     juce::String makeWindowTitle();
 
 private:
+    static KV::UI::KvILifecycleParts& lifecycleParts();
     void registerMessageCallbacks();
     void showGrooveView();
     void showScopeView();
@@ -219,9 +219,9 @@ private:
     KV::UI::KvMeterSection m_meter_section;
     KV::UI::KvStatusSection m_status_section;
     // Starts the self-test runs that RunTest asks for.
-    KV::Test::AutomatedTest::KvAutomatedTests m_automated_tests;
+    std::shared_ptr<void> m_automated_tests{lifecycleParts().createAutomatedTests()};
     std::shared_ptr<KV::ThreadPool::KvProgressConsumer> m_progress_consumer;
-    KV::Lifecycle::KvShutDownHandler m_shutdown_handler{this};
+    std::unique_ptr<KV::UI::KvIShutDownHandler> m_shutdown_handler{lifecycleParts().createShutDownHandler(*this)};
 
     static inline MainComponent* m_instance = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "Test/AutomatedTest/KvAutomatedTestRunner.h"
 
-#include "Components/CommandLineHandler/KvTestingCpuUtil.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
@@ -8,6 +7,7 @@
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Threading/KvTestingCpuUtil.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
 #include "Test/AutomatedTest/KvAutomatedTestCaseExecutor.h"

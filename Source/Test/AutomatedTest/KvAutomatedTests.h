@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Components/Lifecycle/KvApplicationExitCode.h"
+#include "Infrastructure/Common/KvApplicationExitCode.h"
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"

@@ -11,9 +11,9 @@
 #include "Infrastructure/Messaging/KvMessagePayloadParameterTemplate.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
-#include "Test/ExceptionHandler/KvExceptionHandlerTest.h"
 #include "UserInterface/Command/KvCommand.h"
 #include "UserInterface/Common/KvIDialogs.h"
+#include "UserInterface/Common/KvILifecycleParts.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI
@@ -246,6 +246,6 @@ void KvCommands::addDeveloperCommands()
     addExceptionErrorCommands(Id::TestRaiseExceptionMainThread);
     addExceptionErrorCommands(Id::TestRaiseExceptionPoolThread);
     if (!m_exception_handler_test)
-        m_exception_handler_test = std::make_unique<KV::Test::KvExceptionHandlerTest>();
+        m_exception_handler_test = InterfaceManager().getInterface<KvILifecycleParts>()->createExceptionHandlerTest();
 }
 } // namespace KV::UI

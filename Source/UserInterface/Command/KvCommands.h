@@ -17,11 +17,6 @@ namespace KV::Main
 class MainComponent;
 }
 
-namespace KV::Test
-{
-class KvExceptionHandlerTest;
-}
-
 namespace KV::UI
 {
 class KvIDialogs;
@@ -82,6 +77,7 @@ private:
     KvIDialogs* m_dialogs = nullptr;
     KvRecordSection* m_record_section = nullptr;
     KvCommandMap& m_command_map;
-    std::unique_ptr<KV::Test::KvExceptionHandlerTest> m_exception_handler_test;
+    // The receiver of the fault-provoking commands' messages (developer builds).
+    std::shared_ptr<void> m_exception_handler_test;
 };
 } // namespace KV::UI

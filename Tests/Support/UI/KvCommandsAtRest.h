@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Components/Lifecycle/KvApplicationExitCode.h"
+#include "Infrastructure/Common/KvApplicationExitCode.h"
 
 namespace KV::Main
 {

@@ -2,8 +2,8 @@
 
 #include "KvBinaryData.h"
 
-#include "Components/DevelopmentStageHandler/KvDevelopmentStageHandler.h"
 #include "Infrastructure/Common/KvApplicationVersionInfo.h"
+#include "Infrastructure/Common/KvDevelopmentStageHandler.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "UserInterface/Appearance/KvLayout.h"
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <utility>
 
-#include "Components/CommandLineHandler/KvTestingCpuUtil.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Threading/KvTestingCpuUtil.h"
 #include "Logging/KvLog.h"
 #include "UserInterface/Appearance/KvLayout.h"
 #include "Utilities/KvAssertUtils.h"

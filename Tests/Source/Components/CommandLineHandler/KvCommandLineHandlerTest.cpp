@@ -12,7 +12,7 @@
 #include "Components/CommandLineHandler/KvCommandLineHandler.h"
 #include "Components/CommandLineHandler/KvCommandLineNameMatch.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
-#include "Components/CommandLineHandler/KvTestingCpuUtil.h"
+#include "Infrastructure/Threading/KvTestingCpuUtil.h"
 #include "Components/TextTranslationHandler/KvComponent_TextTranslationHandler.h"
 #include "Infrastructure/ConfigManagement/KvComponent_ConfigManager.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"

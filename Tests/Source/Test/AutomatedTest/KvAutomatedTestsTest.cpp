@@ -1,5 +1,5 @@
-#include "Components/Lifecycle/KvApplicationExitCode.h"
 #include "Components/TextTranslationHandler/KvComponent_TextTranslationHandler.h"
+#include "Infrastructure/Common/KvApplicationExitCode.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/ErrorHandler/KvErrorKinds.h"

@@ -3,7 +3,7 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "Components/DevelopmentStageHandler/KvDevelopmentStageHandler.h"
+#include "Infrastructure/Common/KvDevelopmentStageHandler.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Support/KvTestSupport.h"

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "Components/CommandLineHandler/KvTestingCpuUtil.h"
+#include "Infrastructure/Threading/KvTestingCpuUtil.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Support/KvCpuAffinity.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Components/DevelopmentStageHandler/KvDevelopmentStageHandler.h"
+#include "Infrastructure/Common/KvDevelopmentStageHandler.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
 namespace

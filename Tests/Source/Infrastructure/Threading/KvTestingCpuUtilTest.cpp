@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "Components/CommandLineHandler/KvTestingCpuUtil.h"
+#include "Infrastructure/Threading/KvTestingCpuUtil.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Support/KvCpuAffinity.h"
 #include "Support/KvTestSupport.h"

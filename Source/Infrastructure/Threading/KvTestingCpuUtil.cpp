@@ -1,4 +1,4 @@
-#include "Components/CommandLineHandler/KvTestingCpuUtil.h"
+#include "Infrastructure/Threading/KvTestingCpuUtil.h"
 
 #include <JuceHeader.h>
 

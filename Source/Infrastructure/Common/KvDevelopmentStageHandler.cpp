@@ -1,4 +1,4 @@
-#include "Components/DevelopmentStageHandler/KvDevelopmentStageHandler.h"
+#include "Infrastructure/Common/KvDevelopmentStageHandler.h"
 
 #include <locale>
 

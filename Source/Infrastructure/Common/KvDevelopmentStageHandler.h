@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Components/DevelopmentStageHandler/KvDevelopmentStage.h"
+#include "Infrastructure/Common/KvDevelopmentStage.h"
 #include "Utilities/DevelopmentStageHandler.h"
 #include "Utilities/KvEnumNames.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Components/Lifecycle/KvApplicationExitCode.h"
+#include "Infrastructure/Common/KvApplicationExitCode.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Components/Lifecycle/KvApplicationExitCode.h"
+#include "Infrastructure/Common/KvApplicationExitCode.h"
 
 #include <unordered_map>
 
