@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <JuceHeader.h>
+#include <juce_cryptography/juce_cryptography.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
@@ -111,6 +112,9 @@ void BM_ScopeTick(benchmark::State& state)
     state.counters["build_ms"] = build_ms / n;
     state.counters["upload_draw_ms"] = frame_ms / n;
     state.counters["tick_ms"] = (build_ms + frame_ms) / n;
+    // A faster build must give the same vertices.
+    const auto& vertices = view->getFrame().vertices;
+    state.SetLabel(("vertices " + juce::MD5(vertices.data(), vertices.size() * sizeof(KV::UI::KvGLVertex)).toHexString().substring(0, 12)).toStdString());
 }
 BENCHMARK(BM_ScopeTick)
     ->ArgsProduct({{50, 100, 200}, {60, 100, 146}, {44100, 96000, 192000}, {50, 130}})

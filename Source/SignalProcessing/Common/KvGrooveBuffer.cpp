@@ -205,11 +205,10 @@ void KvGrooveBuffer::processRadius(int sample_index, int sample_count)
         return;
 
     const double r0 = sample_index > 0 ? m_radius_data[sample_index - 1] : static_cast<double>(start_radius);
-    double* range = m_radius_data + sample_index;
-    using Ops = KV::SignalProcessing::KvVectorOperations;
-    Ops::convert(m_channels[kPitch] + sample_index, range, sample_count);
-    Ops::runningSum(range, range, sample_count, -1.0 / static_cast<double>(samples_per_revolution));
-    Ops::add(range, r0, range, sample_count);
+    // One pass over a side's groove instead of three.
+    KV::SignalProcessing::KvVectorOperations::offsetRunningSum(m_channels[kPitch] + sample_index,
+                                                               m_radius_data + sample_index, sample_count,
+                                                               -1.0 / static_cast<double>(samples_per_revolution), r0);
 }
 
 float KvGrooveBuffer::getRadius(int sample_index) const

@@ -99,6 +99,20 @@ void KvVectorOperations::continueRunningSum(const float* const* sources, float* 
     }
 }
 
+void KvVectorOperations::offsetRunningSum(const float* source, double* destination, int count, double weight,
+                                          double offset) noexcept
+{
+    if (count <= 0)
+        return;
+    double sum = 0.0;
+    destination[0] = sum + offset;
+    for (int k = 1; k < count; ++k)
+    {
+        sum += weight * static_cast<double>(source[k]);
+        destination[k] = sum + offset;
+    }
+}
+
 void KvVectorOperations::convert(const float* source, double* destination, int count) noexcept
 {
     for (int k = 0; k < count; ++k)

@@ -17,6 +17,12 @@ struct KvVectorOperations
     static void continueRunningSum(const float* const* sources, float* const* destinations, int numChannels,
                                    int count, float weight, double* sums) noexcept;
 
+    // The double running sum of widened floats plus an offset, in one pass:
+    // the same values as convert, runningSum and add one after the other.
+    // d[0] = offset, d[k] = (sum of weight * s[1..k]) + offset.
+    static void offsetRunningSum(const float* source, double* destination, int count, double weight,
+                                 double offset) noexcept;
+
     // d[k] = s[k], widened.
     static void convert(const float* source, double* destination, int count) noexcept;
 

@@ -194,6 +194,7 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
     double slope = 0.0;
     int counter = 0;
     int hold = 0;
+    int until_check = m_revolution_length;
     for (int i = 0; i < count; ++i)
     {
         const int s = start + i;
@@ -243,8 +244,13 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
         }
         depth[s] = static_cast<float>(static_cast<double>(depth[s]) + offset);
 
-        if ((i + 1) % m_revolution_length == 0 && isCancelled())
-            return false;
+        // A countdown, not a division per sample: this loop runs over the whole side.
+        if (--until_check == 0)
+        {
+            until_check = m_revolution_length;
+            if (isCancelled())
+                return false;
+        }
     }
     return true;
 }
@@ -284,6 +290,7 @@ bool KvGrooveProfiles::controlPitch(int start, int count, double min_land, const
     auto depthAhead = [&](std::int64_t ahead) { return following_depth && ahead >= end ? following : at(depth, ahead); };
 
     const int steps = following_depth ? count : count - half;
+    int until_check = revolution;
     for (int i = 0; i < steps; ++i)
     {
         const std::int64_t behind = static_cast<std::int64_t>(start) + i - half;
@@ -318,8 +325,12 @@ bool KvGrooveProfiles::controlPitch(int start, int count, double min_land, const
             pitch[here] = static_cast<float>(current);
         sigma = sigma - static_cast<double>(at(pitch, behind) / revolution_f) + current / revolution;
 
-        if ((i + 1) % revolution == 0 && isCancelled())
-            return false;
+        if (--until_check == 0)
+        {
+            until_check = revolution;
+            if (isCancelled())
+                return false;
+        }
     }
     // Without a following groove the last half revolution keeps the final
     // pitch. A range shorter than half a revolution has nothing before the

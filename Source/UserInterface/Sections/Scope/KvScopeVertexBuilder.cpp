@@ -51,6 +51,12 @@ KvGLVertex scopeVertex(double radius, double angle, KvColourMap::RgbColour colou
     return {static_cast<float>(radius * std::cos(angle)), static_cast<float>(radius * std::sin(angle)), colour.r,
             colour.g, colour.b};
 }
+
+// The same vertex from a direction worked out before.
+KvGLVertex scopeVertex(double radius, double cosine, double sine, KvColourMap::RgbColour colour)
+{
+    return {static_cast<float>(radius * cosine), static_cast<float>(radius * sine), colour.r, colour.g, colour.b};
+}
 } // namespace
 
 int KvScopeVertexBuilder::stripLengthFor(int samples, int current)
@@ -135,6 +141,23 @@ bool KvScopeVertexBuilder::build(const KV::Data::KvGrooveBuffer& groove, int pla
         return KvColourMap::RgbColour{colour.r * factor, colour.g * factor, colour.b * factor};
     };
 
+    // Every turn uses the same angles: their cosines and sines once per build,
+    // not once per vertex.
+    const std::size_t span = 2 * static_cast<std::size_t>(half);
+    frame.cosines.resize(span);
+    frame.sines.resize(span);
+    for (std::size_t k = 0; k < span; ++k)
+    {
+        const double angle = (pos - half + static_cast<int>(k)) * step;
+        frame.cosines[k] = std::cos(angle);
+        frame.sines[k] = std::sin(angle);
+    }
+    auto directed = [&](double radius, int i, KvColourMap::RgbColour colour)
+    {
+        const auto k = static_cast<std::size_t>(i - (pos - half));
+        return scopeVertex(radius, frame.cosines[k], frame.sines[k], colour);
+    };
+
     auto* out = frame.vertices.data();
     for (int j = first; j < last; ++j)
     {
@@ -153,7 +176,7 @@ bool KvScopeVertexBuilder::build(const KV::Data::KvGrooveBuffer& groove, int pla
                 const bool edge = std::abs(i) % 2 == 0;
                 const double left = groove.getRadiusLeftEdge(k);
                 const double radius = edge ? left : (left + groove.getRadiusRightEdge(k)) / 2.0;
-                *out++ = scopeVertex(radius, i * step, edge ? colour : centreShade(colour, k));
+                *out++ = directed(radius, i, edge ? colour : centreShade(colour, k));
             }
         }
         for (int i = pos + half - 1; i >= pos - half; --i)
@@ -170,7 +193,7 @@ bool KvScopeVertexBuilder::build(const KV::Data::KvGrooveBuffer& groove, int pla
                 const bool edge = std::abs(i) % 2 == 1;
                 const double right = groove.getRadiusRightEdge(k);
                 const double radius = edge ? right : (groove.getRadiusLeftEdge(k) + right) / 2.0;
-                *out++ = scopeVertex(radius, i * step, edge ? colour : centreShade(colour, k));
+                *out++ = directed(radius, i, edge ? colour : centreShade(colour, k));
             }
         }
     }

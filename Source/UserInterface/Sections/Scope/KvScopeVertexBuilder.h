@@ -33,6 +33,9 @@ public:
         // The strip layout (turn count or strip length) changed: the GL
         // buffer has to be made anew.
         bool layout_changed = false;
+        // The cosine and sine of each angle of the window, kept to reuse their memory.
+        std::vector<double> cosines;
+        std::vector<double> sines;
     };
 
     static constexpr double unzoomed_half_height = 150.0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -104,4 +105,23 @@ TEST(KvVectorOperationsTest, InterpolationNeverReadsPastTheTable)
     double untouched = -1.0;
     Ops::interpolate(static_cast<const double*>(nullptr), 0, positions_d, &untouched, 1);
     EXPECT_EQ(untouched, -1.0);
+}
+
+TEST(KvVectorOperationsTest, OffsetRunningSumEqualsTheThreeSeparatePassesBitForBit)
+{
+    const auto source = KV::Test::makeNoise(5000, 77u);
+    for (const double offset : {0.0, -0.0, 73.25, -1.0e-9})
+    {
+        SCOPED_TRACE(offset);
+        std::vector<double> separate(source.size());
+        Ops::convert(source.data(), separate.data(), 5000);
+        Ops::runningSum(separate.data(), separate.data(), 5000, -1.0 / 1800.0);
+        Ops::add(separate.data(), offset, separate.data(), 5000);
+        std::vector<double> fused(source.size(), 99.0);
+        Ops::offsetRunningSum(source.data(), fused.data(), 5000, -1.0 / 1800.0, offset);
+        ASSERT_EQ(0, std::memcmp(separate.data(), fused.data(), separate.size() * sizeof(double)));
+    }
+    std::vector<double> untouched{1.0};
+    Ops::offsetRunningSum(source.data(), untouched.data(), 0, 1.0, 5.0);
+    EXPECT_EQ(untouched[0], 1.0);
 }
