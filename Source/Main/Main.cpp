@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Main/KvFrameworkThreadsEnd.h"
 #include "Main/KvGLDriverKeeper.h"
 #include "Main/KvLeakCheckSuppressions.h"
 #include "Components/CommandLineHandler/KvCommandLineHandler.h"
@@ -485,5 +487,8 @@ extern "C" int main(int argc, char* argv[])
     }
     KV::Main::prepareWindowManagerAtoms();
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
-    return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+    const int result = juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+    for (const auto& name : KV::Main::waitForFrameworkThreadsToEnd())
+        std::fprintf(stderr, "thread still running after the framework's shutdown: %s\n", name.c_str());
+    return result;
 }

@@ -1,10 +1,13 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "Main/KvFrameworkThreadsEnd.h"
 #include "Main/KvGLDriverKeeper.h"
 #include "Main/KvWindowManagerAtoms.h"
 
 #include <easylogging++.h>
+
+#include <cstdio>
 
 // The test program's main thread is JUCE's message thread, so tests that
 // need the message loop pump it with KV::Test::pumpMessageLoopUntil.
@@ -24,9 +27,14 @@ int main(int argc, char** argv)
     el::Loggers::reconfigureAllLoggers(lines);
 
     KV::Main::prepareWindowManagerAtoms();
-    juce::ScopedJuceInitialiser_GUI juce_initialiser;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    const int result = RUN_ALL_TESTS();
-    KV::Main::keepGLDriverMapped();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce_initialiser;
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        result = RUN_ALL_TESTS();
+        KV::Main::keepGLDriverMapped();
+    }
+    for (const auto& name : KV::Main::waitForFrameworkThreadsToEnd())
+        std::fprintf(stderr, "thread still running after the framework's shutdown: %s\n", name.c_str());
     return result;
 }
