@@ -57,7 +57,10 @@ constexpr int colour_background = 4;
 constexpr int bar_height = 35;
 constexpr int status_height = 30;
 constexpr int side_minimum = 500;
-constexpr int issue_list_minimum = 300;
+// The issue list takes two fifths of the room beside the disc view, the tracks
+// three: at 300 pixels it left a track's title one or two letters at the
+// default window size. It holds its control bar's four 60-pixel buttons.
+constexpr int issue_list_minimum = 240;
 constexpr int lower_area_minimum = 180;
 constexpr int meter_width = 50;
 constexpr double disc_ratio = 1.17;

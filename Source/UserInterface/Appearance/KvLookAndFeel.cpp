@@ -461,13 +461,54 @@ void KvLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
         m_style->drawTextBoxBackground(g, label.getLocalBounds().toFloat(), 0, 0);
     if (label.isBeingEdited())
         return;
-    g.setColour(label.findColour(juce::Label::textColourId).withMultipliedAlpha(label.isEnabled() ? 1.0f : 0.5f));
+    const auto colour = label.findColour(juce::Label::textColourId).withMultipliedAlpha(label.isEnabled() ? 1.0f : 0.5f);
+    g.setColour(colour);
     const juce::Font font = getLabelFont(label);
     g.setFont(font);
     const auto text_area = getLabelBorderSize(label).subtractedFrom(label.getLocalBounds());
-    g.drawFittedText(label.getText(), text_area, label.getJustificationType(),
-                     std::max(1, static_cast<int>(static_cast<float>(text_area.getHeight()) / font.getHeight())),
+    const int lines = std::max(1, static_cast<int>(static_cast<float>(text_area.getHeight()) / font.getHeight()));
+    if (lines > 1 && drawWrappedLabelText(g, label, font, colour, text_area, lines))
+        return;
+    g.drawFittedText(label.getText(), text_area, label.getJustificationType(), lines,
                      label.getMinimumHorizontalScale());
+}
+
+bool KvLookAndFeel::drawWrappedLabelText(juce::Graphics& g, const juce::Label& label, const juce::Font& font,
+                                         juce::Colour colour, juce::Rectangle<int> area, int lines)
+{
+    // The framework guesses how many lines a long text needs and cuts the last
+    // one short when its words need one more, though the label has room for
+    // it: such a text is wrapped at its words instead, in lines of balanced
+    // length as the framework would have drawn them.
+    const juce::String text = label.getText();
+    if (text.containsAnyOf("\r\n") || font.getStringWidthFloat(text) <= static_cast<float>(area.getWidth()))
+        return false;
+    juce::GlyphArrangement fitted;
+    fitted.addFittedText(font, text, 0.0f, 0.0f, static_cast<float>(area.getWidth()),
+                         static_cast<float>(area.getHeight()), label.getJustificationType(), lines,
+                         label.getMinimumHorizontalScale());
+    juce::String drawn;
+    for (int i = 0; i < fitted.getNumGlyphs(); ++i)
+        if (!fitted.getGlyph(i).isWhitespace())
+            drawn += juce::String::charToString(fitted.getGlyph(i).getCharacter());
+    juce::String printed;
+    for (const auto c : text)
+        if (!juce::CharacterFunctions::isWhitespace(c))
+            printed += juce::String::charToString(c);
+    if (drawn == printed)
+        return false;
+
+    juce::AttributedString string;
+    string.setJustification(label.getJustificationType().getOnlyHorizontalFlags());
+    string.append(text, font, colour);
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths(string, static_cast<float>(area.getWidth()));
+    if (layout.getHeight() > static_cast<float>(area.getHeight()))
+        return false;
+    const auto box = label.getJustificationType().appliedToRectangle(
+        juce::Rectangle<float>(static_cast<float>(area.getWidth()), layout.getHeight()), area.toFloat());
+    layout.draw(g, box.withX(static_cast<float>(area.getX())).withWidth(static_cast<float>(area.getWidth())));
+    return true;
 }
 
 juce::TextLayout KvLookAndFeel::layoutTooltip(const juce::String& text) const

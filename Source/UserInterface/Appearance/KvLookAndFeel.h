@@ -85,5 +85,10 @@ public:
 
 private:
     juce::TextLayout layoutTooltip(const juce::String& text) const;
+    // Draws a label's text wrapped at its words when the framework's fitting
+    // would cut it short although the area has room for its lines; false
+    // when the framework's fitting shows it whole (or nothing fits).
+    static bool drawWrappedLabelText(juce::Graphics& g, const juce::Label& label, const juce::Font& font,
+                                     juce::Colour colour, juce::Rectangle<int> area, int lines);
 };
 } // namespace KV::UI

@@ -50,7 +50,39 @@ IssueRowTexts issueRowTexts(KvAnalysisParameter parameter, KvIssueLevel level, c
     }
     return {"??", {}, {}};
 }
+
+IssueRowTexts issueRowTexts(const KV::Data::KvIssue& issue, bool displayUnitsMetric)
+{
+    const KvAnalysisParameter parameter = issue.m_parameter.get();
+    const juce::String value = KV::FileHandling::KvIssueReportTexts::valueText(
+        parameter, issue.m_peak_value.get(), displayUnitsMetric,
+        KV::Util::KvStringConverter::getUTF8Character(KV::Util::UTF8Character::NarrowNoBreakSpace));
+    return issueRowTexts(parameter, issue.m_level.get(), value);
+}
+// The text, or as much of it as fits the width followed by an ellipsis.
+juce::String fittedLine(const juce::String& text, const juce::Font& font, float width)
+{
+    if (font.getStringWidthFloat(text) <= width)
+        return text;
+    const juce::String ellipsis = juce::String::charToString(static_cast<juce::juce_wchar>(0x2026));
+    for (int length = text.length() - 1; length > 0; --length)
+    {
+        const juce::String shortened = text.substring(0, length).trimEnd() + ellipsis;
+        if (font.getStringWidthFloat(shortened) <= width)
+            return shortened;
+    }
+    return ellipsis;
+}
 } // namespace
+
+juce::String KvAnalysisListBoxItem::wholeText(const KV::Data::KvIssue& issue, bool displayUnitsMetric)
+{
+    const KvIssueLevel level = issue.m_level.get();
+    if (level == KvIssueLevel::Undefined)
+        return {};
+    const auto texts = issueRowTexts(issue, displayUnitsMetric);
+    return translateEnum(level) + ": " + texts.cause_title + "\n" + texts.description + " " + texts.fix;
+}
 
 KvAnalysisListBoxItem::KvAnalysisListBoxItem()
 {
@@ -79,6 +111,8 @@ void KvAnalysisListBoxItem::clear()
 {
     for (auto* label : {&m_cause_label, &m_start_value_label, &m_duration_value_label, &m_text_label})
         label->setText({}, juce::dontSendNotification);
+    m_level_text.clear();
+    m_cause_title.clear();
     m_level = KvIssueLevel::Undefined;
     resized();
     repaint();
@@ -93,13 +127,11 @@ void KvAnalysisListBoxItem::setIssue(const KV::Data::KvIssue& issue, bool displa
         clear();
         return;
     }
-    const KvAnalysisParameter parameter = issue.m_parameter.get();
-    const juce::String value = KV::FileHandling::KvIssueReportTexts::valueText(
-        parameter, issue.m_peak_value.get(), displayUnitsMetric,
-        KV::Util::KvStringConverter::getUTF8Character(KV::Util::UTF8Character::NarrowNoBreakSpace));
-    const auto texts = issueRowTexts(parameter, level, value);
+    const auto texts = issueRowTexts(issue, displayUnitsMetric);
 
-    m_cause_label.setText(translateEnum(level) + "\n" + texts.cause_title, juce::dontSendNotification);
+    m_level_text = translateEnum(level);
+    m_cause_title = texts.cause_title;
+    m_cause_label.setText(m_level_text + "\n" + m_cause_title, juce::dontSendNotification);
     m_text_label.setText(texts.description + " " + texts.fix, juce::dontSendNotification);
 
     using KV::Util::KvStringConverter;
@@ -163,7 +195,22 @@ void KvAnalysisListBoxItem::resized()
 
     const int left = static_cast<int>(std::nearbyint(icon + 1.2f * m));
     const int cause_height = 2 * static_cast<int>(std::nearbyint(m_cause_label.getFont().getHeight()));
-    m_cause_label.setBounds(left, top, std::max(0, static_cast<int>(w - (time_width + left) - m)), cause_height);
+    // The cause ends where the time captions begin (its border keeps them
+    // apart): a title too long for a narrow list is cut short in its line
+    // rather than drawn under "Duration" or wrapped out of the row; the
+    // row's tooltip holds it whole.
+    int captions = m_start_caption_label.getX();
+    if (has_duration)
+        captions = std::min(captions, m_duration_caption_label.getX());
+    m_cause_label.setBounds(left, top, std::max(0, captions - left), cause_height);
+    if (m_level != KvIssueLevel::Undefined)
+    {
+        auto& look = m_cause_label.getLookAndFeel();
+        const auto room = static_cast<float>(
+            look.getLabelBorderSize(m_cause_label).subtractedFrom(m_cause_label.getLocalBounds()).getWidth());
+        m_cause_label.setText(m_level_text + "\n" + fittedLine(m_cause_title, look.getLabelFont(m_cause_label), room),
+                              juce::dontSendNotification);
+    }
     m_text_label.setSize(std::max(0, static_cast<int>(w - left - 2 * m)),
                          std::max(0, static_cast<int>(h - m_cause_label.getBottom() - 2 * m)));
     KvLayout::relative(m_cause_label, m_text_label, KvLayout::AttachBelow | KvLayout::AlignLeftEdge, 0.0f, 0.0f);

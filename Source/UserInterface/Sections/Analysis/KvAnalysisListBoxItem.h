@@ -21,6 +21,9 @@ public:
     void resized() override;
 
     void setIssue(const KV::Data::KvIssue& issue, bool displayUnitsMetric);
+    // Level, cause, description and fix in full: the row's tooltip, as a
+    // narrow list cuts them short.
+    static juce::String wholeText(const KV::Data::KvIssue& issue, bool displayUnitsMetric);
     void setSelected(bool selected) { m_selected = selected; }
 
     // For tests.
@@ -42,6 +45,10 @@ private:
     juce::Label m_start_value_label;
     juce::Label m_duration_value_label;
     juce::Label m_text_label;
+    // The cause label's two lines, kept whole: the title is fitted to the
+    // label's width on each layout.
+    juce::String m_level_text;
+    juce::String m_cause_title;
     bool m_selected = false;
     KV::Data::KvIssueLevel m_level = KV::Data::KvIssueLevel::Undefined;
 };

@@ -64,6 +64,13 @@ juce::Component* KvAnalysisListBoxModel::refreshComponentForRow(int row, bool is
     return item;
 }
 
+juce::String KvAnalysisListBoxModel::getTooltipForRow(int row)
+{
+    if (row < 0 || row >= getNumRows())
+        return {};
+    return KvAnalysisListBoxItem::wholeText(m_issues[static_cast<std::size_t>(row)], m_display_units_metric);
+}
+
 void KvAnalysisListBoxModel::seekToIssue(int row)
 {
     if (row < 0 || row >= getNumRows())

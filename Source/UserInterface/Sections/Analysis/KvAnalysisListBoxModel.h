@@ -27,6 +27,7 @@ public:
     juce::Component* refreshComponentForRow(int row, bool isRowSelected, juce::Component* existing) override;
     void listBoxItemDoubleClicked(int row, const juce::MouseEvent& event) override;
     void returnKeyPressed(int lastRowSelected) override;
+    juce::String getTooltipForRow(int row) override;
 
     bool isDisplayUnitsMetric() const noexcept { return m_display_units_metric; }
     const KV::Data::KvIssueVector& getIssues() const noexcept { return m_issues; }

@@ -1,5 +1,6 @@
 #include "UserInterface/Sections/Control/KvAnalysisControlSection.h"
 
+#include <algorithm>
 #include <array>
 
 #include "Components/ProjectData/Sides/KvSide.h"
@@ -97,8 +98,13 @@ void KvAnalysisControlSection::paint(juce::Graphics&)
 void KvAnalysisControlSection::resized()
 {
     using L = KvLayout;
-    m_depth_button.setSize(60, static_cast<int>(styleDimension(11)));
-    L::relative(this, m_depth_button, L::CenterHorizontally | L::CenterVertically, 45.0f, 0.0f);
+    constexpr float button = 60.0f;
+    m_depth_button.setSize(static_cast<int>(button), static_cast<int>(styleDimension(11)));
+    // 45 px right of the middle; in a narrow bar moved left as far as the last
+    // button needs to stay inside, but never past the left edge.
+    const float half = 0.5f * static_cast<float>(getWidth());
+    const float shift = std::min(45.0f, std::max(half - 1.5f * button, 2.5f * button - half));
+    L::relative(this, m_depth_button, L::CenterHorizontally | L::CenterVertically, shift, 0.0f);
     const int rule = L::CenterVertically | L::EqualSize;
     L::relative(m_depth_button, m_land_button, L::AttachRight | rule, 0.0f, 0.0f);
     L::relative(m_depth_button, m_width_button, L::AttachLeft | rule, 0.0f, 0.0f);

@@ -45,6 +45,9 @@
 #include "UserInterface/Sections/Record/KvRecordSection.h"
 #include "UserInterface/Sections/Scope/KvScopeSection.h"
 #include "UserInterface/Sections/Status/KvStatusSection.h"
+#include "UserInterface/Sections/Tracks/KvTracksTreeView.h"
+#include "UserInterface/Sections/Tracks/KvTracksTreeViewComponentTrack.h"
+#include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvUITest.h"
 #include "Test/AutomatedTest/KvITestManager.h"
@@ -159,7 +162,9 @@ protected:
 };
 
 // The section bounds at the four sizes, as worked out by hand from the layout
-// rules (m = 20, g = 5). -1: a value the reference does not give.
+// rules (m = 20, g = 5). -1: a value the reference does not give. At 1280
+// wide the side unit is (1280 - 592 - 80) / 5 = 121.6: the tracks take
+// trunc(3u) = 364, the issue list trunc(2u) = 243 (above its 240 minimum).
 TEST_F(KvMainComponentTest, LaysOutTheSectionsAtTheFourSizes)
 {
     struct Box
@@ -173,10 +178,10 @@ TEST_F(KvMainComponentTest, LaysOutTheSectionsAtTheFourSizes)
     };
     constexpr Box any{-1, -1, -1, -1};
     const Row rows[] = {
-        {1280, 853, {20, 821, 1240, 30}, {1210, 601, 50, 215}, {15, 601, 1190, 215}, {960, 20, 300, 506},
-         {348, 20, 592, 505}, {20, 20, 307, 506}, {20, 546, 307, 35}, {348, 545, 592, 35}, {960, 546, 300, 35}},
-        {1280, 1000, {20, 968, 1240, 30}, {1210, 601, 50, 362}, {15, 601, 1190, 362}, {960, 20, 300, 506},
-         {348, 20, 592, 505}, {20, 20, 307, 506}, any, any, any},
+        {1280, 853, {20, 821, 1240, 30}, {1210, 601, 50, 215}, {15, 601, 1190, 215}, {1017, 20, 243, 506},
+         {405, 20, 592, 505}, {20, 20, 364, 506}, {20, 546, 364, 35}, {405, 545, 592, 35}, {1017, 546, 243, 35}},
+        {1280, 1000, {20, 968, 1240, 30}, {1210, 601, 50, 362}, {15, 601, 1190, 362}, {1017, 20, 243, 506},
+         {405, 20, 592, 505}, {20, 20, 364, 506}, any, any, any},
         {1600, 853, any, {1530, 636, 50, 180}, any, {1225, 20, 355, -1}, {573, 20, 632, 540}, {20, 20, 532, 541},
          any, any, any},
         {2000, 1200, any, {-1, 983, 50, 180}, any, {-1, -1, 352, -1}, {-1, -1, 1038, 887}, any, any, any, any},
@@ -886,5 +891,91 @@ TEST_F(KvMainComponentTest, TheGrooveViewsShowTheGrooveOnScreen)
     KV::Test::writeArtefact(at_start, "groove_views_scope_before.png");
     KV::Test::writeArtefact(moved.after, "groove_views_scope_after.png");
     EXPECT_TRUE(moved.changed) << moved.changed_pixels << " pixels of the scope changed";
+}
+// At the default window size a track's title has room for ten characters of
+// the row font beside the fixed columns; every column of the side and track
+// rows lies inside the panel, with no sideways scroll bar; hovering the title
+// shows the whole title as the tooltip.
+TEST_F(KvMainComponentTest, TheTracksPanelHoldsATenCharacterTitleAtTheDefaultSize)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    m_main->setSize(1280, 853);
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    m_main->setTopLeftPosition(0, 0);
+    const juce::String whole = "Midnight Harbour Lights (Extended Mix)";
+    const juce::File tone = KV::Test::writeToneFile(m_components.home().getChildFile(whole + ".wav"), 44100);
+    ASSERT_TRUE(tone.existsAsFile());
+    KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{tone});
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return projectState().hasFlags(ProjectStateFlags::HasTrackData); },
+                                               std::chrono::seconds(30)));
+    ASSERT_TRUE(settledInDiscLayout());
+
+    auto& section = m_main->getTracksSection();
+    auto& tree = section.treeView();
+    juce::TreeViewItem* side = nullptr;
+    KV::UI::KvTracksTreeViewComponentTrack* row = nullptr;
+    // Once the row has read its track (its duration is shown then).
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&]
+        {
+            auto* root = tree.getRootItem();
+            side = root != nullptr && root->getNumSubItems() > 0 ? root->getSubItem(0) : nullptr;
+            auto* item = side != nullptr && side->getNumSubItems() > 0 ? side->getSubItem(0) : nullptr;
+            row = dynamic_cast<KV::UI::KvTracksTreeViewComponentTrack*>(
+                KV::UI::KvTracksTreeView::getRowComponent(tree, item));
+            return row != nullptr && row->isShowing() && row->durationLabel().getText().isNotEmpty();
+        }));
+    auto& title = row->titleLabel();
+    ASSERT_EQ(title.getText(), whole);
+    const float needed = title.getFont().getStringWidthFloat(whole.substring(0, 10));
+    EXPECT_GE(static_cast<float>(title.getWidth() - title.getBorderSize().getLeftAndRight()), needed)
+        << "title cell " << title.getWidth() << " px in a panel of " << section.getWidth() << " px";
+
+    EXPECT_FALSE(tree.getViewport()->getHorizontalScrollBar().isVisible());
+    const auto panel = section.getScreenBounds();
+    auto* side_row = KV::UI::KvTracksTreeView::getRowComponent(tree, side);
+    ASSERT_NE(side_row, nullptr);
+    for (auto* shown : {side_row, static_cast<juce::Component*>(row)})
+        for (auto* column : shown->getChildren())
+            if (column->isVisible())
+            {
+                EXPECT_TRUE(panel.contains(column->getScreenBounds()))
+                    << column->getScreenBounds().toString() << " outside the panel " << panel.toString();
+            }
+
+    // The room comes from the issue list: its panel and the bars keep all
+    // they show inside them.
+    for (auto* neighbour : std::initializer_list<juce::Component*>{
+             child<KV::UI::KvAnalysisSection>(), child<KV::UI::KvAnalysisControlSection>(),
+             child<KV::UI::KvPresetControlSection>(), child<KV::UI::KvTransportControlSection>()})
+    {
+        ASSERT_NE(neighbour, nullptr);
+        for (auto* shown : neighbour->getChildren())
+            if (shown->isVisible())
+            {
+                EXPECT_TRUE(neighbour->getLocalBounds().contains(shown->getBounds()))
+                    << typeid(*neighbour).name() << ": " << shown->getBounds().toString() << " outside "
+                    << neighbour->getLocalBounds().toString();
+            }
+    }
+
+    // The real pointer over the title: the tip a tooltip window takes from the
+    // component under it is the whole title. (Whether the framework takes the
+    // pointer as resting over the whole main window is left open: the text
+    // is what is checked.)
+    tree.grabKeyboardFocus();
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return juce::Process::isForegroundProcess(); }));
+    const auto centre = title.getLocalBounds().getCentre();
+    ASSERT_TRUE(KV::Test::moveMouseThroughXServer(title, centre));
+    const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&] { return mouse.getScreenPosition().roundToInt() == title.localPointToGlobal(centre); }));
+    auto* under_mouse = mouse.getComponentUnderMouse();
+    ASSERT_NE(under_mouse, nullptr);
+    juce::TooltipWindow tooltips(nullptr, 200);
+    EXPECT_EQ(tooltips.getTipFor(*under_mouse), whole);
+    const auto screen = KV::Test::captureRootWindowWhen([&](const juce::Image& shot)
+                                                        { return KV::Test::showsComponent(shot, section); });
+    KV::Test::writeArtefact(screen, "main_window_tracks.png");
 }
 } // namespace

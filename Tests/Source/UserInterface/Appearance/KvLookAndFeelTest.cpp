@@ -377,6 +377,61 @@ TEST_F(KvLookAndFeelPaintTest, EditableLabelsGetATextBoxUnlessTheyAreValueLabels
     value.removeChildComponent(&editor);
 }
 
+// A software renderer that notes every glyph drawn through it.
+class KvGlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    explicit KvGlyphRecorder(const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer(image) {}
+
+    void drawGlyph(int glyph, const juce::AffineTransform& transform) override
+    {
+        glyphs.add(glyph);
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph(glyph, transform);
+    }
+
+    juce::Array<int> glyphs;
+};
+
+// The typeface's glyphs of a text's printing characters, in order.
+juce::Array<int> printedGlyphs(const juce::Font& font, const juce::String& text)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    font.getGlyphPositions(text.removeCharacters(" "), glyphs, offsets);
+    return glyphs;
+}
+
+// A label with room for several lines draws every character of a long text
+// (the framework's own fitting guesses the lines and cut the last one short
+// with an ellipsis where the words needed one more line).
+TEST_F(KvLookAndFeelPaintTest, ALabelWithRoomForTheLinesDrawsTheWholeText)
+{
+    const juce::String hidden = "No issues in this view. The parameter filter hides Warnings/Errors of other parameters.";
+    const juce::String generate = "Generate a groove to see analysis results.";
+    const std::vector<std::pair<juce::String, int>> cases{{hidden, 233}, {hidden, 290}, {generate, 233}};
+    const auto& font = styleFont(10);
+    juce::Array<int> space;
+    juce::Array<float> offsets;
+    font.getGlyphPositions(" ", space, offsets);
+    for (const auto& [text, width] : cases)
+    {
+        juce::Label label({}, text);
+        label.setFont(font);
+        label.setJustificationType(juce::Justification::centred);
+        label.setMinimumHorizontalScale(1.0f);
+        label.setSize(width, 200);
+        ASSERT_GT(font.getStringWidthFloat(text), static_cast<float>(width)) << "a text of several lines";
+        auto image = blankImage(width, 200);
+        KvGlyphRecorder recorder(image);
+        {
+            juce::Graphics g(recorder);
+            lnf().drawLabel(g, label);
+        }
+        recorder.glyphs.removeAllInstancesOf(space.getFirst());
+        EXPECT_EQ(recorder.glyphs, printedGlyphs(font, text)) << text << " at " << width;
+    }
+}
+
 TEST_F(KvLookAndFeelPaintTest, AnAlertWithAnUnhandledIconAssertsAndDrawsNoIcon)
 {
     std::unique_ptr<juce::AlertWindow> alert(lnf().createAlertWindow(

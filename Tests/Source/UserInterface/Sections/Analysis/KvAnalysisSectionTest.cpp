@@ -285,6 +285,34 @@ TEST_F(KvAnalysisSectionTest, DoubleClickAndReturnSeekToTheListedStart)
               row->startValueLabel().getText());
 }
 
+// Hovering a row with the real pointer: the tip is the row's whole text,
+// which a narrow list cuts short.
+TEST_F(KvAnalysisSectionTest, HoveringARowShowsItsWholeText)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KV::Test::buildSide(1000000, {}, {makeIssue(KvAnalysisParameter::Width, KvIssueLevel::Error, 90000, 91000, 90400)});
+    setAnalysisSettings(KvIssueFilter::WarningsAndErrors, KvIssueSorting::Timestamp);
+    setGrooveData(true);
+    open();
+    refresh();
+    ASSERT_EQ(m_section->listBoxModel().getNumRows(), 1);
+    auto* row = m_section->listBox().getComponentForRowNumber(0);
+    ASSERT_NE(row, nullptr);
+    m_section->grabKeyboardFocus();
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return juce::Process::isForegroundProcess(); }));
+    const auto centre = row->getLocalBounds().getCentre();
+    ASSERT_TRUE(KV::Test::moveMouseThroughXServer(*row, centre));
+    const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&] { return mouse.getScreenPosition().roundToInt() == row->localPointToGlobal(centre); }));
+    auto* under_mouse = mouse.getComponentUnderMouse();
+    ASSERT_NE(under_mouse, nullptr);
+    juce::TooltipWindow tooltips(nullptr, 200);
+    EXPECT_EQ(tooltips.getTipFor(*under_mouse),
+              "Error: Zero Groove Width\nGroove width falls below zero due to strong out-of-phase modulation. "
+              "Try reducing stereo width for low frequencies.");
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Rows
 
@@ -433,6 +461,50 @@ TEST_F(KvAnalysisSectionTest, RowLayoutAndColours)
         const auto image = row.createComponentSnapshot(row.getLocalBounds(), true, 1.0f);
         KV_EXPECT_PIXEL(image, 3, 60, base.withMultipliedBrightness(selected ? 1.3f : 1.0f).getARGB());
     }
+}
+
+// A row's cause never lies under its time captions, in the list's width at
+// the default window size (243) and in a wider one, for issues with and
+// without a duration: each of its lines fits the label (a title too long is
+// shortened with an ellipsis, never wrapped out of the row); the wider list
+// shows the whole title.
+TEST_F(KvAnalysisSectionTest, TheCauseStaysClearOfTheTimeCaptions)
+{
+    const juce::String title = "Inter-Groove Land Limit";
+    const juce::String ellipsis = juce::String::charToString(static_cast<juce::juce_wchar>(0x2026));
+    for (const int width : {233, 290})
+        for (const int stop : {96000, 1})
+        {
+            KvAnalysisListBoxItem row;
+            row.setSize(width, 76);
+            row.setIssue(makeIssue(KvAnalysisParameter::Land, KvIssueLevel::Warning, 0, stop, 0, 0.00508), true);
+            SCOPED_TRACE(juce::String(width) + " px, stop " + juce::String(stop));
+            auto& cause = const_cast<juce::Label&>(row.causeLabel());
+            const auto bounds = cause.getBounds();
+            for (const auto* caption : {&row.startCaptionLabel(), &row.durationCaptionLabel()})
+                if (caption->isVisible())
+                {
+                    EXPECT_FALSE(bounds.intersects(caption->getBounds()))
+                        << bounds.toString() << " over " << caption->getText() << " " << caption->getBounds().toString();
+                }
+            auto& look = cause.getLookAndFeel();
+            const juce::Font font = look.getLabelFont(cause);
+            const int room = look.getLabelBorderSize(cause).subtractedFrom(cause.getLocalBounds()).getWidth();
+            const auto lines = juce::StringArray::fromLines(cause.getText());
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_EQ(lines[0], "Warning");
+            for (const auto& line : lines)
+                EXPECT_LE(font.getStringWidthFloat(line), static_cast<float>(room)) << line;
+            if (width == 290)
+            {
+                EXPECT_EQ(lines[1], title);
+            }
+            else if (lines[1] != title)
+            {
+                EXPECT_TRUE(lines[1].endsWith(ellipsis) && title.startsWith(lines[1].dropLastCharacters(1).trimEnd()))
+                    << lines[1];
+            }
+        }
 }
 
 TEST_F(KvAnalysisSectionTest, Screenshots)

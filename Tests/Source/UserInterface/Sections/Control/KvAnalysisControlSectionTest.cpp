@@ -172,9 +172,12 @@ TEST_F(KvAnalysisControlSectionTest, PostsTheInitialTicksAndLaysOutFourTouchingB
         int width;
         std::array<int, 4> x;
     };
-    // Depth is centred 45 px right of the middle; the others hang off it, even
-    // where they no longer fit.
-    const std::vector<Width> widths{{300, {45, 105, 165, 225}}, {200, {-5, 55, 115, 175}}};
+    // Depth is centred 45 px right of the middle; the others hang off it. A
+    // bar too narrow for that but wide enough for the four moves them left
+    // until the last ends on its right edge; one too narrow for the four
+    // keeps the 45 px, even where they no longer fit.
+    const std::vector<Width> widths{
+        {300, {45, 105, 165, 225}}, {250, {10, 70, 130, 190}}, {200, {-5, 55, 115, 175}}};
     for (const auto& entry : widths)
     {
         bar.setBounds(0, 0, entry.width, 35);
