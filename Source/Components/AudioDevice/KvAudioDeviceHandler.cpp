@@ -4,7 +4,7 @@
 
 #include "Components/AudioDevice/KvNullAudioIODevice.h"
 #include "Components/AudioDevice/KvNullAudioIODeviceType.h"
-#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "Infrastructure/ErrorHandler/KvError.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"

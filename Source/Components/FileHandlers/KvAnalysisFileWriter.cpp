@@ -1,7 +1,7 @@
 #include "Components/FileHandlers/KvAnalysisFileWriter.h"
 
 #include "Components/FileHandlers/KvBinaryFormatCheck.h"
-#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 
 #include <bit>
 #include <vector>

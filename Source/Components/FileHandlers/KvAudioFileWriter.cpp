@@ -1,7 +1,7 @@
 #include "Components/FileHandlers/KvAudioFileWriter.h"
 #include <juce_dsp/juce_dsp.h>
 
-#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Logging/KvLog.h"
 #include "Utilities/KvAssertUtils.h"
 

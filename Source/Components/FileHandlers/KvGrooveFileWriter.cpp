@@ -2,7 +2,7 @@
 
 #include "Components/FileHandlers/KvBinaryFormatCheck.h"
 #include "Components/FileHandlers/KvLosslessAudioFormat.h"
-#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "SignalProcessing/Common/KvEquidistantGrooveBuffer.h"
 #include "SignalProcessing/Common/KvGrooveBuffer.h"
 #include "SignalProcessing/Common/KvLegacyGrooveBuffer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Components/AudioDevice/KvAudioDeviceHandler.h"
-#include "Components/Lifecycle/KvInterfaceComponent.h"
+#include "Infrastructure/Common/KvInterfaceComponent.h"
 
 namespace KV::Lifecycle
 {

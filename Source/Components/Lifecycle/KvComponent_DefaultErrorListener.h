@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Components/Lifecycle/KvComponentBase.h"
 #include "Components/Lifecycle/KvDefaultErrorListener.h"
+#include "Infrastructure/Common/KvComponentBase.h"
 
 namespace KV::Lifecycle
 {

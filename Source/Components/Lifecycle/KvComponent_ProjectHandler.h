@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Components/Lifecycle/KvInterfaceComponent.h"
 #include "Components/ProjectHandling/KvProjectHandler.h"
+#include "Infrastructure/Common/KvInterfaceComponent.h"
 
 namespace KV::Lifecycle
 {

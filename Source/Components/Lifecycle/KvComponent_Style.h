@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Components/Lifecycle/KvInterfaceComponent.h"
+#include "Infrastructure/Common/KvInterfaceComponent.h"
 #include "UserInterface/Appearance/KvStyle.h"
 
 namespace KV::Lifecycle

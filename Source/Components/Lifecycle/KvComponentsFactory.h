@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Components/Lifecycle/KvComponentBase.h"
+#include "Infrastructure/Common/KvComponentBase.h"
 
 namespace KV::Lifecycle
 {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Components/Presets/KvPresetsChangedType.h"
 #include "Components/Presets/detail/KvPreset.h"
+#include "Infrastructure/Common/KvPresetsChangedType.h"
 #include "InterfaceManagement/InterfaceClass.h"
 #include "InterfaceManagement/Interfaceable.h"
 #include "Utilities/KvEnumNames.h"

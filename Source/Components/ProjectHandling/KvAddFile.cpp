@@ -11,12 +11,12 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/TextTranslationHandler/KvITextTranslationHandler.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "Infrastructure/Common/KvTextIds.h"
-#include "InterfaceManagement/InterfaceManager.h"
-#include "Utilities/KvStringConverter.h"
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Components/Lifecycle/KvComponentBase.h"
+#include "Infrastructure/Common/KvComponentBase.h"
 
 namespace KV::Lifecycle
 {

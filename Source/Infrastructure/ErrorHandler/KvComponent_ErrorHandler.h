@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Components/Lifecycle/KvComponentBase.h"
+#include "Infrastructure/Common/KvComponentBase.h"
 
 namespace KV::Lifecycle
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Components/Lifecycle/KvInterfaceComponent.h"
+#include "Infrastructure/Common/KvInterfaceComponent.h"
 #include "Infrastructure/Messaging/KvMessaging.h"
 
 namespace KV::Lifecycle

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Components/Presets/KvPresetsChangedType.h"
+#include "Infrastructure/Common/KvPresetsChangedType.h"
 #include "Infrastructure/Messaging/KvMessagePayloadParameterTemplate.h"
 #include "Utilities/EnumFlags.h"
 #include "Utilities/KvUuid.h"

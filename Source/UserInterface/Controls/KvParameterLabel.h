@@ -3,9 +3,9 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "UserInterface/Common/KvUIComponent.h"
 #include "UserInterface/Controls/KvDisplayUnit.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace KV::UI
 {

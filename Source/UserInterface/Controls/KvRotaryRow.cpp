@@ -1,9 +1,9 @@
 #include "UserInterface/Controls/KvRotaryRow.h"
 
 #include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "UserInterface/Appearance/KvLayout.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace KV::UI
 {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Components/Lifecycle/KvInterfaceComponent.h"
+#include "Infrastructure/Common/KvInterfaceComponent.h"
 #include "InterfaceManagement/InterfaceManager.h"
 
 using Orlisk::Lib::Exception::OrliskException;

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectBundleArchive.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileErrors.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
@@ -22,6 +21,7 @@
 #include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangePropagationInhibitor.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Logging/KvLog.h"

@@ -5,8 +5,8 @@
 #include "Components/ProjectData/ProjectSettings/KvAnalysisSettings.h"
 #include "Components/ProjectData/Sides/KvSide.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "Infrastructure/Common/KvTextIds.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace KV::FileHandling
 {

@@ -9,8 +9,8 @@
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "Infrastructure/Common/KvTextIds.h"
-#include "Utilities/KvStringConverter.h"
 
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
 #include "Components/FileHandlers/Reports/KvReportFileWriter.h"
 
 #include "Components/FileHandlers/KvBinaryFormatCheck.h"
-#include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Logging/KvLog.h"
 
 namespace KV::FileHandling

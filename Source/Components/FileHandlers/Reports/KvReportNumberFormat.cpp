@@ -1,6 +1,6 @@
 #include "Components/FileHandlers/Reports/KvReportNumberFormat.h"
 
-#include "Utilities/KvStringConverter.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "Utilities/KvUtf8Text.h"
 
 #include <fmt/format.h>

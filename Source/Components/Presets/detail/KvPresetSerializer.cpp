@@ -5,9 +5,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Components/ProjectData/Serialization/KvJsonDocumentText.h"
 #include "Components/ProjectData/Serialization/KvJsonNumberGuard.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Utilities/KvAssertUtils.h"

@@ -12,7 +12,6 @@
 #include <cereal/archives/json.hpp>
 #include <rapidjson/error/en.h>
 
-#include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Components/Presets/KvProjectSettingsObject.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectData/KvProjectCapacity.h"
@@ -26,6 +25,7 @@
 #include "Components/ProjectData/Tracks/KvTrack.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangePropagationInhibitor.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataTypeJson.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "Infrastructure/ErrorHandler/KvError.h"

@@ -5,9 +5,9 @@
 
 #include "Components/FileHandlers/Reports/KvIssueReportTexts.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "UserInterface/Appearance/KvLayout.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace KV::UI
 {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "Components/AudioController/KvIAudioController.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "InterfaceManagement/InterfaceManager.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace KV::UI
 {

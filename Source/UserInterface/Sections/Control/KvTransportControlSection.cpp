@@ -2,6 +2,7 @@
 
 #include "Components/AudioController/KvIAudioController.h"
 #include "Components/ProjectHandling/KvIProjectState.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
@@ -9,7 +10,6 @@
 #include "UserInterface/Command/KvCommandHandler.h"
 #include "UserInterface/Command/KvICommandHandler.h"
 #include "Utilities/KvAssertUtils.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace KV::UI
 {

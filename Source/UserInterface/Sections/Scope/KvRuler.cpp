@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "UserInterface/Command/KvICommandHandler.h"
 #include "Utilities/KvAssertUtils.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace KV::UI
 {

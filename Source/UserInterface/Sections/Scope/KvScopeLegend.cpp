@@ -7,7 +7,7 @@
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
-#include "Utilities/KvStringConverter.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 
 namespace KV::UI
 {

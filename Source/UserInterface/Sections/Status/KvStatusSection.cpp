@@ -3,12 +3,12 @@
 #include "Components/ProjectHandling/KvIProjectHandler.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Utilities/KvFile.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace KV::UI
 {

@@ -1,9 +1,9 @@
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewComponentBase.h"
 
 #include "Components/ProjectHandling/KvIProjectHandler.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "UserInterface/Appearance/KvLayout.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace KV::UI
 {

@@ -6,13 +6,13 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
 #include "Infrastructure/StateMachine/KvPoster.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeRowActions.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewItemSide.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace KV::UI
 {

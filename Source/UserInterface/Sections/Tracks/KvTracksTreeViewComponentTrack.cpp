@@ -7,6 +7,7 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "InterfaceManagement/InterfaceManager.h"
@@ -14,7 +15,6 @@
 #include "UserInterface/Sections/Tracks/KvTracksTreeRowActions.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeView.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewItemTrack.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace KV::UI
 {

@@ -13,6 +13,7 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/ProjectHandling/ProjectStateFlags.h"
 #include "Infrastructure/Common/KvCommandIdentifier.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolMessagePosting.h"
@@ -23,7 +24,6 @@
 #include "UserInterface/Sections/Analysis/KvAnalysisParameterFollower.h"
 #include "UserInterface/Sections/Waveform/KvWaveformView.h"
 #include "Utilities/KvAssertUtils.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace KV::UI
 {

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <string>
 
-#include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Infrastructure/Common/KvApplicationVersionInfo.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_FileOpen.h"

@@ -6,9 +6,9 @@
 #include "Components/FileHandlers/KvAudioFileWriter.h"
 #include "Components/TextTranslationHandler/KvITextTranslationHandler.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
-#include "InterfaceManagement/InterfaceManager.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "Infrastructure/Common/KvTextIds.h"
-#include "Utilities/KvStringConverter.h"
+#include "InterfaceManagement/InterfaceManager.h"
 
 namespace KV::UI
 {

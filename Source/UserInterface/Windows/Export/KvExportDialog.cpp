@@ -13,6 +13,7 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
@@ -22,7 +23,6 @@
 #include "UserInterface/Windows/Export/KvExportDialogAnalogPreview.h"
 #include "UserInterface/Windows/Export/KvExportDialogIssues.h"
 #include "UserInterface/Windows/Export/KvExportDialogLatheMaster.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace KV::UI
 {

@@ -1,7 +1,6 @@
 #include "UserInterface/Windows/Export/KvExportDialogIssues.h"
 
 #include "Components/FileHandlers/KvExportNaming.h"
-#include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Components/FileHandlers/Reports/KvIssueCSVWriter.h"
 #include "Components/FileHandlers/Reports/KvIssueWriter.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
@@ -9,6 +8,7 @@
 #include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "UserInterface/Appearance/KvLayout.h"
 #include "UserInterface/Controls/KvFileControl.h"

@@ -1,9 +1,9 @@
 #include "Components/FileHandlers/KvAnalysisFileReader.h"
 #include "Components/FileHandlers/KvAnalysisFileWriter.h"
-#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
-#include "Support/KvAnalysisRecordsFixture.h"
 #include "Source/Components/FileHandlers/KvGrooveFileTestFixture.h"
+#include "Support/KvAnalysisRecordsFixture.h"
 
 #include <climits>
 #include <cstring>

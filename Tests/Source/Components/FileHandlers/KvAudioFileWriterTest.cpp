@@ -1,5 +1,5 @@
 #include "Components/FileHandlers/KvAudioFileWriter.h"
-#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Source/Components/FileHandlers/KvFileHandlersTestSupport.h"
 
 #include <gtest/gtest.h>

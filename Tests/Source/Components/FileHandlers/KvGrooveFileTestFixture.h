@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Infrastructure/ErrorHandler/KvError.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "SignalProcessing/Common/KvGrooveBuffer.h"

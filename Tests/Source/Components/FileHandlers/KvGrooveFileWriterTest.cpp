@@ -1,5 +1,5 @@
 #include "Components/FileHandlers/KvGrooveFileWriter.h"
-#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "SignalProcessing/Common/KvEquidistantGrooveBuffer.h"
 #include "Source/Components/FileHandlers/KvGrooveFileTestFixture.h"

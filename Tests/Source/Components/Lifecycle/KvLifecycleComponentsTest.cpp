@@ -4,14 +4,14 @@
 #include <string>
 
 #include "Components/Lifecycle/KvComponent_DefaultErrorListener.h"
-#include "Components/Lifecycle/KvInterfaceComponent.h"
 #include "Components/Lifecycle/KvComponent_TestManager.h"
 #include "Exceptions/OrliskException.h"
+#include "Infrastructure/Common/KvInterfaceComponent.h"
 #include "Infrastructure/ErrorHandler/KvErrorFactory.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
-#include "Support/KvLogCapture.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Support/KvLogCapture.h"
 
 namespace
 {

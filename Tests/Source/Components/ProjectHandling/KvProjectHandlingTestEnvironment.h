@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Components/Lifecycle/KvComponentId.h"
-#include "Components/Lifecycle/KvInterfaceComponent.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/Typewrapper/KvComponent_ProjectDataChangeNotificationDispatcher.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataItemGroupHandler.h"
 #include "Components/ProjectHandling/KvProjectHandler.h"
 #include "Components/ProjectHandling/KvProjectState.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/Common/KvComponentId.h"
+#include "Infrastructure/Common/KvInterfaceComponent.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"

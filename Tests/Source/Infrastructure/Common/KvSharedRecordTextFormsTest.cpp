@@ -1,9 +1,9 @@
+#include "Infrastructure/Common/KvSharedRecordTextForms.h"
 #include "Infrastructure/ErrorHandler/KvErrorFactory.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/ErrorHandler/KvErrorKinds.h"
 #include "Logging/KvLog.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
-#include "Utilities/KvSharedRecordTextForms.h"
 #include "Utilities/StringConcat.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
@@ -6,7 +7,6 @@
 #include "Source/Infrastructure/ConfigManagement/KvConfigTestFixture.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Support/KvTestSupport.h"
-#include "Utilities/KvStringConverter.h"
 
 #include <gtest/gtest.h>
 

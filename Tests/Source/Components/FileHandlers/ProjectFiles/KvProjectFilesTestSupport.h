@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileHandler.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/Serialization/KvProjectDataSerializer.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/ThreadPool/KvJobControlObject.h"
 #include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 #include "Source/Components/FileHandlers/KvFileHandlersTestSupport.h"
+#include "Source/Components/FileHandlers/ProjectFiles/KvWorkingDirectoryProjectHandler.h"
+#include "Source/Components/FileHandlers/ProjectFiles/KvZipFixture.h"
 #include "Source/Components/ProjectData/KvProjectDataTestSupport.h"
 #include "Source/Components/ProjectData/Serialization/KvDocumentText.h"
 #include "Source/Components/ProjectData/Serialization/KvProjectDocumentsFixture.h"
-#include "Source/Components/FileHandlers/ProjectFiles/KvWorkingDirectoryProjectHandler.h"
-#include "Source/Components/FileHandlers/ProjectFiles/KvZipFixture.h"
 #include "Source/Components/TextTranslationHandler/KvScopedTranslationService.h"
 #include "Source/Infrastructure/ThreadPool/KvThreadPoolTestEnvironment.h"
 #include "Support/KvBoundedThread.h"

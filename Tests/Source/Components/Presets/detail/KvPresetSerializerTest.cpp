@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Components/Presets/detail/KvPresetSerializer.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Source/Components/Presets/KvPresetDocumentFixture.h"
 #include "Source/Components/Presets/KvPresetTestEnvironment.h"
 

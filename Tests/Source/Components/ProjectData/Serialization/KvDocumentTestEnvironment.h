@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Source/Components/FileHandlers/KvFileHandlersTestSupport.h"
 #include "Source/Components/ProjectData/Serialization/KvDocumentText.h"
 #include "Source/Components/ProjectData/Typewrapper/KvProjectDataTestEnvironment.h"

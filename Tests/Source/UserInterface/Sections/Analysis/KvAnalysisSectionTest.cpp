@@ -9,6 +9,7 @@
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectHandling/KvIProjectState.h"
 #include "Infrastructure/Common/KvCommandIdentifier.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/Messaging/KvMessagePayloadCommandIdAndBool.h"
@@ -23,7 +24,6 @@
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Sections/Analysis/KvAnalysisListBoxItem.h"
 #include "UserInterface/Sections/Analysis/KvAnalysisSection.h"
-#include "Utilities/KvStringConverter.h"
 
 namespace
 {

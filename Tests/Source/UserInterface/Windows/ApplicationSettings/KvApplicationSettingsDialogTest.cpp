@@ -9,11 +9,13 @@
 
 #include "Components/AudioController/KvIAudioController.h"
 #include "Components/AudioDevice/KvIAudioDeviceHandler.h"
-#include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Components/ProjectHandling/KvIProjectHandler.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "Source/UserInterface/Controls/KvControlTestSupport.h"
+#include "Source/UserInterface/Windows/AnalysisSettings/KvSettingsDialogTestSupport.h"
 #include "Support/KvLogCapture.h"
 #include "Support/UI/KvCommandsAtRest.h"
 #include "Support/UI/KvDialogDriver.h"
@@ -28,8 +30,6 @@
 #include "UserInterface/Common/KvIDialogs.h"
 #include "UserInterface/Controls/KvDropdownControl.h"
 #include "UserInterface/Windows/ApplicationSettings/KvApplicationSettingsDialog.h"
-#include "Source/UserInterface/Controls/KvControlTestSupport.h"
-#include "Source/UserInterface/Windows/AnalysisSettings/KvSettingsDialogTestSupport.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Infrastructure/Logging/KvLogConfiguration.h"
 #include "Infrastructure/Network/KvHttpPost.h"
 #include "Source/Infrastructure/UpdateCheck/KvLoopbackHttpServer.h"

@@ -8,23 +8,23 @@
 #include <memory>
 #include <vector>
 
-#include "Components/FileHandlers/KvSafeFileWriter.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectData/Effects/KvAudioEffectsContainer.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectHandling/KvIProjectState.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
+#include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Common/KvIDialogs.h"
 #include "UserInterface/Common/KvUserInteraction.h"
 #include "UserInterface/Windows/Export/KvExportDialog.h"
-#include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
-#include "Source/UserInterface/Controls/KvControlTestSupport.h"
 
 namespace KV::Test
 {

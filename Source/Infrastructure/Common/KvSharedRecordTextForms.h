@@ -4,8 +4,8 @@
 // and error texts. The string builder appends any type through its stream
 // operator, so these operators serve both streams and StringConcat.
 
-#include "Components/Presets/KvPresetsChangedType.h"
 #include "Infrastructure/Common/KvApplicationExitCode.h"
+#include "Infrastructure/Common/KvPresetsChangedType.h"
 #include "Infrastructure/ErrorHandler/KvErrorData.h"
 #include "Infrastructure/ThreadPool/KvJobControlObject.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolDefinitions.h"

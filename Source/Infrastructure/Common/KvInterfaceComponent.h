@@ -3,7 +3,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "Components/Lifecycle/KvComponentBase.h"
+#include "Infrastructure/Common/KvComponentBase.h"
 
 namespace KV::Lifecycle
 {

@@ -1,4 +1,4 @@
-#include "Utilities/KvStringConverter.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Logging/KvLog.h"

@@ -1,4 +1,4 @@
-#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "Infrastructure/ErrorHandler/KvError.h"

@@ -1,4 +1,4 @@
-#include "Utilities/KvStringConverter.h"
+#include "Infrastructure/Common/KvStringConverter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Components/Lifecycle/KvComponentId.h"
+#include "Infrastructure/Common/KvComponentId.h"
 #include "InterfaceManagement/InterfaceManager.h"
 
 namespace KV::Lifecycle

@@ -1,5 +1,5 @@
-#include "Components/FileHandlers/KvSafeFileWriter.h"
-#include "Source/Components/FileHandlers/KvFileHandlersTestSupport.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
+#include "Source/Infrastructure/Common/KvSafeFileWriterTestSupport.h"
 
 #include <gtest/gtest.h>
 
