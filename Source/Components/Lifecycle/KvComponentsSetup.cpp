@@ -8,6 +8,7 @@
 #include "Infrastructure/Messaging/KvMessagePayloadRunLevel.h"
 #include "Infrastructure/RunlevelHandler/KvRunlevelHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Test/AutomatedTest/KvSelfTestAccess.h"
 #include "UserInterface/Common/KvUserInteraction.h"
 #include "Utilities/Singleton.h"
 
@@ -20,8 +21,9 @@ namespace
 using KvMessageRunLevelChanged =
     KV::Messaging::KvMessage<KV::Messaging::KvMessageId::RunLevelChanged, KV::Messaging::KvMessagePayloadRunLevel>;
 
-// Holds no state: registered from createComponents until the registry is emptied.
+// These hold no state: registered from createComponents until the registry is emptied.
 KvLifecycleParts g_lifecycle_parts;
+KV::Test::AutomatedTest::KvSelfTestAccess g_self_test_access;
 
 template <class... Components>
 void registerComponents(KvComponentsFactory& factory, KvComponentList<Components...>)
@@ -44,6 +46,8 @@ void createComponents()
     KV::UI::KvIUserInteraction::setApplicationUserInteraction(&KV::UI::KvUserInteraction::getUserInteractionPtr);
     // The user interface makes what it owns of the lifecycle through this.
     InterfaceManager().setInterface<KV::UI::KvILifecycleParts>(&g_lifecycle_parts);
+    // The user interface reaches the self-test, which sits above it, through this.
+    InterfaceManager().setInterface<KV::UI::KvISelfTest>(&g_self_test_access);
     g_components_factory->createAll();
     // The message handler's step takes the messaging service, so the level
     // is entered only when every component exists.

@@ -27,9 +27,9 @@
 #include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
-#include "Test/AutomatedTest/KvITestManager.h"
 #include "UserInterface/Command/KvCommandHandler.h"
 #include "UserInterface/Common/KvDesktopOpener.h"
+#include "UserInterface/Common/KvISelfTest.h"
 #include "UserInterface/Common/KvUserInteraction.h"
 #include "Utilities/KvAssertionControl.h"
 #include "Utilities/KvFile.h"
@@ -118,7 +118,7 @@ MainComponent::MainComponent()
     m_state_machine = InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>();
     m_command_handler = InterfaceManager().getInterface<KV::UI::KvICommandHandler>();
     m_thread_pool = InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>();
-    m_test_manager = InterfaceManager().getInterface<KV::Test::KvITestManager>();
+    m_self_test = InterfaceManager().getInterface<KV::UI::KvISelfTest>();
     m_config_manager = InterfaceManager().getInterface<KV::Config::KvIConfigManager>();
 
     m_command_handler->setupCommands(this);
@@ -763,7 +763,7 @@ void MainComponent::handleMessagePreviewSettingsChanged(MessagePreviewSettingsCh
 void MainComponent::handleMessageShowMessageBox(MessageShowMessageBox& message)
 {
     const auto& box = message.getPayload();
-    const bool suppressed = isUnattendedRun() || m_test_manager->isTestRunning();
+    const bool suppressed = isUnattendedRun() || m_self_test->isTestRunning();
     if ((suppressed && !box.isShownWhileSuppressed()) || !onMessageThread("ShowMessageBox"))
         return;
     KV::UI::KvUserInteraction user_interaction;
@@ -784,7 +784,7 @@ void MainComponent::handleMessageClearingError(MessageClearingError& message)
     if (!error)
         return;
     // The error-handling self-test raises errors on purpose.
-    if (isUnattendedRun() && !m_test_manager->isErrorHandlingTestRunning())
+    if (isUnattendedRun() && !m_self_test->isErrorHandlingTestRunning())
     {
         KV::Messaging::KvMessageHandler::postMessageAsync(new KV::Messaging::KvMessagePayloadShutDownApplicaton::Message(
             KV::Lifecycle::getApplicationExitCode(error->getErrorCode()), "ErrorOccurred", true));

@@ -46,16 +46,13 @@ class KvIStateMachine;
 namespace KV::UI
 {
 class KvICommandHandler;
+class KvISelfTest;
 }
 namespace KV::ThreadPool
 {
 class KvIThreadPool;
 class KvProgressConsumer;
 } // namespace KV::ThreadPool
-namespace KV::Test
-{
-class KvITestManager;
-}
 namespace KV::Config
 {
 class KvIConfigManager;
@@ -199,7 +196,7 @@ private:
     KV::StateMachine::KvIStateMachine* m_state_machine = nullptr;
     KV::UI::KvICommandHandler* m_command_handler = nullptr;
     KV::ThreadPool::KvIThreadPool* m_thread_pool = nullptr;
-    KV::Test::KvITestManager* m_test_manager = nullptr;
+    KV::UI::KvISelfTest* m_self_test = nullptr;
     KV::Config::KvIConfigManager* m_config_manager = nullptr;
 
     KvCommandEnabler m_command_enabler;

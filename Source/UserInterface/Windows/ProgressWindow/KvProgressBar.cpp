@@ -7,8 +7,8 @@
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "InterfaceManagement/InterfaceManager.h"
-#include "Test/AutomatedTest/KvITestManager.h"
 #include "UserInterface/Appearance/KvLayout.h"
+#include "UserInterface/Common/KvISelfTest.h"
 
 namespace KV::UI
 {
@@ -92,8 +92,7 @@ void KvProgressBar::showProgressWindow()
     m_alert_window->centreWithSize(WindowWidth, WindowHeight);
     m_alert_window->setTopLeftPosition(m_alert_window->getX(), m_alert_window->getY() - 120);
 
-    auto* test_manager = InterfaceManager().getInterface<KV::Test::KvITestManager>();
-    const bool take_focus = !test_manager->isTestRunning();
+    const bool take_focus = !InterfaceManager().getInterface<KvISelfTest>()->isTestRunning();
     if (!take_focus)
         static_cast<KvProgressAlertWindow&>(*m_alert_window).keepOffTheFocus();
     m_alert_window->enterModalState(take_focus, nullptr, false);

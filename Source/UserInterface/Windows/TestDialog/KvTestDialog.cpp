@@ -1,17 +1,13 @@
 #include "UserInterface/Windows/TestDialog/KvTestDialog.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <limits>
 
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
-#include "Infrastructure/Messaging/KvMessage.h"
-#include "Infrastructure/Messaging/KvMessageHandler.h"
-#include "Infrastructure/Messaging/KvMessagePayloadStartTest.h"
+#include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
-#include "Test/AutomatedTest/KvTestExecutionParameters.h"
 #include "UserInterface/Appearance/KvLayout.h"
+#include "UserInterface/Common/KvISelfTest.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI
@@ -19,15 +15,11 @@ namespace KV::UI
 namespace
 {
 using KV::ErrorHandling::KvTryCatchWrappedCallable;
-using KV::Test::AutomatedTest::KvTestExecutionParameters;
-using KV::Test::AutomatedTest::TestCasesId;
-using KV::Test::AutomatedTest::TestType;
-namespace TestData = KV::Test::AutomatedTest::TestData;
 
-using MessageRunTest = KV::Messaging::KvMessage<KV::Messaging::KvMessageId::RunTest,
-                                                KV::Messaging::KvMessagePayloadStartTest>;
-
-constexpr int NumTestCaseRows = 11; // every case but Unknown
+KvISelfTest& selfTest()
+{
+    return *InterfaceManager().getInterface<KvISelfTest>();
+}
 
 juce::String suiteText(int id)
 {
@@ -48,17 +40,6 @@ int defaultDataRow(int suite_id)
         return -1;
     }
 }
-
-template <typename E>
-std::string enumText(E value)
-{
-    return std::string(KV::Enum::name(value));
-}
-
-void logSetting(const char* label, const std::string& value)
-{
-    KV_LOG(Debug, Test, fmt::format("   {:<30} : {}", label, value));
-}
 } // namespace
 
 KvTestDialog::KvTestDialog()
@@ -77,8 +58,8 @@ KvTestDialog::KvTestDialog()
     m_test_suite_combo.onChange = KvTryCatchWrappedCallable([this] { selectDefaultTestData(); });
 
     createToggleButton(m_test_cases_toggle, "Test case(s)", 1, false, [](juce::ToggleButton&) {});
-    for (int id = 0; id < NumTestCaseRows; ++id)
-        m_test_case_names.add(enumText(static_cast<TestCasesId>(id)));
+    for (const auto& name : selfTest().testCaseNames())
+        m_test_case_names.add(name);
     m_test_case_model.setOptions(m_test_case_names);
     m_test_case_model.setFocusCallback(
         [this] { m_test_cases_toggle.setToggleState(true, juce::dontSendNotification); });
@@ -94,8 +75,8 @@ KvTestDialog::KvTestDialog()
     m_test_data_group.setText("Test data");
     addAndMakeVisible(m_test_data_group);
     createToggleButton(m_preconfigured_toggle, "Preconfigured", 2, true, [](juce::ToggleButton&) {});
-    for (const auto& data_set : TestData::AllTracks)
-        m_test_data_names.add(juce::String(data_set.m_name) + " / " + juce::String(data_set.m_files.size()));
+    for (const auto& name : selfTest().testDataSetNames())
+        m_test_data_names.add(name);
     m_test_data_model.setOptions(m_test_data_names);
     m_test_data_model.setFocusCallback(
         [this] { m_preconfigured_toggle.setToggleState(true, juce::dontSendNotification); });
@@ -220,84 +201,52 @@ int KvTestDialog::readBusyThreadCount() const
 
 void KvTestDialog::startTest()
 {
-    std::shared_ptr<KvTestExecutionParameters> parameters;
+    KvISelfTest::Run run;
     if (m_test_suite_toggle.getToggleState())
     {
-        parameters = std::make_shared<KvTestExecutionParameters>(
-            static_cast<TestType>(m_test_suite_combo.getSelectedId()));
+        run.program = m_test_suite_combo.getSelectedId() == 2 ? KvISelfTest::Program::AllTests
+                                                               : KvISelfTest::Program::QuickSuite;
     }
     else
     {
         const juce::Array<bool> ticked = m_test_case_model.getOptionStates();
-        parameters = std::make_shared<KvTestExecutionParameters>(TestType::CustomTest);
+        run.program = KvISelfTest::Program::TestCases;
         for (int row = 0; row < ticked.size(); ++row)
             if (ticked[row])
-                parameters->m_test_cases.push_back(static_cast<TestCasesId>(row));
+                run.case_rows.push_back(row);
     }
 
-    parameters->m_loop_mode = m_run_in_loop_toggle.getToggleState();
-    parameters->m_show_progress_bar = m_show_progress_bar_toggle.getToggleState();
-    parameters->m_show_interaction_window = m_show_user_interaction_toggle.getToggleState();
-    parameters->m_show_debug_error_text = m_debug_error_texts_toggle.getToggleState();
-    parameters->m_restrict_max_cores = m_restrict_cores_toggle.getToggleState();
-    parameters->m_num_max_cores = m_cores_combo.getSelectedId();
-    parameters->m_use_busy_threads = m_busy_threads_toggle.getToggleState();
-    parameters->m_num_busy_threads = readBusyThreadCount();
-    parameters->m_watchdog_enabled = false;
-    parameters->m_debug_break = m_debug_break_toggle.getToggleState();
+    run.loop_mode = m_run_in_loop_toggle.getToggleState();
+    run.show_progress_bar = m_show_progress_bar_toggle.getToggleState();
+    run.show_interaction_window = m_show_user_interaction_toggle.getToggleState();
+    run.show_debug_error_text = m_debug_error_texts_toggle.getToggleState();
+    run.restrict_max_cores = m_restrict_cores_toggle.getToggleState();
+    run.num_max_cores = m_cores_combo.getSelectedId();
+    run.use_busy_threads = m_busy_threads_toggle.getToggleState();
+    run.num_busy_threads = readBusyThreadCount();
+    run.debug_break = m_debug_break_toggle.getToggleState();
 
-    parameters->m_test_data.clear();
-    std::vector<juce::String> data_set_texts;
     if (m_preconfigured_toggle.getToggleState())
     {
         const juce::Array<bool> ticked = m_test_data_model.getOptionStates();
-        for (int row = 0; row < ticked.size() && static_cast<std::size_t>(row) < TestData::AllTracks.size(); ++row)
-        {
-            if (!ticked[row])
-                continue;
-            data_set_texts.push_back(m_test_data_names[row]);
-            parameters->m_test_data.push_back(TestData::AllTracks[static_cast<std::size_t>(row)]);
-        }
+        for (int row = 0; row < ticked.size() && row < m_test_data_names.size(); ++row)
+            if (ticked[row])
+                run.data_set_rows.push_back(row);
     }
     else if (m_user_select_toggle.getToggleState())
     {
         KV_ASSERT(!"Not yet implemented");
     }
 
-    if (parameters->m_test_data.empty())
+    if (run.data_set_rows.empty())
     {
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Error",
                                                "No test data selected. Select at least one.", "Ok");
         return;
     }
 
-    logTestSettings(parameters, data_set_texts);
-    KV::Messaging::KvMessageHandler::postMessageAsync(
-        new MessageRunTest(KV::Messaging::KvMessagePayloadStartTest(parameters)));
+    selfTest().startTest(run);
     closeWithResult(1);
-}
-
-void KvTestDialog::logTestSettings(const std::shared_ptr<KvTestExecutionParameters>& parameters,
-                                   const std::vector<juce::String>& dataSetTexts)
-{
-    const auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
-    KV_LOG(Debug, Test, "Test Dialog settings:");
-    logSetting("Test type", enumText(parameters->m_test_type));
-    logSetting("Show progress bar", flag(parameters->m_show_progress_bar));
-    logSetting("Loop Mode", flag(parameters->m_loop_mode));
-    logSetting("Show interaction window", flag(parameters->m_show_interaction_window));
-    logSetting("Show debug error text", flag(parameters->m_show_debug_error_text));
-    logSetting("Restrict max cores", flag(parameters->m_restrict_max_cores));
-    logSetting("Num max cores", std::to_string(parameters->m_num_max_cores));
-    logSetting("Use busy threads", flag(parameters->m_use_busy_threads));
-    logSetting("Num busy threads", std::to_string(parameters->m_num_busy_threads));
-    logSetting("Watchdog enabled", flag(parameters->m_watchdog_enabled));
-    KV_LOG(Debug, Test, "   Test cases:");
-    for (const TestCasesId id : parameters->m_test_cases)
-        KV_LOG(Debug, Test, "      " << enumText(id));
-    KV_LOG(Debug, Test, "   Test audio sets:");
-    for (const auto& text : dataSetTexts)
-        KV_LOG(Debug, Test, "      " << text);
 }
 
 void KvTestDialog::closeWithResult(int result)

@@ -5,16 +5,11 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
+#include <optional>
 
 #include "UserInterface/Common/KvUIComponent.h"
 #include "UserInterface/Controls/KvToggleButton.h"
 #include "UserInterface/Windows/TestDialog/OptionListBoxModel.h"
-
-namespace KV::Test::AutomatedTest
-{
-class KvTestExecutionParameters;
-}
 
 namespace KV::UI
 {
@@ -38,8 +33,6 @@ public:
 private:
     void createToggleButton(juce::ToggleButton& button, juce::StringRef text, int radioGroupId, bool toggleState,
                             std::function<void(juce::ToggleButton&)> onClick);
-    void logTestSettings(const std::shared_ptr<KV::Test::AutomatedTest::KvTestExecutionParameters>& parameters,
-                         const std::vector<juce::String>& dataSetTexts);
     void closeWithResult(int result);
     int readBusyThreadCount() const;
 
