@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
@@ -134,7 +135,8 @@ void KvSelfTestAccess::startTest(const Run& run)
 
     parameters->m_test_data.clear();
     for (const int row : run.data_set_rows)
-        parameters->m_test_data.push_back(TestData::AllTracks[checkedRow(row, TestData::AllTracks.size(), "test data")]);
+        parameters->m_test_data.push_back(
+            TestData::AllTracks[checkedRow(row, TestData::AllTracks.size(), "test data")]);
 
     logTestSettings(*parameters);
     KV::Messaging::KvMessageHandler::postMessageAsync(

@@ -28,7 +28,8 @@ TEST(KvSelfTestAccess, ListsTheDialogsTestCasesAndDataSets)
     const auto data_sets = access.testDataSetNames();
     ASSERT_EQ(data_sets.size(), TestData::AllTracks.size());
     EXPECT_EQ(data_sets[10], "One (short) 48/24 (wav) / 1");
-    EXPECT_EQ(data_sets[0], TestData::AllTracks[0].m_name + " / " + std::to_string(TestData::AllTracks[0].m_files.size()));
+    const auto& first = TestData::AllTracks[0];
+    EXPECT_EQ(data_sets[0], first.m_name + " / " + std::to_string(first.m_files.size()));
 }
 
 // A row outside the lists is refused before any run starts.
