@@ -105,6 +105,19 @@ bool showsComponent(const juce::Image& screen, juce::Component& component)
     return compared > 0 && differing * 100 <= compared;
 }
 
+juce::Image captureWhenScreenShows(juce::Component& component, std::chrono::milliseconds timeout)
+{
+    juce::Image shot;
+    pumpMessageLoopUntil(
+        [&]
+        {
+            shot = captureRootWindow();
+            return showsComponent(shot, component);
+        },
+        timeout);
+    return shot;
+}
+
 juce::File artefactsFolder()
 {
     const char* configured = std::getenv(artefacts_variable);

@@ -26,6 +26,14 @@ juce::Image captureRootWindowWhen(const std::function<bool(const juce::Image&)>&
 // wait of a screenshot that is written for people to look at.
 bool showsComponent(const juce::Image& screen, juce::Component& component);
 
+// Runs the message loop until the screen shows the component as it paints
+// itself now (showsComponent), at most until the time-out, without waking
+// the windows' owner as captureRootWindowWhen does: a paint that the program
+// leaves waiting for some later X event (an exposure Xlib queued during a
+// round trip) fails here. The last capture.
+juce::Image captureWhenScreenShows(juce::Component& component,
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
 // This suite's artefacts folder: $KV_TEST_ARTEFACTS (scripts/test sets it)
 // or "artefacts" in the working folder, then the suite's name (the program
 // name without "kv_tests_"). Created when missing.

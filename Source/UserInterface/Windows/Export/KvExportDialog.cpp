@@ -20,6 +20,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "UserInterface/Appearance/KvLayout.h"
 #include "UserInterface/Common/KvUserInteraction.h"
+#include "UserInterface/Common/KvWindowContentSize.h"
 #include "UserInterface/Windows/Export/KvExportDialogAnalogPreview.h"
 #include "UserInterface/Windows/Export/KvExportDialogIssues.h"
 #include "UserInterface/Windows/Export/KvExportDialogLatheMaster.h"
@@ -209,7 +210,7 @@ void KvExportDialog::onClickNextButton()
     for (auto* control : getChildren())
         control->setVisible(false);
     addAndMakeVisible(*m_sub_dialog);
-    setSize(m_sub_dialog->getWidth(), m_sub_dialog->getHeight());
+    KvWindowContentSize::setSize(*this, m_sub_dialog->getWidth(), m_sub_dialog->getHeight());
 }
 
 void KvExportDialog::showExportSelection()
@@ -223,7 +224,7 @@ void KvExportDialog::showExportSelection()
     for (auto* control : getChildren())
         control->setVisible(true);
     setWindowTitle(Text::translate(Text::TextIdDialogExportTitle));
-    setSize(selection_width, selection_height);
+    KvWindowContentSize::setSize(*this, selection_width, selection_height);
 }
 
 void KvExportDialog::handleMessageCloseDialog(const MessageCloseDialog& message)

@@ -20,6 +20,7 @@
 #include "UserInterface/Common/KvDialogs.h"
 #include "UserInterface/Common/KvSettingsDialogAccess.h"
 #include "UserInterface/Common/KvIDialogs.h"
+#include "UserInterface/Common/KvWindowContentSize.h"
 #include "UserInterface/Controls/KvDropdownControl.h"
 #include "UserInterface/Controls/KvRadioControl.h"
 #include "UserInterface/Controls/KvRotaryControl.h"
@@ -543,7 +544,7 @@ void KvLayoutSettingsDialog::resized()
     }
     if (wanted_height != height)
     {
-        setSize(740, wanted_height); // lays the dialog out once more
+        KvWindowContentSize::setSize(*this, 740, wanted_height); // lays the dialog out once more
         return;
     }
 

@@ -143,6 +143,29 @@ TEST_F(KvExportDialogTest, NextShowsTheChosenPageAndBackBringsTheChoiceBack)
     EXPECT_TRUE(exportFolders()[0].getChildFile("Issues.html").existsAsFile());
 }
 
+// After Next the window grows to the page's height: the screen shows the
+// whole page, the part below the choice's old height too, with no other X
+// event arriving to help it along.
+TEST_F(KvExportDialogTest, TheWholeGrownWindowIsPaintedAfterNext)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    auto& d = openDialog();
+    ASSERT_FALSE(KV::Test::captureRootWindowWhen([&](const juce::Image& screen)
+                                                 { return KV::Test::showsComponent(screen, *m_window); })
+                     .isNull());
+    for (auto* choice : {&d.issuesButton(), &d.previewButton(), &d.latheMasterButton()})
+    {
+        SCOPED_TRACE(choice->getButtonText());
+        auto* page = next<juce::Component>(*choice);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(m_window->getContentComponent()->getHeight(), 500);
+        const juce::Image shot = KV::Test::captureWhenScreenShows(*m_window);
+        KV::Test::writeArtefact(shot, "export_after_next_" + choice->getButtonText().replace(" ", "_") + ".png");
+        EXPECT_TRUE(KV::Test::showsComponent(shot, *m_window)) << "part of the page is left unpainted";
+        ASSERT_TRUE(back(*page));
+    }
+}
+
 // CloseDialog with the export dialog's id ends its window with 2 (and the
 // window is deleted with the dialog); any other id leaves it open.
 TEST_F(KvExportDialogTest, CloseDialogWithItsIdEndsTheWindowWithTwo)

@@ -541,6 +541,71 @@ TEST_F(KvLayoutSettingsDialogTest, EscapeDiscardsAndReturnApplies)
     EXPECT_TRUE(m_answers->questions().empty());
 }
 
+// A window of one colour that lies under the dialog, as the main window does.
+class KvBackdropWindow final : public juce::Component
+{
+public:
+    static constexpr juce::uint32 colour = 0xff2a7f3c;
+
+    explicit KvBackdropWindow(juce::Rectangle<int> screen_area)
+    {
+        setOpaque(true);
+        setBounds(screen_area);
+        addToDesktop(0);
+        setVisible(true);
+    }
+    ~KvBackdropWindow() override { removeFromDesktop(); }
+
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(colour)); }
+};
+
+// When the dialog shrinks (a lathe with the reduced groove set), the screen
+// shows the window beneath where its old button row was, and the dialog as
+// it paints itself now, with no other X event arriving to help it along.
+TEST_F(KvLayoutSettingsDialogTest, AShrinkingDialogLeavesNoOldPixels)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    changeProject([](auto& project) { setPair(project, KvLatheModel::VMS80, KvPitchComputer::VMS80); });
+    // Mapped first, so that the dialog opens above it.
+    KvBackdropWindow backdrop(juce::Rectangle<int>(0, 0, 1920, 1080));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return backdrop.isShowing(); }));
+    auto* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->getHeight(), 680);
+    const auto tall = m_window->getScreenBounds();
+    const juce::Image before = KV::Test::captureRootWindowWhen([&](const juce::Image& screen)
+        { return KV::Test::showsComponent(screen, *m_window) &&
+                 KV::Test::areaHoldsColour(screen, tall.expanded(20).removeFromTop(10),
+                                           juce::Colour(KvBackdropWindow::colour), 3); });
+    KV::Test::writeArtefact(before, "layout_settings_before_shrink.png");
+    ASSERT_TRUE(KV::Test::showsComponent(before, *m_window));
+
+    changeProject([](auto& project) { setPair(project, KvLatheModel::VMS70, KvPitchComputer::Pitch18); });
+    ASSERT_EQ(dialog->getHeight(), 630);
+    const auto vacated = tall.withTop(m_window->getScreenBounds().getBottom());
+    ASSERT_FALSE(vacated.isEmpty());
+    auto backdropShows = [&](const juce::Image& screen)
+    {
+        const juce::Image::BitmapData pixels(screen, juce::Image::BitmapData::readOnly);
+        for (int y = vacated.getY(); y < vacated.getBottom(); ++y)
+            for (int x = vacated.getX(); x < vacated.getRight(); ++x)
+                if (!KV::Test::isNearColour(pixels.getPixelColour(x, y), juce::Colour(KvBackdropWindow::colour)))
+                    return false;
+        return true;
+    };
+    juce::Image shot;
+    KV::Test::pumpMessageLoopUntil(
+        [&]
+        {
+            shot = KV::Test::captureRootWindow();
+            return backdropShows(shot) && KV::Test::showsComponent(shot, *m_window);
+        },
+        std::chrono::seconds(5));
+    KV::Test::writeArtefact(shot, "layout_settings_shrunk.png");
+    EXPECT_TRUE(backdropShows(shot)) << "the old button row is still on the screen";
+    EXPECT_TRUE(KV::Test::showsComponent(shot, *m_window));
+}
+
 // CloseDialog hides the window for id 6 only.
 TEST_F(KvLayoutSettingsDialogTest, CloseDialogHidesOnlyForItsOwnId)
 {
