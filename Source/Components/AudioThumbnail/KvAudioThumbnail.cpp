@@ -166,6 +166,11 @@ std::shared_ptr<juce::AudioThumbnail> KvAudioThumbnail::getThumbnail(
     return getPool(type).getThumbnail(access.getCurrentSideIndex());
 }
 
+std::int32_t KvAudioThumbnail::getSamplesPerThumbnailSample(KvAudioThumbnailType type)
+{
+    return getPool(type).getSamplesPerThumbnailSample();
+}
+
 void KvAudioThumbnail::generateAsync(const KV::ProjectHandling::KvProjectDataAccess& access,
                                      KvAudioThumbnailType type, KvAudioThumbnailJobFinishFunctor functor)
 {

@@ -61,6 +61,8 @@ public:
     void clearThumbnail(KvAudioThumbnailType type);
     std::shared_ptr<juce::AudioThumbnail> getThumbnail(const KV::ProjectHandling::KvProjectDataAccess& access,
                                                        KvAudioThumbnailType type);
+    // Source samples that one sample of a thumbnail of this kind reduces.
+    std::int32_t getSamplesPerThumbnailSample(KvAudioThumbnailType type);
     // The caller holds read access to the project data. Whoever changes a
     // side holds the thumbnail groups' job lock meanwhile; a job asked for
     // before that lock was released never reads the side and just ends (its

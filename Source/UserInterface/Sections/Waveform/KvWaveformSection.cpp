@@ -338,6 +338,11 @@ void KvWaveformSection::resetWaveforms()
         m_thumbnails[thumbnailIndex(type)] = m_audio_thumbnail.getThumbnail(access, type);
 }
 
+std::shared_ptr<juce::AudioThumbnail> KvWaveformSection::getThumbnail(KvAudioThumbnailType type) const
+{
+    return m_thumbnails[thumbnailIndex(type)];
+}
+
 KV::Waveform::KvAudioThumbnailJobFinishFunctor KvWaveformSection::makeFinishFunctor()
 {
     juce::Component::SafePointer<KvWaveformSection> section(this);
@@ -639,14 +644,20 @@ void KvWaveformSection::paint(juce::Graphics& g)
     auto& detailed = m_thumbnails[thumbnailIndex(detailed_type)];
     overview = m_audio_thumbnail.getThumbnail(access, overview_type);
     detailed = m_audio_thumbnail.getThumbnail(access, detailed_type);
-    const auto& chosen =
-        m_pixels_per_sample > waveform_detailed_scale && detailed && detailed->isFullyLoaded() ? detailed : overview;
+    // Zoomed in, the overview stands in while the detailed one is generated.
+    const bool use_detailed = m_pixels_per_sample > waveform_detailed_scale && detailed && detailed->isFullyLoaded();
+    const auto& chosen = use_detailed ? detailed : overview;
     const double rate = KV::Audio::KvSampleRateHandler::getSampleRate();
     if (chosen && rate > 0.0 && m_visible_samples > 0 && !area.isEmpty())
     {
+        // The framework shows at a pixel the thumbnail sample nearest to the
+        // pixel's time, which draws each one half a thumbnail sample early
+        // (half a millisecond of the overview: many pixels when zoomed in).
+        const double half_step =
+            0.5 * m_audio_thumbnail.getSamplesPerThumbnailSample(use_detailed ? detailed_type : overview_type);
+        const double start = static_cast<double>(m_view_start) - half_step;
         g.setColour(styleColour(preview ? 2 : 27));
-        chosen->drawChannels(g, area, m_view_start / rate,
-                             (static_cast<double>(m_view_start) + m_visible_samples) / rate, waveform_vertical_zoom);
+        chosen->drawChannels(g, area, start / rate, (start + m_visible_samples) / rate, waveform_vertical_zoom);
     }
 
     const auto in = m_zoom_in_button.getBounds();

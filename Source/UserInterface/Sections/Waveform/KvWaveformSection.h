@@ -92,6 +92,8 @@ public:
     bool isMasterUpdateNeeded() const noexcept { return m_master_needs_update; }
     bool isPreviewUpdateNeeded() const noexcept { return m_preview_needs_update; }
     bool isBusy() const noexcept { return m_spinner.isVisible(); }
+    // The thumbnail of this kind that the section painted last, for tests.
+    std::shared_ptr<juce::AudioThumbnail> getThumbnail(KV::Waveform::KvAudioThumbnailType type) const;
     std::size_t getPendingThumbnailJobs() { return m_audio_thumbnail.getPendingJobCount(); }
     const KvPlayhead& getPlayhead() const noexcept { return m_playhead; }
     const juce::OwnedArray<KvTrackMarker>& getTrackMarkers() const noexcept { return m_track_markers; }

@@ -585,6 +585,47 @@ TEST_F(KvWaveformSectionTest, PaintingShowsAmplitudesGridAndIssueMarks)
     KV_EXPECT_PIXEL(image, 485, free_row, panel.interpolatedWith(juce::Colour(0xffe10b0b), 0.4f).getARGB());
 }
 
+// Zoomed in, the section draws the detailed thumbnail; while that one is
+// generated (its job has reset it and not filled it yet) the overview stands
+// in. Either draws a burst of 96 samples where it lies against the time
+// grid: the overview not half an overview sample (24 samples, 6 px here)
+// early, so the waveform does not jump when the detailed one is done.
+TEST_F(KvWaveformSectionTest, TheOverviewStandingInWhileTheDetailedIsGeneratedIsNotShifted)
+{
+    constexpr int total = 4800;
+    constexpr int burst_start = 2400; // on a boundary of the overview's 48-sample steps
+    constexpr int burst_end = 2496;
+    open(0, {{"Burst", total,
+              [](int i) { return i >= burst_start && i < burst_end ? ((i % 2) ? 1.0f : -1.0f) : 0.0f; }}});
+    ASSERT_EQ(m_section->getVisibleSamples(), total);
+    const double scale = static_cast<double>(area_width) / total;
+    ASSERT_GT(scale, 0.01) << "zoomed in past the scale the detailed thumbnail is drawn from";
+    const int left = area_x + static_cast<int>(std::floor(burst_start * scale));
+    const int right = area_x + static_cast<int>(std::ceil(burst_end * scale));
+    const juce::Colour wave(0xffbfbfbf);
+    // Halfway between the upper band's centre and the burst's peak.
+    const int row = 18 + (strip_height - 21) / 4 - static_cast<int>(0.65 * (strip_height - 21) / 4.0 / 2.0);
+    const auto expectBurstInPlace = [&](const juce::Image& image)
+    {
+        for (int x = left + 2; x <= right - 2; ++x)
+            KV_EXPECT_PIXEL(image, x, row, wave.getARGB());
+        for (const int x : {left - 8, left - 6, left - 4, left - 3, right + 3, right + 4, right + 6, right + 8})
+            EXPECT_FALSE(KV::Test::isNearColour(image.getPixelAt(x, row), wave)) << "wave drawn at x " << x;
+    };
+    {
+        SCOPED_TRACE("detailed");
+        expectBurstInPlace(snapshot());
+    }
+    const auto detailed = m_section->getThumbnail(KV::Waveform::KvAudioThumbnailType::DetailedMaster);
+    ASSERT_NE(detailed, nullptr);
+    detailed->reset(2, rate, total);
+    ASSERT_FALSE(detailed->isFullyLoaded());
+    {
+        SCOPED_TRACE("overview standing in");
+        expectBurstInPlace(snapshot());
+    }
+}
+
 TEST_F(KvWaveformSectionTest, ScreenshotsOverviewZoomedAndDisabled)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
