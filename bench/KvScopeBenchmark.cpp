@@ -43,14 +43,15 @@ bool pumpUntil(const std::function<bool()>& condition)
 }
 
 // Turns enough to fill the picture around the play radius, 33 1/3 rpm.
-// False when that groove would not fit in 400 MB.
+// False when that groove would not fit in 1.5 GB (the 192 kHz zoom 50 cases
+// need 1.2 GB).
 bool makeGroove(double zoom, double radius, double rate, double pitch)
 {
     const double half_width = 150.0 * (900.0 / 770.0) / zoom;
     const int turns = static_cast<int>(std::ceil(2.0 * half_width / pitch)) + 4;
     const int spr = static_cast<int>(std::lround(rate * 1.8));
     const double samples = static_cast<double>(turns) * spr;
-    if (samples * 24.0 > 400.0e6)
+    if (samples * 24.0 > 1.5e9)
         return false;
     const int n = static_cast<int>(samples);
     KV::Data::KvGrooveBuffer groove(n);
@@ -80,7 +81,7 @@ void BM_ScopeTick(benchmark::State& state)
     if (!makeGroove(zoom, static_cast<double>(state.range(1)), static_cast<double>(state.range(2)),
                     static_cast<double>(state.range(3)) / 1000.0))
     {
-        state.SkipWithError("groove over 400 MB");
+        state.SkipWithError("groove over 1.5 GB");
         return;
     }
     view->setZoomFactor(zoom);

@@ -4,23 +4,22 @@ namespace KV::UI
 {
 using namespace juce::gl;
 
-KvGLStripBuffer::KvGLStripBuffer(const std::vector<KvGLVertex>& vertices, int strip_length, int strip_count)
-    : m_buffer(vertices)
+KvGLStripBuffer::KvGLStripBuffer(const std::vector<KvGLVertex>& vertices, const std::vector<int>& firsts,
+                                 const std::vector<int>& counts)
+    : m_buffer(vertices), m_firsts(firsts), m_counts(counts)
 {
-    for (int k = 0; k < strip_count; ++k)
-    {
-        m_firsts.push_back(k * strip_length);
-        m_counts.push_back(strip_length);
-    }
     KvGLVertexBuffer::unbind();
 }
 
-void KvGLStripBuffer::refill(const std::vector<KvGLVertex>& vertices)
+void KvGLStripBuffer::refill(const std::vector<KvGLVertex>& vertices, const std::vector<int>& firsts,
+                             const std::vector<int>& counts)
 {
     m_buffer.bind();
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(KvGLVertex)), vertices.data(),
                  GL_STATIC_DRAW);
     KvGLVertexBuffer::unbind();
+    m_firsts = firsts;
+    m_counts = counts;
 }
 
 void KvGLStripBuffer::draw() const

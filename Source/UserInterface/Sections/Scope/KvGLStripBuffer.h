@@ -9,15 +9,17 @@
 
 namespace KV::UI
 {
-// The scope's vertices in a GL buffer, cut into strips of equal length for
-// one multi-draw. Render thread only, with the context current.
+// The scope's vertices in a GL buffer, cut into strips for one multi-draw.
+// Render thread only, with the context current.
 class KvGLStripBuffer
 {
 public:
-    KvGLStripBuffer(const std::vector<KvGLVertex>& vertices, int strip_length, int strip_count);
+    KvGLStripBuffer(const std::vector<KvGLVertex>& vertices, const std::vector<int>& firsts,
+                    const std::vector<int>& counts);
 
-    // New vertex data in the same buffer.
-    void refill(const std::vector<KvGLVertex>& vertices);
+    // New vertex data and strips in the same buffer.
+    void refill(const std::vector<KvGLVertex>& vertices, const std::vector<int>& firsts,
+                const std::vector<int>& counts);
     void draw() const;
     void bind() const { m_buffer.bind(); }
 

@@ -53,7 +53,9 @@ void KvScopeGLComponent::update(KvAnalysisParameter parameter)
         return;
     const auto& groove = lock.getAccess().getCurrentSideConst().getGrooveBufferRefConst();
     const double aspect = getHeight() > 0 ? static_cast<double>(getWidth()) / getHeight() : 1.0;
-    if (!KvScopeVertexBuilder::build(groove, position, m_zoom_factor, aspect, parameter, m_colour_map, m_frame))
+    const int picture_height = m_every_sample ? 0 : juce::roundToInt(getHeight() * m_gl_context.getRenderingScale());
+    if (!KvScopeVertexBuilder::build(groove, position, m_zoom_factor, aspect, parameter, m_colour_map, m_frame,
+                                     picture_height))
         return;
     if (m_frame.layout_changed)
         m_strip_buffer_stale = true;
@@ -155,10 +157,10 @@ void KvScopeGLComponent::renderOpenGL()
             m_strip_buffer_stale = false;
         }
         if (m_strip_buffer != nullptr)
-            m_strip_buffer->refill(m_frame.vertices);
+            m_strip_buffer->refill(m_frame.vertices, m_frame.strip_firsts, m_frame.strip_counts);
         else
-            m_strip_buffer = std::make_unique<KvGLStripBuffer>(m_frame.vertices, m_frame.strip_length,
-                                                               2 * m_frame.turn_count);
+            m_strip_buffer =
+                std::make_unique<KvGLStripBuffer>(m_frame.vertices, m_frame.strip_firsts, m_frame.strip_counts);
     }
     juce::OpenGLHelpers::clear(styleColour(18));
     if (enabled)

@@ -69,6 +69,9 @@ public:
     float getZoomFactor() const noexcept { return m_zoom_factor; }
     bool hasShaderProgram() const noexcept { return m_shader.isLinked(); }
 
+    // Test hook: every sample is drawn, however many fall on a pixel row.
+    void setDrawEverySample(bool every_sample) { m_every_sample = every_sample; }
+
     // Test and benchmark hook: the next frame is read back after drawing.
     void requestFrameCapture();
     // The captured frame (null until one was read back), with the time the
@@ -85,6 +88,7 @@ private:
     KvScopeLegend m_legend;
     KvGrooveWarning m_groove_warning;
     float m_zoom_factor = 200.0f;
+    bool m_every_sample = false;
     KvScopeVertexBuilder::Frame m_frame;
     juce::OpenGLContext m_gl_context;
     std::unique_ptr<KvGLStripBuffer> m_strip_buffer;

@@ -66,9 +66,89 @@ int KvScopeVertexBuilder::stripLengthFor(int samples, int current)
     return samples % 2 == 0 ? samples + 20 : samples + 21;
 }
 
+void KvScopeVertexBuilder::keepPairsPerRow(std::span<const double> rows, std::vector<int>& kept)
+{
+    kept.clear();
+    if (rows.empty())
+        return;
+    // The strip's ends stay where they are.
+    kept.push_back(0);
+    std::size_t k = 1;
+    while (k + 1 < rows.size())
+    {
+        const double row = std::floor(rows[k]);
+        std::size_t best = k;
+        double best_distance = std::abs(rows[k] - row - 0.5);
+        std::size_t next = k + 1;
+        for (; next + 1 < rows.size() && std::floor(rows[next]) == row; ++next)
+        {
+            const double distance = std::abs(rows[next] - row - 0.5);
+            if (distance < best_distance)
+            {
+                best = next;
+                best_distance = distance;
+            }
+        }
+        kept.push_back(static_cast<int>(best));
+        k = next;
+    }
+    if (rows.size() > 1)
+        kept.push_back(static_cast<int>(rows.size() - 1));
+}
+
+void KvScopeVertexBuilder::dropStraightPairs(std::span<const int> pairs, std::span<const KvGLVertex> corners,
+                                             double tolerance_mm, float colour_tolerance, std::vector<int>& kept)
+{
+    kept.clear();
+    if (pairs.empty() || corners.size() != 4 * pairs.size())
+        return;
+    // Pair p's vertices against the lines from pair a's to pair b's, at p's
+    // angle between theirs.
+    auto straight = [&](std::size_t a, std::size_t b)
+    {
+        const double span = pairs[b] - pairs[a];
+        for (std::size_t p = a + 1; p < b; ++p)
+        {
+            const double t = (pairs[p] - pairs[a]) / span;
+            for (std::size_t c = 0; c < 4; ++c)
+            {
+                const auto& from = corners[4 * a + c];
+                const auto& to = corners[4 * b + c];
+                const auto& at = corners[4 * p + c];
+                const double dx = from.x + t * (to.x - from.x) - at.x;
+                const double dy = from.y + t * (to.y - from.y) - at.y;
+                if (dx * dx + dy * dy > tolerance_mm * tolerance_mm)
+                    return false;
+                const auto off = [t](float u, float v, float w) { return std::abs(u + t * (v - u) - w); };
+                if (off(from.red, to.red, at.red) > colour_tolerance
+                    || off(from.green, to.green, at.green) > colour_tolerance
+                    || off(from.blue, to.blue, at.blue) > colour_tolerance)
+                    return false;
+            }
+        }
+        return true;
+    };
+    // Halves a section until its inner pairs lie on its ends' lines; the
+    // sections are short, so a straight stretch never spans much of the arc.
+    auto keep = [&](auto& self, std::size_t a, std::size_t b) -> void
+    {
+        if (b - a > 1 && !straight(a, b))
+        {
+            const std::size_t middle = a + (b - a) / 2;
+            self(self, a, middle);
+            self(self, middle, b);
+            return;
+        }
+        kept.push_back(static_cast<int>(b));
+    };
+    kept.push_back(0);
+    for (std::size_t a = 0; a + 1 < pairs.size(); a += longest_straight)
+        keep(keep, a, std::min(a + longest_straight, pairs.size() - 1));
+}
+
 bool KvScopeVertexBuilder::build(const KV::Data::KvGrooveBuffer& groove, int play_position, float zoom_factor,
                                  double aspect, KvAnalysisParameter parameter, const KvColourMap& colour_map,
-                                 Frame& frame)
+                                 Frame& frame, int picture_height)
 {
     const int n = groove.getNumSamples();
     const int spr = groove.samples_per_revolution;
@@ -128,8 +208,6 @@ bool KvScopeVertexBuilder::build(const KV::Data::KvGrooveBuffer& groove, int pla
 
     const int strip = frame.strip_length;
     const int half = strip / 2;
-    frame.vertices.assign(2 * static_cast<std::size_t>(frame.turn_count) * static_cast<std::size_t>(strip),
-                          KvGLVertex{});
     const double inner_start = groove.getRadiusLeftEdge(0);
     const double outer_start = groove.getRadiusRightEdge(0);
     const double inner_end = groove.getRadiusLeftEdge(n - 1);
@@ -157,46 +235,100 @@ bool KvScopeVertexBuilder::build(const KV::Data::KvGrooveBuffer& groove, int pla
         const auto k = static_cast<std::size_t>(i - (pos - half));
         return scopeVertex(radius, frame.cosines[k], frame.sines[k], colour);
     };
+    // The inner strip runs from the hubward edge to the centre line, the
+    // outer one from the centre line to the rimward edge.
+    auto stripVertex = [&](ScopeStripSide side, std::int64_t base, int i)
+    {
+        const bool inner = side == ScopeStripSide::Inner;
+        const std::int64_t s = base + i;
+        if (s <= 0)
+            return scopeVertex(inner ? inner_start : outer_start, 0.0, {});
+        if (s >= n)
+            return scopeVertex(inner ? inner_end : outer_end, end_angle, {});
+        const int k = static_cast<int>(s);
+        const auto colour = scopeVertexColour(groove, k, n, spr, parameter, colour_map, side);
+        const bool edge = std::abs(i) % 2 == (inner ? 0 : 1);
+        const double left = groove.getRadiusLeftEdge(k);
+        const double right = groove.getRadiusRightEdge(k);
+        const double radius = edge ? (inner ? left : right) : (left + right) / 2.0;
+        return directed(radius, i, edge ? colour : centreShade(colour, k));
+    };
 
-    auto* out = frame.vertices.data();
+    // Pair m holds the strip positions pos - half + 2m and the one after; its
+    // place on the picture's rows is taken at its middle, with the turn's
+    // radius at the play angle (the rows run along the groove there). Turns
+    // whose samples lie further apart than the rows keep every pair.
+    const double pixel_mm = 2.0 * unzoomed_half_height / zoom_factor / picture_height;
+    const bool reduce = picture_height > 0 && std::isfinite(pixel_mm) && pixel_mm > 0.0;
+    const std::size_t pairs = static_cast<std::size_t>(half);
+    frame.pair_sines.resize(pairs);
+    frame.pair_rows.resize(pairs);
+    for (std::size_t m = 0; m < pairs; ++m)
+        frame.pair_sines[m] = std::sin((2.0 * static_cast<double>(m) + 0.5 - half) * step);
+
+    frame.vertices.resize(2 * static_cast<std::size_t>(frame.turn_count) * static_cast<std::size_t>(strip));
+    frame.strip_firsts.clear();
+    frame.strip_counts.clear();
+    auto* const begin = frame.vertices.data();
+    auto* out = begin;
     for (int j = first; j < last; ++j)
     {
         const std::int64_t base = static_cast<std::int64_t>(j) * spr;
-        for (int i = pos - half; i <= pos + half - 1; ++i)
+        const std::int64_t play_sample = std::clamp<std::int64_t>(base + pos, 0, n - 1);
+        const double turn_radius = groove.getRadius(static_cast<int>(play_sample));
+        if (reduce && turn_radius * step < pixel_mm)
         {
-            const std::int64_t s = base + i;
-            if (s <= 0)
-                *out++ = scopeVertex(inner_start, 0.0, {});
-            else if (s >= n)
-                *out++ = scopeVertex(inner_end, end_angle, {});
-            else
-            {
-                const int k = static_cast<int>(s);
-                const auto colour = scopeVertexColour(groove, k, n, spr, parameter, colour_map, ScopeStripSide::Inner);
-                const bool edge = std::abs(i) % 2 == 0;
-                const double left = groove.getRadiusLeftEdge(k);
-                const double radius = edge ? left : (left + groove.getRadiusRightEdge(k)) / 2.0;
-                *out++ = directed(radius, i, edge ? colour : centreShade(colour, k));
-            }
+            const double rows_per_mm = turn_radius / pixel_mm;
+            const double centre = picture_height / 2.0;
+            for (std::size_t m = 0; m < pairs; ++m)
+                frame.pair_rows[m] = centre + rows_per_mm * frame.pair_sines[m];
+            keepPairsPerRow(frame.pair_rows, frame.row_pairs);
         }
-        for (int i = pos + half - 1; i >= pos - half; --i)
+        else
         {
-            const std::int64_t s = base + i;
-            if (s <= 0)
-                *out++ = scopeVertex(outer_start, 0.0, {});
-            else if (s >= n)
-                *out++ = scopeVertex(outer_end, end_angle, {});
-            else
-            {
-                const int k = static_cast<int>(s);
-                const auto colour = scopeVertexColour(groove, k, n, spr, parameter, colour_map, ScopeStripSide::Outer);
-                const bool edge = std::abs(i) % 2 == 1;
-                const double right = groove.getRadiusRightEdge(k);
-                const double radius = edge ? right : (groove.getRadiusLeftEdge(k) + right) / 2.0;
-                *out++ = directed(radius, i, edge ? colour : centreShade(colour, k));
-            }
+            frame.row_pairs.resize(pairs);
+            for (std::size_t m = 0; m < pairs; ++m)
+                frame.row_pairs[m] = static_cast<int>(m);
+        }
+        // The four vertices of each pair: inner strip in order, outer strip
+        // in its own (reversed) order.
+        frame.corners.resize(4 * frame.row_pairs.size());
+        auto* corner = frame.corners.data();
+        for (const int m : frame.row_pairs)
+        {
+            const int i = pos - half + 2 * m;
+            *corner++ = stripVertex(ScopeStripSide::Inner, base, i);
+            *corner++ = stripVertex(ScopeStripSide::Inner, base, i + 1);
+            *corner++ = stripVertex(ScopeStripSide::Outer, base, i + 1);
+            *corner++ = stripVertex(ScopeStripSide::Outer, base, i);
+        }
+        if (reduce && turn_radius * step < pixel_mm)
+            dropStraightPairs(frame.row_pairs, frame.corners, straight_tolerance * pixel_mm, colour_tolerance,
+                              frame.kept_pairs);
+        else
+        {
+            frame.kept_pairs.resize(frame.row_pairs.size());
+            for (std::size_t k = 0; k < frame.row_pairs.size(); ++k)
+                frame.kept_pairs[k] = static_cast<int>(k);
+        }
+
+        const int count = 2 * static_cast<int>(frame.kept_pairs.size());
+        frame.strip_firsts.push_back(static_cast<int>(out - begin));
+        frame.strip_counts.push_back(count);
+        for (const int k : frame.kept_pairs)
+        {
+            *out++ = frame.corners[4 * static_cast<std::size_t>(k)];
+            *out++ = frame.corners[4 * static_cast<std::size_t>(k) + 1];
+        }
+        frame.strip_firsts.push_back(static_cast<int>(out - begin));
+        frame.strip_counts.push_back(count);
+        for (auto k = frame.kept_pairs.rbegin(); k != frame.kept_pairs.rend(); ++k)
+        {
+            *out++ = frame.corners[4 * static_cast<std::size_t>(*k) + 2];
+            *out++ = frame.corners[4 * static_cast<std::size_t>(*k) + 3];
         }
     }
+    frame.vertices.resize(static_cast<std::size_t>(out - begin));
     return true;
 }
 } // namespace KV::UI

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "InterfaceManagement/InterfaceManager.h"
@@ -32,6 +34,32 @@ KV::Data::KvGrooveBuffer scopeFrameGroove()
     spec.turns = 8;
     spec.audio_start = 3 * 79380;
     return KV::Test::scopeGroove(spec);
+}
+
+// 88.2 kHz from 36 mm, turns 1 mm apart and 0.1 mm wide: at zoom 50 on the
+// 800-pixel view (7.5 um a row) about six samples a row at 30 mm. The walls
+// move (by up to 5 pixels over some 100 rows) and the width with them, so
+// edges and colours change along every turn.
+KV::Data::KvGrooveBuffer denseScopeGroove()
+{
+    KV::Test::KvScopeGrooveSpec spec;
+    spec.samples_per_revolution = 158760;
+    spec.turns = 12;
+    spec.start_radius = 36.0f;
+    spec.pitch = 1.0f;
+    spec.depth = 0.05f;
+    spec.audio_start = 6 * 158760;
+    auto groove = KV::Test::scopeGroove(spec);
+    const int n = groove.getNumSamples();
+    for (int i = 0; i < n; ++i)
+    {
+        const auto t = static_cast<float>(i);
+        groove.getWritePointer(KV::Data::KvGrooveBuffer::kLeft)[i] =
+            0.02f * std::sin(t * 0.007f);
+        groove.getWritePointer(KV::Data::KvGrooveBuffer::kRight)[i] = 0.015f * std::sin(t * 0.0048f + 1.0f);
+    }
+    groove.processRadius(0, n);
+    return groove;
 }
 
 void setScopeSettings(bool metric, int zoom)
@@ -179,6 +207,97 @@ TEST_F(KvScopeGLComponentTest, ImperialZoom50)
                  image.getPixelAt(static_cast<int>(image.getWidth() / 2.0 + 0.15 * pixels_per_mm), cy),
                  scope_background, 3);
     screenshot("scope-imperial-50.png");
+}
+
+// Where several samples fall on a pixel row, a turn keeps about a pair of
+// them a row, so the picture is drawn as from samples a row apart: inside a
+// band a pixel takes its colour from the samples within a row or two (as the
+// picture of every sample shows them there, give or take 4 of 255 for the
+// eighth of a pixel a left-out vertex may lie off the line drawn, where the
+// shade across a band changes by about 25 a pixel); here all but a dozen
+// pixels where a band ends at the picture's lower edge. Band edges move by a
+// fraction of a pixel, so a pixel they cross may change: under one in a
+// hundred of the lit pixels here.
+TEST_F(KvScopeGLComponentTest, FewerVerticesDrawTheSamePictureAtZoom50)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KV::Test::setSideGroove(denseScopeGroove());
+    show(true, 50);
+    view().setDrawEverySample(true);
+    m_section->update();
+    const auto all = view().getFrame().vertices.size();
+    const auto full = frame();
+    view().setDrawEverySample(false);
+    m_section->update();
+    const auto kept = view().getFrame().vertices.size();
+    const auto reduced = frame();
+    ASSERT_TRUE(full.isValid());
+    ASSERT_TRUE(reduced.isValid());
+    ASSERT_EQ(full.getBounds(), reduced.getBounds());
+    EXPECT_LT(kept * 3, all) << kept << " of " << all;
+    KV::Test::writeArtefact(full, "scope-zoom-50-every-sample.png");
+    KV::Test::writeArtefact(reduced, "scope-zoom-50-reduced.png");
+
+    auto difference = [](juce::Colour a, juce::Colour b)
+    {
+        return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                         std::abs(a.getBlue() - b.getBlue())});
+    };
+    // An edge pixel: background (in either picture) within one pixel.
+    auto nearEdge = [&](int x, int y)
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const int u = std::clamp(x + dx, 0, full.getWidth() - 1);
+                const int v = std::clamp(y + dy, 0, full.getHeight() - 1);
+                if (KV::Test::isNearColour(full.getPixelAt(u, v), scope_background, 3)
+                    || KV::Test::isNearColour(reduced.getPixelAt(u, v), scope_background, 3))
+                    return true;
+            }
+        return false;
+    };
+    // Within the colours of the picture of every sample two rows up and down
+    // (the triangles between kept pairs a row apart reach a row further), by
+    // 4 at most.
+    auto betweenRows = [&](int x, int y, juce::Colour c)
+    {
+        int low[3] = {255, 255, 255};
+        int high[3] = {0, 0, 0};
+        for (int v = std::max(y - 2, 0); v <= std::min(y + 2, full.getHeight() - 1); ++v)
+        {
+            const auto p = full.getPixelAt(x, v);
+            const int channels[3] = {p.getRed(), p.getGreen(), p.getBlue()};
+            for (int k = 0; k < 3; ++k)
+            {
+                low[k] = std::min(low[k], channels[k]);
+                high[k] = std::max(high[k], channels[k]);
+            }
+        }
+        const int channels[3] = {c.getRed(), c.getGreen(), c.getBlue()};
+        for (int k = 0; k < 3; ++k)
+            if (channels[k] < low[k] - 4 || channels[k] > high[k] + 4)
+                return false;
+        return true;
+    };
+    int lit = 0;
+    int inner_outside = 0;
+    int edge_changed = 0;
+    for (int y = 0; y < full.getHeight(); ++y)
+        for (int x = 0; x < full.getWidth(); ++x)
+        {
+            const auto a = full.getPixelAt(x, y);
+            const auto b = reduced.getPixelAt(x, y);
+            if (!KV::Test::isNearColour(a, scope_background, 3))
+                ++lit;
+            if (nearEdge(x, y))
+                edge_changed += difference(a, b) > 4 ? 1 : 0;
+            else if (!betweenRows(x, y, b))
+                ++inner_outside;
+        }
+    EXPECT_GT(lit, full.getWidth() * full.getHeight() / 20);
+    EXPECT_LT(inner_outside, lit / 1000) << "inner pixels off the colours of their rows of " << lit;
+    EXPECT_LT(edge_changed, lit / 100) << "edge pixels changed by more than 4 of " << lit;
 }
 
 // A disabled view draws only its background and keeps its vertices.

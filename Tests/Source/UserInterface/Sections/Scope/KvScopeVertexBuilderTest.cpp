@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvUITest.h"
@@ -162,6 +164,145 @@ TEST_F(KvScopeVertexBuilderTest, LandWithoutNeighbourTakesTheWideEnd)
     expectVertexColour(m_frame.vertices[3 * 44 + 1], wide_end, 1.0f, "last turn, inner");
     // A turn with neighbours: 0.3 mm pitch less the two depths.
     expectVertexColour(m_frame.vertices[1], m_map.getLandColour(0.26f), 1.0f, "between turns");
+}
+
+// Pairs of samples given by their place across the pixel rows: the first
+// and last stay (the strip's ends); of a row's other pairs the one nearest
+// the row's centre line (the first of two as near); a row with one pair
+// keeps it, whichever way the rows run.
+TEST_F(KvScopeVertexBuilderTest, KeepsOnePairPerRowNearestItsCentreLine)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<double> rows;
+        std::vector<int> kept;
+    } cases[] = {
+        {"no pairs", {}, {}},
+        {"one pair", {3.2}, {0}},
+        {"one pair a row", {0.5, 1.6, 2.7, 3.8}, {0, 1, 2, 3}},
+        {"four pairs a row", {0.1, 0.3, 0.6, 0.9, 1.2, 1.45, 1.7, 1.95}, {0, 2, 5, 7}},
+        {"as near: the first", {0.1, 1.25, 1.75, 2.1}, {0, 1, 3}},
+        {"rows running up", {3.1, 2.9, 2.6, 2.4, 2.1, 1.8, 1.3}, {0, 2, 5, 6}},
+        {"a lone pair between full rows", {0.1, 0.2, 0.45, 1.5, 2.1, 2.55, 2.8, 2.9}, {0, 2, 3, 5, 7}},
+        {"above the picture", {-1.1, -0.9, -0.45, -0.2, 0.3, 0.4}, {0, 2, 4, 5}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<int> kept{99};
+        Builder::keepPairsPerRow(c.rows, kept);
+        EXPECT_EQ(kept, c.kept) << c.name;
+    }
+}
+
+// Pairs 0.01 mm apart along y; x (mm) and red per pair, all four vertices of
+// a pair alike unless `bent` names the one vertex whose x is given instead.
+// Tolerance 0.1 um and a quarter of a colour step.
+TEST_F(KvScopeVertexBuilderTest, DropsOnlyPairsOnTheStraightLineBetweenTheirNeighbours)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> pairs;
+        std::vector<float> x;
+        std::vector<float> red;
+        int bent;
+        std::vector<int> kept;
+    };
+    std::vector<Case> cases = {
+        {"straight", {0, 1, 2, 3, 4}, {0.0f, 0.001f, 0.002f, 0.003f, 0.004f}, {}, -1, {0, 4}},
+        {"a corner stays", {0, 1, 2, 3, 4}, {0.0f, 0.001f, 0.002f, 0.001f, 0.0f}, {}, -1, {0, 2, 4}},
+        {"an outer strip's corner stays", {0, 1, 2, 3, 4}, {0.0f, 0.001f, 0.002f, 0.001f, 0.0f}, {}, 3, {0, 2, 4}},
+        {"a bend within the tolerance", {0, 1, 2}, {0.0f, 0.00005f, 0.0f}, {}, -1, {0, 2}},
+        {"a spike stays", {0, 1, 2}, {0.0f, 0.0002f, 0.0f}, {}, -1, {0, 1, 2}},
+        {"a colour step keeps both sides", {0, 1, 2, 3, 4}, {}, {0.0f, 0.0f, 0.0f, 1.0f, 1.0f}, -1, {0, 2, 3, 4}},
+        {"a colour ramp", {0, 1, 2, 3}, {}, {0.0f, 0.1f, 0.2f, 0.3f}, -1, {0, 3}},
+        {"uneven pairs, straight by angle", {0, 1, 5}, {0.0f, 0.001f, 0.005f}, {}, -1, {0, 2}},
+        {"uneven pairs, straight by count", {0, 1, 5}, {0.0f, 0.0025f, 0.005f}, {}, -1, {0, 1, 2}},
+        {"one pair", {7}, {0.0f}, {}, -1, {0}},
+        {"no pairs", {}, {}, {}, -1, {}},
+    };
+    Case longest{"longer than the longest stretch", {}, {}, {}, -1, {0, 32, 39}};
+    for (int k = 0; k < 40; ++k)
+    {
+        longest.pairs.push_back(k);
+        longest.x.push_back(0.001f * static_cast<float>(k));
+    }
+    cases.push_back(longest);
+    ASSERT_EQ(Builder::longest_straight, 32u);
+
+    for (const auto& c : cases)
+    {
+        std::vector<KvGLVertex> corners;
+        for (std::size_t p = 0; p < c.pairs.size(); ++p)
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                const float x = c.x.empty() || (c.bent >= 0 && corner != c.bent) ? 0.0f : c.x[p];
+                const float red = c.red.empty() ? 0.5f : c.red[p];
+                corners.push_back({x, 0.01f * static_cast<float>(c.pairs[p]), red, 0.2f, 0.3f});
+            }
+        std::vector<int> kept{99};
+        Builder::dropStraightPairs(c.pairs, corners, 0.0001, 0.25f / 255.0f, kept);
+        EXPECT_EQ(kept, c.kept) << c.name;
+    }
+}
+
+// Zoom 50 on an 800-pixel picture: 7.5 um a row. At 30 mm with 158760
+// samples a turn a sample is 1.19 um: six samples, three pairs a row. Each
+// strip keeps pairs of its own vertices, at most one a row of its turn (the
+// outermost, at 31 mm, spans the most rows); at zoom 800 (0.47 um a row)
+// every sample stays.
+TEST_F(KvScopeVertexBuilderTest, DenseSamplesKeepAtMostAPairOfTheirOwnVerticesPerRow)
+{
+    KvScopeGrooveSpec spec;
+    spec.samples_per_revolution = 158760;
+    spec.turns = 4;
+    spec.start_radius = 31.0f;
+    spec.pitch = 0.5f;
+    auto groove = KV::Test::scopeGroove(spec);
+    // Wall motion with a ripple a little faster than the rows.
+    for (int i = 0; i < groove.getNumSamples(); ++i)
+        groove.getWritePointer(KV::Data::KvGrooveBuffer::kLeft)[i] =
+            0.01f * std::sin(static_cast<float>(i) * 0.005f) + 0.001f * std::sin(static_cast<float>(i) * 0.9f);
+    groove.processRadius(0, groove.getNumSamples());
+    const int position = 2 * 158760;
+    const double outermost_sample_mm = 31.0 * builder_two_pi / 158760;
+
+    for (const float zoom : {50.0f, 800.0f})
+    {
+        Builder::Frame full;
+        Builder::Frame reduced;
+        ASSERT_TRUE(Builder::build(groove, position, zoom, 1.0, KvAnalysisParameter::Width, m_map, full));
+        ASSERT_TRUE(Builder::build(groove, position, zoom, 1.0, KvAnalysisParameter::Width, m_map, reduced, 800));
+        ASSERT_EQ(full.turn_count, reduced.turn_count) << zoom;
+        ASSERT_EQ(reduced.strip_counts.size(), 2u * static_cast<std::size_t>(reduced.turn_count)) << zoom;
+        const double rows_per_strip = full.strip_length * outermost_sample_mm / (300.0 / zoom / 800.0);
+        for (std::size_t k = 0; k < reduced.strip_counts.size(); ++k)
+        {
+            const int count = reduced.strip_counts[k];
+            EXPECT_EQ(count % 2, 0);
+            EXPECT_EQ(reduced.strip_firsts[k], k == 0 ? 0 : reduced.strip_firsts[k - 1] + reduced.strip_counts[k - 1]);
+            EXPECT_EQ(full.strip_counts[k], full.strip_length) << k;
+            if (zoom == 800.0f)
+                EXPECT_EQ(count, full.strip_counts[k]) << k;
+            else
+                EXPECT_LE(count, 2 * (static_cast<int>(rows_per_strip) + 2)) << k;
+            // A subsequence of the full strip, pair by pair.
+            const auto* from = full.vertices.data() + full.strip_firsts[k];
+            const auto* to = from + full.strip_counts[k];
+            const auto* v = reduced.vertices.data() + reduced.strip_firsts[k];
+            for (int p = 0; p < count; p += 2, from += 2)
+            {
+                while (from < to && std::memcmp(from, v + p, 2 * sizeof(KvGLVertex)) != 0)
+                    from += 2;
+                ASSERT_LT(from, to) << "strip " << k << ", pair " << p / 2 << ", zoom " << zoom;
+            }
+        }
+        if (zoom == 50.0f)
+            EXPECT_LT(reduced.vertices.size() * 3, full.vertices.size());
+        else
+            EXPECT_EQ(reduced.vertices.size(), full.vertices.size());
+    }
 }
 
 TEST_F(KvScopeVertexBuilderTest, BadInputBuildsNothingOrNoTurns)
