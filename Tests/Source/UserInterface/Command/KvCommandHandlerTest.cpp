@@ -344,6 +344,7 @@ TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock
         m_at_rest.enableAll();
         EXPECT_TRUE(perform(id)) << id;
     }
+    EXPECT_TRUE(writer.isHeld()) << "the write lock was held throughout";
     EXPECT_EQ(log.count("Executing command "), 66);
 }
 } // namespace
