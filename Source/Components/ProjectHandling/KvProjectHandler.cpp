@@ -1,5 +1,7 @@
 #include "Components/ProjectHandling/KvProjectHandler.h"
 
+#include <algorithm>
+
 #include "Components/Presets/KvIPresetHandler.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataItemGroupHandler.h"
 #include "Components/ProjectHandling/Legacy/KvLegacyProjectDataReader.h"
@@ -13,6 +15,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
 #include "Utilities/FinalAction.h"
+#include "Utilities/KvFile.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::ProjectHandling
@@ -247,7 +250,33 @@ void KvProjectHandler::logSidesAndTracks() const
 
 void KvProjectHandler::handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwitchCurrentSide::SharedPtr event)
 {
-    setCurrentSideIndex(event->getSideIndex());
+    // State-machine thread: here the write lock may be waited for. The side
+    // comes back before it becomes current, so the views (which read only the
+    // current side, on the message thread) never wait for a file.
+    KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+    if (!lock.isLocked())
+    {
+        KV_LOG(Warning, ProjectHandling, "Side not switched: project data is busy.");
+        return;
+    }
+    const int sides = m_project_data.getNumSides();
+    if (sides == 0)
+        return;
+    const int index = std::clamp(event->getSideIndex(), 0, sides - 1);
+    static_cast<void>(m_project_data.getSideRefConst(index).getGrooveBufferRefConst());
+    setCurrentSideIndex(index);
+    moveOutSidesNotInUse(index);
+}
+
+void KvProjectHandler::moveOutSidesNotInUse(int current_index)
+{
+    const juce::File working_directory = m_project_file_handler.getWorkingDirectory();
+    if (working_directory == juce::File())
+        return;
+    const juce::File folder = working_directory.getChildFile(KV::Util::KvFile::SideDataFolderName);
+    for (int index = 0; index < m_project_data.getNumSides(); ++index)
+        if (index != current_index)
+            m_project_data.getSideRef(index).moveGrooveDataOut(folder);
 }
 
 void KvProjectHandler::handleEventNewProject(KvEventNewProject::SharedPtr event)

@@ -72,6 +72,9 @@ public:
 
     // KvIStateMachineActions (state-machine thread)
     void handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwitchCurrentSide::SharedPtr event) override;
+    // Sides other than the current one give their groove and preview memory
+    // back to data files in the working directory. Caller holds the write lock.
+    void moveOutSidesNotInUse(int current_index);
     void handleEventAddTracks(KV::StateMachine::KvEventAddTracks::SharedPtr event) override;
     void handleEventAddSide(KV::StateMachine::KvEvent<EventId::AddSide>::SharedPtr event) override;
     void handleEventRemoveSides(KV::StateMachine::KvEventRemoveSides::SharedPtr event) override;

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "Components/ProjectData/Tracks/KvStereoBuffer.h"
+#include "SignalProcessing/Common/KvGrooveBuffer.h"
+
+namespace KV::Data
+{
+// The groove and the analog preview of one side, in memory or in a data file
+// of the project's working directory. A side that is not in use gives its
+// memory back (moveOut, under the project-data write lock); any access brings
+// the data back from the file first. Bringing back happens under the read
+// lock too, so several readers may ask at once: the first one reads the file,
+// the others wait for it on the store's own mutex.
+class KvSideGrooveStore
+{
+public:
+    KvSideGrooveStore() = default;
+    // A copy of a store that is out reads the file into its own memory: the
+    // copy never shares (and never deletes) the original's file.
+    KvSideGrooveStore(const KvSideGrooveStore& other);
+    KvSideGrooveStore(KvSideGrooveStore&& other) noexcept;
+    KvSideGrooveStore& operator=(const KvSideGrooveStore& other);
+    KvSideGrooveStore& operator=(KvSideGrooveStore&& other) noexcept;
+    // Removes the data file, if any. Never throws.
+    ~KvSideGrooveStore();
+
+    // Brings the data back when it is out; raises the file-read error when
+    // the file is gone or damaged (the store is then empty, not half-read).
+    KvGrooveBuffer& groove();
+    const KvGrooveBuffer& groove() const;
+    KvStereoBuffer& preview();
+    const KvStereoBuffer& preview() const;
+
+    // Sizes known without bringing anything back.
+    int getGrooveSampleCount() const noexcept;
+    int getPreviewSampleCount() const noexcept;
+    bool isInMemory() const noexcept { return !m_out.load(std::memory_order_acquire); }
+    // Bytes held in memory now (0 while out).
+    std::int64_t getUsedMemorySize() const noexcept;
+
+    // Writes groove and preview to `file` and frees their memory. A failed
+    // write leaves everything in memory, logs the cause and returns false.
+    // An empty store, or one already out, stays as it is (true).
+    bool moveOut(const juce::File& file);
+    // Drops groove and preview, in memory or in the file.
+    void clear();
+
+private:
+    void bringBack() const;
+    void readFile(const juce::File& file) const;
+    void writeFile(const juce::File& file) const;
+    void deleteFile() const noexcept;
+
+    mutable KvGrooveBuffer m_groove;
+    mutable KvStereoBuffer m_preview;
+    mutable std::unique_ptr<std::mutex> m_mutex = std::make_unique<std::mutex>();
+    mutable std::atomic<bool> m_out{false};
+    mutable juce::File m_file;
+    int m_groove_samples = 0;
+    int m_preview_samples = 0;
+};
+} // namespace KV::Data

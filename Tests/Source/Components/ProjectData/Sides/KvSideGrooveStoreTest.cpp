@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Components/ProjectData/Sides/KvSide.h"
+#include "Source/Components/ProjectData/KvProjectDataTestSupport.h"
+#include "Utilities/FinalAction.h"
+
+using namespace KV::Data;
+
+namespace
+{
+constexpr int groove_samples = 6000;
+constexpr int preview_samples = 4500;
+
+// A side whose groove walls, pitch, depth, radius and preview all differ per
+// sample, so that any shifted, dropped or swapped value shows.
+void fillSide(KvSide& side)
+{
+    auto& groove = side.getGrooveBufferRef();
+    groove.setSize(groove_samples, false);
+    groove.sample_rate = 96000.0;
+    groove.start_radius = 146.05f;
+    groove.samples_per_revolution = 1000;
+    groove.audio_start_sample = 700;
+    groove.audio_sample_count = 5000;
+    groove.lead_out_sample_count = 300;
+    for (int c = 0; c < KvGrooveBuffer::kNumChannels; ++c)
+        for (int i = 0; i < groove_samples; ++i)
+            groove.setSample(c, i, static_cast<float>(0.01 * std::sin(0.001 * (i + 1) * (c + 3))) + 0.05f * static_cast<float>(c));
+    groove.processRadius(0, groove_samples);
+    auto& preview = side.getPreviewBufferRef();
+    preview.resizeKeeping(preview_samples);
+    for (int c = 0; c < KvStereoBuffer::ChannelCount; ++c)
+        for (int i = 0; i < preview_samples; ++i)
+            preview.setSample(c, i, static_cast<float>(std::cos(0.002 * i * (c + 1))));
+}
+
+// Naive comparison of every value, bit for bit.
+void expectSameGroove(const KvGrooveBuffer& actual, const KvGrooveBuffer& expected)
+{
+    ASSERT_EQ(actual.getNumSamples(), expected.getNumSamples());
+    EXPECT_EQ(actual.sample_rate, expected.sample_rate);
+    EXPECT_EQ(actual.start_radius, expected.start_radius);
+    EXPECT_EQ(actual.samples_per_revolution, expected.samples_per_revolution);
+    EXPECT_EQ(actual.audio_start_sample, expected.audio_start_sample);
+    EXPECT_EQ(actual.audio_sample_count, expected.audio_sample_count);
+    EXPECT_EQ(actual.lead_out_sample_count, expected.lead_out_sample_count);
+    for (int i = 0; i < expected.getNumSamples(); ++i)
+    {
+        for (int c = 0; c < KvGrooveBuffer::kNumChannels; ++c)
+            ASSERT_EQ(actual.getSample(c, i), expected.getSample(c, i)) << "channel " << c << " sample " << i;
+        ASSERT_EQ(actual.getRadiusData()[i], expected.getRadiusData()[i]) << "radius " << i;
+    }
+}
+
+void expectSamePreview(const KvStereoBuffer& actual, const KvStereoBuffer& expected)
+{
+    ASSERT_EQ(actual.getNumChannels(), expected.getNumChannels());
+    ASSERT_EQ(actual.getNumSamples(), expected.getNumSamples());
+    for (int c = 0; c < expected.getNumChannels(); ++c)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ(actual.getSample(c, i), expected.getSample(c, i)) << "channel " << c << " sample " << i;
+}
+
+class KvSideGrooveStoreTest : public KV::Test::KvProjectDataTestFixture
+{
+protected:
+    juce::File dataFolder() const { return m_scratch.folder().getChildFile("side-data"); }
+};
+} // namespace
+
+TEST_F(KvSideGrooveStoreTest, OutAndBackKeepsEverySampleAndFreesTheMemory)
+{
+    KvSide side;
+    side.getAnalysisBufferRef().resize(7);
+    fillSide(side);
+    const KvGrooveBuffer groove = side.getGrooveBufferRefConst();
+    const KvStereoBuffer preview = side.getPreviewBufferRefConst();
+    const std::int64_t in_memory = side.getUsedMemorySize();
+
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    EXPECT_FALSE(side.isGrooveDataInMemory());
+    EXPECT_EQ(side.getUsedMemorySize(), in_memory - groove.getSizeInBytes() - preview.getSizeInBytes());
+    // Sizes and analysis stay readable without bringing anything back.
+    EXPECT_EQ(side.getGrooveSampleCount(), groove_samples);
+    EXPECT_EQ(side.getPreviewSampleCount(), preview_samples);
+    EXPECT_EQ(side.getAnalysisBufferRefConst().size(), 7u);
+    ASSERT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
+
+    expectSameGroove(side.getGrooveBufferRefConst(), groove);
+    expectSamePreview(side.getPreviewBufferRefConst(), preview);
+    EXPECT_TRUE(side.isGrooveDataInMemory());
+    // Back in memory, the file has no use any more.
+    EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 0);
+}
+
+TEST_F(KvSideGrooveStoreTest, CopyOfASideThatIsOutHasItsOwnDataAndTheFileGoesWithTheSide)
+{
+    KvGrooveBuffer groove;
+    {
+        KvSide side;
+        fillSide(side);
+        groove = side.getGrooveBufferRefConst();
+        ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+
+        const KvSide copy(side);
+        EXPECT_TRUE(copy.isGrooveDataInMemory());
+        expectSameGroove(copy.getGrooveBufferRefConst(), groove);
+        EXPECT_FALSE(side.isGrooveDataInMemory());
+        ASSERT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
+    }
+    EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 0);
+}
+
+// A data file that cannot be written leaves the side whole in memory.
+TEST_F(KvSideGrooveStoreTest, FailedWriteKeepsTheSideInMemory)
+{
+    struct Case
+    {
+        const char* name;
+        bool folder_is_a_file;
+        std::int64_t write_limit;
+    };
+    const Case cases[] = {
+        {"unwritable folder (a file stands in its place)", true, -1},
+        {"disk full after the first bytes", false, 4096},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const juce::File folder = m_scratch.folder().getChildFile(juce::String("case-") + (c.folder_is_a_file ? "1" : "2"));
+        if (c.folder_is_a_file)
+            ASSERT_TRUE(folder.replaceWithText("in the way"));
+        KvSide side;
+        fillSide(side);
+        const KvGrooveBuffer groove = side.getGrooveBufferRefConst();
+        const KvStereoBuffer preview = side.getPreviewBufferRefConst();
+
+        KvSafeFileWriter::setWriteLimitForTesting(c.write_limit);
+        const auto reset = Orlisk::Lib::Util::finally([] { KvSafeFileWriter::setWriteLimitForTesting(-1); });
+        EXPECT_FALSE(side.moveGrooveDataOut(folder));
+        EXPECT_TRUE(side.isGrooveDataInMemory());
+        expectSameGroove(side.getGrooveBufferRefConst(), groove);
+        expectSamePreview(side.getPreviewBufferRefConst(), preview);
+        if (!c.folder_is_a_file)
+            EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 0);
+    }
+}
+
+TEST_F(KvSideGrooveStoreTest, ClearDropsDataAndFile)
+{
+    KvSide side;
+    fillSide(side);
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    side.clearGrooveData();
+    EXPECT_TRUE(side.isGrooveDataInMemory());
+    EXPECT_EQ(side.getGrooveBufferRefConst().getNumSamples(), 0);
+    EXPECT_EQ(side.getPreviewBufferRefConst().getNumSamples(), 0);
+    EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 0);
+}
+
+// Readers share the project-data read lock, so several may ask for a side
+// that is out at once: every one must see the whole groove, read once.
+TEST_F(KvSideGrooveStoreTest, ReadersBringingBackAtOnceEachGetWholeData)
+{
+    KvSide side;
+    fillSide(side);
+    const KvGrooveBuffer groove = side.getGrooveBufferRefConst();
+    const KvStereoBuffer preview = side.getPreviewBufferRefConst();
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+
+    constexpr int reader_count = 4;
+    std::promise<void> start;
+    const std::shared_future<void> go = start.get_future().share();
+    std::vector<std::future<bool>> readers;
+    for (int r = 0; r < reader_count; ++r)
+        readers.push_back(std::async(std::launch::async, [&side, &groove, &preview, go, r] {
+            go.wait();
+            const KvSide& reader = side;
+            if (r % 2 == 0)
+            {
+                const auto& seen = reader.getGrooveBufferRefConst();
+                if (seen.getNumSamples() != groove.getNumSamples())
+                    return false;
+                for (int i = 0; i < groove.getNumSamples(); ++i)
+                    for (int c = 0; c < KvGrooveBuffer::kNumChannels; ++c)
+                        if (seen.getSample(c, i) != groove.getSample(c, i) || seen.getRadiusData()[i] != groove.getRadiusData()[i])
+                            return false;
+                return true;
+            }
+            const auto& seen = reader.getPreviewBufferRefConst();
+            if (seen.getNumSamples() != preview.getNumSamples())
+                return false;
+            for (int c = 0; c < KvStereoBuffer::ChannelCount; ++c)
+                for (int i = 0; i < preview.getNumSamples(); ++i)
+                    if (seen.getSample(c, i) != preview.getSample(c, i))
+                        return false;
+            return true;
+        }));
+    start.set_value();
+    for (auto& reader : readers)
+    {
+        ASSERT_EQ(reader.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_TRUE(reader.get());
+    }
+    EXPECT_TRUE(side.isGrooveDataInMemory());
+}
