@@ -1,7 +1,5 @@
 #include "Components/ProjectHandling/KvProjectHandler.h"
 
-#include <algorithm>
-
 #include "Components/Presets/KvIPresetHandler.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataItemGroupHandler.h"
 #include "Components/ProjectHandling/Legacy/KvLegacyProjectDataReader.h"
@@ -172,6 +170,10 @@ int KvProjectHandler::setCurrentSideIndex(int index)
 {
     const int sides = m_project_data.getNumSides();
     const int stored = index < 0 ? 0 : (index < sides ? index : sides - 1);
+    // The current side is always in memory: the views read it on the message
+    // thread, which must never wait for a data file.
+    if (stored >= 0 && stored < sides)
+        static_cast<void>(m_project_data.getSideRefConst(stored).getGrooveBufferRefConst());
     m_current_side_index = stored;
     return stored;
 }
@@ -259,13 +261,7 @@ void KvProjectHandler::handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwi
         KV_LOG(Warning, ProjectHandling, "Side not switched: project data is busy.");
         return;
     }
-    const int sides = m_project_data.getNumSides();
-    if (sides == 0)
-        return;
-    const int index = std::clamp(event->getSideIndex(), 0, sides - 1);
-    static_cast<void>(m_project_data.getSideRefConst(index).getGrooveBufferRefConst());
-    setCurrentSideIndex(index);
-    moveOutSidesNotInUse(index);
+    moveOutSidesNotInUse(setCurrentSideIndex(event->getSideIndex()));
 }
 
 void KvProjectHandler::moveOutSidesNotInUse(int current_index)

@@ -180,6 +180,11 @@ bool KvSideGrooveStore::moveOut(const juce::File& file)
     const std::scoped_lock lock(*m_mutex);
     if (m_out.load(std::memory_order_acquire) || (m_groove.getNumSamples() == 0 && m_preview.getNumSamples() == 0))
         return true;
+    if (m_preview.getNumChannels() != KvStereoBuffer::ChannelCount)
+    {
+        KV_LOG(Warning, ProjectData, "Side data stays in memory: the preview has " << m_preview.getNumChannels() << " channels.");
+        return false;
+    }
     bool written = false;
     // A full disk or an unwritable folder is reported to the user; the side
     // then simply keeps its memory.
