@@ -56,6 +56,15 @@ KvSide& KvProjectData::addSide()
     return m_sides.back();
 }
 
+void KvProjectData::moveOutSidesExcept(int kept_index, const juce::File& folder)
+{
+    for (int index = 0; index < getNumSides(); ++index)
+        if (index == kept_index)
+            static_cast<void>(m_sides[static_cast<std::size_t>(index)].getGrooveBufferRefConst());
+        else
+            m_sides[static_cast<std::size_t>(index)].moveGrooveDataOut(folder);
+}
+
 void KvProjectData::removeSide(int index)
 {
     KV_ASSERT(index < static_cast<int>(m_sides.size()));

@@ -57,6 +57,11 @@ public:
     void moveTracksToSide(const juce::Array<KV::StateMachine::KvSideTrackIndex>& positions,
                           KV::StateMachine::KvSideTrackIndex target);
 
+    // Every side but the one at `kept_index` sends its groove and preview to
+    // a data file in `folder` and frees the memory (the side at the index is
+    // brought back). Caller holds the project-data write lock.
+    void moveOutSidesExcept(int kept_index, const juce::File& folder);
+
     // New default metadata without message and one side labelled "A".
     void reset();
     // True when no side holds a track.

@@ -269,10 +269,7 @@ void KvProjectHandler::moveOutSidesNotInUse(int current_index)
     const juce::File working_directory = m_project_file_handler.getWorkingDirectory();
     if (working_directory == juce::File())
         return;
-    const juce::File folder = working_directory.getChildFile(KV::Util::KvFile::SideDataFolderName);
-    for (int index = 0; index < m_project_data.getNumSides(); ++index)
-        if (index != current_index)
-            m_project_data.getSideRef(index).moveGrooveDataOut(folder);
+    m_project_data.moveOutSidesExcept(current_index, working_directory.getChildFile(KV::Util::KvFile::SideDataFolderName));
 }
 
 void KvProjectHandler::handleEventNewProject(KvEventNewProject::SharedPtr event)
