@@ -290,6 +290,9 @@ void BM_SelectSides(benchmark::State& state)
     const double peak_after_run = KV::Bench::peakMemoryGiB();
     auto& project = environment->project();
     const juce::File folder = environment->sideDataFolder();
+    // The first selection after the run sends three sides out at once; each
+    // later one sends one side out and brings one back.
+    double first = 0;
     double slowest = 0;
     double resident = 0;
     for (auto _ : state)
@@ -299,7 +302,10 @@ void BM_SelectSides(benchmark::State& state)
             const auto begin = Clock::now();
             project.moveOutSidesExcept(side, folder);
             const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-            slowest = std::max(slowest, seconds);
+            if (side == 0)
+                first = seconds;
+            else
+                slowest = std::max(slowest, seconds);
             resident = std::max(resident, residentGiB());
         }
     }
@@ -308,6 +314,7 @@ void BM_SelectSides(benchmark::State& state)
     state.counters["peak_after_run_GiB"] = peak_after_run;
     state.counters["peak_GiB"] = KV::Bench::peakMemoryGiB();
     state.counters["resident_while_selecting_GiB"] = resident;
+    state.counters["select_first_s"] = first;
     state.counters["select_max_s"] = slowest;
     state.SetLabel(("results " + environment->resultDigest()).toStdString());
     folder.deleteRecursively();
