@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"

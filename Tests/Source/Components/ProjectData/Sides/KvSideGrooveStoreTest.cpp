@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "Components/FileHandlers/KvSafeFileWriter.h"
+#include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Components/ProjectData/Sides/KvSide.h"
 #include "Source/Components/ProjectData/KvProjectDataTestSupport.h"
 #include "Utilities/FinalAction.h"
