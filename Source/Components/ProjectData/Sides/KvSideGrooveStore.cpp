@@ -139,6 +139,7 @@ KvSideGrooveStore::~KvSideGrooveStore()
 KvGrooveBuffer& KvSideGrooveStore::groove()
 {
     bringBack();
+    forgetFile();
     return m_groove;
 }
 
@@ -151,6 +152,7 @@ const KvGrooveBuffer& KvSideGrooveStore::groove() const
 KvStereoBuffer& KvSideGrooveStore::preview()
 {
     bringBack();
+    forgetFile();
     return m_preview;
 }
 
@@ -180,6 +182,13 @@ bool KvSideGrooveStore::moveOut(const juce::File& file)
     const std::scoped_lock lock(*m_mutex);
     if (m_out.load(std::memory_order_acquire) || (m_groove.getNumSamples() == 0 && m_preview.getNumSamples() == 0))
         return true;
+    if (hasCurrentFile())
+    {
+        // Unchanged since it came back: the file still holds exactly this data.
+        freeMemory();
+        return true;
+    }
+    deleteFile();
     if (m_preview.getNumChannels() != KvStereoBuffer::ChannelCount)
     {
         KV_LOG(Warning, ProjectData, "Side data stays in memory: the preview has " << m_preview.getNumChannels() << " channels.");
@@ -201,12 +210,35 @@ bool KvSideGrooveStore::moveOut(const juce::File& file)
         return false;
     }
     m_file = file;
+    freeMemory();
+    return true;
+}
+
+bool KvSideGrooveStore::hasCurrentFile() const
+{
+    if (m_file == juce::File())
+        return false;
+    // A working directory emptied behind the store's back must not lose the side.
+    StoreHeader header;
+    header.groove_samples = m_groove.getNumSamples();
+    header.preview_channels = m_preview.getNumChannels();
+    header.preview_samples = m_preview.getNumSamples();
+    return m_file.existsAsFile() && m_file.getSize() == expectedFileSize(header);
+}
+
+void KvSideGrooveStore::freeMemory()
+{
     m_groove_samples = m_groove.getNumSamples();
     m_preview_samples = m_preview.getNumSamples();
     m_groove = KvGrooveBuffer(0);
     m_preview = KvStereoBuffer();
     m_out.store(true, std::memory_order_release);
-    return true;
+}
+
+void KvSideGrooveStore::forgetFile()
+{
+    const std::scoped_lock lock(*m_mutex);
+    deleteFile();
 }
 
 void KvSideGrooveStore::clear()
@@ -227,8 +259,8 @@ void KvSideGrooveStore::bringBack() const
     const std::scoped_lock lock(*m_mutex);
     if (!m_out.load(std::memory_order_acquire))
         return;
+    // The file stays: until the data is changed, moving out again is free.
     readFile(m_file);
-    deleteFile();
     m_out.store(false, std::memory_order_release);
 }
 

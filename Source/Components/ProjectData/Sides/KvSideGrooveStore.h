@@ -15,7 +15,9 @@ namespace KV::Data
 // The groove and the analog preview of one side, in memory or in a data file
 // of the project's working directory. A side that is not in use gives its
 // memory back (moveOut, under the project-data write lock); any access brings
-// the data back from the file first. Bringing back happens under the read
+// the data back from the file first. The file stays valid after that until
+// a non-const access (which may change the data) deletes it, so a side that
+// was only read leaves memory again without a write. Bringing back happens under the read
 // lock too, so several readers may ask at once: the first one reads the file,
 // the others wait for it on the store's own mutex.
 class KvSideGrooveStore
@@ -33,6 +35,7 @@ public:
 
     // Brings the data back when it is out; raises the file-read error when
     // the file is gone or damaged (the store is then empty, not half-read).
+    // The non-const ones also drop the data file: the caller may change the data.
     KvGrooveBuffer& groove();
     const KvGrooveBuffer& groove() const;
     KvStereoBuffer& preview();
@@ -45,7 +48,8 @@ public:
     // Bytes held in memory now (0 while out).
     std::int64_t getUsedMemorySize() const noexcept;
 
-    // Writes groove and preview to `file` and frees their memory. A failed
+    // Writes groove and preview to `file` (unless the data file of their
+    // last trip out still holds them) and frees their memory. A failed
     // write leaves everything in memory, logs the cause and returns false.
     // An empty store, or one already out, stays as it is (true).
     bool moveOut(const juce::File& file);
@@ -57,6 +61,10 @@ private:
     void readFile(const juce::File& file) const;
     void writeFile(const juce::File& file) const;
     void deleteFile() const noexcept;
+    // The data file exists and still holds the data in memory. Store mutex held.
+    bool hasCurrentFile() const;
+    void freeMemory();
+    void forgetFile();
 
     mutable KvGrooveBuffer m_groove;
     mutable KvStereoBuffer m_preview;

@@ -544,7 +544,9 @@ TEST_F(KvProjectProcessingTest, SidesNotSelectedLeaveMemoryAndComeBackUnchanged)
         ASSERT_TRUE(settle());
         EXPECT_TRUE(side_state(selected));
         EXPECT_FALSE(side_state(1 - selected));
-        EXPECT_EQ(side_data.getNumberOfChildFiles(juce::File::findFiles), 1);
+        // A side brought back unchanged keeps its file: side 1 was never out
+        // before the first pass, both have been by the second.
+        EXPECT_EQ(side_data.getNumberOfChildFiles(juce::File::findFiles), selected == 1 ? 1 : 2);
 
         {
             KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);

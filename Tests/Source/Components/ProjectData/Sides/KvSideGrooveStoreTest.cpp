@@ -4,6 +4,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Infrastructure/Common/KvSafeFileWriter.h"
@@ -96,8 +97,63 @@ TEST_F(KvSideGrooveStoreTest, OutAndBackKeepsEverySampleAndFreesTheMemory)
     expectSameGroove(side.getGrooveBufferRefConst(), groove);
     expectSamePreview(side.getPreviewBufferRefConst(), preview);
     EXPECT_TRUE(side.isGrooveDataInMemory());
-    // Back in memory, the file has no use any more.
+    // Only read: the file still holds the data.
+    EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
+    // Changing access: the file is stale and goes.
+    static_cast<void>(side.getPreviewBufferRef());
     EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 0);
+}
+
+// A side that was brought back and only read leaves memory again without a
+// write; once changed, it is written anew and comes back with the change.
+TEST_F(KvSideGrooveStoreTest, SideOnlyReadLeavesWithoutWriteAndChangedSideIsWrittenAnew)
+{
+    KvSide side;
+    fillSide(side);
+    KvGrooveBuffer groove = side.getGrooveBufferRefConst();
+    const KvStereoBuffer preview = side.getPreviewBufferRefConst();
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    const auto files = dataFolder().findChildFiles(juce::File::findFiles, false);
+    ASSERT_EQ(files.size(), 1);
+    const juce::File data_file = files.getFirst();
+    // A time no write of this run can give the file.
+    const juce::Time long_ago(2001, 0, 1, 0, 0);
+    ASSERT_TRUE(data_file.setLastModificationTime(long_ago));
+
+    for (int trip = 0; trip < 2; ++trip)
+    {
+        SCOPED_TRACE(trip);
+        const KvSide& reader = side;
+        expectSameGroove(reader.getGrooveBufferRefConst(), groove);
+        expectSamePreview(reader.getPreviewBufferRefConst(), preview);
+        ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+        EXPECT_FALSE(side.isGrooveDataInMemory());
+        EXPECT_EQ(data_file.getLastModificationTime(), long_ago);
+    }
+
+    side.getGrooveBufferRef().setSample(KvGrooveBuffer::kLeft, 10, 0.5f);
+    groove.setSample(KvGrooveBuffer::kLeft, 10, 0.5f);
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    ASSERT_TRUE(data_file.existsAsFile());
+    EXPECT_NE(data_file.getLastModificationTime(), long_ago);
+    expectSameGroove(side.getGrooveBufferRefConst(), groove);
+    expectSamePreview(side.getPreviewBufferRefConst(), preview);
+}
+
+// A data file that vanished while its side was back in memory (a working
+// directory emptied by hand) is written again, not trusted.
+TEST_F(KvSideGrooveStoreTest, MissingFileOfACleanSideIsWrittenAgain)
+{
+    KvSide side;
+    fillSide(side);
+    const KvGrooveBuffer groove = side.getGrooveBufferRefConst();
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    static_cast<void>(std::as_const(side).getGrooveBufferRefConst());
+    ASSERT_TRUE(dataFolder().deleteRecursively());
+
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    EXPECT_FALSE(side.isGrooveDataInMemory());
+    expectSameGroove(side.getGrooveBufferRefConst(), groove);
 }
 
 TEST_F(KvSideGrooveStoreTest, CopyOfASideThatIsOutHasItsOwnDataAndTheFileGoesWithTheSide)
