@@ -61,6 +61,14 @@ juce::File KvProjectHandler::getFile(const juce::String& file_name)
     return file;
 }
 
+juce::File KvProjectHandler::getSideDataFolder() const
+{
+    const juce::File working_directory = m_project_file_handler.getWorkingDirectory();
+    if (working_directory == juce::File())
+        return {};
+    return working_directory.getChildFile(KV::Util::KvFile::SideDataFolderName);
+}
+
 std::int64_t KvProjectHandler::getWorkingDirectorySize()
 {
     return m_project_file_handler.getWorkingDirectorySize();
@@ -166,10 +174,16 @@ const KV::Data::KvSide& KvProjectHandler::getCurrentSideConst() const
     return m_project_data.getSideRefConst(m_current_side_index.load());
 }
 
+int KvProjectHandler::limitSideIndex(int index) const
+{
+    const int sides = m_project_data.getNumSides();
+    return index < 0 ? 0 : (index < sides ? index : sides - 1);
+}
+
 int KvProjectHandler::setCurrentSideIndex(int index)
 {
     const int sides = m_project_data.getNumSides();
-    const int stored = index < 0 ? 0 : (index < sides ? index : sides - 1);
+    const int stored = limitSideIndex(index);
     // The current side is always in memory: the views read it on the message
     // thread, which must never wait for a data file.
     if (stored >= 0 && stored < sides)
@@ -261,15 +275,29 @@ void KvProjectHandler::handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwi
         KV_LOG(Warning, ProjectHandling, "Side not switched: project data is busy.");
         return;
     }
-    moveOutSidesNotInUse(setCurrentSideIndex(event->getSideIndex()));
+    // The side becomes current only once it is back; the one it replaces
+    // leaves memory first (without a write when its file is still current).
+    const int selected = limitSideIndex(event->getSideIndex());
+    const int previous = m_current_side_index.load();
+    try
+    {
+        moveOutSidesNotInUse(selected);
+    }
+    catch (...)
+    {
+        // Its file could not be read: the previous side stays current, and in memory.
+        setCurrentSideIndex(previous);
+        throw;
+    }
+    setCurrentSideIndex(selected);
 }
 
 void KvProjectHandler::moveOutSidesNotInUse(int current_index)
 {
-    const juce::File working_directory = m_project_file_handler.getWorkingDirectory();
-    if (working_directory == juce::File())
+    const juce::File folder = getSideDataFolder();
+    if (folder == juce::File())
         return;
-    m_project_data.moveOutSidesExcept(current_index, working_directory.getChildFile(KV::Util::KvFile::SideDataFolderName));
+    m_project_data.moveOutSidesExcept(current_index, folder);
 }
 
 void KvProjectHandler::handleEventNewProject(KvEventNewProject::SharedPtr event)

@@ -41,6 +41,7 @@ public:
     juce::String getProjectFileName() override;
     juce::File getFile(const juce::String& file_name) override;
     std::int64_t getWorkingDirectorySize() override;
+    juce::File getSideDataFolder() const override;
     void deleteFile(const juce::String& file_name) override;
     void purgeTemporaryProjectFolder() override;
     void projectNew() override;
@@ -89,6 +90,8 @@ public:
         KV::StateMachine::KvEvent<EventId::CancelGrooveProcessing>::SharedPtr event) override;
 
 private:
+    // The index limited to the sides there are.
+    int limitSideIndex(int index) const;
     // HasTrackData again from the sides, read under the project-data read lock.
     void rebuildHasTrackData();
     // The side and track list, written as one block; skipped while another

@@ -319,7 +319,7 @@ void KvSideGrooveStore::writeFile(const juce::File& file) const
         for (int channel = 0; channel < header.preview_channels; ++channel)
             writeAll(out, m_preview.getReadPointer(channel),
                      static_cast<std::int64_t>(header.preview_samples) * static_cast<std::int64_t>(sizeof(float)));
-    });
+    }, KvSafeFileWriter::Durability::SessionOnly);
 }
 
 void KvSideGrooveStore::deleteFile() const noexcept
