@@ -29,6 +29,7 @@
 #include "SignalProcessing/Layout/Handler/KvGrooveProcessingHandler.h"
 #include "SignalProcessing/Layout/Handler/KvGrooveProcessingSteps.h"
 #include "Source/Components/ProjectHandling/KvTestProjectHandler.h"
+#include "Utilities/FinalAction.h"
 #include "Utilities/Singleton.h"
 
 #include <sys/resource.h>
@@ -184,17 +185,36 @@ public:
     }
 
     KV::Data::KvProjectData& project() { return m_project_handler->getProjectData(); }
-    juce::File sideDataFolder() const { return m_project_handler->getWorkingDirectory().getChildFile("bench-side-data"); }
+    juce::File sideDataFolder() const { return m_project_handler->getSideDataFolder(); }
+    // What selecting a side does to the data: the others leave memory, the
+    // side comes back. Returns the seconds spent freeing the others.
+    double selectSide(int side)
+    {
+        const auto begin = Clock::now();
+        for (int other = 0; other < project().getNumSides(); ++other)
+            if (other != side)
+                project().getSideRef(other).moveGrooveDataOut(sideDataFolder());
+        const double freeing = std::chrono::duration<double>(Clock::now() - begin).count();
+        project().moveOutSidesExcept(side, sideDataFolder());
+        m_project_handler->setCurrentSideIndex(side);
+        return freeing;
+    }
 
     double usedCapacity(int side) { return m_project_handler->getProjectData().getSideRef(side).getMetadataRef().m_used_capacity.get(); }
 
     // MD5 over every side's groove, analysis records, issues and preview: a
-    // faster run must give the same bytes.
+    // faster run must give the same bytes. A side out of memory comes back
+    // for its turn only.
     juce::String resultDigest()
     {
         juce::MemoryOutputStream bytes;
         for (auto& side : m_project_handler->getProjectData().getSidesRef())
         {
+            const bool was_out = !side.isGrooveDataInMemory();
+            const auto leave_again = Orlisk::Lib::Util::finally([&] {
+                if (was_out)
+                    side.moveGrooveDataOut(sideDataFolder());
+            });
             bytes << side.getGrooveBufferRefConst().getHash();
             const auto& records = side.getAnalysisBufferRefConst();
             bytes << juce::MD5(records.begin(), sizeof(KV::Data::KvAnalysisBlock) * static_cast<std::size_t>(records.size()))
@@ -288,36 +308,40 @@ void BM_SelectSides(benchmark::State& state)
         return;
     }
     const double peak_after_run = KV::Bench::peakMemoryGiB();
-    auto& project = environment->project();
-    const juce::File folder = environment->sideDataFolder();
-    // The first selection after the run sends three sides out at once; each
-    // later one sends one side out and brings one back.
+    // The run leaves the current side (0) in memory and the others out. The
+    // first selection frees side 0, whose fresh groove has no data file yet
+    // (it is written); each later one frees a side whose file is still
+    // current and brings the next one back.
     double first = 0;
     double slowest = 0;
+    double slowest_freeing = 0;
     double resident = 0;
     for (auto _ : state)
     {
-        for (int side = 0; side < sides; ++side)
+        for (const int side : {1, 2, 3, 0})
         {
             const auto begin = Clock::now();
-            project.moveOutSidesExcept(side, folder);
+            slowest_freeing = std::max(slowest_freeing, environment->selectSide(side));
             const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-            if (side == 0)
+            if (side == 1)
                 first = seconds;
             else
                 slowest = std::max(slowest, seconds);
             resident = std::max(resident, residentGiB());
         }
     }
-    project.moveOutSidesExcept(0, folder);
     state.counters["side_minutes"] = side_minutes;
     state.counters["peak_after_run_GiB"] = peak_after_run;
     state.counters["peak_GiB"] = KV::Bench::peakMemoryGiB();
     state.counters["resident_while_selecting_GiB"] = resident;
     state.counters["select_first_s"] = first;
     state.counters["select_max_s"] = slowest;
+    state.counters["select_freeing_max_s"] = slowest_freeing;
+    // Every side out (none changed: no write), then back one at a time for the digest.
+    environment->project().moveOutSidesExcept(-1, environment->sideDataFolder());
     state.SetLabel(("results " + environment->resultDigest()).toStdString());
-    folder.deleteRecursively();
+    environment->project().reset();
+    environment->sideDataFolder().deleteRecursively();
 }
 
 BENCHMARK(BM_GrooveRun)->Name("GrooveRun/Sides")->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);

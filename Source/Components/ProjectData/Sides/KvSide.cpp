@@ -171,8 +171,18 @@ const KvStereoBuffer& KvSide::getPreviewBufferRefConst() const
 
 bool KvSide::moveGrooveDataOut(const juce::File& folder)
 {
+    return m_groove_store.moveOut(grooveDataFile(folder));
+}
+
+bool KvSide::writeGrooveDataCopy(const juce::File& folder)
+{
+    return m_groove_store.writeCopy(grooveDataFile(folder));
+}
+
+juce::File KvSide::grooveDataFile(const juce::File& folder) const
+{
     // Named by the side's own id: nothing from a file or a user reaches the path.
-    return m_groove_store.moveOut(folder.getChildFile("side-" + m_uuid.toString() + ".data"));
+    return folder.getChildFile("side-" + m_uuid.toString() + ".data");
 }
 
 std::int64_t KvSide::getUsedMemorySize() const

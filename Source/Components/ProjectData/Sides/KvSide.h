@@ -100,9 +100,14 @@ public:
     // write lock. A failed write keeps the data in memory, is reported and
     // returns false.
     bool moveGrooveDataOut(const juce::File& folder);
+    // Writes the data file but keeps the data in memory, so that the side
+    // can leave memory later without a write.
+    bool writeGrooveDataCopy(const juce::File& folder);
     bool isGrooveDataInMemory() const noexcept { return m_groove_store.isInMemory(); }
     // Drops groove and preview wherever they are.
     void clearGrooveData() { m_groove_store.clear(); }
+    // Drops the groove only, without reading it back: a new layout replaces it.
+    void discardGroove() { m_groove_store.discardGroove(); }
 
     // Bytes of groove, preview, analysis records (44 each) and track audio.
     std::int64_t getUsedMemorySize() const;
@@ -110,6 +115,7 @@ public:
     const juce::Uuid& getUuid() const noexcept { return m_uuid; }
 
 private:
+    juce::File grooveDataFile(const juce::File& folder) const;
     void addToAudioSampleCount(int delta);
     // Whether a track other than the one at `index` uses the master file
     // name: on this side, or on any side of the registered project.

@@ -2,6 +2,13 @@
 
 #include <array>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdexcept>
 #include <utility>
 
@@ -10,7 +17,9 @@
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/ErrorHandler/KvErrorKinds.h"
+#include "Infrastructure/Threading/KvParallelChunks.h"
 #include "Logging/KvLog.h"
+#include "Utilities/FinalAction.h"
 #include "Utilities/KvFile.h"
 
 namespace KV::Data
@@ -51,18 +60,47 @@ std::int64_t expectedFileSize(const StoreHeader& header)
     throw std::runtime_error("side data file corrupt"); // not reached: the handler throws
 }
 
-void readExactly(juce::InputStream& in, void* target, std::int64_t bytes, const juce::File& file)
+bool readAt(int fd, void* target, std::int64_t bytes, std::int64_t offset)
 {
     auto* out = static_cast<char*>(target);
     while (bytes > 0)
     {
-        // The stream reads at most an int at once.
-        const int chunk = static_cast<int>(std::min<std::int64_t>(bytes, 1 << 30));
-        if (in.read(out, chunk) != chunk)
-            raiseCorrupt(file, KV_SOURCE_LOCATION);
-        out += chunk;
-        bytes -= chunk;
+        const ssize_t got = ::pread(fd, out, static_cast<std::size_t>(std::min<std::int64_t>(bytes, 1 << 30)), offset);
+        if (got <= 0)
+        {
+            if (got < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+        out += got;
+        offset += got;
+        bytes -= got;
     }
+    return true;
+}
+
+// Reads the parts, which follow each other in the file from `offset`, on
+// several cores: the first touch of a side's new buffers makes the kernel
+// clear each page, which on one core takes longer than the copy itself.
+bool readPartsInParallel(int fd, std::int64_t offset, const std::vector<std::pair<char*, std::int64_t>>& parts)
+{
+    std::int64_t total = 0;
+    for (const auto& part : parts)
+        total += part.second;
+    std::atomic<bool> good{true};
+    constexpr std::int64_t chunk_bytes = std::int64_t{1} << 25;
+    KV::Threading::KvParallelChunks::run(total, chunk_bytes, [&](std::int64_t begin, std::int64_t end, bool) {
+        std::int64_t part_begin = 0;
+        for (const auto& [target, bytes] : parts)
+        {
+            const std::int64_t from = std::max(begin, part_begin);
+            const std::int64_t to = std::min(end, part_begin + bytes);
+            if (from < to && !readAt(fd, target + (from - part_begin), to - from, offset + from))
+                good = false;
+            part_begin += bytes;
+        }
+    });
+    return good.load();
 }
 
 void writeAll(juce::OutputStream& out, const void* source, std::int64_t bytes)
@@ -83,7 +121,7 @@ KvSideGrooveStore::KvSideGrooveStore(const KvSideGrooveStore& other)
 {
     const std::scoped_lock lock(*other.m_mutex);
     if (other.m_out.load(std::memory_order_acquire))
-        readFile(other.m_file);
+        readFile(other.m_file, true);
     else
     {
         m_groove = other.m_groove;
@@ -180,14 +218,32 @@ std::int64_t KvSideGrooveStore::getUsedMemorySize() const noexcept
 bool KvSideGrooveStore::moveOut(const juce::File& file)
 {
     const std::scoped_lock lock(*m_mutex);
-    if (m_out.load(std::memory_order_acquire) || (m_groove.getNumSamples() == 0 && m_preview.getNumSamples() == 0))
+    if (m_out.load(std::memory_order_acquire) || isEmpty())
         return true;
+    if (!ensureFile(file))
+        return false;
+    freeMemory();
+    return true;
+}
+
+bool KvSideGrooveStore::writeCopy(const juce::File& file)
+{
+    const std::scoped_lock lock(*m_mutex);
+    if (m_out.load(std::memory_order_acquire) || isEmpty())
+        return true;
+    return ensureFile(file);
+}
+
+bool KvSideGrooveStore::isEmpty() const noexcept
+{
+    return m_groove.getNumSamples() == 0 && m_preview.getNumSamples() == 0;
+}
+
+bool KvSideGrooveStore::ensureFile(const juce::File& file)
+{
+    // Unchanged since it came back: the file still holds exactly this data.
     if (hasCurrentFile())
-    {
-        // Unchanged since it came back: the file still holds exactly this data.
-        freeMemory();
         return true;
-    }
     deleteFile();
     if (m_preview.getNumChannels() != KvStereoBuffer::ChannelCount)
     {
@@ -210,7 +266,6 @@ bool KvSideGrooveStore::moveOut(const juce::File& file)
         return false;
     }
     m_file = file;
-    freeMemory();
     return true;
 }
 
@@ -241,6 +296,17 @@ void KvSideGrooveStore::forgetFile()
     deleteFile();
 }
 
+void KvSideGrooveStore::discardGroove()
+{
+    const std::scoped_lock lock(*m_mutex);
+    if (m_out.load(std::memory_order_acquire))
+        readFile(m_file, false);
+    else
+        m_groove = KvGrooveBuffer(0);
+    deleteFile();
+    m_out.store(false, std::memory_order_release);
+}
+
 void KvSideGrooveStore::clear()
 {
     const std::scoped_lock lock(*m_mutex);
@@ -260,42 +326,59 @@ void KvSideGrooveStore::bringBack() const
     if (!m_out.load(std::memory_order_acquire))
         return;
     // The file stays: until the data is changed, moving out again is free.
-    readFile(m_file);
+    readFile(m_file, true);
     m_out.store(false, std::memory_order_release);
 }
 
-void KvSideGrooveStore::readFile(const juce::File& file) const
+void KvSideGrooveStore::readFile(const juce::File& file, bool with_groove) const
 {
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         raiseCorrupt(file, KV_SOURCE_LOCATION);
+    const auto close_file = Orlisk::Lib::Util::finally([fd] { ::close(fd); });
+    struct stat info{};
     StoreHeader header;
-    readExactly(in, &header, sizeof(header), file);
+    if (::fstat(fd, &info) != 0 || !readAt(fd, &header, sizeof(header), 0))
+        raiseCorrupt(file, KV_SOURCE_LOCATION);
     // The sizes are checked against the file before anything is allocated.
     if (header.magic != store_magic || header.groove_samples < 0 || header.preview_samples < 0
-        || header.preview_channels != KvStereoBuffer::ChannelCount || expectedFileSize(header) != in.getTotalLength())
+        || header.preview_channels != KvStereoBuffer::ChannelCount
+        || expectedFileSize(header) != static_cast<std::int64_t>(info.st_size))
         raiseCorrupt(file, KV_SOURCE_LOCATION);
 
-    KvGrooveBuffer groove(header.groove_samples);
+    KvGrooveBuffer groove(with_groove ? header.groove_samples : 0);
     groove.sample_rate = header.sample_rate;
     groove.start_radius = header.start_radius;
     groove.samples_per_revolution = header.samples_per_revolution;
     groove.audio_start_sample = header.audio_start_sample;
     groove.audio_sample_count = header.audio_sample_count;
     groove.lead_out_sample_count = header.lead_out_sample_count;
-    const auto samples = static_cast<std::int64_t>(header.groove_samples);
-    for (int channel = 0; channel < KvGrooveBuffer::kNumChannels; ++channel)
-        readExactly(in, groove.getWritePointer(channel), samples * static_cast<std::int64_t>(sizeof(float)), file);
-    readExactly(in, groove.getRadiusWritePointer(), samples * static_cast<std::int64_t>(sizeof(double)), file);
-
     KvStereoBuffer preview;
     preview.setSize(KvStereoBuffer::ChannelCount, header.preview_samples, false, false, false);
-    for (int channel = 0; channel < KvStereoBuffer::ChannelCount; ++channel)
-        readExactly(in, preview.getWritePointer(channel),
-                    static_cast<std::int64_t>(header.preview_samples) * static_cast<std::int64_t>(sizeof(float)), file);
 
-    m_groove = std::move(groove);
-    m_preview = preview;
+    // In the order writeFile wrote them.
+    const auto groove_bytes = static_cast<std::int64_t>(header.groove_samples) * static_cast<std::int64_t>(sizeof(float));
+    const auto preview_bytes = static_cast<std::int64_t>(header.preview_samples) * static_cast<std::int64_t>(sizeof(float));
+    const auto radius_bytes = static_cast<std::int64_t>(header.groove_samples) * static_cast<std::int64_t>(sizeof(double));
+    std::vector<std::pair<char*, std::int64_t>> parts;
+    if (with_groove)
+    {
+        for (int channel = 0; channel < KvGrooveBuffer::kNumChannels; ++channel)
+            parts.emplace_back(reinterpret_cast<char*>(groove.getWritePointer(channel)), groove_bytes);
+        parts.emplace_back(reinterpret_cast<char*>(groove.getRadiusWritePointer()), radius_bytes);
+    }
+    for (int channel = 0; channel < KvStereoBuffer::ChannelCount; ++channel)
+        parts.emplace_back(reinterpret_cast<char*>(preview.getWritePointer(channel)), preview_bytes);
+    const std::int64_t skipped = with_groove ? 0 : KvGrooveBuffer::kNumChannels * groove_bytes + radius_bytes;
+    if (!readPartsInParallel(fd, static_cast<std::int64_t>(sizeof(header)) + skipped, parts))
+        raiseCorrupt(file, KV_SOURCE_LOCATION);
+
+    if (with_groove)
+        m_groove = std::move(groove);
+    else
+        m_groove = KvGrooveBuffer(0);
+    // Moved in, not copied: a side's preview is close to a gigabyte.
+    m_preview.juce::AudioBuffer<float>::operator=(std::move(preview));
 }
 
 void KvSideGrooveStore::writeFile(const juce::File& file) const

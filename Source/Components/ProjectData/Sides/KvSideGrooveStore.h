@@ -53,16 +53,26 @@ public:
     // write leaves everything in memory, logs the cause and returns false.
     // An empty store, or one already out, stays as it is (true).
     bool moveOut(const juce::File& file);
+    // The same write, but the data stays in memory: moving out later only
+    // frees it. False (logged) when the write failed.
+    bool writeCopy(const juce::File& file);
     // Drops groove and preview, in memory or in the file.
     void clear();
+    // Drops the groove without reading it back (a new layout replaces it);
+    // the preview stays, brought back from the file when out.
+    void discardGroove();
 
 private:
     void bringBack() const;
-    void readFile(const juce::File& file) const;
+    // Without the groove only the preview is read; the groove is left empty.
+    void readFile(const juce::File& file, bool with_groove) const;
     void writeFile(const juce::File& file) const;
     void deleteFile() const noexcept;
     // The data file exists and still holds the data in memory. Store mutex held.
     bool hasCurrentFile() const;
+    bool isEmpty() const noexcept;
+    // A current data file at hand, written to `file` when there is none. Store mutex held.
+    bool ensureFile(const juce::File& file);
     void freeMemory();
     void forgetFile();
 

@@ -55,6 +55,9 @@ void KvGrooveProcessingSteps::layoutSide(int side_index, KV::ThreadPool::KvJobCo
         KV_ASSERT(!"Unsupported Combination of Lathe Model and Pitch Computer");
         throw std::invalid_argument("Unsupported Combination of Lathe Model and Pitch Computer");
     }
+    // The layout clears the groove anyway: a side out of memory is not read
+    // back for it, and one in memory frees its old groove first.
+    side.discardGroove();
     if (model == KvLatheModel::VMS80)
         KvGrooveLayoutVMS80(settings, side).run(job_control);
     else if (model == KvLatheModel::VMS70)
@@ -99,12 +102,16 @@ std::int64_t KvGrooveProcessingSteps::estimateRunBytes(int side_index)
 void KvGrooveProcessingSteps::releaseSide(int side_index)
 {
     const auto access = grooveRunAccess();
-    if (side_index == access.getCurrentSideIndex())
-        return;
     const juce::File folder = KV::ProjectHandling::KvProjectDataUnlockedAccess::getProjectHandler()->getSideDataFolder();
     if (folder == juce::File())
         return;
+    auto& side = access.getProjectData().getSideRef(side_index);
     // A failed write keeps the side in memory and is reported by the side.
-    static_cast<void>(access.getProjectData().getSideRef(side_index).moveGrooveDataOut(folder));
+    if (side_index != access.getCurrentSideIndex())
+        static_cast<void>(side.moveGrooveDataOut(folder));
+    // The current side stays, with its file written now: selecting another
+    // side then frees it without making the user wait for the write.
+    else if (access.getProjectDataConst().getNumSides() > 1)
+        static_cast<void>(side.writeGrooveDataCopy(folder));
 }
 } // namespace KV::SignalProcessing

@@ -35,7 +35,9 @@ public:
     virtual std::int64_t estimateRunBytes(int side_index) = 0;
     // Called once the side's analysis and preview have both ended uncancelled:
     // a side other than the current one sends its groove and preview to its
-    // data file and frees their memory (kept in memory if the write fails).
+    // data file and frees their memory (kept in memory if the write fails);
+    // the current one of a project of several sides writes its file too but
+    // stays in memory.
     virtual void releaseSide(int side_index) = 0;
 };
 } // namespace KV::SignalProcessing

@@ -140,6 +140,84 @@ TEST_F(KvSideGrooveStoreTest, SideOnlyReadLeavesWithoutWriteAndChangedSideIsWrit
     expectSamePreview(side.getPreviewBufferRefConst(), preview);
 }
 
+// A copy written ahead (the current side at the end of a groove run) keeps
+// the data in memory; leaving memory later writes nothing.
+TEST_F(KvSideGrooveStoreTest, CopyWrittenAheadLetsTheSideLeaveWithoutAWrite)
+{
+    KvSide side;
+    fillSide(side);
+    const KvGrooveBuffer groove = side.getGrooveBufferRefConst();
+    ASSERT_TRUE(side.writeGrooveDataCopy(dataFolder()));
+    EXPECT_TRUE(side.isGrooveDataInMemory());
+    const auto files = dataFolder().findChildFiles(juce::File::findFiles, false);
+    ASSERT_EQ(files.size(), 1);
+    const juce::Time long_ago(2001, 0, 1, 0, 0);
+    ASSERT_TRUE(files.getFirst().setLastModificationTime(long_ago));
+
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    EXPECT_FALSE(side.isGrooveDataInMemory());
+    EXPECT_EQ(files.getFirst().getLastModificationTime(), long_ago);
+    expectSameGroove(side.getGrooveBufferRefConst(), groove);
+}
+
+// A side large enough to be read back in several pieces at once: every value
+// lands where it belongs across the pieces' edges.
+TEST_F(KvSideGrooveStoreTest, LargeSideComesBackWholeFromSeveralPieces)
+{
+    constexpr int samples = 3'000'000; // about 96 MB of data file
+    KvSide side;
+    auto& groove = side.getGrooveBufferRef();
+    groove.setSize(samples, false);
+    for (int c = 0; c < KvGrooveBuffer::kNumChannels; ++c)
+        for (int i = 0; i < samples; ++i)
+            groove.setSample(c, i, static_cast<float>(i) + 0.25f * static_cast<float>(c));
+    groove.processRadius(0, samples);
+    auto& preview = side.getPreviewBufferRef();
+    preview.resizeKeeping(samples);
+    for (int c = 0; c < KvStereoBuffer::ChannelCount; ++c)
+        for (int i = 0; i < samples; ++i)
+            preview.setSample(c, i, -static_cast<float>(i) - 0.5f * static_cast<float>(c));
+    const std::vector<double> radius(groove.getRadiusData(), groove.getRadiusData() + samples);
+
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    const KvSide& reader = side;
+    const auto& back = reader.getGrooveBufferRefConst();
+    const auto& back_preview = reader.getPreviewBufferRefConst();
+    ASSERT_EQ(back.getNumSamples(), samples);
+    ASSERT_EQ(back_preview.getNumSamples(), samples);
+    // Counted, not asserted one by one: millions of values.
+    std::int64_t wrong = 0;
+    for (int i = 0; i < samples; ++i)
+    {
+        for (int c = 0; c < KvGrooveBuffer::kNumChannels; ++c)
+            wrong += back.getSample(c, i) != static_cast<float>(i) + 0.25f * static_cast<float>(c) ? 1 : 0;
+        wrong += back.getRadiusData()[i] != radius[static_cast<std::size_t>(i)] ? 1 : 0;
+        for (int c = 0; c < KvStereoBuffer::ChannelCount; ++c)
+            wrong += back_preview.getSample(c, i) != -static_cast<float>(i) - 0.5f * static_cast<float>(c) ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Before a new layout the groove goes, wherever it is; the preview stays.
+TEST_F(KvSideGrooveStoreTest, DiscardingTheGrooveKeepsThePreview)
+{
+    for (const bool out : {false, true})
+    {
+        SCOPED_TRACE(out ? "out of memory" : "in memory");
+        KvSide side;
+        fillSide(side);
+        const KvStereoBuffer preview = side.getPreviewBufferRefConst();
+        if (out)
+            ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+        side.discardGroove();
+        EXPECT_TRUE(side.isGrooveDataInMemory());
+        EXPECT_EQ(side.getGrooveSampleCount(), 0);
+        expectSamePreview(side.getPreviewBufferRefConst(), preview);
+        // The file held the old groove: it must not come back.
+        EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 0);
+    }
+}
+
 // A data file that vanished while its side was back in memory (a working
 // directory emptied by hand) is written again, not trusted.
 TEST_F(KvSideGrooveStoreTest, MissingFileOfACleanSideIsWrittenAgain)

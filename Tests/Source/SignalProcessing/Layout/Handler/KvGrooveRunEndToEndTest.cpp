@@ -280,7 +280,8 @@ TEST_F(KvGrooveRunEndToEndTest, AfterARunOnlyTheCurrentSideStaysInMemoryAndTheOt
     const auto& project = m_project_handler->getProjectDataConst();
     for (int s = 0; s < 3; ++s)
         EXPECT_EQ(project.getSideRefConst(s).isGrooveDataInMemory(), s == 1) << "side " << s;
-    EXPECT_EQ(m_project_handler->getSideDataFolder().getNumberOfChildFiles(juce::File::findFiles), 2);
+    // The current side's file is written too, so that selecting another side need not write it.
+    EXPECT_EQ(m_project_handler->getSideDataFolder().getNumberOfChildFiles(juce::File::findFiles), 3);
     for (int s = 0; s < 3; ++s)
     {
         SCOPED_TRACE(s);
