@@ -208,7 +208,9 @@ TEST_F(KvSideGrooveStoreTest, DiscardingTheGrooveKeepsThePreview)
         fillSide(side);
         const KvStereoBuffer preview = side.getPreviewBufferRefConst();
         if (out)
+        {
             ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+        }
         side.discardGroove();
         EXPECT_TRUE(side.isGrooveDataInMemory());
         EXPECT_EQ(side.getGrooveSampleCount(), 0);
@@ -270,7 +272,9 @@ TEST_F(KvSideGrooveStoreTest, FailedWriteKeepsTheSideInMemory)
         SCOPED_TRACE(c.name);
         const juce::File folder = m_scratch.folder().getChildFile(juce::String("case-") + (c.folder_is_a_file ? "1" : "2"));
         if (c.folder_is_a_file)
+        {
             ASSERT_TRUE(folder.replaceWithText("in the way"));
+        }
         KvSide side;
         fillSide(side);
         const KvGrooveBuffer groove = side.getGrooveBufferRefConst();
@@ -283,7 +287,9 @@ TEST_F(KvSideGrooveStoreTest, FailedWriteKeepsTheSideInMemory)
         expectSameGroove(side.getGrooveBufferRefConst(), groove);
         expectSamePreview(side.getPreviewBufferRefConst(), preview);
         if (!c.folder_is_a_file)
+        {
             EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 0);
+        }
     }
 }
 

@@ -166,7 +166,9 @@ TEST_F(KvGrooveProcessingHandlerTest, SidesInFlightStayWithinTheMemoryBudgetAndT
         ASSERT_EQ(layout_order.size(), 3u);
         // Sides started together may begin in any order.
         if (c.most_in_flight < 3)
+        {
             EXPECT_EQ(layout_order.back(), 0);
+        }
         EXPECT_EQ(releases, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}}));
     }
 }
