@@ -87,10 +87,12 @@ namespace
 juce::File makeTemporarySibling(const juce::File& target)
 {
     const juce::String base = "." + target.getFileName() + ".";
+    // One generator per thread: the shared system generator is not safe when
+    // several threads write files at once (sides leaving memory during a run).
+    thread_local juce::Random random;
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const auto candidate = target.getSiblingFile(
-            base + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+        const auto candidate = target.getSiblingFile(base + juce::String::toHexString(random.nextInt64()) + ".tmp");
         // Exclusive creation: never reuse or follow an entry that is already there.
         const int fd = ::open(candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0)
