@@ -1,6 +1,8 @@
 // The whole groove run (layout, analysis, preview of every side) on the real
 // thread pool, as multiples of real time, with the run's phases and the
 // process's peak memory. One side of 20 minutes at 96 kHz, and two such sides.
+// Then a double album: four such sides generated, each selected in turn (the
+// others leave memory); KV_BENCH_SIDE_MINUTES runs it with shorter sides.
 //
 //   KV_BENCH_BUILD_DIR=build/bench-run scripts/bench --benchmark_filter=GrooveRun
 
@@ -27,14 +29,19 @@
 #include "SignalProcessing/Layout/Handler/KvGrooveProcessingHandler.h"
 #include "SignalProcessing/Layout/Handler/KvGrooveProcessingSteps.h"
 #include "Source/Components/ProjectHandling/KvTestProjectHandler.h"
+#include "Utilities/FinalAction.h"
 #include "Utilities/Singleton.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -140,14 +147,15 @@ public:
         m_message_handler.destroy();
     }
 
-    // The project with `sides` sides of 20 minutes each.
-    void buildProject(int sides)
+    // The project with `sides` sides of tracks_per_side tracks of `seconds` each.
+    void buildProject(int sides, int seconds = track_seconds)
     {
         auto& project = m_project_handler->getProjectData();
-        if (project.getNumSides() == sides && !project.isEmpty())
+        if (project.getNumSides() == sides && !project.isEmpty() && m_built_seconds == seconds)
             return;
         project.reset();
-        const int length = static_cast<int>(sample_rate) * track_seconds;
+        m_built_seconds = seconds;
+        const int length = static_cast<int>(sample_rate) * seconds;
         for (int s = 0; s < sides; ++s)
         {
             auto& side = s == 0 ? project.getSideRef(0) : project.addSide();
@@ -176,15 +184,37 @@ public:
         return state;
     }
 
+    KV::Data::KvProjectData& project() { return m_project_handler->getProjectData(); }
+    juce::File sideDataFolder() const { return m_project_handler->getSideDataFolder(); }
+    // What selecting a side does to the data: the others leave memory, the
+    // side comes back. Returns the seconds spent freeing the others.
+    double selectSide(int side)
+    {
+        const auto begin = Clock::now();
+        for (int other = 0; other < project().getNumSides(); ++other)
+            if (other != side)
+                project().getSideRef(other).moveGrooveDataOut(sideDataFolder());
+        const double freeing = std::chrono::duration<double>(Clock::now() - begin).count();
+        project().moveOutSidesExcept(side, sideDataFolder());
+        m_project_handler->setCurrentSideIndex(side);
+        return freeing;
+    }
+
     double usedCapacity(int side) { return m_project_handler->getProjectData().getSideRef(side).getMetadataRef().m_used_capacity.get(); }
 
     // MD5 over every side's groove, analysis records, issues and preview: a
-    // faster run must give the same bytes.
+    // faster run must give the same bytes. A side out of memory comes back
+    // for its turn only.
     juce::String resultDigest()
     {
         juce::MemoryOutputStream bytes;
         for (auto& side : m_project_handler->getProjectData().getSidesRef())
         {
+            const bool was_out = !side.isGrooveDataInMemory();
+            const auto leave_again = Orlisk::Lib::Util::finally([&] {
+                if (was_out)
+                    side.moveGrooveDataOut(sideDataFolder());
+            });
             bytes << side.getGrooveBufferRefConst().getHash();
             const auto& records = side.getAnalysisBufferRefConst();
             bytes << juce::MD5(records.begin(), sizeof(KV::Data::KvAnalysisBlock) * static_cast<std::size_t>(records.size()))
@@ -213,7 +243,18 @@ private:
     KvBenchProjectState m_state;
     KV::Lifecycle::KvComponent_ThreadPool m_pool;
     std::unique_ptr<KV::Test::KvTestProjectHandler> m_project_handler;
+    int m_built_seconds = 0;
 };
+
+// Resident set now, in GiB (the peak only ever grows).
+double residentGiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0 * 1024.0);
+}
 
 KvGrooveRunBenchEnvironment* environment = nullptr;
 
@@ -251,7 +292,60 @@ void BM_GrooveRun(benchmark::State& state)
     state.counters["used_capacity"] = environment->usedCapacity(0);
     state.SetLabel(("results " + environment->resultDigest()).toStdString());
 }
+// Four sides generated, then each selected in turn: the selected side comes
+// back from its data file, the others go out to theirs.
+void BM_SelectSides(benchmark::State& state)
+{
+    constexpr int sides = 4;
+    const char* minutes_text = std::getenv("KV_BENCH_SIDE_MINUTES");
+    const int side_minutes = minutes_text != nullptr ? std::max(1, std::atoi(minutes_text)) : 20;
+    environment->buildProject(sides, side_minutes * 60 / tracks_per_side);
+    auto steps = std::make_shared<KvTimedSteps>();
+    KvGrooveProcessingHandler handler(steps);
+    if (environment->run(handler) != KvGrooveProcessingHandler::FinishState::SuccessfulFinished)
+    {
+        state.SkipWithError("the groove run did not finish successfully");
+        return;
+    }
+    const double peak_after_run = KV::Bench::peakMemoryGiB();
+    // The run leaves the current side (0) in memory and the others out. The
+    // first selection frees side 0, whose fresh groove has no data file yet
+    // (it is written); each later one frees a side whose file is still
+    // current and brings the next one back.
+    double first = 0;
+    double slowest = 0;
+    double slowest_freeing = 0;
+    double resident = 0;
+    for (auto _ : state)
+    {
+        for (const int side : {1, 2, 3, 0})
+        {
+            const auto begin = Clock::now();
+            slowest_freeing = std::max(slowest_freeing, environment->selectSide(side));
+            const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+            if (side == 1)
+                first = seconds;
+            else
+                slowest = std::max(slowest, seconds);
+            resident = std::max(resident, residentGiB());
+        }
+    }
+    state.counters["side_minutes"] = side_minutes;
+    state.counters["peak_after_run_GiB"] = peak_after_run;
+    state.counters["peak_GiB"] = KV::Bench::peakMemoryGiB();
+    state.counters["resident_while_selecting_GiB"] = resident;
+    state.counters["select_first_s"] = first;
+    state.counters["select_max_s"] = slowest;
+    state.counters["select_freeing_max_s"] = slowest_freeing;
+    // Every side out (none changed: no write), then back one at a time for the digest.
+    environment->project().moveOutSidesExcept(-1, environment->sideDataFolder());
+    state.SetLabel(("results " + environment->resultDigest()).toStdString());
+    environment->project().reset();
+    environment->sideDataFolder().deleteRecursively();
+}
+
 BENCHMARK(BM_GrooveRun)->Name("GrooveRun/Sides")->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_SelectSides)->Name("DoubleAlbum/SelectEachSide")->Unit(benchmark::kSecond)->Iterations(1);
 } // namespace
 
 int main(int argc, char** argv)

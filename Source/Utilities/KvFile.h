@@ -36,6 +36,8 @@ public:
     static constexpr const char* ProjectDataFilename = "data.json";
     static constexpr const char* ProjectMetadataFilename = "metadata.json";
     static constexpr const char* LegacyConfigFilename = "config.json";
+    // Folder of the working directory for the data of sides not in use; never saved.
+    static constexpr const char* SideDataFolderName = "side-data";
     static constexpr const char* AudioStateFilename = "audiostate.xml";
     static constexpr const char* StartCookieFilename = "start_cookie";
 

@@ -208,7 +208,7 @@ void KvAudioThumbnail::startJob(KvAudioThumbnailType type, KvAudioThumbnailJobFi
     const auto kind = getJobKind(type);
 
     const std::int32_t wave_sample_count = kind.master ? side.getMetadataRefConst().m_audio_sample_count.get()
-                                                       : side.getPreviewBufferRefConst().getNumSamples();
+                                                       : side.getPreviewSampleCount();
     const std::int32_t block_size =
         type == KvAudioThumbnailType::Preview
             ? static_cast<std::int32_t>(static_cast<std::uint32_t>(m_block_size)
@@ -342,7 +342,7 @@ void KvAudioThumbnail::generatePreviewThumbnailJob(KvJobControlObject& control)
     if (!isSideUnchanged(job_data))
         return;
     job_data.thumbnail->reset(2, KV::Audio::KvSampleRateHandler::getSampleRate(),
-                              job_data.side.getPreviewBufferRefConst().getNumSamples());
+                              job_data.side.getPreviewSampleCount());
     if (createPreviewThumbnail(job_data, control))
         checkThumbnailSampleCount(job_data);
 }

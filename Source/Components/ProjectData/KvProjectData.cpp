@@ -56,6 +56,17 @@ KvSide& KvProjectData::addSide()
     return m_sides.back();
 }
 
+void KvProjectData::moveOutSidesExcept(int kept_index, const juce::File& folder)
+{
+    // The others leave first, so that at most one side's data is in memory
+    // while the kept one comes back.
+    for (int index = 0; index < getNumSides(); ++index)
+        if (index != kept_index)
+            m_sides[static_cast<std::size_t>(index)].moveGrooveDataOut(folder);
+    if (kept_index >= 0 && kept_index < getNumSides())
+        static_cast<void>(m_sides[static_cast<std::size_t>(kept_index)].getGrooveBufferRefConst());
+}
+
 void KvProjectData::removeSide(int index)
 {
     KV_ASSERT(index < static_cast<int>(m_sides.size()));

@@ -57,6 +57,12 @@ public:
     void moveTracksToSide(const juce::Array<KV::StateMachine::KvSideTrackIndex>& positions,
                           KV::StateMachine::KvSideTrackIndex target);
 
+    // Every side but the one at `kept_index` sends its groove and preview to
+    // a data file in `folder` (no write for a side whose file is still
+    // current) and frees the memory; then the side at the index is brought
+    // back. Caller holds the project-data write lock.
+    void moveOutSidesExcept(int kept_index, const juce::File& folder);
+
     // New default metadata without message and one side labelled "A".
     void reset();
     // True when no side holds a track.

@@ -162,8 +162,7 @@ void KvGrooveProcessing::clearGrooveJobCallback(KV::ThreadPool::KvJobControlObje
     int progress = 0;
     for (auto& side : project.getSidesRef())
     {
-        side.getPreviewBufferRef() = KV::Data::KvStereoBuffer();
-        side.getGrooveBufferRef() = KV::Data::KvGrooveBuffer(0);
+        side.clearGrooveData();
         side.getAnalysisBufferRef().clear();
         side.clearIssues();
         side.getMetadataRef().m_used_capacity.set(0.0, Orlisk::Typewrapper::ChangeOptions::SendNotification,

@@ -30,6 +30,9 @@ public:
     virtual juce::String getProjectFileName() = 0;
     // The file of that name inside the working directory.
     virtual juce::File getFile(const juce::String& file_name) = 0;
+    // The working directory's folder for the groove and preview data of sides
+    // not in use; none (an empty file) while there is no working directory.
+    virtual juce::File getSideDataFolder() const = 0;
     // Bytes of all files under the working directory.
     virtual std::int64_t getWorkingDirectorySize() = 0;
     // Deletes the file of that name from the working directory.

@@ -13,6 +13,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
 #include "Utilities/FinalAction.h"
+#include "Utilities/KvFile.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::ProjectHandling
@@ -58,6 +59,14 @@ juce::File KvProjectHandler::getFile(const juce::String& file_name)
     juce::File file;
     m_project_file_handler.getFile(file_name, file);
     return file;
+}
+
+juce::File KvProjectHandler::getSideDataFolder() const
+{
+    const juce::File working_directory = m_project_file_handler.getWorkingDirectory();
+    if (working_directory == juce::File())
+        return {};
+    return working_directory.getChildFile(KV::Util::KvFile::SideDataFolderName);
 }
 
 std::int64_t KvProjectHandler::getWorkingDirectorySize()
@@ -165,10 +174,20 @@ const KV::Data::KvSide& KvProjectHandler::getCurrentSideConst() const
     return m_project_data.getSideRefConst(m_current_side_index.load());
 }
 
+int KvProjectHandler::limitSideIndex(int index) const
+{
+    const int sides = m_project_data.getNumSides();
+    return index < 0 ? 0 : (index < sides ? index : sides - 1);
+}
+
 int KvProjectHandler::setCurrentSideIndex(int index)
 {
     const int sides = m_project_data.getNumSides();
-    const int stored = index < 0 ? 0 : (index < sides ? index : sides - 1);
+    const int stored = limitSideIndex(index);
+    // The current side is always in memory: the views read it on the message
+    // thread, which must never wait for a data file.
+    if (stored >= 0 && stored < sides)
+        static_cast<void>(m_project_data.getSideRefConst(stored).getGrooveBufferRefConst());
     m_current_side_index = stored;
     return stored;
 }
@@ -247,7 +266,38 @@ void KvProjectHandler::logSidesAndTracks() const
 
 void KvProjectHandler::handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwitchCurrentSide::SharedPtr event)
 {
-    setCurrentSideIndex(event->getSideIndex());
+    // State-machine thread: here the write lock may be waited for. The side
+    // comes back before it becomes current, so the views (which read only the
+    // current side, on the message thread) never wait for a file.
+    KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+    if (!lock.isLocked())
+    {
+        KV_LOG(Warning, ProjectHandling, "Side not switched: project data is busy.");
+        return;
+    }
+    // The side becomes current only once it is back; the one it replaces
+    // leaves memory first (without a write when its file is still current).
+    const int selected = limitSideIndex(event->getSideIndex());
+    const int previous = m_current_side_index.load();
+    try
+    {
+        moveOutSidesNotInUse(selected);
+    }
+    catch (...)
+    {
+        // Its file could not be read: the previous side stays current, and in memory.
+        setCurrentSideIndex(previous);
+        throw;
+    }
+    setCurrentSideIndex(selected);
+}
+
+void KvProjectHandler::moveOutSidesNotInUse(int current_index)
+{
+    const juce::File folder = getSideDataFolder();
+    if (folder == juce::File())
+        return;
+    m_project_data.moveOutSidesExcept(current_index, folder);
 }
 
 void KvProjectHandler::handleEventNewProject(KvEventNewProject::SharedPtr event)

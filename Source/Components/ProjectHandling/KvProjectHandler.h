@@ -41,6 +41,7 @@ public:
     juce::String getProjectFileName() override;
     juce::File getFile(const juce::String& file_name) override;
     std::int64_t getWorkingDirectorySize() override;
+    juce::File getSideDataFolder() const override;
     void deleteFile(const juce::String& file_name) override;
     void purgeTemporaryProjectFolder() override;
     void projectNew() override;
@@ -72,6 +73,9 @@ public:
 
     // KvIStateMachineActions (state-machine thread)
     void handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwitchCurrentSide::SharedPtr event) override;
+    // Sides other than the current one give their groove and preview memory
+    // back to data files in the working directory. Caller holds the write lock.
+    void moveOutSidesNotInUse(int current_index);
     void handleEventAddTracks(KV::StateMachine::KvEventAddTracks::SharedPtr event) override;
     void handleEventAddSide(KV::StateMachine::KvEvent<EventId::AddSide>::SharedPtr event) override;
     void handleEventRemoveSides(KV::StateMachine::KvEventRemoveSides::SharedPtr event) override;
@@ -86,6 +90,8 @@ public:
         KV::StateMachine::KvEvent<EventId::CancelGrooveProcessing>::SharedPtr event) override;
 
 private:
+    // The index limited to the sides there are.
+    int limitSideIndex(int index) const;
     // HasTrackData again from the sides, read under the project-data read lock.
     void rebuildHasTrackData();
     // The side and track list, written as one block; skipped while another

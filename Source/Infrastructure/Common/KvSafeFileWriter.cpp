@@ -19,7 +19,12 @@
 class KvSafeFileWriter::CheckedStream : public juce::OutputStream
 {
 public:
-    CheckedStream(const juce::File& file, std::int64_t write_limit) : m_file(file), m_write_limit(write_limit) {}
+    // Unbuffered streams pass every write straight to the file, so nothing is
+    // left to flush (and sync) at the end.
+    CheckedStream(const juce::File& file, std::int64_t write_limit, bool buffered)
+        : m_file(file, buffered ? 16384 : 0), m_write_limit(write_limit)
+    {
+    }
 
     bool openedOk() const { return m_file.openedOk(); }
     bool isGood() const { return !m_failed && m_file.getStatus().wasOk(); }
@@ -82,10 +87,12 @@ namespace
 juce::File makeTemporarySibling(const juce::File& target)
 {
     const juce::String base = "." + target.getFileName() + ".";
+    // One generator per thread: the shared system generator is not safe when
+    // several threads write files at once (sides leaving memory during a run).
+    thread_local juce::Random random;
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const auto candidate = target.getSiblingFile(
-            base + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+        const auto candidate = target.getSiblingFile(base + juce::String::toHexString(random.nextInt64()) + ".tmp");
         // Exclusive creation: never reuse or follow an entry that is already there.
         const int fd = ::open(candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0)
@@ -110,14 +117,15 @@ bool syncFolder(const juce::File& folder)
 }
 } // namespace
 
-KvSafeFileWriter::KvSafeFileWriter(const juce::File& target) : m_target(target)
+KvSafeFileWriter::KvSafeFileWriter(const juce::File& target, Durability durability)
+    : m_target(target), m_durability(durability)
 {
     if (m_target.isDirectory() || !m_target.getParentDirectory().createDirectory().wasOk())
         raiseWriteError(m_target, KV_SOURCE_LOCATION);
     m_temporary = makeTemporarySibling(m_target);
     if (m_temporary == juce::File())
         raiseWriteError(m_target, KV_SOURCE_LOCATION);
-    m_stream = std::make_unique<CheckedStream>(m_temporary, s_write_limit.load());
+    m_stream = std::make_unique<CheckedStream>(m_temporary, s_write_limit.load(), durability == Durability::Synced);
     if (!m_stream->openedOk())
     {
         removeTemporary();
@@ -149,7 +157,8 @@ void KvSafeFileWriter::commit()
         raiseWriteError(m_target, KV_SOURCE_LOCATION);
 
     // FileOutputStream::flush also syncs the file to disk.
-    m_stream->flush();
+    if (m_durability == Durability::Synced)
+        m_stream->flush();
     const bool stream_good = m_stream->isGood();
     const std::int64_t expected_size = m_stream->getHighWaterMark();
     m_stream.reset();
@@ -178,7 +187,8 @@ void KvSafeFileWriter::commit()
         raiseWriteError(m_target, KV_SOURCE_LOCATION);
     }
     m_committed = true;
-    syncFolder(m_target.getParentDirectory());
+    if (m_durability == Durability::Synced)
+        syncFolder(m_target.getParentDirectory());
     KV_LOG(Info, FileHandling, "Wrote file: " << m_target.getFullPathName().toStdString());
 }
 
@@ -195,9 +205,9 @@ void KvSafeFileWriter::removeTemporary() noexcept
     m_temporary = juce::File();
 }
 
-void KvSafeFileWriter::writeFile(const juce::File& target, const ContentWriter& content_writer)
+void KvSafeFileWriter::writeFile(const juce::File& target, const ContentWriter& content_writer, Durability durability)
 {
-    KvSafeFileWriter writer(target);
+    KvSafeFileWriter writer(target, durability);
     content_writer(writer.getStream());
     writer.commit();
 }

@@ -27,10 +27,19 @@ class KvSafeFileWriter
 {
 public:
     using ContentWriter = std::function<void(juce::OutputStream&)>;
+    // Synced: file and folder reach the disk before commit returns.
+    // SessionOnly: data of this process alone, worthless after a crash (the
+    // groove of a side not in use): checked and renamed the same way, but left
+    // to the kernel to write back, so gigabytes do not wait for the disk.
+    enum class Durability
+    {
+        Synced,
+        SessionOnly
+    };
 
     // Creates missing parent folders and opens the temporary file; raises
     // File::Write when the target is a folder or nothing can be created.
-    explicit KvSafeFileWriter(const juce::File& target);
+    explicit KvSafeFileWriter(const juce::File& target, Durability durability = Durability::Synced);
     // Removes the temporary file unless commit() succeeded. Never throws.
     ~KvSafeFileWriter();
 
@@ -53,7 +62,8 @@ public:
     const juce::File& getTargetFile() const noexcept { return m_target; }
     const juce::File& getTemporaryFile() const noexcept { return m_temporary; }
 
-    static void writeFile(const juce::File& target, const ContentWriter& content_writer);
+    static void writeFile(const juce::File& target, const ContentWriter& content_writer,
+                          Durability durability = Durability::Synced);
     static void writeFile(const juce::File& target, const juce::MemoryBlock& content);
     static void writeFile(const juce::File& target, const std::string& content);
 
@@ -76,6 +86,7 @@ private:
     juce::File m_target;
     juce::File m_temporary;
     std::unique_ptr<CheckedStream> m_stream;
+    Durability m_durability;
     bool m_committed = false;
 
     static inline std::atomic<std::int64_t> s_write_limit{-1};

@@ -60,6 +60,8 @@ public:
     float getStylusVelocityStereo(int sample_index) const;
 
     const double* getRadiusData() const noexcept { return m_radius_data; }
+    // For restoring a stored groove as it was, without integrating again.
+    double* getRadiusWritePointer() noexcept { return m_radius_data; }
 
     // The same quantities without the index checks, for loops that keep their
     // indices inside the groove themselves: radius and width need i < size,

@@ -71,13 +71,17 @@ bool isOwnerWritable(const juce::File& file)
 }
 
 // The regular files under the folder, at any depth, hidden ones included, in
-// listing order. Links and anything else are left out (and logged).
+// listing order. Links and anything else are left out (and logged), and so is
+// the data of sides not in use, which belongs to this session only.
 juce::Array<juce::File> regularFilesBelow(const juce::File& folder)
 {
+    const juce::File side_data = folder.getChildFile(KvFile::SideDataFolderName);
     juce::Array<juce::File> files;
     for (const auto& entry :
          folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
     {
+        if (entry == side_data || entry.isAChildOf(side_data))
+            continue;
         if (isRegularFile(entry))
             files.add(entry);
         else if (!entry.isDirectory() || entry.isSymbolicLink())

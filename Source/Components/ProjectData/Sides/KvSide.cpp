@@ -149,10 +149,45 @@ void KvSide::clearIssues()
     m_issues = KvIssueContainer();
 }
 
+KvGrooveBuffer& KvSide::getGrooveBufferRef()
+{
+    return m_groove_store.groove();
+}
+
+const KvGrooveBuffer& KvSide::getGrooveBufferRefConst() const
+{
+    return m_groove_store.groove();
+}
+
+KvStereoBuffer& KvSide::getPreviewBufferRef()
+{
+    return m_groove_store.preview();
+}
+
+const KvStereoBuffer& KvSide::getPreviewBufferRefConst() const
+{
+    return m_groove_store.preview();
+}
+
+bool KvSide::moveGrooveDataOut(const juce::File& folder)
+{
+    return m_groove_store.moveOut(grooveDataFile(folder));
+}
+
+bool KvSide::writeGrooveDataCopy(const juce::File& folder)
+{
+    return m_groove_store.writeCopy(grooveDataFile(folder));
+}
+
+juce::File KvSide::grooveDataFile(const juce::File& folder) const
+{
+    // Named by the side's own id: nothing from a file or a user reaches the path.
+    return folder.getChildFile("side-" + m_uuid.toString() + ".data");
+}
+
 std::int64_t KvSide::getUsedMemorySize() const
 {
-    std::int64_t bytes = m_groove_buffer.getSizeInBytes() + m_preview_buffer.getSizeInBytes() +
-                         analysis_record_bytes * m_analysis_buffer.size();
+    std::int64_t bytes = m_groove_store.getUsedMemorySize() + analysis_record_bytes * m_analysis_buffer.size();
     for (const auto& track : m_tracks)
         bytes += track.getSizeInBytes();
     return bytes;

@@ -7,6 +7,7 @@
 
 #include "Components/ProjectData/Effects/KvAudioEffectsContainer.h"
 #include "Components/ProjectData/Issues/KvIssueContainer.h"
+#include "Components/ProjectData/Sides/KvSideGrooveStore.h"
 #include "Components/ProjectData/Sides/KvSideMetadata.h"
 #include "Components/ProjectData/Tracks/KvStereoBuffer.h"
 #include "Components/ProjectData/Tracks/KvTrack.h"
@@ -81,12 +82,32 @@ public:
     const KvIssueContainer& getIssueContainerRefConst() const noexcept { return m_issues; }
     void clearIssues();
 
-    KvGrooveBuffer& getGrooveBufferRef() noexcept { return m_groove_buffer; }
-    const KvGrooveBuffer& getGrooveBufferRefConst() const noexcept { return m_groove_buffer; }
+    // The only way to the groove and the preview: a side that is out of
+    // memory reads them back from its data file first (the caller holds the
+    // project-data lock; raises the file error when the file is unreadable).
+    KvGrooveBuffer& getGrooveBufferRef();
+    const KvGrooveBuffer& getGrooveBufferRefConst() const;
+    KvStereoBuffer& getPreviewBufferRef();
+    const KvStereoBuffer& getPreviewBufferRefConst() const;
+    // Sizes only, never bringing anything back (for the message thread).
+    int getGrooveSampleCount() const noexcept { return m_groove_store.getGrooveSampleCount(); }
+    int getPreviewSampleCount() const noexcept { return m_groove_store.getPreviewSampleCount(); }
     KvAnalysisBuffer& getAnalysisBufferRef() noexcept { return m_analysis_buffer; }
     const KvAnalysisBuffer& getAnalysisBufferRefConst() const noexcept { return m_analysis_buffer; }
-    KvStereoBuffer& getPreviewBufferRef() noexcept { return m_preview_buffer; }
-    const KvStereoBuffer& getPreviewBufferRefConst() const noexcept { return m_preview_buffer; }
+
+    // Writes groove and preview to a data file in `folder` and frees their
+    // memory; analysis, issues and tracks stay. Caller holds the project-data
+    // write lock. A failed write keeps the data in memory, is reported and
+    // returns false.
+    bool moveGrooveDataOut(const juce::File& folder);
+    // Writes the data file but keeps the data in memory, so that the side
+    // can leave memory later without a write.
+    bool writeGrooveDataCopy(const juce::File& folder);
+    bool isGrooveDataInMemory() const noexcept { return m_groove_store.isInMemory(); }
+    // Drops groove and preview wherever they are.
+    void clearGrooveData() { m_groove_store.clear(); }
+    // Drops the groove only, without reading it back: a new layout replaces it.
+    void discardGroove() { m_groove_store.discardGroove(); }
 
     // Bytes of groove, preview, analysis records (44 each) and track audio.
     std::int64_t getUsedMemorySize() const;
@@ -94,6 +115,7 @@ public:
     const juce::Uuid& getUuid() const noexcept { return m_uuid; }
 
 private:
+    juce::File grooveDataFile(const juce::File& folder) const;
     void addToAudioSampleCount(int delta);
     // Whether a track other than the one at `index` uses the master file
     // name: on this side, or on any side of the registered project.
@@ -106,8 +128,7 @@ private:
     KvIssueContainer m_issues;
     KV_DATA_CLASS_END(SideData);
     TrackList m_tracks;
-    KvGrooveBuffer m_groove_buffer;
+    KvSideGrooveStore m_groove_store;
     KvAnalysisBuffer m_analysis_buffer;
-    KvStereoBuffer m_preview_buffer;
 };
 } // namespace KV::Data

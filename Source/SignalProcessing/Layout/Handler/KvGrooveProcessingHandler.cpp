@@ -16,6 +16,7 @@
 #include "Utilities/FinalAction.h"
 #include "Utilities/KvAssertUtils.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace KV::SignalProcessing
@@ -191,7 +192,11 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
     try
     {
         side_indices = m_steps->getSidesWithTracks();
-        m_side_jobs.clear();
+        // The current side goes last: its data stays in memory after the run,
+        // so it must not sit there while the other sides are laid out.
+        const int current = m_steps->getCurrentSideIndex();
+        std::stable_partition(side_indices.begin(), side_indices.end(), [current](int side) { return side != current; });
+        clearSideRuns();
         if (!side_indices.empty())
             postJobs(side_indices);
     }
@@ -232,26 +237,62 @@ void KvGrooveProcessingHandler::postJobs(const std::vector<int>& side_indices)
     // Every job is added and every entry made before the first start is
     // queued; the pool thread handles its queue in order, so no layout can
     // end before its side's entry exists.
-    std::vector<KV::ThreadPool::KvJobId> layout_ids;
-    for (const int side_index : side_indices)
+    std::vector<KV::ThreadPool::KvJobId> to_start;
     {
-        auto params = std::make_shared<KV::ThreadPool::KvJobFunctorParams_SideIndex>(side_index);
-        const SideJobIds ids{KV::Util::KvUuid(), KV::Util::KvUuid(), KV::Util::KvUuid()};
-        m_side_jobs.emplace(ids.layout, ids);
-        layout_ids.push_back(ids.layout);
+        std::lock_guard lock(m_schedule_mutex);
+        for (const int side_index : side_indices)
+        {
+            auto params = std::make_shared<KV::ThreadPool::KvJobFunctorParams_SideIndex>(side_index);
+            auto run = std::make_unique<SideRun>();
+            run->side_index = side_index;
+            run->ids = SideJobIds{KV::Util::KvUuid(), KV::Util::KvUuid(), KV::Util::KvUuid()};
+            run->bytes = m_steps->estimateRunBytes(side_index);
+            for (const auto& id : {run->ids.layout, run->ids.analysis, run->ids.preview})
+                m_run_of_job.emplace(id, run.get());
+            m_run_of_side.emplace(side_index, run.get());
 
-        KV::ThreadPool::postThreadPoolMessage(KvTPMessageAddJobWithParam::create(KvMessagePayloadAddThreadPoolJobWithParams(
-            layout_name, ids.layout, run_group, makeJobFunctor(m_lifetime, &KvGrooveProcessingHandler::layoutGroove),
-            params)));
-        KV::ThreadPool::postThreadPoolMessage(KvTPMessageAddJobWithParam::create(KvMessagePayloadAddThreadPoolJobWithParams(
-            analysis_name, ids.analysis, run_group,
-            makeJobFunctor(m_lifetime, &KvGrooveProcessingHandler::analyseGroove), params)));
-        KV::ThreadPool::postThreadPoolMessage(KvTPMessageAddJobWithParam::create(KvMessagePayloadAddThreadPoolJobWithParams(
-            preview_name, ids.preview, run_group,
-            makeJobFunctor(m_lifetime, &KvGrooveProcessingHandler::previewGroove), params)));
+            KV::ThreadPool::postThreadPoolMessage(KvTPMessageAddJobWithParam::create(KvMessagePayloadAddThreadPoolJobWithParams(
+                layout_name, run->ids.layout, run_group,
+                makeJobFunctor(m_lifetime, &KvGrooveProcessingHandler::layoutGroove), params)));
+            KV::ThreadPool::postThreadPoolMessage(KvTPMessageAddJobWithParam::create(KvMessagePayloadAddThreadPoolJobWithParams(
+                analysis_name, run->ids.analysis, run_group,
+                makeJobFunctor(m_lifetime, &KvGrooveProcessingHandler::analyseGroove), params)));
+            KV::ThreadPool::postThreadPoolMessage(KvTPMessageAddJobWithParam::create(KvMessagePayloadAddThreadPoolJobWithParams(
+                preview_name, run->ids.preview, run_group,
+                makeJobFunctor(m_lifetime, &KvGrooveProcessingHandler::previewGroove), params)));
+            m_side_runs.push_back(std::move(run));
+        }
+        takeLayoutsWithinBudget(to_start);
     }
-    for (const auto& id : layout_ids)
+    for (const auto& id : to_start)
         KV::ThreadPool::postStartThreadPoolJob(id);
+}
+
+void KvGrooveProcessingHandler::takeLayoutsWithinBudget(std::vector<KV::ThreadPool::KvJobId>& to_start)
+{
+    // Two 20-minute 96 kHz sides together would need about 9 GiB: such sides
+    // go one by one, shorter ones two or more at a time.
+    while (m_next_layout < m_side_runs.size())
+    {
+        const SideRun& next = *m_side_runs[m_next_layout];
+        if (m_sides_in_flight > 0 && m_bytes_in_flight + next.bytes > side_memory_budget)
+            return;
+        m_bytes_in_flight += next.bytes;
+        ++m_sides_in_flight;
+        ++m_next_layout;
+        to_start.push_back(next.ids.layout);
+    }
+}
+
+void KvGrooveProcessingHandler::clearSideRuns()
+{
+    std::lock_guard lock(m_schedule_mutex);
+    m_run_of_job.clear();
+    m_run_of_side.clear();
+    m_side_runs.clear();
+    m_next_layout = 0;
+    m_bytes_in_flight = 0;
+    m_sides_in_flight = 0;
 }
 
 void KvGrooveProcessingHandler::endRunWithoutJobs(FinishState state)
@@ -275,15 +316,33 @@ void KvGrooveProcessingHandler::threadPoolJobFinishedCallback(const MessageJobFi
     const auto& control = message.getPayload().getControlObject();
     if (control.m_job_group_id != run_group)
         return;
-    const auto it = m_side_jobs.find(control.m_job_id);
-    if (it == m_side_jobs.end())
-        return;
-    if (!control.m_cancelled.load())
+    const bool cancelled = control.m_cancelled.load();
+    std::vector<KV::ThreadPool::KvJobId> to_start;
     {
-        KV::ThreadPool::postStartThreadPoolJob(it->second.analysis);
-        KV::ThreadPool::postStartThreadPoolJob(it->second.preview);
+        std::lock_guard lock(m_schedule_mutex);
+        const auto it = m_run_of_job.find(control.m_job_id);
+        if (it == m_run_of_job.end())
+            return;
+        SideRun& run = *it->second;
+        m_run_of_job.erase(it);
+        if (control.m_job_id == run.ids.layout)
+        {
+            if (!cancelled)
+            {
+                to_start.push_back(run.ids.analysis);
+                to_start.push_back(run.ids.preview);
+            }
+        }
+        else if (--run.reports_left == 0 && !cancelled)
+        {
+            // The side has left memory (unless it is the current one): room for the next.
+            m_bytes_in_flight -= run.bytes;
+            --m_sides_in_flight;
+            takeLayoutsWithinBudget(to_start);
+        }
     }
-    m_side_jobs.erase(it);
+    for (const auto& id : to_start)
+        KV::ThreadPool::postStartThreadPoolJob(id);
 }
 
 void KvGrooveProcessingHandler::allThreadPoolGroupJobsFinishedCallback(const MessageGroupFinished& message)
@@ -317,7 +376,7 @@ void KvGrooveProcessingHandler::grooveProcessingEndHandling()
 
     if (m_project_data_lock.isLocked())
         m_project_data_lock.unlock(AccessType::Write);
-    m_side_jobs.clear();
+    clearSideRuns();
 
     logEndTitle(m_finish_state.load());
 
@@ -384,20 +443,35 @@ void KvGrooveProcessingHandler::layoutGroove(KvJobControlObject& job_control, Jo
 
 void KvGrooveProcessingHandler::analyseGroove(KvJobControlObject& job_control, JobParams params)
 {
-    if (skipJob(ProjectStateFlags::HasAnalysisData, ProjectStateFlags::AnalysisNeedsUpdate,
-                "+++ Analysis processing skipped.", job_control))
-        return;
-    runGuardedStep(KV_SOURCE_LOCATION,
-                   [this, &params, &job_control] { m_steps->analyseSide(getSideIndex(params), job_control); });
+    if (!skipJob(ProjectStateFlags::HasAnalysisData, ProjectStateFlags::AnalysisNeedsUpdate,
+                 "+++ Analysis processing skipped.", job_control))
+        runGuardedStep(KV_SOURCE_LOCATION,
+                       [this, &params, &job_control] { m_steps->analyseSide(getSideIndex(params), job_control); });
+    sideStepEnded(job_control, params);
 }
 
 void KvGrooveProcessingHandler::previewGroove(KvJobControlObject& job_control, JobParams params)
 {
-    if (skipJob(ProjectStateFlags::HasPreviewData, ProjectStateFlags::PreviewNeedsUpdate,
-                "+++Preview processing skipped.", job_control))
+    if (!skipJob(ProjectStateFlags::HasPreviewData, ProjectStateFlags::PreviewNeedsUpdate,
+                 "+++Preview processing skipped.", job_control))
+        runGuardedStep(KV_SOURCE_LOCATION,
+                       [this, &params, &job_control] { m_steps->previewSide(getSideIndex(params), job_control); });
+    sideStepEnded(job_control, params);
+}
+
+void KvGrooveProcessingHandler::sideStepEnded(KvJobControlObject& job_control, const JobParams& params)
+{
+    if (job_control.m_cancelled.load() || m_error_occurred.load())
         return;
     runGuardedStep(KV_SOURCE_LOCATION,
-                   [this, &params, &job_control] { m_steps->previewSide(getSideIndex(params), job_control); });
+                   [this, &params]
+                   {
+                       const int side_index = getSideIndex(params);
+                       const auto it = m_run_of_side.find(side_index);
+                       // The other step of the side may still read its groove.
+                       if (it != m_run_of_side.end() && it->second->steps_left.fetch_sub(1) == 1)
+                           m_steps->releaseSide(side_index);
+                   });
 }
 
 void KvGrooveProcessingHandler::logEndTitle(FinishState state)

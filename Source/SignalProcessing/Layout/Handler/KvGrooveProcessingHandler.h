@@ -15,10 +15,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace KV::SignalProcessing
 {
@@ -29,7 +31,10 @@ namespace KV::SignalProcessing
 // write lock, holds that lock from start to end, starts a
 // side's analysis and preview only after its layout ended uncancelled, and
 // reports how the run ended exactly once, on the message thread, after the
-// lock has been released.
+// lock has been released. Sides are laid out together only while their
+// estimated memory fits the budget (always at least one), the current side
+// last; a side other than the current one leaves memory as soon as its
+// analysis and preview have ended uncancelled.
 class KvGrooveProcessingHandler : public KV::Messaging::KvMessageListener<KvGrooveProcessingHandler>
 {
 public:
@@ -73,6 +78,9 @@ public:
     void analyseGroove(KV::ThreadPool::KvJobControlObject& job_control, JobParams params);
     void previewGroove(KV::ThreadPool::KvJobControlObject& job_control, JobParams params);
 
+    // Estimated bytes of the sides laid out together; one side alone may exceed it.
+    static constexpr std::int64_t side_memory_budget = std::int64_t{5} << 30;
+
     // How the last run ended (Unknown while one runs).
     FinishState getFinishState() const noexcept { return m_finish_state.load(); }
     bool isRunning() const noexcept { return m_run_active.load(); }
@@ -83,6 +91,17 @@ private:
         KV::ThreadPool::KvJobId layout;
         KV::ThreadPool::KvJobId analysis;
         KV::ThreadPool::KvJobId preview;
+    };
+    // One side's part of a run.
+    struct SideRun
+    {
+        int side_index = 0;
+        SideJobIds ids;
+        std::int64_t bytes = 0;
+        // Reports of analysis and preview still to come (schedule mutex).
+        int reports_left = 2;
+        // Analysis and preview steps still to end uncancelled (job threads).
+        std::atomic<int> steps_left{2};
     };
 
     // Shared with tasks queued on the message thread, which must not reach a
@@ -107,6 +126,11 @@ private:
     // Ends a run that has no jobs, on the message thread.
     void endRunWithoutJobs(FinishState state);
     void postJobs(const std::vector<int>& side_indices);
+    // Takes the layouts that fit the memory budget next. Schedule mutex held.
+    void takeLayoutsWithinBudget(std::vector<KV::ThreadPool::KvJobId>& to_start);
+    void clearSideRuns();
+    // After analysis or preview: the side's last step releases its memory.
+    void sideStepEnded(KV::ThreadPool::KvJobControlObject& job_control, const JobParams& params);
     // The job's part after the skip test: the step inside the try/catch wrapper.
     void runGuardedStep(const KvSourceLocationInfo& location, const std::function<void()>& step);
     // The skip test shared by the three jobs; true when the job has nothing to do.
@@ -117,7 +141,15 @@ private:
     void logEndTitle(FinishState state);
 
     KV::ProjectHandling::KvIProjectState* m_project_state = nullptr;
-    std::map<KV::ThreadPool::KvJobId, SideJobIds> m_side_jobs;
+    // Made before the first job starts and kept until the run has ended; the
+    // jobs only read the side map and the atomic step counts.
+    std::vector<std::unique_ptr<SideRun>> m_side_runs;
+    std::map<int, SideRun*> m_run_of_side;
+    std::mutex m_schedule_mutex;
+    std::map<KV::ThreadPool::KvJobId, SideRun*> m_run_of_job;
+    std::size_t m_next_layout = 0;
+    std::int64_t m_bytes_in_flight = 0;
+    int m_sides_in_flight = 0;
     KV::Util::KvStopwatch m_stopwatch{1};
     std::function<void(FinishState)> m_finish_functor;
     std::atomic<bool> m_error_occurred{false};

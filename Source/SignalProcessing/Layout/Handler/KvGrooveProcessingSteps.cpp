@@ -14,12 +14,21 @@
 #include "SignalProcessing/Preview/KvGroovePreview.h"
 #include "Utilities/KvAssertUtils.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace KV::SignalProcessing
 {
 using KV::Data::KvLatheModel;
 using KV::Data::KvPitchComputer;
+
+namespace
+{
+// Peak bytes of a side's run per sample of its audio, measured with a 20-minute
+// 96 kHz side (4.4 GiB): the groove (24), the preview (8) and the layout's
+// working memory.
+constexpr std::int64_t run_bytes_per_sample = 41;
+} // namespace
 
 std::vector<int> KvGrooveProcessingSteps::getSidesWithTracks()
 {
@@ -46,6 +55,9 @@ void KvGrooveProcessingSteps::layoutSide(int side_index, KV::ThreadPool::KvJobCo
         KV_ASSERT(!"Unsupported Combination of Lathe Model and Pitch Computer");
         throw std::invalid_argument("Unsupported Combination of Lathe Model and Pitch Computer");
     }
+    // The layout clears the groove anyway: a side out of memory is not read
+    // back for it, and one in memory frees its old groove first.
+    side.discardGroove();
     if (model == KvLatheModel::VMS80)
         KvGrooveLayoutVMS80(settings, side).run(job_control);
     else if (model == KvLatheModel::VMS70)
@@ -72,5 +84,34 @@ void KvGrooveProcessingSteps::previewSide(int side_index, KV::ThreadPool::KvJobC
     KvGroovePreview preview(side.getGrooveBufferRefConst(), side.getPreviewBufferRef(), access.getProjectSettingsConst(),
                             KV::Audio::KvSampleRateHandler::getSampleRate(), side.getLabel());
     preview.run(job_control);
+}
+
+int KvGrooveProcessingSteps::getCurrentSideIndex()
+{
+    return grooveRunAccess().getCurrentSideIndex();
+}
+
+std::int64_t KvGrooveProcessingSteps::estimateRunBytes(int side_index)
+{
+    std::int64_t samples = 0;
+    for (const auto& track : grooveRunAccess().getProjectDataConst().getSideRefConst(side_index).getTracksRefConst())
+        samples += std::max<std::int64_t>(0, track.getSampleCount());
+    return samples * run_bytes_per_sample;
+}
+
+void KvGrooveProcessingSteps::releaseSide(int side_index)
+{
+    const auto access = grooveRunAccess();
+    const juce::File folder = KV::ProjectHandling::KvProjectDataUnlockedAccess::getProjectHandler()->getSideDataFolder();
+    if (folder == juce::File())
+        return;
+    auto& side = access.getProjectData().getSideRef(side_index);
+    // A failed write keeps the side in memory and is reported by the side.
+    if (side_index != access.getCurrentSideIndex())
+        static_cast<void>(side.moveGrooveDataOut(folder));
+    // The current side stays, with its file written now: selecting another
+    // side then frees it without making the user wait for the write.
+    else if (access.getProjectDataConst().getNumSides() > 1)
+        static_cast<void>(side.writeGrooveDataCopy(folder));
 }
 } // namespace KV::SignalProcessing

@@ -15,5 +15,8 @@ public:
     void layoutSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control) override;
     void analyseSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control) override;
     void previewSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control) override;
+    int getCurrentSideIndex() override;
+    std::int64_t estimateRunBytes(int side_index) override;
+    void releaseSide(int side_index) override;
 };
 } // namespace KV::SignalProcessing

@@ -2,6 +2,7 @@
 
 #include "Infrastructure/ThreadPool/KvJobControlObject.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -26,5 +27,17 @@ public:
     // Statistics, then issues.
     virtual void analyseSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control) = 0;
     virtual void previewSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control) = 0;
+
+    // The side the user works with (its run goes last; its data stays in memory).
+    virtual int getCurrentSideIndex() = 0;
+    // Bytes a side's run is expected to hold at its peak (groove, preview and
+    // the layout's working memory), for keeping the sides in flight within memory.
+    virtual std::int64_t estimateRunBytes(int side_index) = 0;
+    // Called once the side's analysis and preview have both ended uncancelled:
+    // a side other than the current one sends its groove and preview to its
+    // data file and frees their memory (kept in memory if the write fails);
+    // the current one of a project of several sides writes its file too but
+    // stays in memory.
+    virtual void releaseSide(int side_index) = 0;
 };
 } // namespace KV::SignalProcessing

@@ -370,7 +370,7 @@ bool KvWaveformSection::generatePreviewThumbnails()
     if (!lock.tryLock(AccessType::Read))
         return false;
     const auto access = lock.getAccess();
-    return startThumbnails(access, access.getCurrentSideConst().getPreviewBufferRefConst().getNumSamples() > 0,
+    return startThumbnails(access, access.getCurrentSideConst().getPreviewSampleCount() > 0,
                            KvAudioThumbnailType::Preview, KvAudioThumbnailType::DetailedPreview);
 }
 

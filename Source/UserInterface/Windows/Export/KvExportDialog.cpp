@@ -72,7 +72,7 @@ std::vector<GrooveTarget> grooveTargets(const KV::ProjectHandling::KvProjectData
         if (!names.insert(name).second)
             KV::FileHandling::ProjectFileErrors::raise<KV::ErrorHandling::ErrorCode::File::Write>(
                 KV_SOURCE_LOCATION, {}, file.getFullPathName().toStdString());
-        if (!current || side.getGrooveBufferRefConst().getNumSamples() == 0)
+        if (!current || side.getGrooveSampleCount() == 0)
             outdated.add(side.getLabel());
         targets.push_back({name, file, &side});
     }

@@ -29,7 +29,7 @@ using KV::ProjectHandling::LockFlags;
 // channels: nothing is read past its end.
 bool previewCoversSide(const KV::Data::KvSide& side)
 {
-    const auto& preview = side.getPreviewBufferRefConst();
+    // Sizes only: a side that is out of memory is not brought back to be checked.
     std::int64_t needed = std::max<std::int64_t>(0, side.getMetadataRefConst().m_audio_sample_count.get());
     std::int64_t tracks = 0;
     for (const auto& track : side.getTracksRefConst())
@@ -37,7 +37,10 @@ bool previewCoversSide(const KV::Data::KvSide& side)
     needed = std::max(needed, tracks);
     if (needed == 0)
         return true;
-    return preview.getNumChannels() >= 2 && static_cast<std::int64_t>(preview.getNumSamples()) >= needed;
+    // A side out of memory always stored two channels.
+    if (side.isGrooveDataInMemory() && side.getPreviewBufferRefConst().getNumChannels() < 2)
+        return false;
+    return static_cast<std::int64_t>(side.getPreviewSampleCount()) >= needed;
 }
 
 void writeStretch(KvAudioFileWriter& writer, const juce::AudioBuffer<float>& preview, int start, int count)

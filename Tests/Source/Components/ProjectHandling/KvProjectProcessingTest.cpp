@@ -483,4 +483,95 @@ TEST_F(KvProjectProcessingTest, SwitchCurrentSideKeepsTheIndexOnAnExistingSide)
         EXPECT_EQ(m_env.handler().setCurrentSideIndex(c.requested), c.stored) << c.requested;
     }
 }
+
+// Every member of a bundle: name and content.
+std::vector<std::pair<juce::String, juce::String>> bundleMembers(const juce::File& bundle)
+{
+    juce::ZipFile zip(bundle);
+    std::vector<std::pair<juce::String, juce::String>> members;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        std::unique_ptr<juce::InputStream> in(zip.createStreamForEntry(i));
+        juce::MemoryBlock bytes;
+        if (in != nullptr)
+            in->readIntoMemoryBlock(bytes);
+        members.emplace_back(zip.getEntry(i)->filename, juce::MD5(bytes).toHexString());
+    }
+    return members;
+}
+
+// Selecting a side sends the others' groove and preview to the working
+// directory; they come back unchanged when selected, and a save of the
+// project holds the same members as one with every side in memory.
+TEST_F(KvProjectProcessingTest, SidesNotSelectedLeaveMemoryAndComeBackUnchanged)
+{
+    m_env.addTrack(0, "master0001", "One", 4410);
+    m_env.addTrack(1, "master0002", "Two", 2205);
+    constexpr int samples = 3000;
+    const auto value = [](int side, int channel, int i) {
+        return static_cast<float>(std::sin(0.01 * (i + 1) * (channel + 1) + side)) * 0.01f;
+    };
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+        for (int s = 0; s < 2; ++s)
+        {
+            auto& side = lock.getAccess().getProjectData().getSideRef(s);
+            auto& groove = side.getGrooveBufferRef();
+            groove.setSize(samples, false);
+            groove.samples_per_revolution = 500;
+            for (int c = 0; c < KV::Data::KvGrooveBuffer::kNumChannels; ++c)
+                for (int i = 0; i < samples; ++i)
+                    groove.setSample(c, i, value(s, c, i));
+            groove.processRadius(0, samples);
+            side.getPreviewBufferRef().resizeKeeping(samples);
+            for (int i = 0; i < samples; ++i)
+                side.getPreviewBufferRef().setSample(1, i, value(s, 5, i));
+        }
+    }
+    const juce::File in_memory = m_env.home().getChildFile("in-memory.groove");
+    save(in_memory);
+    ASSERT_TRUE(settle());
+
+    const auto side_state = [](int s) {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        return lock.getAccess().getProjectDataConst().getSideRefConst(s).isGrooveDataInMemory();
+    };
+    const juce::File side_data = m_env.handler().getWorkingDirectory().getChildFile("side-data");
+    for (const int selected : {1, 0})
+    {
+        SCOPED_TRACE(selected);
+        m_env.post(std::make_shared<KV::StateMachine::KvEventSwitchCurrentSide>(selected));
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(side_state(selected));
+        EXPECT_FALSE(side_state(1 - selected));
+        // A side brought back unchanged keeps its file: side 1 was never out
+        // before the first pass, both have been by the second.
+        EXPECT_EQ(side_data.getNumberOfChildFiles(juce::File::findFiles), selected == 1 ? 1 : 2);
+
+        {
+            KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);
+            for (int s = 0; s < 2; ++s)
+            {
+                const auto& side = lock.getAccess().getProjectDataConst().getSideRefConst(s);
+                const auto& groove = side.getGrooveBufferRefConst();
+                ASSERT_EQ(groove.getNumSamples(), samples);
+                for (int c = 0; c < KV::Data::KvGrooveBuffer::kNumChannels; ++c)
+                    for (int i = 0; i < samples; ++i)
+                        ASSERT_EQ(groove.getSample(c, i), value(s, c, i)) << s << " " << c << " " << i;
+                for (int i = 0; i < samples; ++i)
+                    ASSERT_EQ(side.getPreviewBufferRefConst().getSample(1, i), value(s, 5, i)) << s << " " << i;
+            }
+        }
+        // The reads brought the other side back; selecting again sends it out.
+        m_env.post(std::make_shared<KV::StateMachine::KvEventSwitchCurrentSide>(selected));
+        ASSERT_TRUE(settle());
+        ASSERT_FALSE(side_state(1 - selected));
+    }
+
+    const juce::File one_out = m_env.home().getChildFile("one-out.groove");
+    save(one_out);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(one_out.existsAsFile());
+    EXPECT_EQ(bundleMembers(one_out), bundleMembers(in_memory));
+}
 } // namespace

@@ -12,6 +12,7 @@
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectHandling/KvIProjectHandler.h"
+#include "Utilities/KvFile.h"
 #include "InterfaceManagement/InterfaceManager.h"
 
 namespace KV::Test
@@ -35,6 +36,14 @@ public:
 
     juce::String getProjectFileName() override { return {}; }
     juce::File getFile(const juce::String& file_name) override { return m_folder.getChildFile(file_name); }
+    juce::File getSideDataFolder() const override
+    {
+        if (m_keep_sides_in_memory.load() || m_folder == juce::File())
+            return {};
+        return m_folder.getChildFile(KV::Util::KvFile::SideDataFolderName);
+    }
+    // With no side data folder every side stays in memory (a reference run).
+    void keepSidesInMemory(bool keep) { m_keep_sides_in_memory = keep; }
     std::int64_t getWorkingDirectorySize() override
     {
         std::int64_t bytes = 0;
@@ -109,6 +118,7 @@ private:
     }
 
     juce::File m_folder;
+    std::atomic<bool> m_keep_sides_in_memory{false};
     int m_current_side_index = 0;
     mutable std::once_flag m_made;
     mutable std::unique_ptr<Records> m_records;

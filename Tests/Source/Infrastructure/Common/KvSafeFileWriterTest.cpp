@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +35,33 @@ TEST_F(KvSafeFileWriterTest, WritesNewAndReplacesExistingFilesLeavingNoTemporary
     KvSafeFileWriter::writeFile(target, [](juce::OutputStream& out) { out << "3"; });
     EXPECT_EQ(target.loadFileAsString(), "3");
     EXPECT_EQ(target.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
+// Several threads writing at once (sides leaving memory during a groove run),
+// both durabilities: each file ends whole, and no temporary is left.
+TEST_F(KvSafeFileWriterTest, WritersOnSeveralThreadsAtOnceEachLeaveTheirFile)
+{
+    constexpr int threads = 4;
+    constexpr int files_each = 10;
+    std::vector<std::future<void>> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.push_back(std::async(std::launch::async, [this, t] {
+            for (int f = 0; f < files_each; ++f)
+                KvSafeFileWriter::writeFile(
+                    m_scratch.file("file-" + juce::String(t) + "-" + juce::String(f)),
+                    [t, f](juce::OutputStream& out) { out << "content " << t << " " << f; },
+                    t % 2 == 0 ? KvSafeFileWriter::Durability::Synced : KvSafeFileWriter::Durability::SessionOnly);
+        }));
+    for (auto& writer : writers)
+    {
+        ASSERT_EQ(writer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        writer.get();
+    }
+    for (int t = 0; t < threads; ++t)
+        for (int f = 0; f < files_each; ++f)
+            EXPECT_EQ(m_scratch.file("file-" + juce::String(t) + "-" + juce::String(f)).loadFileAsString(),
+                      "content " + juce::String(t) + " " + juce::String(f));
+    EXPECT_EQ(m_scratch.folder().getNumberOfChildFiles(juce::File::findFilesAndDirectories), threads * files_each);
 }
 
 // A write that fails part-way, at the first byte or during a later block,

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <random>
 #include <thread>
@@ -99,6 +101,93 @@ TEST_F(KvGrooveProcessingHandlerTest, RunsLayoutThenAnalysisAndPreviewForEachSid
     ASSERT_EQ(settings.size(), 2u);
     EXPECT_TRUE(settings[0].has_functor && settings[0].show_button);
     EXPECT_FALSE(settings[1].has_functor || settings[1].show_button);
+}
+
+// Sides are laid out together only while their estimated memory fits the
+// budget, the current side last; each side is released once, after both its
+// analysis and its preview.
+TEST_F(KvGrooveProcessingHandlerTest, SidesInFlightStayWithinTheMemoryBudgetAndTheCurrentSideGoesLast)
+{
+    constexpr std::int64_t budget = KvGrooveProcessingHandler::side_memory_budget;
+    struct Case
+    {
+        const char* name;
+        std::int64_t bytes_per_side;
+        int most_in_flight;
+    };
+    const Case cases[] = {
+        {"a side over half the budget runs alone", budget / 2 + 1, 1},
+        {"two sides fit", budget / 2, 2},
+        {"one side over the whole budget still runs", budget * 2, 1},
+        {"small sides all at once", 1, 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto steps = makeSteps({0, 1, 2});
+        steps->setCurrentSide(0);
+        for (const int side : {0, 1, 2})
+            steps->setRunBytes(side, c.bytes_per_side);
+        // The first side's layout waits until the sides meant to run with it have begun.
+        steps->script(Kind::Layout, 1, Behaviour::WaitForRelease);
+        KvFinishRecorder finishes;
+        KvGrooveProcessingHandler handler(steps);
+
+        ASSERT_TRUE(runToEnd(handler, finishes, [&] {
+            EXPECT_TRUE(waitUntil([&] { return steps->entered() >= c.most_in_flight; }, std::chrono::seconds(20)));
+            steps->release();
+        }));
+        settle();
+        expectOneFinish(finishes, FinishState::SuccessfulFinished);
+
+        // Naive replay of the events: a side is in flight from its layout to its release.
+        int in_flight = 0;
+        int most = 0;
+        std::vector<int> layout_order;
+        std::map<int, int> steps_done;
+        std::map<int, int> releases;
+        for (const auto& [kind, side] : steps->events())
+        {
+            if (kind == Kind::Layout)
+            {
+                most = std::max(most, ++in_flight);
+                layout_order.push_back(side);
+            }
+            else if (kind == Kind::Release)
+            {
+                --in_flight;
+                EXPECT_EQ(steps_done[side], 2) << "side " << side << " released before its analysis and preview";
+                ++releases[side];
+            }
+            else
+                ++steps_done[side];
+        }
+        EXPECT_EQ(most, c.most_in_flight);
+        ASSERT_EQ(layout_order.size(), 3u);
+        // Sides started together may begin in any order.
+        if (c.most_in_flight < 3)
+        {
+            EXPECT_EQ(layout_order.back(), 0);
+        }
+        EXPECT_EQ(releases, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}}));
+    }
+}
+
+// A side whose step failed or was stopped is not released.
+TEST_F(KvGrooveProcessingHandlerTest, ASideWhoseStepFailedIsNotReleased)
+{
+    auto steps = makeSteps({0, 1});
+    steps->setCurrentSide(1);
+    steps->script(Kind::Preview, 0, Behaviour::Throw);
+    const KV::Util::KvTemporaryAssertionModeChanger quiet(KV::Util::KvAssertionControl::AssertionMode::AssertionsEnabled);
+    KvFinishRecorder finishes;
+    KvGrooveProcessingHandler handler(steps);
+
+    ASSERT_TRUE(runToEnd(handler, finishes));
+    settle();
+    expectOneFinish(finishes, FinishState::ErrorOccurred);
+    for (const int side : steps->releasedSides())
+        EXPECT_NE(side, 0);
 }
 
 struct OutcomeCase

@@ -15,6 +15,7 @@
 #include "Infrastructure/StateMachine/KvStateMachine.h"
 #include "Infrastructure/ThreadPool/KvComponent_ThreadPool.h"
 #include "Source/Components/ProjectHandling/KvTestProjectHandler.h"
+#include "Source/Infrastructure/Common/KvSafeFileWriterTestSupport.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -145,11 +146,13 @@ protected:
     }
 
     // Two sides of short generated programme: a quiet tone mix per track.
-    void buildTwoSideProject()
+    void buildTwoSideProject() { buildProject({{22050, 11025}, {33075}}); }
+
+    // One side per entry, one track per length.
+    void buildProject(const std::vector<std::vector<int>>& lengths)
     {
         auto& project = m_project_handler->getProjectData();
         project.reset();
-        const std::vector<std::vector<int>> lengths{{22050, 11025}, {33075}};
         for (std::size_t s = 0; s < lengths.size(); ++s)
         {
             auto& side = s == 0 ? project.getSideRef(0) : project.addSide();
@@ -172,8 +175,9 @@ protected:
 
     void generateGroove()
     {
+        const std::size_t before = m_actions->finishes().count();
         KvPoster::postEventAsync<KvEventGenerateGroove>(KvEventGenerateGroove::SourceOfGenerateGroove::UserInitiated);
-        ASSERT_TRUE(pumpMessageLoopUntil([this] { return m_actions->finishes().count() >= 1; },
+        ASSERT_TRUE(pumpMessageLoopUntil([this, before] { return m_actions->finishes().count() > before; },
                                          std::chrono::seconds(90)));
         ASSERT_TRUE(waitUntilBackInDiscLayout());
     }
@@ -182,9 +186,10 @@ protected:
     KV::Config::KvConfigItemDefinitions m_configuration;
     KvScopedTranslationService m_texts;
     KV::Lifecycle::KvComponent_ProjectDataChangeNotificationDispatcher m_dispatcher;
-    // The tracks' audio is generated in memory: the working folder is never used.
-    std::unique_ptr<KvTestProjectHandler> m_project_handler = std::make_unique<KvTestProjectHandler>(
-        juce::File(KV::Test::testProgramPath()).getParentDirectory());
+    // The tracks' audio is generated in memory; the working folder receives
+    // the data of sides not in use.
+    KvScratchFolder m_scratch;
+    std::unique_ptr<KvTestProjectHandler> m_project_handler = std::make_unique<KvTestProjectHandler>(m_scratch.folder());
     KvProjectStateTestDouble m_state;
     KV::Lifecycle::KvComponent_ThreadPool m_pool;
     KV::Lifecycle::KvComponent_StateMachine m_machine;
@@ -240,5 +245,68 @@ TEST_F(KvGrooveRunEndToEndTest, AnUnsupportedLatheAndPitchComputerEndsTheRunWith
     EXPECT_FALSE(m_state.hasFlags(ProjectStateFlags::HasGrooveData));
     for (const auto& side : m_project_handler->getProjectDataConst().getSidesRefConst())
         EXPECT_EQ(side.getGrooveBufferRefConst().getNumSamples(), 0);
+}
+
+// After a run only the current side holds its groove and preview in memory;
+// the others come back exactly as a run that kept every side in memory made them.
+TEST_F(KvGrooveRunEndToEndTest, AfterARunOnlyTheCurrentSideStaysInMemoryAndTheOthersComeBackUnchanged)
+{
+    buildProject({{22050}, {11025, 11025}, {33075}});
+    m_project_handler->setCurrentSideIndex(1);
+    m_project_handler->keepSidesInMemory(true);
+    generateGroove();
+    std::vector<KV::Data::KvGrooveBuffer> grooves;
+    std::vector<KV::Data::KvStereoBuffer> previews;
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
+        for (const auto& side : m_project_handler->getProjectDataConst().getSidesRefConst())
+        {
+            ASSERT_TRUE(side.isGrooveDataInMemory());
+            grooves.push_back(side.getGrooveBufferRefConst());
+            previews.push_back(side.getPreviewBufferRefConst());
+        }
+        lock.unlock(KV::ProjectHandling::AccessType::Read);
+    }
+
+    m_state.clearFlags();
+    m_project_handler->keepSidesInMemory(false);
+    generateGroove();
+    ASSERT_EQ(m_actions->finishes().finishes().back().state, FinishState::SuccessfulFinished);
+
+    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+    ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
+    const auto& project = m_project_handler->getProjectDataConst();
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(project.getSideRefConst(s).isGrooveDataInMemory(), s == 1) << "side " << s;
+    // The current side's file is written too, so that selecting another side need not write it.
+    EXPECT_EQ(m_project_handler->getSideDataFolder().getNumberOfChildFiles(juce::File::findFiles), 3);
+    for (int s = 0; s < 3; ++s)
+    {
+        SCOPED_TRACE(s);
+        const auto& side = project.getSideRefConst(s);
+        const auto& groove = side.getGrooveBufferRefConst();
+        const auto& expected = grooves[static_cast<std::size_t>(s)];
+        ASSERT_GT(expected.getNumSamples(), 0);
+        ASSERT_EQ(groove.getNumSamples(), expected.getNumSamples());
+        EXPECT_EQ(groove.audio_start_sample, expected.audio_start_sample);
+        EXPECT_EQ(groove.samples_per_revolution, expected.samples_per_revolution);
+        EXPECT_EQ(groove.start_radius, expected.start_radius);
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+        {
+            for (int c = 0; c < KV::Data::KvGrooveBuffer::kNumChannels; ++c)
+                ASSERT_EQ(groove.getSample(c, i), expected.getSample(c, i)) << "channel " << c << " sample " << i;
+            ASSERT_EQ(groove.getRadiusData()[i], expected.getRadiusData()[i]) << "sample " << i;
+        }
+        const auto& preview = side.getPreviewBufferRefConst();
+        const auto& expected_preview = previews[static_cast<std::size_t>(s)];
+        ASSERT_EQ(preview.getNumChannels(), expected_preview.getNumChannels());
+        ASSERT_EQ(preview.getNumSamples(), expected_preview.getNumSamples());
+        for (int c = 0; c < expected_preview.getNumChannels(); ++c)
+            for (int i = 0; i < expected_preview.getNumSamples(); ++i)
+                ASSERT_EQ(preview.getSample(c, i), expected_preview.getSample(c, i)) << "channel " << c << " sample " << i;
+    }
+    lock.unlock(KV::ProjectHandling::AccessType::Read);
 }
 } // namespace

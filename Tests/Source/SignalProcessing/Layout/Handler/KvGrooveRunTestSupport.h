@@ -10,11 +10,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace KV::Test
@@ -50,7 +52,8 @@ public:
     {
         Layout,
         Analysis,
-        Preview
+        Preview,
+        Release // a side released after its last step (events only)
     };
     enum class Behaviour
     {
@@ -94,6 +97,38 @@ public:
     void layoutSide(int side, KV::ThreadPool::KvJobControlObject& control) override { act(Kind::Layout, side, control); }
     void analyseSide(int side, KV::ThreadPool::KvJobControlObject& control) override { act(Kind::Analysis, side, control); }
     void previewSide(int side, KV::ThreadPool::KvJobControlObject& control) override { act(Kind::Preview, side, control); }
+    int getCurrentSideIndex() override { return m_current_side.load(); }
+    std::int64_t estimateRunBytes(int side) override
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_run_bytes.find(side);
+        return it == m_run_bytes.end() ? 0 : it->second;
+    }
+    void releaseSide(int side) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_released_sides.push_back(side);
+        m_events.emplace_back(Kind::Release, side);
+    }
+
+    void setCurrentSide(int side) { m_current_side = side; }
+    void setRunBytes(int side, std::int64_t bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        m_run_bytes[side] = bytes;
+    }
+    // Steps as they began and releases, in order.
+    std::vector<std::pair<Kind, int>> events() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+    // Sides released after their last step, in order.
+    std::vector<int> releasedSides() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_released_sides;
+    }
 
     std::vector<Call> calls() const
     {
@@ -118,6 +153,7 @@ private:
             std::lock_guard lock(m_mutex);
             if (auto it = m_script.find({kind, side}); it != m_script.end())
                 behaviour = it->second;
+            m_events.emplace_back(kind, side);
         }
         const bool access =
             KV::ProjectHandling::KvProjectDataLock::isAccessAllowed(KV::ProjectHandling::AccessType::Write);
@@ -142,6 +178,10 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::pair<Kind, int>, Behaviour> m_script;
     std::vector<Call> m_calls;
+    std::atomic<int> m_current_side{-1};
+    std::map<int, std::int64_t> m_run_bytes;
+    std::vector<int> m_released_sides;
+    std::vector<std::pair<Kind, int>> m_events;
 };
 
 // Records each reported end with what held when it came.

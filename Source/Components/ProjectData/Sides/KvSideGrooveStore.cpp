@@ -1,0 +1,416 @@
+#include "Components/ProjectData/Sides/KvSideGrooveStore.h"
+
+#include <array>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <stdexcept>
+#include <utility>
+
+#include "Infrastructure/Common/KvSafeFileWriter.h"
+#include "Infrastructure/ErrorHandler/KvErrorCodes.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandler.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
+#include "Infrastructure/ErrorHandler/KvErrorKinds.h"
+#include "Infrastructure/Threading/KvParallelChunks.h"
+#include "Logging/KvLog.h"
+#include "Utilities/FinalAction.h"
+#include "Utilities/KvFile.h"
+
+namespace KV::Data
+{
+namespace
+{
+// Private working data of this process only: native byte order, no
+// compatibility promise beyond the running build.
+constexpr std::array<char, 8> store_magic{'K', 'V', 'S', 'I', 'D', 'E', '0', '1'};
+
+struct StoreHeader
+{
+    std::array<char, 8> magic = store_magic;
+    double sample_rate = 0.0;
+    float start_radius = 0.0f;
+    std::int32_t samples_per_revolution = 0;
+    std::int32_t audio_start_sample = 0;
+    std::int32_t audio_sample_count = 0;
+    std::int32_t lead_out_sample_count = 0;
+    std::int32_t groove_samples = 0;
+    std::int32_t preview_channels = 0;
+    std::int32_t preview_samples = 0;
+};
+
+std::int64_t expectedFileSize(const StoreHeader& header)
+{
+    const auto groove = static_cast<std::int64_t>(header.groove_samples);
+    const auto preview = static_cast<std::int64_t>(header.preview_samples) * header.preview_channels;
+    return static_cast<std::int64_t>(sizeof(StoreHeader))
+           + groove * (KvGrooveBuffer::kNumChannels * static_cast<std::int64_t>(sizeof(float)) + static_cast<std::int64_t>(sizeof(double)))
+           + preview * static_cast<std::int64_t>(sizeof(float));
+}
+
+[[noreturn]] void raiseCorrupt(const juce::File& file, const KvSourceLocationInfo& location)
+{
+    KV::ErrorHandling::KvErrorHandler::setErrorAndThrow<KV::ErrorHandling::ErrorCode::File::Corrupt>(
+        location, KV::Util::KvFile::pathOf(file));
+    throw std::runtime_error("side data file corrupt"); // not reached: the handler throws
+}
+
+bool readAt(int fd, void* target, std::int64_t bytes, std::int64_t offset)
+{
+    auto* out = static_cast<char*>(target);
+    while (bytes > 0)
+    {
+        const ssize_t got = ::pread(fd, out, static_cast<std::size_t>(std::min<std::int64_t>(bytes, 1 << 30)), offset);
+        if (got <= 0)
+        {
+            if (got < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+        out += got;
+        offset += got;
+        bytes -= got;
+    }
+    return true;
+}
+
+// Reads the parts, which follow each other in the file from `offset`, on
+// several cores: the first touch of a side's new buffers makes the kernel
+// clear each page, which on one core takes longer than the copy itself.
+bool readPartsInParallel(int fd, std::int64_t offset, const std::vector<std::pair<char*, std::int64_t>>& parts)
+{
+    std::int64_t total = 0;
+    for (const auto& part : parts)
+        total += part.second;
+    std::atomic<bool> good{true};
+    constexpr std::int64_t chunk_bytes = std::int64_t{1} << 25;
+    KV::Threading::KvParallelChunks::run(total, chunk_bytes, [&](std::int64_t begin, std::int64_t end, bool) {
+        std::int64_t part_begin = 0;
+        for (const auto& [target, bytes] : parts)
+        {
+            const std::int64_t from = std::max(begin, part_begin);
+            const std::int64_t to = std::min(end, part_begin + bytes);
+            if (from < to && !readAt(fd, target + (from - part_begin), to - from, offset + from))
+                good = false;
+            part_begin += bytes;
+        }
+    });
+    return good.load();
+}
+
+void writeAll(juce::OutputStream& out, const void* source, std::int64_t bytes)
+{
+    const auto* in = static_cast<const char*>(source);
+    while (bytes > 0)
+    {
+        const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(bytes, 1 << 30));
+        if (!out.write(in, chunk))
+            return; // the safe writer's checks report it
+        in += chunk;
+        bytes -= static_cast<std::int64_t>(chunk);
+    }
+}
+} // namespace
+
+KvSideGrooveStore::KvSideGrooveStore(const KvSideGrooveStore& other)
+{
+    const std::scoped_lock lock(*other.m_mutex);
+    if (other.m_out.load(std::memory_order_acquire))
+        readFile(other.m_file, true);
+    else
+    {
+        m_groove = other.m_groove;
+        m_preview = other.m_preview;
+    }
+}
+
+KvSideGrooveStore::KvSideGrooveStore(KvSideGrooveStore&& other) noexcept
+    : m_groove(std::move(other.m_groove)),
+      m_preview(other.m_preview),
+      m_mutex(std::make_unique<std::mutex>()),
+      m_out(other.m_out.load()),
+      m_file(std::exchange(other.m_file, juce::File())),
+      m_groove_samples(other.m_groove_samples),
+      m_preview_samples(other.m_preview_samples)
+{
+    // The file now belongs to this store; the source is left empty.
+    other.m_out = false;
+    other.m_groove_samples = 0;
+    other.m_preview_samples = 0;
+}
+
+KvSideGrooveStore& KvSideGrooveStore::operator=(const KvSideGrooveStore& other)
+{
+    if (this != &other)
+        *this = KvSideGrooveStore(other);
+    return *this;
+}
+
+KvSideGrooveStore& KvSideGrooveStore::operator=(KvSideGrooveStore&& other) noexcept
+{
+    if (this != &other)
+    {
+        deleteFile();
+        m_groove = std::move(other.m_groove);
+        m_preview = other.m_preview;
+        m_out = other.m_out.load();
+        m_file = std::exchange(other.m_file, juce::File());
+        m_groove_samples = other.m_groove_samples;
+        m_preview_samples = other.m_preview_samples;
+        other.m_out = false;
+        other.m_groove_samples = 0;
+        other.m_preview_samples = 0;
+    }
+    return *this;
+}
+
+KvSideGrooveStore::~KvSideGrooveStore()
+{
+    deleteFile();
+}
+
+KvGrooveBuffer& KvSideGrooveStore::groove()
+{
+    bringBack();
+    forgetFile();
+    return m_groove;
+}
+
+const KvGrooveBuffer& KvSideGrooveStore::groove() const
+{
+    bringBack();
+    return m_groove;
+}
+
+KvStereoBuffer& KvSideGrooveStore::preview()
+{
+    bringBack();
+    forgetFile();
+    return m_preview;
+}
+
+const KvStereoBuffer& KvSideGrooveStore::preview() const
+{
+    bringBack();
+    return m_preview;
+}
+
+int KvSideGrooveStore::getGrooveSampleCount() const noexcept
+{
+    return isInMemory() ? m_groove.getNumSamples() : m_groove_samples;
+}
+
+int KvSideGrooveStore::getPreviewSampleCount() const noexcept
+{
+    return isInMemory() ? m_preview.getNumSamples() : m_preview_samples;
+}
+
+std::int64_t KvSideGrooveStore::getUsedMemorySize() const noexcept
+{
+    return isInMemory() ? m_groove.getSizeInBytes() + m_preview.getSizeInBytes() : 0;
+}
+
+bool KvSideGrooveStore::moveOut(const juce::File& file)
+{
+    const std::scoped_lock lock(*m_mutex);
+    if (m_out.load(std::memory_order_acquire) || isEmpty())
+        return true;
+    if (!ensureFile(file))
+        return false;
+    freeMemory();
+    return true;
+}
+
+bool KvSideGrooveStore::writeCopy(const juce::File& file)
+{
+    const std::scoped_lock lock(*m_mutex);
+    if (m_out.load(std::memory_order_acquire) || isEmpty())
+        return true;
+    return ensureFile(file);
+}
+
+bool KvSideGrooveStore::isEmpty() const noexcept
+{
+    return m_groove.getNumSamples() == 0 && m_preview.getNumSamples() == 0;
+}
+
+bool KvSideGrooveStore::ensureFile(const juce::File& file)
+{
+    // Unchanged since it came back: the file still holds exactly this data.
+    if (hasCurrentFile())
+        return true;
+    deleteFile();
+    if (m_preview.getNumChannels() != KvStereoBuffer::ChannelCount)
+    {
+        KV_LOG(Warning, ProjectData, "Side data stays in memory: the preview has " << m_preview.getNumChannels() << " channels.");
+        return false;
+    }
+    bool written = false;
+    // A full disk or an unwritable folder is reported to the user; the side
+    // then simply keeps its memory.
+    KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+        KV_SOURCE_LOCATION,
+        [&] {
+            writeFile(file);
+            written = true;
+        },
+        KV::ErrorHandling::defaultCatchFunction, KV::ErrorHandling::defaultFinallyData);
+    if (!written)
+    {
+        KV_LOG(Warning, ProjectData, "Side data stays in memory: could not write " << KV::Util::KvFile::pathOf(file));
+        return false;
+    }
+    m_file = file;
+    return true;
+}
+
+bool KvSideGrooveStore::hasCurrentFile() const
+{
+    if (m_file == juce::File())
+        return false;
+    // A working directory emptied behind the store's back must not lose the side.
+    StoreHeader header;
+    header.groove_samples = m_groove.getNumSamples();
+    header.preview_channels = m_preview.getNumChannels();
+    header.preview_samples = m_preview.getNumSamples();
+    return m_file.existsAsFile() && m_file.getSize() == expectedFileSize(header);
+}
+
+void KvSideGrooveStore::freeMemory()
+{
+    m_groove_samples = m_groove.getNumSamples();
+    m_preview_samples = m_preview.getNumSamples();
+    m_groove = KvGrooveBuffer(0);
+    m_preview = KvStereoBuffer();
+    m_out.store(true, std::memory_order_release);
+}
+
+void KvSideGrooveStore::forgetFile()
+{
+    const std::scoped_lock lock(*m_mutex);
+    deleteFile();
+}
+
+void KvSideGrooveStore::discardGroove()
+{
+    const std::scoped_lock lock(*m_mutex);
+    if (m_out.load(std::memory_order_acquire))
+        readFile(m_file, false);
+    else
+        m_groove = KvGrooveBuffer(0);
+    deleteFile();
+    m_out.store(false, std::memory_order_release);
+}
+
+void KvSideGrooveStore::clear()
+{
+    const std::scoped_lock lock(*m_mutex);
+    deleteFile();
+    m_out = false;
+    m_groove = KvGrooveBuffer(0);
+    m_preview = KvStereoBuffer();
+    m_groove_samples = 0;
+    m_preview_samples = 0;
+}
+
+void KvSideGrooveStore::bringBack() const
+{
+    if (!m_out.load(std::memory_order_acquire))
+        return;
+    const std::scoped_lock lock(*m_mutex);
+    if (!m_out.load(std::memory_order_acquire))
+        return;
+    // The file stays: until the data is changed, moving out again is free.
+    readFile(m_file, true);
+    m_out.store(false, std::memory_order_release);
+}
+
+void KvSideGrooveStore::readFile(const juce::File& file, bool with_groove) const
+{
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        raiseCorrupt(file, KV_SOURCE_LOCATION);
+    const auto close_file = Orlisk::Lib::Util::finally([fd] { ::close(fd); });
+    struct stat info{};
+    StoreHeader header;
+    if (::fstat(fd, &info) != 0 || !readAt(fd, &header, sizeof(header), 0))
+        raiseCorrupt(file, KV_SOURCE_LOCATION);
+    // The sizes are checked against the file before anything is allocated.
+    if (header.magic != store_magic || header.groove_samples < 0 || header.preview_samples < 0
+        || header.preview_channels != KvStereoBuffer::ChannelCount
+        || expectedFileSize(header) != static_cast<std::int64_t>(info.st_size))
+        raiseCorrupt(file, KV_SOURCE_LOCATION);
+
+    KvGrooveBuffer groove(with_groove ? header.groove_samples : 0);
+    groove.sample_rate = header.sample_rate;
+    groove.start_radius = header.start_radius;
+    groove.samples_per_revolution = header.samples_per_revolution;
+    groove.audio_start_sample = header.audio_start_sample;
+    groove.audio_sample_count = header.audio_sample_count;
+    groove.lead_out_sample_count = header.lead_out_sample_count;
+    KvStereoBuffer preview;
+    preview.setSize(KvStereoBuffer::ChannelCount, header.preview_samples, false, false, false);
+
+    // In the order writeFile wrote them.
+    const auto groove_bytes = static_cast<std::int64_t>(header.groove_samples) * static_cast<std::int64_t>(sizeof(float));
+    const auto preview_bytes = static_cast<std::int64_t>(header.preview_samples) * static_cast<std::int64_t>(sizeof(float));
+    const auto radius_bytes = static_cast<std::int64_t>(header.groove_samples) * static_cast<std::int64_t>(sizeof(double));
+    std::vector<std::pair<char*, std::int64_t>> parts;
+    if (with_groove)
+    {
+        for (int channel = 0; channel < KvGrooveBuffer::kNumChannels; ++channel)
+            parts.emplace_back(reinterpret_cast<char*>(groove.getWritePointer(channel)), groove_bytes);
+        parts.emplace_back(reinterpret_cast<char*>(groove.getRadiusWritePointer()), radius_bytes);
+    }
+    for (int channel = 0; channel < KvStereoBuffer::ChannelCount; ++channel)
+        parts.emplace_back(reinterpret_cast<char*>(preview.getWritePointer(channel)), preview_bytes);
+    const std::int64_t skipped = with_groove ? 0 : KvGrooveBuffer::kNumChannels * groove_bytes + radius_bytes;
+    if (!readPartsInParallel(fd, static_cast<std::int64_t>(sizeof(header)) + skipped, parts))
+        raiseCorrupt(file, KV_SOURCE_LOCATION);
+
+    if (with_groove)
+        m_groove = std::move(groove);
+    else
+        m_groove = KvGrooveBuffer(0);
+    // Moved in, not copied: a side's preview is close to a gigabyte.
+    m_preview.juce::AudioBuffer<float>::operator=(std::move(preview));
+}
+
+void KvSideGrooveStore::writeFile(const juce::File& file) const
+{
+    StoreHeader header;
+    header.sample_rate = m_groove.sample_rate;
+    header.start_radius = m_groove.start_radius;
+    header.samples_per_revolution = m_groove.samples_per_revolution;
+    header.audio_start_sample = m_groove.audio_start_sample;
+    header.audio_sample_count = m_groove.audio_sample_count;
+    header.lead_out_sample_count = m_groove.lead_out_sample_count;
+    header.groove_samples = m_groove.getNumSamples();
+    header.preview_channels = m_preview.getNumChannels();
+    header.preview_samples = m_preview.getNumSamples();
+    KvSafeFileWriter::writeFile(file, [&](juce::OutputStream& out) {
+        writeAll(out, &header, sizeof(header));
+        const auto samples = static_cast<std::int64_t>(header.groove_samples);
+        for (int channel = 0; channel < KvGrooveBuffer::kNumChannels; ++channel)
+            writeAll(out, m_groove.getReadPointer(channel), samples * static_cast<std::int64_t>(sizeof(float)));
+        writeAll(out, m_groove.getRadiusData(), samples * static_cast<std::int64_t>(sizeof(double)));
+        for (int channel = 0; channel < header.preview_channels; ++channel)
+            writeAll(out, m_preview.getReadPointer(channel),
+                     static_cast<std::int64_t>(header.preview_samples) * static_cast<std::int64_t>(sizeof(float)));
+    }, KvSafeFileWriter::Durability::SessionOnly);
+}
+
+void KvSideGrooveStore::deleteFile() const noexcept
+{
+    if (m_file != juce::File())
+    {
+        m_file.deleteFile();
+        m_file = juce::File();
+    }
+}
+} // namespace KV::Data

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Infrastructure/Common/KvSafeFileWriter.h"
+#include "Components/ProjectData/Sides/KvSide.h"
+#include "Source/Components/ProjectData/KvProjectDataTestSupport.h"
+#include "Utilities/FinalAction.h"
+
+using namespace KV::Data;
+
+namespace
+{
+constexpr int groove_samples = 6000;
+constexpr int preview_samples = 4500;
+
+// A side whose groove walls, pitch, depth, radius and preview all differ per
+// sample, so that any shifted, dropped or swapped value shows.
+void fillSide(KvSide& side)
+{
+    auto& groove = side.getGrooveBufferRef();
+    groove.setSize(groove_samples, false);
+    groove.sample_rate = 96000.0;
+    groove.start_radius = 146.05f;
+    groove.samples_per_revolution = 1000;
+    groove.audio_start_sample = 700;
+    groove.audio_sample_count = 5000;
+    groove.lead_out_sample_count = 300;
+    for (int c = 0; c < KvGrooveBuffer::kNumChannels; ++c)
+        for (int i = 0; i < groove_samples; ++i)
+            groove.setSample(c, i, static_cast<float>(0.01 * std::sin(0.001 * (i + 1) * (c + 3))) + 0.05f * static_cast<float>(c));
+    groove.processRadius(0, groove_samples);
+    auto& preview = side.getPreviewBufferRef();
+    preview.resizeKeeping(preview_samples);
+    for (int c = 0; c < KvStereoBuffer::ChannelCount; ++c)
+        for (int i = 0; i < preview_samples; ++i)
+            preview.setSample(c, i, static_cast<float>(std::cos(0.002 * i * (c + 1))));
+}
+
+// Naive comparison of every value, bit for bit.
+void expectSameGroove(const KvGrooveBuffer& actual, const KvGrooveBuffer& expected)
+{
+    ASSERT_EQ(actual.getNumSamples(), expected.getNumSamples());
+    EXPECT_EQ(actual.sample_rate, expected.sample_rate);
+    EXPECT_EQ(actual.start_radius, expected.start_radius);
+    EXPECT_EQ(actual.samples_per_revolution, expected.samples_per_revolution);
+    EXPECT_EQ(actual.audio_start_sample, expected.audio_start_sample);
+    EXPECT_EQ(actual.audio_sample_count, expected.audio_sample_count);
+    EXPECT_EQ(actual.lead_out_sample_count, expected.lead_out_sample_count);
+    for (int i = 0; i < expected.getNumSamples(); ++i)
+    {
+        for (int c = 0; c < KvGrooveBuffer::kNumChannels; ++c)
+            ASSERT_EQ(actual.getSample(c, i), expected.getSample(c, i)) << "channel " << c << " sample " << i;
+        ASSERT_EQ(actual.getRadiusData()[i], expected.getRadiusData()[i]) << "radius " << i;
+    }
+}
+
+void expectSamePreview(const KvStereoBuffer& actual, const KvStereoBuffer& expected)
+{
+    ASSERT_EQ(actual.getNumChannels(), expected.getNumChannels());
+    ASSERT_EQ(actual.getNumSamples(), expected.getNumSamples());
+    for (int c = 0; c < expected.getNumChannels(); ++c)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ(actual.getSample(c, i), expected.getSample(c, i)) << "channel " << c << " sample " << i;
+}
+
+class KvSideGrooveStoreTest : public KV::Test::KvProjectDataTestFixture
+{
+protected:
+    juce::File dataFolder() const { return m_scratch.folder().getChildFile("side-data"); }
+};
+} // namespace
+
+TEST_F(KvSideGrooveStoreTest, OutAndBackKeepsEverySampleAndFreesTheMemory)
+{
+    KvSide side;
+    side.getAnalysisBufferRef().resize(7);
+    fillSide(side);
+    const KvGrooveBuffer groove = side.getGrooveBufferRefConst();
+    const KvStereoBuffer preview = side.getPreviewBufferRefConst();
+    const std::int64_t in_memory = side.getUsedMemorySize();
+
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    EXPECT_FALSE(side.isGrooveDataInMemory());
+    EXPECT_EQ(side.getUsedMemorySize(), in_memory - groove.getSizeInBytes() - preview.getSizeInBytes());
+    // Sizes and analysis stay readable without bringing anything back.
+    EXPECT_EQ(side.getGrooveSampleCount(), groove_samples);
+    EXPECT_EQ(side.getPreviewSampleCount(), preview_samples);
+    EXPECT_EQ(side.getAnalysisBufferRefConst().size(), 7u);
+    ASSERT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
+
+    expectSameGroove(side.getGrooveBufferRefConst(), groove);
+    expectSamePreview(side.getPreviewBufferRefConst(), preview);
+    EXPECT_TRUE(side.isGrooveDataInMemory());
+    // Only read: the file still holds the data.
+    EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
+    // Changing access: the file is stale and goes.
+    static_cast<void>(side.getPreviewBufferRef());
+    EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 0);
+}
+
+// A side that was brought back and only read leaves memory again without a
+// write; once changed, it is written anew and comes back with the change.
+TEST_F(KvSideGrooveStoreTest, SideOnlyReadLeavesWithoutWriteAndChangedSideIsWrittenAnew)
+{
+    KvSide side;
+    fillSide(side);
+    KvGrooveBuffer groove = side.getGrooveBufferRefConst();
+    const KvStereoBuffer preview = side.getPreviewBufferRefConst();
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    const auto files = dataFolder().findChildFiles(juce::File::findFiles, false);
+    ASSERT_EQ(files.size(), 1);
+    const juce::File data_file = files.getFirst();
+    // A time no write of this run can give the file.
+    const juce::Time long_ago(2001, 0, 1, 0, 0);
+    ASSERT_TRUE(data_file.setLastModificationTime(long_ago));
+
+    for (int trip = 0; trip < 2; ++trip)
+    {
+        SCOPED_TRACE(trip);
+        const KvSide& reader = side;
+        expectSameGroove(reader.getGrooveBufferRefConst(), groove);
+        expectSamePreview(reader.getPreviewBufferRefConst(), preview);
+        ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+        EXPECT_FALSE(side.isGrooveDataInMemory());
+        EXPECT_EQ(data_file.getLastModificationTime(), long_ago);
+    }
+
+    side.getGrooveBufferRef().setSample(KvGrooveBuffer::kLeft, 10, 0.5f);
+    groove.setSample(KvGrooveBuffer::kLeft, 10, 0.5f);
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    ASSERT_TRUE(data_file.existsAsFile());
+    EXPECT_NE(data_file.getLastModificationTime(), long_ago);
+    expectSameGroove(side.getGrooveBufferRefConst(), groove);
+    expectSamePreview(side.getPreviewBufferRefConst(), preview);
+}
+
+// A copy written ahead (the current side at the end of a groove run) keeps
+// the data in memory; leaving memory later writes nothing.
+TEST_F(KvSideGrooveStoreTest, CopyWrittenAheadLetsTheSideLeaveWithoutAWrite)
+{
+    KvSide side;
+    fillSide(side);
+    const KvGrooveBuffer groove = side.getGrooveBufferRefConst();
+    ASSERT_TRUE(side.writeGrooveDataCopy(dataFolder()));
+    EXPECT_TRUE(side.isGrooveDataInMemory());
+    const auto files = dataFolder().findChildFiles(juce::File::findFiles, false);
+    ASSERT_EQ(files.size(), 1);
+    const juce::Time long_ago(2001, 0, 1, 0, 0);
+    ASSERT_TRUE(files.getFirst().setLastModificationTime(long_ago));
+
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    EXPECT_FALSE(side.isGrooveDataInMemory());
+    EXPECT_EQ(files.getFirst().getLastModificationTime(), long_ago);
+    expectSameGroove(side.getGrooveBufferRefConst(), groove);
+}
+
+// A side large enough to be read back in several pieces at once: every value
+// lands where it belongs across the pieces' edges.
+TEST_F(KvSideGrooveStoreTest, LargeSideComesBackWholeFromSeveralPieces)
+{
+    constexpr int samples = 3'000'000; // about 96 MB of data file
+    KvSide side;
+    auto& groove = side.getGrooveBufferRef();
+    groove.setSize(samples, false);
+    for (int c = 0; c < KvGrooveBuffer::kNumChannels; ++c)
+        for (int i = 0; i < samples; ++i)
+            groove.setSample(c, i, static_cast<float>(i) + 0.25f * static_cast<float>(c));
+    groove.processRadius(0, samples);
+    auto& preview = side.getPreviewBufferRef();
+    preview.resizeKeeping(samples);
+    for (int c = 0; c < KvStereoBuffer::ChannelCount; ++c)
+        for (int i = 0; i < samples; ++i)
+            preview.setSample(c, i, -static_cast<float>(i) - 0.5f * static_cast<float>(c));
+    const std::vector<double> radius(groove.getRadiusData(), groove.getRadiusData() + samples);
+
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    const KvSide& reader = side;
+    const auto& back = reader.getGrooveBufferRefConst();
+    const auto& back_preview = reader.getPreviewBufferRefConst();
+    ASSERT_EQ(back.getNumSamples(), samples);
+    ASSERT_EQ(back_preview.getNumSamples(), samples);
+    // Counted, not asserted one by one: millions of values.
+    std::int64_t wrong = 0;
+    for (int i = 0; i < samples; ++i)
+    {
+        for (int c = 0; c < KvGrooveBuffer::kNumChannels; ++c)
+            wrong += back.getSample(c, i) != static_cast<float>(i) + 0.25f * static_cast<float>(c) ? 1 : 0;
+        wrong += back.getRadiusData()[i] != radius[static_cast<std::size_t>(i)] ? 1 : 0;
+        for (int c = 0; c < KvStereoBuffer::ChannelCount; ++c)
+            wrong += back_preview.getSample(c, i) != -static_cast<float>(i) - 0.5f * static_cast<float>(c) ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Before a new layout the groove goes, wherever it is; the preview stays.
+TEST_F(KvSideGrooveStoreTest, DiscardingTheGrooveKeepsThePreview)
+{
+    for (const bool out : {false, true})
+    {
+        SCOPED_TRACE(out ? "out of memory" : "in memory");
+        KvSide side;
+        fillSide(side);
+        const KvStereoBuffer preview = side.getPreviewBufferRefConst();
+        if (out)
+        {
+            ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+        }
+        side.discardGroove();
+        EXPECT_TRUE(side.isGrooveDataInMemory());
+        EXPECT_EQ(side.getGrooveSampleCount(), 0);
+        expectSamePreview(side.getPreviewBufferRefConst(), preview);
+        // The file held the old groove: it must not come back.
+        EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 0);
+    }
+}
+
+// A data file that vanished while its side was back in memory (a working
+// directory emptied by hand) is written again, not trusted.
+TEST_F(KvSideGrooveStoreTest, MissingFileOfACleanSideIsWrittenAgain)
+{
+    KvSide side;
+    fillSide(side);
+    const KvGrooveBuffer groove = side.getGrooveBufferRefConst();
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    static_cast<void>(std::as_const(side).getGrooveBufferRefConst());
+    ASSERT_TRUE(dataFolder().deleteRecursively());
+
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    EXPECT_FALSE(side.isGrooveDataInMemory());
+    expectSameGroove(side.getGrooveBufferRefConst(), groove);
+}
+
+TEST_F(KvSideGrooveStoreTest, CopyOfASideThatIsOutHasItsOwnDataAndTheFileGoesWithTheSide)
+{
+    KvGrooveBuffer groove;
+    {
+        KvSide side;
+        fillSide(side);
+        groove = side.getGrooveBufferRefConst();
+        ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+
+        const KvSide copy(side);
+        EXPECT_TRUE(copy.isGrooveDataInMemory());
+        expectSameGroove(copy.getGrooveBufferRefConst(), groove);
+        EXPECT_FALSE(side.isGrooveDataInMemory());
+        ASSERT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
+    }
+    EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 0);
+}
+
+// A data file that cannot be written leaves the side whole in memory.
+TEST_F(KvSideGrooveStoreTest, FailedWriteKeepsTheSideInMemory)
+{
+    struct Case
+    {
+        const char* name;
+        bool folder_is_a_file;
+        std::int64_t write_limit;
+    };
+    const Case cases[] = {
+        {"unwritable folder (a file stands in its place)", true, -1},
+        {"disk full after the first bytes", false, 4096},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const juce::File folder = m_scratch.folder().getChildFile(juce::String("case-") + (c.folder_is_a_file ? "1" : "2"));
+        if (c.folder_is_a_file)
+        {
+            ASSERT_TRUE(folder.replaceWithText("in the way"));
+        }
+        KvSide side;
+        fillSide(side);
+        const KvGrooveBuffer groove = side.getGrooveBufferRefConst();
+        const KvStereoBuffer preview = side.getPreviewBufferRefConst();
+
+        KvSafeFileWriter::setWriteLimitForTesting(c.write_limit);
+        const auto reset = Orlisk::Lib::Util::finally([] { KvSafeFileWriter::setWriteLimitForTesting(-1); });
+        EXPECT_FALSE(side.moveGrooveDataOut(folder));
+        EXPECT_TRUE(side.isGrooveDataInMemory());
+        expectSameGroove(side.getGrooveBufferRefConst(), groove);
+        expectSamePreview(side.getPreviewBufferRefConst(), preview);
+        if (!c.folder_is_a_file)
+        {
+            EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 0);
+        }
+    }
+}
+
+TEST_F(KvSideGrooveStoreTest, ClearDropsDataAndFile)
+{
+    KvSide side;
+    fillSide(side);
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    side.clearGrooveData();
+    EXPECT_TRUE(side.isGrooveDataInMemory());
+    EXPECT_EQ(side.getGrooveBufferRefConst().getNumSamples(), 0);
+    EXPECT_EQ(side.getPreviewBufferRefConst().getNumSamples(), 0);
+    EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 0);
+}
+
+// Readers share the project-data read lock, so several may ask for a side
+// that is out at once: every one must see the whole groove, read once.
+TEST_F(KvSideGrooveStoreTest, ReadersBringingBackAtOnceEachGetWholeData)
+{
+    KvSide side;
+    fillSide(side);
+    const KvGrooveBuffer groove = side.getGrooveBufferRefConst();
+    const KvStereoBuffer preview = side.getPreviewBufferRefConst();
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+
+    constexpr int reader_count = 4;
+    std::promise<void> start;
+    const std::shared_future<void> go = start.get_future().share();
+    std::vector<std::future<bool>> readers;
+    for (int r = 0; r < reader_count; ++r)
+        readers.push_back(std::async(std::launch::async, [&side, &groove, &preview, go, r] {
+            go.wait();
+            const KvSide& reader = side;
+            if (r % 2 == 0)
+            {
+                const auto& seen = reader.getGrooveBufferRefConst();
+                if (seen.getNumSamples() != groove.getNumSamples())
+                    return false;
+                for (int i = 0; i < groove.getNumSamples(); ++i)
+                    for (int c = 0; c < KvGrooveBuffer::kNumChannels; ++c)
+                        if (seen.getSample(c, i) != groove.getSample(c, i) || seen.getRadiusData()[i] != groove.getRadiusData()[i])
+                            return false;
+                return true;
+            }
+            const auto& seen = reader.getPreviewBufferRefConst();
+            if (seen.getNumSamples() != preview.getNumSamples())
+                return false;
+            for (int c = 0; c < KvStereoBuffer::ChannelCount; ++c)
+                for (int i = 0; i < preview.getNumSamples(); ++i)
+                    if (seen.getSample(c, i) != preview.getSample(c, i))
+                        return false;
+            return true;
+        }));
+    start.set_value();
+    for (auto& reader : readers)
+    {
+        ASSERT_EQ(reader.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_TRUE(reader.get());
+    }
+    EXPECT_TRUE(side.isGrooveDataInMemory());
+}
