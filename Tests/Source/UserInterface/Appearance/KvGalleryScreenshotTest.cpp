@@ -56,19 +56,35 @@ public:
     void menuItemSelected(int, int) override {}
 };
 
-// The gallery shows every kind of window at once; a real tooltip yields to a
-// modal alert, this one keeps its tip.
-class KvGalleryTooltip : public juce::TooltipWindow
+// A tooltip as the framework's tooltip window draws and places it, without
+// its timer: that window hides its tip at the first look after any mouse
+// click (the gallery clicks the menu bar) and yields to a modal alert, so a
+// capture after them showed the tip only when it came before the timer.
+class KvGalleryTooltip : public juce::Component
 {
 public:
-    KvGalleryTooltip() : juce::TooltipWindow(nullptr, 50) {}
-
-    juce::String getTipFor(juce::Component& component) override
+    KvGalleryTooltip()
     {
-        if (auto* client = dynamic_cast<juce::TooltipClient*>(&component))
-            return client->getTooltip();
-        return {};
+        setAlwaysOnTop(true);
+        setOpaque(true);
     }
+
+    void show(juce::Component& client, const juce::String& tip)
+    {
+        m_tip = tip;
+        const auto at = client.getScreenBounds().getCentre();
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(at);
+        setBounds(getLookAndFeel().getTooltipBounds(tip, at, display != nullptr ? display->userArea : juce::Rectangle<int>()));
+        addToDesktop(juce::ComponentPeer::windowHasDropShadow | juce::ComponentPeer::windowIsTemporary |
+                     juce::ComponentPeer::windowIgnoresKeyPresses | juce::ComponentPeer::windowIgnoresMouseClicks);
+        setVisible(true);
+        toFront(false);
+    }
+
+    void paint(juce::Graphics& g) override { getLookAndFeel().drawTooltip(g, m_tip, getWidth(), getHeight()); }
+
+private:
+    juce::String m_tip;
 };
 
 // A window of the framework's widgets drawn by the application's look and feel.
@@ -166,7 +182,7 @@ TEST_F(KvGalleryScreenshotTest, TheGalleryShowsEveryWidgetInTheApplicationsColou
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return gallery.m_editor.hasKeyboardFocus(true); }));
 
     KvGalleryTooltip tooltip;
-    ASSERT_TRUE(KV::Test::moveMouseThroughXServer(gallery.m_zoom_button, gallery.m_zoom_button.getLocalBounds().getCentre()));
+    tooltip.show(gallery.m_zoom_button, gallery.m_zoom_button.getTooltip());
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return tooltip.isShowing(); }));
 
     // The View menu, opened by a click on its title.
