@@ -220,6 +220,9 @@ TEST_F(KvTracksSectionTest, TheSelectionDecidesWhatMayBeDeletedRenamedAndOpened)
 // click switched the current side.
 TEST_F(KvTracksSectionTest, TheRowCommandsFollowTheSelectionAfterADoubleClickedTitle)
 {
+    // The title editor ends when its window loses the X focus, which another
+    // test's window on a shared X server can take.
+    KV_TEST_ON_PRIVATE_DISPLAY();
     const std::pair<int, int> rows[] = {{0, 1}, {1, 0}};
     show({{1000, 1000}, {1000}});
     auto* commands = InterfaceManager().getInterface<KV::UI::KvICommandHandler>();
