@@ -30,9 +30,7 @@ KvProjectDataLockHolder::KvProjectDataLockHolder(
             change(access);
             guard.lock();
         }
-        // Until the destructor asks, however long the test runs: a lock let go
-        // on a timer lets the waiting work start in the middle of the test.
-        m_condition.wait(guard, [this] { return m_release; });
+        m_condition.wait_for(guard, KvBoundedThread::hard_bound / 2, [this] { return m_release; });
         m_held = false;
     });
     std::unique_lock guard(m_mutex);

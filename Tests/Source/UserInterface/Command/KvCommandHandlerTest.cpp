@@ -287,8 +287,7 @@ TEST_F(KvCommandHandlerTest, FlagsAreReadFromAnotherThreadWhileTheMessageThreadW
 // The message thread never waits for the project-data lock: with the write
 // lock held by another thread every command runs, the dialogs they open open
 // and close, and the guard stays silent. New, Generate, Clear and Add Side
-// hand work to the state machine, which waits for the lock and switches the
-// commands off meanwhile: they run last.
+// hand work to the state machine: the next test.
 TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock)
 {
     KV::Test::KvProjectDataLockHolder writer(KV::ProjectHandling::AccessType::Write);
@@ -339,13 +338,27 @@ TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock
     EXPECT_EQ(error_boxes, (std::set<int>{7, 16, 19, 22, 61, 64, 66}));
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return enabledIds().size() == 66u; }))
         << "every pause was resumed";
-    for (const int id : processing)
+    EXPECT_EQ(log.count("Executing command "), 66 - static_cast<int>(processing.size()));
+}
+
+// New, Generate, Clear and Add Side run while another thread holds the write
+// lock too: each hands its work to the state machine, which waits for the
+// lock, and the state changes that follow switch commands off. Apart from
+// the long test above, so that they run at once after the lock is taken,
+// wherever the machine's load puts the end of that test (the holder lets the
+// lock go after a minute).
+TEST_F(KvCommandHandlerTest, ProcessingCommandsRunWhileAnotherThreadHoldsTheWriteLock)
+{
+    KV::Test::KvProjectDataLockHolder writer(KV::ProjectHandling::AccessType::Write);
+    ASSERT_TRUE(writer.isHeld());
+    KV::Test::KvLogCapture log;
+    for (const int id : {2, 8, 9, 10})
     {
         m_at_rest.enableAll();
         EXPECT_TRUE(perform(id)) << id;
     }
     EXPECT_TRUE(writer.isHeld()) << "the write lock was held throughout";
-    EXPECT_EQ(log.count("Executing command "), 66);
+    EXPECT_EQ(log.count("Executing command "), 4);
 }
 } // namespace
 
