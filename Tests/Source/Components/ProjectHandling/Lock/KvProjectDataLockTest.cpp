@@ -237,9 +237,11 @@ TEST(KvProjectDataLockTest, WriteLockReleasedOnAnotherThread)
     KvGate taken, taker_may_continue;
     KvBoundedThread taker([&] {
         lock->lock(AccessType::Write);
-        taken.open();
+        // Before the hand-over: once the gate opens the other thread may
+        // release the lock at any moment.
         EXPECT_TRUE(lock->isLocked());
         EXPECT_EQ(KvProjectDataLock::getThreadAccessType(), AccessType::Unknown);
+        taken.open();
         taker_may_continue.waitOpen();
         // Released elsewhere meanwhile: this thread may lock again.
         KvProjectDataLock again(LockFlags::AccessRead, userLocation());
