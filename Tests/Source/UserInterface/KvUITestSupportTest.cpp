@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <string>
+#include <vector>
 
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Support/KvTestSupport.h"
@@ -72,6 +73,45 @@ TEST_F(KvUITestSupportTest, RealXServerEventsReachTheWindow)
     const auto screen = KV::Test::captureRootWindowWhen(buttonShown);
     ASSERT_TRUE(screen.isValid());
     EXPECT_EQ(screen.getPixelAt(inside.x, inside.y).getARGB(), 0xFF333333u) << "the capture shows the window";
+}
+
+// An injected drag or held press takes the button as held in the current
+// modifiers while it lasts, as the framework's own handling of a real press
+// does: its handlers of the pointer crossing into or out of a window release
+// a drag unless those modifiers hold a button. On a shared X server another
+// test's window leaving the place under the pointer sent such a crossing
+// halfway through a knob drag, which then committed early.
+TEST_F(KvUITestSupportTest, InjectedDragsAndPressesHoldTheButtonUntilTheRelease)
+{
+    struct PressWindow : juce::Component
+    {
+        std::vector<bool> held_while_dragged;
+        bool held_at_release = true;
+        void mouseDrag(const juce::MouseEvent&) override
+        {
+            held_while_dragged.push_back(juce::ModifierKeys::currentModifiers.isLeftButtonDown());
+        }
+        void mouseUp(const juce::MouseEvent&) override
+        {
+            held_at_release = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+        }
+    } window;
+    window.setSize(300, 100);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return window.getPeer() != nullptr && window.isShowing(); }));
+
+    KV::Test::dragMouse(window, {{20, 20}, {40, 20}, {60, 20}}, juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ(window.held_while_dragged, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(window.held_at_release);
+    EXPECT_FALSE(juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown());
+    EXPECT_FALSE(juce::ModifierKeys::currentModifiers.isShiftDown()) << "the drag's keys are given back";
+
+    KV::Test::pressMouse(window, {20, 20});
+    EXPECT_TRUE(juce::ModifierKeys::currentModifiers.isLeftButtonDown());
+    KV::Test::releaseMouse(window, {20, 20});
+    EXPECT_FALSE(window.held_at_release);
+    EXPECT_FALSE(juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown());
 }
 
 TEST_F(KvUITestSupportTest, AlertsAreAnsweredWithoutAHumanBothSynchronousAndAsynchronous)

@@ -1,5 +1,7 @@
 #include "Support/UI/KvUIInput.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <vector>
 
@@ -54,17 +56,28 @@ void dragMouse(juce::Component& component, const std::vector<juce::Point<int>>& 
     juce::ModifierKeys::currentModifiers = modifiers.withoutMouseButtons();
     const auto held = modifiers.withFlags(juce::ModifierKeys::leftButtonModifier);
     sendMouse(component, path.front(), modifiers);
-    // The steps come a moment apart, as a hand moves; what a step posts is
-    // not waited for: a commit's rebuild may replace the control, which the
-    // framework lets a real drag survive but this component reference not.
+    // While the button is held the current modifiers carry it, as after a
+    // real press: the framework then ignores the pointer crossing in or out
+    // of the window (another window mapped under it), which would otherwise
+    // end the drag with a release halfway.
+    juce::ModifierKeys::currentModifiers = held;
+    // The steps come a moment apart, as a hand moves.
+    const juce::Component::SafePointer<juce::Component> dragged(&component);
     for (const auto& point : path)
     {
         sendMouse(component, point, held);
         pumpMessageLoopFor(std::chrono::milliseconds(5));
+        if (dragged == nullptr)
+        {
+            juce::ModifierKeys::currentModifiers = previous;
+            ADD_FAILURE() << "the dragged component was deleted before the release";
+            return;
+        }
     }
+    juce::ModifierKeys::currentModifiers = modifiers.withoutMouseButtons();
     sendMouse(component, path.back(), modifiers.withoutMouseButtons());
-    deliverPosted();
     juce::ModifierKeys::currentModifiers = previous;
+    deliverPosted();
 }
 
 void doubleClickMouse(juce::Component& component, juce::Point<int> position)
@@ -85,12 +98,15 @@ void doubleClickMouse(juce::Component& component, juce::Point<int> position)
 
 void pressMouse(juce::Component& component, juce::Point<int> position)
 {
+    const auto held = juce::ModifierKeys().withFlags(juce::ModifierKeys::leftButtonModifier);
     sendMouse(component, position, juce::ModifierKeys());
-    sendMouse(component, position, juce::ModifierKeys().withFlags(juce::ModifierKeys::leftButtonModifier));
+    sendMouse(component, position, held);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withFlags(held.getRawFlags());
 }
 
 void releaseMouse(juce::Component& component, juce::Point<int> position)
 {
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
     sendMouse(component, position, juce::ModifierKeys());
     deliverPosted();
 }
