@@ -37,6 +37,22 @@ juce::String alertMessage(const juce::AlertWindow& alert)
     return description.startsWith(prefix) ? description.substring(prefix.length()) : description;
 }
 
+std::vector<juce::String> closeAlertsLeftOpen()
+{
+    std::vector<juce::String> messages;
+    while (auto* alert = findAlertWindow())
+    {
+        messages.push_back(alertMessage(*alert));
+        const juce::Component::SafePointer<juce::AlertWindow> closing(alert);
+        alert->exitModalState(0);
+        deliverPosted();
+        // One that is not modal, or not deleted when dismissed, is hidden.
+        if (closing != nullptr && closing->isShowing())
+            closing->setVisible(false);
+    }
+    return messages;
+}
+
 juce::DocumentWindow* findDialogWindow(const juce::String& title)
 {
     auto& desktop = juce::Desktop::getInstance();

@@ -23,6 +23,8 @@ namespace KV::Test
 juce::AlertWindow* findAlertWindow();
 // The message an alert window shows.
 juce::String alertMessage(const juce::AlertWindow& alert);
+// Closes every open alert window (as with Escape); returns their messages.
+std::vector<juce::String> closeAlertsLeftOpen();
 // The open dialog or document window with this title, or null.
 juce::DocumentWindow* findDialogWindow(const juce::String& title);
 // The help window as Help → Show Offline Help opens it, its page shown by a

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvModalLockGuard.h"
 #include "Support/UI/KvRunningComponents.h"
 
@@ -12,6 +13,15 @@ namespace KV::Test
 class KvUITest : public ::testing::Test
 {
 protected:
+    // An alert nobody answered is a fault of the test's run (an error the
+    // test did not expect, or one it did not look at), and would hold the
+    // keyboard focus through the next tests: it fails the test and is closed.
+    ~KvUITest() override
+    {
+        for (const auto& message : closeAlertsLeftOpen())
+            ADD_FAILURE() << "an alert was left open: " << message;
+    }
+
     KvRunningComponents m_components;
     KvModalLockGuard m_lock_guard;
 };

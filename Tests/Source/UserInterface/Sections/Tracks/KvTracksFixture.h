@@ -54,7 +54,9 @@ protected:
     ~KvTracksFixture() override
     {
         // Nothing may still run on the components when they are taken down.
-        settle();
+        // A test rerun on a display of its own showed nothing here.
+        if (m_main != nullptr)
+            settle();
         m_pin.reset();
         m_window.reset();
         m_main.reset();

@@ -310,6 +310,9 @@ TEST_F(KvTracksSectionTest, AddTracksInsertsAfterTheBottomSelectedRowAndRemember
                           {"a side", {{1, -1}}, 1, 0},
                           {"several: the bottom row decides", {{0, 0}, {1, 1}}, 1, 2}};
     show({{10}});
+    // A project of its own, with the working folder the tracks are added to.
+    KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEvent<EventId::NewProject>>();
+    ASSERT_TRUE(settle());
     answerChooser(tone);
     for (const auto& c : cases)
     {

@@ -605,6 +605,10 @@ TEST_F(KvTracksTreeTest, TheEffectsDialogChangesTheTrackOnlyWhenConfirmed)
         if (c.busy)
         {
             EXPECT_GE(log.count("TryLockError"), 1);
+            // The user is told that the change was not stored.
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() != nullptr; }));
+            KV::Test::findAlertWindow()->exitModalState(0);
+            ASSERT_TRUE(KV::Test::deliverPosted());
         }
     }
 }
