@@ -170,7 +170,7 @@ TEST_F(KvGalleryScreenshotTest, TheGalleryShowsEveryWidgetInTheApplicationsColou
     gallery.setVisible(true);
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return gallery.isShowing() && gallery.getPeer() != nullptr; }));
 
-    // The focused button is shown as its snapshot, the editor keeps the focus.
+    // The focused button is shown as its snapshot.
     juce::TextButton focused("Focused Button");
     gallery.addAndMakeVisible(focused);
     focused.setBounds(gallery.m_focused_button_image.getBounds());
@@ -178,8 +178,15 @@ TEST_F(KvGalleryScreenshotTest, TheGalleryShowsEveryWidgetInTheApplicationsColou
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return focused.hasKeyboardFocus(false); }));
     gallery.m_focused_button_image.setImage(focused.createComponentSnapshot(focused.getLocalBounds()));
     gallery.removeChildComponent(&focused);
+    // The focused editor too: the alert takes the keyboard focus, and its
+    // window's focus events, arriving when they will, would take it again
+    // from the editor after the test gave it back.
     gallery.m_editor.grabKeyboardFocus();
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return gallery.m_editor.hasKeyboardFocus(true); }));
+    juce::ImageComponent focused_editor;
+    focused_editor.setImage(gallery.m_editor.createComponentSnapshot(gallery.m_editor.getLocalBounds()));
+    gallery.addAndMakeVisible(focused_editor);
+    focused_editor.setBounds(gallery.m_editor.getBounds());
 
     KvGalleryTooltip tooltip;
     tooltip.show(gallery.m_zoom_button, gallery.m_zoom_button.getTooltip());
@@ -213,9 +220,6 @@ TEST_F(KvGalleryScreenshotTest, TheGalleryShowsEveryWidgetInTheApplicationsColou
     juce::AlertWindow* alert = nullptr;
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return (alert = KV::Test::findAlertWindow()) != nullptr; }));
     alert->setTopLeftPosition(gallery_width + 40, 80);
-    // The alert took the keyboard focus; the editor gets it back.
-    gallery.m_editor.grabKeyboardFocus();
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return gallery.m_editor.hasKeyboardFocus(true); }));
 
     // Every pixel the test reads, with the colour it must have. The screen is
     // captured once all of them show it (each window and widget painted), or
