@@ -108,7 +108,9 @@ KvSingleInstance::~KvSingleInstance()
     if (m_listen_fd >= 0)
     {
         ::close(m_listen_fd);
-        socketFile().deleteFile();
+        // Not File::deleteFile(): the framework takes a socket for a folder
+        // and its rmdir() fails, which left the socket behind.
+        ::unlink(socketFile().getFullPathName().toRawUTF8());
     }
     if (m_lock_fd >= 0)
         ::close(m_lock_fd);

@@ -97,6 +97,25 @@ TEST_F(KvSingleInstanceTest, OnlyTheFirstStartHoldsTheLockUntilItEnds)
     EXPECT_TRUE(later.acquire());
 }
 
+// The listener's socket goes with it: a socket left behind keeps its folder
+// (and a test's temporary home) from being removed.
+TEST_F(KvSingleInstanceTest, TheListenersSocketGoesWithIt)
+{
+    ASSERT_TRUE(m_root.createDirectory());
+    const auto socket_path = m_folder.getChildFile("instance.socket").getFullPathName().toStdString();
+    struct stat info{};
+    {
+        KvSingleInstance first(m_folder);
+        ASSERT_TRUE(first.acquire());
+        first.startListening([](const std::vector<std::string>&) {});
+        ASSERT_EQ(::lstat(socket_path.c_str(), &info), 0);
+        ASSERT_TRUE(S_ISSOCK(info.st_mode));
+    }
+    EXPECT_NE(::lstat(socket_path.c_str(), &info), 0) << "the socket is still there";
+    EXPECT_TRUE(m_root.deleteRecursively());
+    EXPECT_FALSE(m_root.exists());
+}
+
 // In a fresh home the folder's parent (the cache folder) does not exist yet:
 // the first start still takes the lock, and a second one is refused.
 TEST_F(KvSingleInstanceTest, TheFirstStartInAFreshHomeHoldsTheLock)

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,7 +42,11 @@ public:
                 ::unsetenv(name.c_str());
         }
         m_home.setReadOnly(false, true);
-        m_home.deleteRecursively();
+        // Not File::deleteRecursively(): the framework takes a socket (the
+        // instance socket of a program that was killed) for a folder, cannot
+        // remove it and so leaves the whole home behind.
+        std::error_code ignored;
+        std::filesystem::remove_all(m_home.getFullPathName().toStdString(), ignored);
     }
 
     KvTemporaryHome(const KvTemporaryHome&) = delete;

@@ -10,12 +10,16 @@
 #include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Components/ProjectData/Sides/KvSide.h"
 #include "Source/Components/ProjectData/KvProjectDataTestSupport.h"
+#include "Support/KvGrooveComparison.h"
 #include "Utilities/FinalAction.h"
 
 using namespace KV::Data;
 
 namespace
 {
+using KV::Test::expectSameGroove;
+using KV::Test::expectSamePreview;
+
 constexpr int groove_samples = 6000;
 constexpr int preview_samples = 4500;
 
@@ -40,33 +44,6 @@ void fillSide(KvSide& side)
     for (int c = 0; c < KvStereoBuffer::ChannelCount; ++c)
         for (int i = 0; i < preview_samples; ++i)
             preview.setSample(c, i, static_cast<float>(std::cos(0.002 * i * (c + 1))));
-}
-
-// Naive comparison of every value, bit for bit.
-void expectSameGroove(const KvGrooveBuffer& actual, const KvGrooveBuffer& expected)
-{
-    ASSERT_EQ(actual.getNumSamples(), expected.getNumSamples());
-    EXPECT_EQ(actual.sample_rate, expected.sample_rate);
-    EXPECT_EQ(actual.start_radius, expected.start_radius);
-    EXPECT_EQ(actual.samples_per_revolution, expected.samples_per_revolution);
-    EXPECT_EQ(actual.audio_start_sample, expected.audio_start_sample);
-    EXPECT_EQ(actual.audio_sample_count, expected.audio_sample_count);
-    EXPECT_EQ(actual.lead_out_sample_count, expected.lead_out_sample_count);
-    for (int i = 0; i < expected.getNumSamples(); ++i)
-    {
-        for (int c = 0; c < KvGrooveBuffer::kNumChannels; ++c)
-            ASSERT_EQ(actual.getSample(c, i), expected.getSample(c, i)) << "channel " << c << " sample " << i;
-        ASSERT_EQ(actual.getRadiusData()[i], expected.getRadiusData()[i]) << "radius " << i;
-    }
-}
-
-void expectSamePreview(const KvStereoBuffer& actual, const KvStereoBuffer& expected)
-{
-    ASSERT_EQ(actual.getNumChannels(), expected.getNumChannels());
-    ASSERT_EQ(actual.getNumSamples(), expected.getNumSamples());
-    for (int c = 0; c < expected.getNumChannels(); ++c)
-        for (int i = 0; i < expected.getNumSamples(); ++i)
-            ASSERT_EQ(actual.getSample(c, i), expected.getSample(c, i)) << "channel " << c << " sample " << i;
 }
 
 class KvSideGrooveStoreTest : public KV::Test::KvProjectDataTestFixture

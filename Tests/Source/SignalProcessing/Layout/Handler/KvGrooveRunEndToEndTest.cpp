@@ -1,3 +1,4 @@
+#include "Support/KvGrooveComparison.h"
 #include "Support/KvTestSupport.h"
 #include "KvGrooveRunTestSupport.h"
 
@@ -286,26 +287,10 @@ TEST_F(KvGrooveRunEndToEndTest, AfterARunOnlyTheCurrentSideStaysInMemoryAndTheOt
     {
         SCOPED_TRACE(s);
         const auto& side = project.getSideRefConst(s);
-        const auto& groove = side.getGrooveBufferRefConst();
         const auto& expected = grooves[static_cast<std::size_t>(s)];
         ASSERT_GT(expected.getNumSamples(), 0);
-        ASSERT_EQ(groove.getNumSamples(), expected.getNumSamples());
-        EXPECT_EQ(groove.audio_start_sample, expected.audio_start_sample);
-        EXPECT_EQ(groove.samples_per_revolution, expected.samples_per_revolution);
-        EXPECT_EQ(groove.start_radius, expected.start_radius);
-        for (int i = 0; i < expected.getNumSamples(); ++i)
-        {
-            for (int c = 0; c < KV::Data::KvGrooveBuffer::kNumChannels; ++c)
-                ASSERT_EQ(groove.getSample(c, i), expected.getSample(c, i)) << "channel " << c << " sample " << i;
-            ASSERT_EQ(groove.getRadiusData()[i], expected.getRadiusData()[i]) << "sample " << i;
-        }
-        const auto& preview = side.getPreviewBufferRefConst();
-        const auto& expected_preview = previews[static_cast<std::size_t>(s)];
-        ASSERT_EQ(preview.getNumChannels(), expected_preview.getNumChannels());
-        ASSERT_EQ(preview.getNumSamples(), expected_preview.getNumSamples());
-        for (int c = 0; c < expected_preview.getNumChannels(); ++c)
-            for (int i = 0; i < expected_preview.getNumSamples(); ++i)
-                ASSERT_EQ(preview.getSample(c, i), expected_preview.getSample(c, i)) << "channel " << c << " sample " << i;
+        expectSameGroove(side.getGrooveBufferRefConst(), expected);
+        expectSamePreview(side.getPreviewBufferRefConst(), previews[static_cast<std::size_t>(s)]);
     }
     lock.unlock(KV::ProjectHandling::AccessType::Read);
 }
