@@ -42,7 +42,7 @@ std::vector<juce::String> closeAlertsLeftOpen()
     std::vector<juce::String> messages;
     while (auto* alert = findAlertWindow())
     {
-        messages.push_back(alertMessage(*alert));
+        messages.push_back(alert->getName() + ": " + alertMessage(*alert));
         const juce::Component::SafePointer<juce::AlertWindow> closing(alert);
         alert->exitModalState(0);
         deliverPosted();

@@ -9,6 +9,7 @@
 #include "Infrastructure/StateMachine/KvIStateMachineListenerTesting.h"
 #include "Infrastructure/Threading/KvTestingCpuUtil.h"
 #include "Support/KvLogCapture.h"
+#include "Support/UI/KvDialogDriver.h"
 #include "Test/AutomatedTest/KvAutomatedTestRunner.h"
 #include "Test/AutomatedTest/KvTestExecutionParameters.h"
 #include "Test/AutomatedTest/TestCases/KvAutomatedTestCasesBase.h"
@@ -198,6 +199,7 @@ TEST_F(KvAutomatedTestRunnerTest, ACommandLineRunWithoutCasesFails)
     EXPECT_EQ(run(run_parameters), KV::ErrorHandling::ErrorCode::Test::AutomatedTestFailed);
     EXPECT_FALSE(testManager()->isTestRunning());
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return resumes.count.load() == 1; }));
+    EXPECT_EQ(KV::Test::closeAlertsLeftOpen().size(), 1u) << "the failed run is reported in an error box";
 
     // With a case it passes.
     testManager()->setTestRunning(true);
@@ -240,5 +242,6 @@ TEST_F(KvAutomatedTestRunnerTest, AFailedSuiteStillPutsTheApplicationBack)
     }));
     ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(resumes.count.load(), 0);
+    EXPECT_EQ(KV::Test::closeAlertsLeftOpen().size(), 1u) << "the failed suite is reported in an error box";
 }
 } // namespace
