@@ -221,10 +221,9 @@ void KvDialogs::showWebWindow(std::unique_ptr<KvWebBrowserDialog>& window, const
                               const juce::File& page, juce::Component* parent, int width, int height, bool on_top)
 {
     window.reset();
-    window = std::make_unique<KvWebBrowserDialog>(title, KvHelpNavigation::pageAddress(page), false);
+    window = std::make_unique<KvWebBrowserDialog>(title, KvHelpNavigation::pageAddress(page), false, on_top);
     window->centreAroundComponent(parent, width, height);
     window->setWantsKeyboardFocus(false);
-    window->setAlwaysOnTop(on_top);
     window->setVisible(true);
 }
 

@@ -30,24 +30,31 @@ bool followHelpLink(const juce::String& url, const juce::File& help_folder)
     return false;
 }
 
-bool prepareBrokenPipes()
+bool prepareWebProcessPipes()
 {
     // The view talks to its web process through pipes: a web process that has
     // ended must give a failed write, not end the application.
     Orlisk::Lib::Platform::failWritesToBrokenPipes();
+    KV::KvWebViewPipes::startRecording();
     return true;
 }
 } // namespace
 
 KvWebBrowserComponent::KvWebBrowserComponent(juce::File help_folder)
-    : juce::WebBrowserComponent((prepareBrokenPipes(), juce::WebBrowserComponent::Options{})),
-      m_help_folder(std::move(help_folder))
+    : juce::WebBrowserComponent((prepareWebProcessPipes(), juce::WebBrowserComponent::Options{})),
+      m_help_folder(std::move(help_folder)),
+      m_web_process_pipes(KV::KvWebViewPipes::takeRecorded())
 {
 }
 
 KvWebBrowserComponent::~KvWebBrowserComponent()
 {
     stopTimer();
+    // The framework's destructor waits for its reader of the web process's
+    // replies, which never ends once that process is gone (it reads the end
+    // of the pipe for ever): the reader is silenced first, whatever the
+    // state of the process, which the framework then ends and reaps itself.
+    m_web_process_pipes.silenceReplies();
 }
 
 void KvWebBrowserComponent::paint(juce::Graphics& g)

@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "KvWebViewPipes.h"
+
 #include "UserInterface/Common/KvUIComponent.h"
 
 namespace KV::UI
@@ -34,6 +36,7 @@ private:
     void timerCallback() override;
 
     juce::File m_help_folder;
+    KV::KvWebViewPipes m_web_process_pipes;
     bool m_loading = true;
     bool m_network_error = false;
     bool m_hold_the_line = false;

@@ -7,7 +7,8 @@
 
 namespace KV::UI
 {
-KvWebBrowserDialog::KvWebBrowserDialog(const juce::String& title, const juce::String& url, bool showNavigation)
+KvWebBrowserDialog::KvWebBrowserDialog(const juce::String& title, const juce::String& url, bool showNavigation,
+                                       bool alwaysOnTop)
     : juce::DialogWindow(title, styleColour(6), true, true, 1.0f),
       KvIDialogBase(KvDialogId::WebBrowser),
       m_show_navigation(showNavigation),
@@ -15,6 +16,7 @@ KvWebBrowserDialog::KvWebBrowserDialog(const juce::String& title, const juce::St
       m_url(url)
 {
     KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvWebBrowserDialog::onCloseDialog);
+    setAlwaysOnTop(alwaysOnTop);
     if (m_show_navigation)
     {
         m_back_button.onClick = KV::ErrorHandling::KvTryCatchWrappedCallable([this] { m_browser.goBack(); });

@@ -15,6 +15,9 @@ namespace KV::UI
 {
 // The window of a local help page. The close button, Escape and CloseDialog
 // for the web browser id only hide it; the launcher keeps and reuses it.
+// A window that stays on top is made so before the page view joins it: on
+// X11 that change rebuilds the native window, and the embedded web view's
+// window went with the old one (its web process then died of an X error).
 class KvWebBrowserDialog final : public KvUIComponent,
                                  public juce::DialogWindow,
                                  public KV::Messaging::KvMessageListener<KvWebBrowserDialog>,
@@ -24,7 +27,8 @@ public:
     using MessageCloseDialog =
         KV::Messaging::KvMessage<KV::Messaging::KvMessageId::CloseDialog, KV::Messaging::KvMessagePayloadCloseDialog>;
 
-    KvWebBrowserDialog(const juce::String& title, const juce::String& url, bool showNavigation);
+    KvWebBrowserDialog(const juce::String& title, const juce::String& url, bool showNavigation,
+                       bool alwaysOnTop = false);
     ~KvWebBrowserDialog() override;
 
     void resized() override;

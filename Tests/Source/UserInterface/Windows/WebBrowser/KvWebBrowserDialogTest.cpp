@@ -10,7 +10,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -87,6 +89,83 @@ bool holdsPendingSignal(pid_t pid, int signal_number)
 {
     const std::string mask = statusField(pid, "ShdPnd");
     return !mask.empty() && (std::stoull(mask, nullptr, 16) & (1ULL << (signal_number - 1))) != 0;
+}
+
+// The web process a view started: the one child of this thread not in `before`.
+pid_t startedWebProcess(const std::set<pid_t>& before)
+{
+    pid_t web = 0;
+    for (const pid_t pid : childrenOfThisThread())
+        if (before.count(pid) == 0)
+            web = pid;
+    return web;
+}
+
+// The read calls the framework's reader threads of web views' replies
+// ("Webview") have made. Waiting on its poll for a quiet web process it makes
+// none; it reads when the poll reports the pipe.
+std::uint64_t readsOfWebViewReaders()
+{
+    std::uint64_t reads = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "Webview")
+            continue;
+        std::ifstream io(task.path() / "io");
+        for (std::string line; std::getline(io, line);)
+            if (line.rfind("syscr:", 0) == 0)
+                reads += std::stoull(line.substr(6));
+    }
+    return reads;
+}
+
+// A real view and its web process. Signals go through a descriptor of the
+// process: never to another one that gets its number once it is reaped.
+struct ViewAndWebProcess
+{
+    explicit ViewAndWebProcess(const juce::File& help)
+    {
+        KV::Test::KvRunningComponents::useForkedWebProcesses();
+        const auto before = childrenOfThisThread();
+        view = std::make_unique<KV::UI::KvWebBrowserComponent>(help);
+        web = startedWebProcess(before);
+        if (web > 0)
+            process = static_cast<int>(::syscall(SYS_pidfd_open, web, 0));
+    }
+    ~ViewAndWebProcess()
+    {
+        if (process >= 0)
+            ::close(process);
+    }
+    ViewAndWebProcess(const ViewAndWebProcess&) = delete;
+    ViewAndWebProcess& operator=(const ViewAndWebProcess&) = delete;
+
+    bool signal(int signal_number) const
+    {
+        return process >= 0 && ::syscall(SYS_pidfd_send_signal, process, signal_number, nullptr, 0) == 0;
+    }
+
+    std::unique_ptr<KV::UI::KvWebBrowserComponent> view;
+    pid_t web = 0;
+    int process = -1;
+};
+
+// The generated page's colour near the window's bottom right corner on screen.
+bool showsTheGeneratedPage(const juce::Component& window)
+{
+    const auto area = window.getScreenBounds();
+    const juce::Image screen = KV::Test::captureRootWindow();
+    return KV::Test::isNearColour(screen.getPixelAt(area.getX() + area.getWidth() - 20, area.getBottom() - 20),
+                                  juce::Colour(0xFFD02020), 8);
+}
+
+// Ended (a zombie) or already reaped.
+bool hasEnded(pid_t pid)
+{
+    const std::string state = statusField(pid, "State");
+    return state.empty() || state.find('Z') != std::string::npos;
 }
 
 // Only pages inside the help folder load; web links go outside; the rest is refused.
@@ -210,11 +289,7 @@ TEST_F(KvWebBrowserDialogTest, TheRealViewLoadsAHelpPageAndCloseDialogHidesTheWi
         << "the web view never finished the page";
     ASSERT_FALSE(browser.hasNetworkError());
     const auto area = help->getScreenBounds();
-    auto shows_page = [&] {
-        const juce::Image screen = KV::Test::captureRootWindow();
-        return KV::Test::isNearColour(screen.getPixelAt(area.getX() + area.getWidth() - 20, area.getBottom() - 20),
-                                      juce::Colour(0xFFD02020), 8);
-    };
+    auto shows_page = [&] { return showsTheGeneratedPage(*help); };
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(shows_page, std::chrono::seconds(10))) << "the page is painted";
     KV::Test::writeArtefact(KV::Test::captureRootWindow().getClippedImage(area), "web_help_page.png");
 
@@ -247,19 +322,10 @@ TEST_F(KvWebBrowserDialogTest, TheRealViewLoadsAHelpPageAndCloseDialogHidesTheWi
 TEST_F(KvWebBrowserDialogTest, TakingTheViewDownEndsWhenItsWebProcessDiesOfASignal)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
-    KV::Test::KvRunningComponents::useForkedWebProcesses();
-    const auto before = childrenOfThisThread();
-    auto browser = std::make_unique<KV::UI::KvWebBrowserComponent>(m_help);
-    pid_t web = 0;
-    for (const pid_t pid : childrenOfThisThread())
-        if (before.count(pid) == 0)
-            web = pid;
+    ViewAndWebProcess browser(m_help);
+    const pid_t web = browser.web;
     ASSERT_GT(web, 0) << "the view started no web process";
-    // Signals go through a descriptor of the process: never to another one
-    // that gets its number once it is reaped.
-    const int process = static_cast<int>(::syscall(SYS_pidfd_open, web, 0));
-    ASSERT_GE(process, 0);
-    ASSERT_EQ(::syscall(SYS_pidfd_send_signal, process, SIGSTOP, nullptr, 0), 0);
+    ASSERT_TRUE(browser.signal(SIGSTOP));
     ASSERT_TRUE(KV::Test::waitUntil([&] { return statusField(web, "State").find('T') != std::string::npos; }, 30s));
 
     std::atomic<bool> taken_down{false};
@@ -268,17 +334,78 @@ TEST_F(KvWebBrowserDialogTest, TakingTheViewDownEndsWhenItsWebProcessDiesOfASign
         {
             if (KV::Test::waitUntil([&] { return taken_down || holdsPendingSignal(web, SIGTERM); }, 60s) &&
                 !taken_down)
-                ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
+                browser.signal(SIGKILL);
             if (!KV::Test::waitUntil([&] { return taken_down.load(); }, 60s))
             {
                 std::fputs("Taking the help view down never ended: its web process died of a signal.\n", stderr);
                 std::abort();
             }
         });
-    browser.reset();
+    browser.view.reset();
     taken_down = true;
     EXPECT_TRUE(killer.waitFor(10s));
-    ::close(process);
     EXPECT_EQ(childrenOfThisThread().count(web), 0u) << "the web process is reaped";
+}
+
+// The view's web process dies while the view lives (GDK's abort on an X
+// error, a crash): the framework's reader of its replies then read the end of
+// the pipe for ever, and taking the view down, which waits for that reader,
+// never ended (the program hung at quit). It ends at once now, with the
+// process reaped.
+TEST_F(KvWebBrowserDialogTest, TakingTheViewDownEndsWhenItsWebProcessHasDied)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    ViewAndWebProcess browser(m_help);
+    const pid_t web = browser.web;
+    ASSERT_GT(web, 0) << "the view started no web process";
+    ASSERT_TRUE(browser.signal(SIGKILL));
+    ASSERT_TRUE(KV::Test::waitUntil([&] { return hasEnded(web); }, 30s));
+    // The reader has met the end of the pipe once it reads on and on (the
+    // processes the web process started may hold the pipe a moment longer).
+    const std::uint64_t reads = readsOfWebViewReaders();
+    ASSERT_TRUE(KV::Test::waitUntil([&] { return readsOfWebViewReaders() > reads + 1000; }, 30s))
+        << "the view's reader never met the end of its web process's pipe";
+
+    std::atomic<bool> taken_down{false};
+    KV::Test::KvBoundedThread watchdog(
+        [&]
+        {
+            if (!KV::Test::waitUntil([&] { return taken_down.load(); }, 30s))
+            {
+                std::fputs("Taking the help view down never ended: its web process had died.\n", stderr);
+                std::abort();
+            }
+        });
+    const auto start = std::chrono::steady_clock::now();
+    browser.view.reset();
+    taken_down = true;
+    EXPECT_TRUE(watchdog.waitFor(10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "a dead process needs no waiting";
+    EXPECT_EQ(childrenOfThisThread().count(web), 0u) << "the web process is reaped";
+}
+
+// What's New stays on top. On X11 that rebuilds the native window, and set
+// once the page view had joined the window it took the embedded view's
+// window with it: the web process died of an X error at once and the page
+// stayed blank (then the program hung at quit). The web process lives on
+// and the page loads.
+TEST_F(KvWebBrowserDialogTest, WhatsNewStaysOnTopWithItsWebProcessAlive)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KV::Test::KvRunningComponents::useForkedWebProcesses();
+    const auto before = childrenOfThisThread();
+    InterfaceManager().getInterface<KV::UI::KvIDialogs>()->showWhatsNew(nullptr);
+    auto* window = dynamic_cast<KV::UI::KvWebBrowserDialog*>(KV::Test::findDialogWindow("What's New"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isAlwaysOnTop());
+    const pid_t web = startedWebProcess(before);
+    ASSERT_GT(web, 0) << "the view started no web process";
+    // Shown and reported finished: the process has no more to say.
+    auto& browser = window->getBrowser();
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&] { return (showsTheGeneratedPage(*window) && !browser.isLoading()) || hasEnded(web); },
+        std::chrono::seconds(90)))
+        << "the web process neither showed the page nor ended";
+    EXPECT_FALSE(hasEnded(web)) << "the web process died";
 }
 } // namespace
