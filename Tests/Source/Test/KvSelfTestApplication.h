@@ -40,6 +40,9 @@ class KvSelfTestApplication : public KvUITest
 protected:
     void SetUp() override
     {
+        // Self-test runs that fail on purpose show the error boxes a failing
+        // run shows a user; they are closed after the test.
+        m_fail_on_alerts_left_open = false;
         ASSERT_TRUE(waitForDiscLayout());
         m_main = std::make_unique<KV::Main::MainComponent>();
         m_main->setBounds(0, 0, 900, 600);

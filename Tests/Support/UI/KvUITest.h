@@ -19,8 +19,11 @@ protected:
     ~KvUITest() override
     {
         for (const auto& message : closeAlertsLeftOpen())
-            ADD_FAILURE() << "an alert was left open: " << message;
+            if (m_fail_on_alerts_left_open)
+                ADD_FAILURE() << "an alert was left open: " << message;
     }
+
+    bool m_fail_on_alerts_left_open = true;
 
     KvRunningComponents m_components;
     KvModalLockGuard m_lock_guard;

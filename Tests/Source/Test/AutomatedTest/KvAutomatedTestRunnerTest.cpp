@@ -199,7 +199,9 @@ TEST_F(KvAutomatedTestRunnerTest, ACommandLineRunWithoutCasesFails)
     EXPECT_EQ(run(run_parameters), KV::ErrorHandling::ErrorCode::Test::AutomatedTestFailed);
     EXPECT_FALSE(testManager()->isTestRunning());
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return resumes.count.load() == 1; }));
-    EXPECT_EQ(KV::Test::closeAlertsLeftOpen().size(), 1u) << "the failed run is reported in an error box";
+    // The failed run is reported in an error box.
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() != nullptr; }));
+    EXPECT_EQ(KV::Test::closeAlertsLeftOpen().size(), 1u);
 
     // With a case it passes.
     testManager()->setTestRunning(true);
@@ -242,6 +244,8 @@ TEST_F(KvAutomatedTestRunnerTest, AFailedSuiteStillPutsTheApplicationBack)
     }));
     ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(resumes.count.load(), 0);
-    EXPECT_EQ(KV::Test::closeAlertsLeftOpen().size(), 1u) << "the failed suite is reported in an error box";
+    // The failed suite is reported in an error box.
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() != nullptr; }));
+    EXPECT_EQ(KV::Test::closeAlertsLeftOpen().size(), 1u);
 }
 } // namespace
