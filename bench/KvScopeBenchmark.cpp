@@ -1,6 +1,7 @@
 // The groove scope per playback tick on the software GL of an X server: the
 // vertex build of `update` and one frame (upload and draw) of a 900 x 770
-// view, over zoom x play radius x sample rate x pitch. The tick is 60 ms.
+// view moved on by a tick's samples, over zoom x play radius x sample rate x
+// pitch. The tick is 60 ms.
 // Run under an X server, e.g. xvfb-run -a with LIBGL_ALWAYS_SOFTWARE=1.
 #include <benchmark/benchmark.h>
 
@@ -87,8 +88,24 @@ void BM_ScopeTick(benchmark::State& state)
     view->setZoomFactor(zoom);
     double build_ms = 0.0;
     double frame_ms = 0.0;
+    // Every tick plays on by a tick's samples (the audio starting earlier and
+    // later in turn), so each builds, sends and draws a new frame as in playback.
+    const auto tick_samples = static_cast<int>(static_cast<double>(state.range(2)) * 0.06);
+    bool ahead = false;
+    auto shiftAudioStart = [](int samples)
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        if (!lock.tryLock(KV::ProjectHandling::AccessType::Write))
+            std::abort();
+        lock.getAccess().getCurrentSide().getGrooveBufferRef().audio_start_sample -= samples;
+    };
     for (auto _ : state)
     {
+        state.PauseTiming();
+        shiftAudioStart(ahead ? -tick_samples : tick_samples);
+        ahead = !ahead;
+        state.ResumeTiming();
         const auto start = Clock::now();
         view->update(KV::Data::KvAnalysisParameter::Width);
         build_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -108,6 +125,10 @@ void BM_ScopeTick(benchmark::State& state)
         frame_ms += render;
     }
     const double n = static_cast<double>(state.iterations());
+    // The digest is of the frame at the groove's own play position.
+    if (ahead)
+        shiftAudioStart(-tick_samples);
+    view->update(KV::Data::KvAnalysisParameter::Width);
     state.counters["vertices"] = static_cast<double>(view->getFrame().vertices.size());
     state.counters["turns"] = view->getFrame().turn_count;
     state.counters["build_ms"] = build_ms / n;

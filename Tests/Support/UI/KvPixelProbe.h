@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace KV::Test
@@ -29,6 +30,18 @@ inline bool areaHoldsColour(const juce::Image& image, juce::Rectangle<int> area,
             if (isNearColour(pixels.getPixelColour(x, y), colour, tolerance))
                 return true;
     return false;
+}
+
+// How many pixels of two images of one size differ at all.
+inline int countDifferingPixels(const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData first(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second(b, juce::Image::BitmapData::readOnly);
+    int count = 0;
+    for (int y = 0; y < std::min(a.getHeight(), b.getHeight()); ++y)
+        for (int x = 0; x < std::min(a.getWidth(), b.getWidth()); ++x)
+            count += first.getPixelColour(x, y) != second.getPixelColour(x, y) ? 1 : 0;
+    return count;
 }
 } // namespace KV::Test
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "Components/AudioController/KvIAudioController.h"
 #include "Components/ProjectData/Sides/KvSide.h"
@@ -54,17 +55,38 @@ void KvScopeGLComponent::update(KvAnalysisParameter parameter)
     const auto& groove = lock.getAccess().getCurrentSideConst().getGrooveBufferRefConst();
     const double aspect = getHeight() > 0 ? static_cast<double>(getWidth()) / getHeight() : 1.0;
     const int picture_height = m_every_sample ? 0 : juce::roundToInt(getHeight() * m_gl_context.getRenderingScale());
+    // The last frame's vertices stay for the comparison below.
+    m_previous_vertices.swap(m_frame.vertices);
+    m_previous_counts.swap(m_frame.strip_counts);
+    const double previous_angle = m_frame.play_angle;
+    const double previous_radius = m_frame.play_radius;
     if (!KvScopeVertexBuilder::build(groove, position, m_zoom_factor, aspect, parameter, m_colour_map, m_frame,
                                      picture_height))
+    {
+        m_previous_vertices.swap(m_frame.vertices);
+        m_previous_counts.swap(m_frame.strip_counts);
         return;
+    }
     if (m_frame.layout_changed)
         m_strip_buffer_stale = true;
+    // A still play position (paused) builds the same frame every tick: it is
+    // neither sent to GL again nor drawn again.
+    const bool same = !m_view_changed && !m_frame.layout_changed && m_frame.play_angle == previous_angle
+                      && m_frame.play_radius == previous_radius && m_frame.strip_counts == m_previous_counts
+                      && m_frame.vertices.size() == m_previous_vertices.size()
+                      && std::memcmp(m_frame.vertices.data(), m_previous_vertices.data(),
+                                     m_frame.vertices.size() * sizeof(KvGLVertex)) == 0;
+    m_view_changed = false;
+    if (same)
+        return;
+    ++m_frame_serial;
     repaint();
 }
 
 void KvScopeGLComponent::setZoomFactor(float zoom)
 {
     m_zoom_factor = zoom;
+    m_view_changed = true;
     m_ruler.setZoomFactor(static_cast<int>(zoom));
 }
 
@@ -113,8 +135,15 @@ void KvScopeGLComponent::paint(juce::Graphics& g)
                   10.0f, 10.0f, 1.0f);
 }
 
+void KvScopeGLComponent::enablementChanged()
+{
+    // A disabled view drew only its background.
+    m_view_changed = true;
+}
+
 void KvScopeGLComponent::resized()
 {
+    m_view_changed = true;
     const float d = styleDimension(6);
     const auto half_height = KvScopeVertexBuilder::unzoomed_half_height;
     m_ruler.setPixelsPerMillimetre(
@@ -156,11 +185,18 @@ void KvScopeGLComponent::renderOpenGL()
             m_strip_buffer.reset();
             m_strip_buffer_stale = false;
         }
-        if (m_strip_buffer != nullptr)
-            m_strip_buffer->refill(m_frame.vertices, m_frame.strip_firsts, m_frame.strip_counts);
-        else
+        // Vertices go to GL once per new frame, not with every redraw.
+        const bool fresh = m_strip_buffer == nullptr;
+        if (fresh)
             m_strip_buffer =
                 std::make_unique<KvGLStripBuffer>(m_frame.vertices, m_frame.strip_firsts, m_frame.strip_counts);
+        else if (m_uploaded_serial != m_frame_serial)
+            m_strip_buffer->refill(m_frame.vertices, m_frame.strip_firsts, m_frame.strip_counts);
+        if (fresh || m_uploaded_serial != m_frame_serial)
+        {
+            m_uploaded_serial = m_frame_serial;
+            m_upload_count.fetch_add(1);
+        }
     }
     juce::OpenGLHelpers::clear(styleColour(18));
     if (enabled)

@@ -5,8 +5,10 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Components/ProjectData/Issues/KvAnalysisParameter.h"
 #include "UserInterface/Appearance/KvColourMap.h"
@@ -55,6 +57,7 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void enablementChanged() override;
 
     void newOpenGLContextCreated() override;
     void openGLContextClosing() override;
@@ -71,6 +74,9 @@ public:
 
     // Test hook: every sample is drawn, however many fall on a pixel row.
     void setDrawEverySample(bool every_sample) { m_every_sample = every_sample; }
+
+    // Test hook: how often vertices were sent to GL.
+    int getUploadCount() const noexcept { return m_upload_count.load(); }
 
     // Test and benchmark hook: the next frame is read back after drawing.
     void requestFrameCapture();
@@ -90,6 +96,16 @@ private:
     float m_zoom_factor = 200.0f;
     bool m_every_sample = false;
     KvScopeVertexBuilder::Frame m_frame;
+    // The frame before, to tell a new frame from the same one again.
+    std::vector<KvGLVertex> m_previous_vertices;
+    std::vector<int> m_previous_counts;
+    // Zoom, size or enablement changed since the last frame.
+    bool m_view_changed = true;
+    // Counts the frames that differ from the one before; the render thread
+    // sends the vertices when its copy is of an older one.
+    std::uint64_t m_frame_serial = 0;
+    std::uint64_t m_uploaded_serial = 0;
+    std::atomic<int> m_upload_count{0};
     juce::OpenGLContext m_gl_context;
     std::unique_ptr<KvGLStripBuffer> m_strip_buffer;
     // Set on the message thread when the strip layout changed; the render

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "Infrastructure/Threading/KvParallelChunks.h"
 #include "SignalProcessing/Common/KvGrooveBuffer.h"
 #include "UserInterface/Appearance/KvColourMap.h"
 
@@ -262,39 +263,36 @@ bool KvScopeVertexBuilder::build(const KV::Data::KvGrooveBuffer& groove, int pla
     const bool reduce = picture_height > 0 && std::isfinite(pixel_mm) && pixel_mm > 0.0;
     const std::size_t pairs = static_cast<std::size_t>(half);
     frame.pair_sines.resize(pairs);
-    frame.pair_rows.resize(pairs);
     for (std::size_t m = 0; m < pairs; ++m)
         frame.pair_sines[m] = std::sin((2.0 * static_cast<double>(m) + 0.5 - half) * step);
 
-    frame.vertices.resize(2 * static_cast<std::size_t>(frame.turn_count) * static_cast<std::size_t>(strip));
-    frame.strip_firsts.clear();
-    frame.strip_counts.clear();
-    auto* const begin = frame.vertices.data();
-    auto* out = begin;
-    for (int j = first; j < last; ++j)
+    // One turn's two strips into a block's vertices.
+    auto buildTurn = [&](Frame::Block& block, int j)
     {
         const std::int64_t base = static_cast<std::int64_t>(j) * spr;
         const std::int64_t play_sample = std::clamp<std::int64_t>(base + pos, 0, n - 1);
         const double turn_radius = groove.getRadius(static_cast<int>(play_sample));
-        if (reduce && turn_radius * step < pixel_mm)
+        const bool thin = reduce && turn_radius * step < pixel_mm;
+        if (thin)
         {
             const double rows_per_mm = turn_radius / pixel_mm;
             const double centre = picture_height / 2.0;
+            block.pair_rows.resize(pairs);
             for (std::size_t m = 0; m < pairs; ++m)
-                frame.pair_rows[m] = centre + rows_per_mm * frame.pair_sines[m];
-            keepPairsPerRow(frame.pair_rows, frame.row_pairs);
+                block.pair_rows[m] = centre + rows_per_mm * frame.pair_sines[m];
+            keepPairsPerRow(block.pair_rows, block.row_pairs);
         }
         else
         {
-            frame.row_pairs.resize(pairs);
+            block.row_pairs.resize(pairs);
             for (std::size_t m = 0; m < pairs; ++m)
-                frame.row_pairs[m] = static_cast<int>(m);
+                block.row_pairs[m] = static_cast<int>(m);
         }
         // The four vertices of each pair: inner strip in order, outer strip
         // in its own (reversed) order.
-        frame.corners.resize(4 * frame.row_pairs.size());
-        auto* corner = frame.corners.data();
-        for (const int m : frame.row_pairs)
+        block.corners.resize(4 * block.row_pairs.size());
+        auto* corner = block.corners.data();
+        for (const int m : block.row_pairs)
         {
             const int i = pos - half + 2 * m;
             *corner++ = stripVertex(ScopeStripSide::Inner, base, i);
@@ -302,33 +300,75 @@ bool KvScopeVertexBuilder::build(const KV::Data::KvGrooveBuffer& groove, int pla
             *corner++ = stripVertex(ScopeStripSide::Outer, base, i + 1);
             *corner++ = stripVertex(ScopeStripSide::Outer, base, i);
         }
-        if (reduce && turn_radius * step < pixel_mm)
-            dropStraightPairs(frame.row_pairs, frame.corners, straight_tolerance * pixel_mm, colour_tolerance,
-                              frame.kept_pairs);
+        if (thin)
+            dropStraightPairs(block.row_pairs, block.corners, straight_tolerance * pixel_mm, colour_tolerance,
+                              block.kept_pairs);
         else
         {
-            frame.kept_pairs.resize(frame.row_pairs.size());
-            for (std::size_t k = 0; k < frame.row_pairs.size(); ++k)
-                frame.kept_pairs[k] = static_cast<int>(k);
+            block.kept_pairs.resize(block.row_pairs.size());
+            for (std::size_t k = 0; k < block.row_pairs.size(); ++k)
+                block.kept_pairs[k] = static_cast<int>(k);
         }
 
-        const int count = 2 * static_cast<int>(frame.kept_pairs.size());
-        frame.strip_firsts.push_back(static_cast<int>(out - begin));
-        frame.strip_counts.push_back(count);
-        for (const int k : frame.kept_pairs)
+        const std::size_t count = 2 * block.kept_pairs.size();
+        if (block.vertices.size() < block.used + 2 * count)
+            block.vertices.resize(block.used + 2 * count);
+        auto* out = block.vertices.data() + block.used;
+        for (const int k : block.kept_pairs)
         {
-            *out++ = frame.corners[4 * static_cast<std::size_t>(k)];
-            *out++ = frame.corners[4 * static_cast<std::size_t>(k) + 1];
+            *out++ = block.corners[4 * static_cast<std::size_t>(k)];
+            *out++ = block.corners[4 * static_cast<std::size_t>(k) + 1];
         }
-        frame.strip_firsts.push_back(static_cast<int>(out - begin));
-        frame.strip_counts.push_back(count);
-        for (auto k = frame.kept_pairs.rbegin(); k != frame.kept_pairs.rend(); ++k)
+        for (auto k = block.kept_pairs.rbegin(); k != block.kept_pairs.rend(); ++k)
         {
-            *out++ = frame.corners[4 * static_cast<std::size_t>(*k) + 2];
-            *out++ = frame.corners[4 * static_cast<std::size_t>(*k) + 3];
+            *out++ = block.corners[4 * static_cast<std::size_t>(*k) + 2];
+            *out++ = block.corners[4 * static_cast<std::size_t>(*k) + 3];
+        }
+        block.used += 2 * count;
+        block.counts.push_back(static_cast<int>(count));
+        block.counts.push_back(static_cast<int>(count));
+    };
+
+    // The turns are independent: blocks of them are built on several cores
+    // (a 192 kHz groove at zoom 50 is some 140 turns of 700 pairs), then
+    // joined in turn order.
+    const int turns = last - first;
+    // A small picture is quicker built on this thread alone than helper
+    // threads are started.
+    const int grain = static_cast<double>(turns) * static_cast<double>(pairs) < parallel_pairs
+                          ? std::max(turns, 1)
+                          : turns_per_block;
+    const auto block_count = static_cast<std::size_t>((turns + grain - 1) / grain);
+    if (frame.blocks.size() < block_count)
+        frame.blocks.resize(block_count);
+    KV::Threading::KvParallelChunks::run(turns, grain,
+                                         [&](std::int64_t from, std::int64_t to, bool)
+                                         {
+                                             auto& block = frame.blocks[static_cast<std::size_t>(from / grain)];
+                                             block.used = 0;
+                                             block.counts.clear();
+                                             for (auto t = from; t < to; ++t)
+                                                 buildTurn(block, first + static_cast<int>(t));
+                                         });
+
+    std::size_t total = 0;
+    for (std::size_t b = 0; b < block_count; ++b)
+        total += frame.blocks[b].used;
+    frame.vertices.resize(total);
+    frame.strip_firsts.clear();
+    frame.strip_counts.clear();
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < block_count; ++b)
+    {
+        const auto& block = frame.blocks[b];
+        std::copy_n(block.vertices.data(), block.used, frame.vertices.data() + at);
+        for (const int count : block.counts)
+        {
+            frame.strip_firsts.push_back(static_cast<int>(at));
+            frame.strip_counts.push_back(count);
+            at += static_cast<std::size_t>(count);
         }
     }
-    frame.vertices.resize(static_cast<std::size_t>(out - begin));
     return true;
 }
 } // namespace KV::UI

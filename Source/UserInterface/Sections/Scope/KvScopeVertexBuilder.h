@@ -45,13 +45,23 @@ public:
         // The cosine and sine of each angle of the window, kept to reuse their memory.
         std::vector<double> cosines;
         std::vector<double> sines;
-        // Reused memory of the reduction: the sine of each pair's angle from
-        // the play position, its place across the rows and the pairs kept.
+        // The sine of each pair's angle from the play position.
         std::vector<double> pair_sines;
-        std::vector<double> pair_rows;
-        std::vector<int> row_pairs;
-        std::vector<KvGLVertex> corners;
-        std::vector<int> kept_pairs;
+        // Reused memory of each block of turns, built in parallel: the
+        // pairs' places across the rows, the pairs kept and the block's
+        // vertices and strip lengths (its vertices only grow, so a build
+        // does not clear them).
+        struct Block
+        {
+            std::vector<double> pair_rows;
+            std::vector<int> row_pairs;
+            std::vector<KvGLVertex> corners;
+            std::vector<int> kept_pairs;
+            std::vector<KvGLVertex> vertices;
+            std::size_t used = 0;
+            std::vector<int> counts;
+        };
+        std::vector<Block> blocks;
     };
 
     static constexpr double unzoomed_half_height = 150.0;
@@ -62,6 +72,10 @@ public:
     static constexpr float colour_tolerance = 0.5f / 255.0f;
     // Pairs a straight stretch may span at most.
     static constexpr std::size_t longest_straight = 32;
+    // Turns built together on one thread, and the pairs (turns times pairs
+    // a strip) from which a build uses several threads.
+    static constexpr int turns_per_block = 4;
+    static constexpr double parallel_pairs = 200000.0;
 
     // play_position: samples from the start of the side's audio; aspect:
     // width / height of the picture; picture_height: its height in pixels

@@ -5,6 +5,7 @@
 
 #include "Infrastructure/Common/KvCommandIdentifier.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvIStyle.h"
 #include "UserInterface/Controls/KvDrawableButton.h"
@@ -94,11 +95,7 @@ TEST_F(KvStyleTablesInUseTest, TransportButtonsShowTheirTableIcons)
         reference.setToggleState(shown->getToggleState(), juce::dontSendNotification);
         const auto actual = renderAlone(*shown);
         const auto wanted = renderAlone(reference);
-        int differing = 0;
-        for (int y = 0; y < actual.getHeight(); ++y)
-            for (int x = 0; x < actual.getWidth(); ++x)
-                differing += actual.getPixelAt(x, y) != wanted.getPixelAt(x, y) ? 1 : 0;
-        EXPECT_EQ(differing, 0) << "pixels unlike style drawable " << expected.drawable;
+        EXPECT_EQ(KV::Test::countDifferingPixels(actual, wanted), 0) << "pixels unlike style drawable " << expected.drawable;
     }
     auto& time = *dynamic_cast<juce::Label*>(bar.getChildComponent(0));
     EXPECT_TRUE(drawsWithTableFont(time, 16));

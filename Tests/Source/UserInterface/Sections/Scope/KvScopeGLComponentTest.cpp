@@ -300,6 +300,42 @@ TEST_F(KvScopeGLComponentTest, FewerVerticesDrawTheSamePictureAtZoom50)
     EXPECT_LT(edge_changed, lit / 100) << "edge pixels changed by more than 4 of " << lit;
 }
 
+// The vertices go to GL once per new frame: a tick at a still play position
+// sends nothing and draws the same picture; a moved one (the audio starting
+// 1000 samples later: 3.8 um, two pixels outwards) sends its vertices. After
+// the view was disabled the same frame is drawn again.
+TEST_F(KvScopeGLComponentTest, VerticesAreSentOncePerNewFrame)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    show(true, 200);
+    const auto first = frame();
+    const int uploads = view().getUploadCount();
+    ASSERT_GE(uploads, 1);
+
+    m_section->update();
+    const auto still = frame();
+    EXPECT_EQ(view().getUploadCount(), uploads);
+    ASSERT_EQ(still.getBounds(), first.getBounds());
+    EXPECT_EQ(KV::Test::countDifferingPixels(still, first), 0);
+
+    auto groove = scopeFrameGroove();
+    groove.audio_start_sample += 1000;
+    KV::Test::setSideGroove(groove);
+    m_section->update();
+    const auto moved = frame();
+    EXPECT_EQ(view().getUploadCount(), uploads + 1);
+    EXPECT_GT(KV::Test::countDifferingPixels(moved, first), 1000);
+
+    m_section->setEnabled(false);
+    m_section->update();
+    juce::Image background(juce::Image::ARGB, first.getWidth(), first.getHeight(), false);
+    background.clear(background.getBounds(), scope_background);
+    EXPECT_EQ(KV::Test::countDifferingPixels(frame(), background), 0);
+    m_section->setEnabled(true);
+    m_section->update();
+    EXPECT_EQ(KV::Test::countDifferingPixels(frame(), moved), 0);
+}
+
 // A disabled view draws only its background and keeps its vertices.
 TEST_F(KvScopeGLComponentTest, DisabledViewIsUniform)
 {

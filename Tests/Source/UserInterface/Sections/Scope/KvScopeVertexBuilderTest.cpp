@@ -352,4 +352,34 @@ TEST_F(KvScopeVertexBuilderTest, PlayAngleAndRadiusFromTheGrooveSample)
     EXPECT_NEAR(m_frame.play_angle, 0.8 * builder_two_pi, 1e-9);
     EXPECT_NEAR(m_frame.play_radius, 100.0 - 0.3 * 2.8, 1e-4);
 }
+// A picture of many turns is built in blocks of turns on several threads
+// (150 turns of some 1830 pairs here): the strips come in turn order, each
+// turn's two strips a full strip long and one pitch (0.01 mm) inside the
+// turn before at the same angle, also after a build of fewer turns.
+TEST_F(KvScopeVertexBuilderTest, ManyTurnsComeInTurnOrder)
+{
+    const auto groove = KV::Test::scopeGroove({20000, 150, 6.0f, 0.01f, 0.02f, 0.0f, 0.0f, 0, 44100.0});
+    for (const int turn : {75, 149, 75})
+    {
+        ASSERT_TRUE(build(groove, turn * 20000, KvAnalysisParameter::Width, 50.0f)) << turn;
+        const auto turns = static_cast<std::size_t>(m_frame.turn_count);
+        ASSERT_GE(turns * static_cast<std::size_t>(m_frame.strip_length / 2), 200000u / (turn == 75 ? 1u : 2u));
+        ASSERT_EQ(m_frame.strip_counts.size(), 2 * turns);
+        ASSERT_EQ(m_frame.vertices.size(), 2 * turns * static_cast<std::size_t>(m_frame.strip_length));
+        for (std::size_t k = 0; k < 2 * turns; ++k)
+        {
+            ASSERT_EQ(m_frame.strip_counts[k], m_frame.strip_length) << k;
+            ASSERT_EQ(m_frame.strip_firsts[k], static_cast<int>(k) * m_frame.strip_length) << k;
+        }
+        // The inner strip's first centre vertex, turn by turn.
+        auto centreRadius = [&](std::size_t t)
+        {
+            const auto& v = m_frame.vertices[static_cast<std::size_t>(m_frame.strip_firsts[2 * t]) + 1];
+            return std::hypot(static_cast<double>(v.x), static_cast<double>(v.y));
+        };
+        for (std::size_t t = 0; t + 1 < turns; ++t)
+            if (m_frame.first_turn + static_cast<int>(t) > 0)
+                ASSERT_NEAR(centreRadius(t) - centreRadius(t + 1), 0.01, 1e-4) << turn << ": turn " << t;
+    }
+}
 } // namespace
