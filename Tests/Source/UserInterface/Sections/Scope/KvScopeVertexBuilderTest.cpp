@@ -377,9 +377,14 @@ TEST_F(KvScopeVertexBuilderTest, ManyTurnsComeInTurnOrder)
             const auto& v = m_frame.vertices[static_cast<std::size_t>(m_frame.strip_firsts[2 * t]) + 1];
             return std::hypot(static_cast<double>(v.x), static_cast<double>(v.y));
         };
+        // Turn 0's first vertices lie before the groove, at its start.
         for (std::size_t t = 0; t + 1 < turns; ++t)
+        {
             if (m_frame.first_turn + static_cast<int>(t) > 0)
+            {
                 ASSERT_NEAR(centreRadius(t) - centreRadius(t + 1), 0.01, 1e-4) << turn << ": turn " << t;
+            }
+        }
     }
 }
 } // namespace
