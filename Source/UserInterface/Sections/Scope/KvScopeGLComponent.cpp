@@ -60,11 +60,26 @@ void KvScopeGLComponent::update(KvAnalysisParameter parameter)
     m_previous_counts.swap(m_frame.strip_counts);
     const double previous_angle = m_frame.play_angle;
     const double previous_radius = m_frame.play_radius;
-    if (!KvScopeVertexBuilder::build(groove, position, m_zoom_factor, aspect, parameter, m_colour_map, m_frame,
-                                     picture_height))
+    // Nothing built (or a failed build) leaves the last frame as it was.
+    auto keepLastFrame = [this]
     {
         m_previous_vertices.swap(m_frame.vertices);
         m_previous_counts.swap(m_frame.strip_counts);
+    };
+    bool built = false;
+    try
+    {
+        built = KvScopeVertexBuilder::build(groove, position, m_zoom_factor, aspect, parameter, m_colour_map, m_frame,
+                                            picture_height);
+    }
+    catch (...)
+    {
+        keepLastFrame();
+        throw;
+    }
+    if (!built)
+    {
+        keepLastFrame();
         return;
     }
     if (m_frame.layout_changed)
