@@ -10,7 +10,6 @@
 #include "Infrastructure/Threading/KvParallelChunks.h"
 #include "SignalProcessing/Common/KvVectorOperations.h"
 #include "Utilities/KvAssertUtils.h"
-#include "Utilities/SystemMemory.h"
 
 namespace KV::Data
 {
@@ -160,11 +159,6 @@ void KvGrooveBuffer::resizeStorage(int sample_count, bool keep_existing_content,
             m_radius.reset(static_cast<double*>(lazily_zeroed ? std::calloc(count, sizeof(double))
                                                               : std::malloc(count * sizeof(double))));
             complete = complete && m_radius != nullptr;
-            // A side's blocks on huge pages: far fewer faults at the first
-            // touch, and giving a side back takes milliseconds, not tenths.
-            for (auto& block : m_storage)
-                Orlisk::Lib::Util::adviseHugePages(block.get(), count * sizeof(float));
-            Orlisk::Lib::Util::adviseHugePages(m_radius.get(), count * sizeof(double));
         }
         else
         {
