@@ -18,7 +18,7 @@ namespace KV::Threading
 {
 namespace
 {
-constexpr auto poll_interval = std::chrono::milliseconds(50);
+std::atomic<std::chrono::milliseconds::rep> finish_wait_step_ms{50};
 // How long the end of a thread whose function has returned may take.
 constexpr auto end_timeout = std::chrono::seconds(10);
 }
@@ -37,8 +37,7 @@ KvApplicationThread::~KvApplicationThread()
         // The subclass's requestStop no longer exists here; its owner should
         // have called stopThreadAndWait before.
         m_stop_requested = true;
-        while (!m_finished.load())
-            std::this_thread::sleep_for(poll_interval);
+        waitUntilFinished();
     }
     joinFinishedThread();
     releaseMultipleLogsOwnership();
@@ -101,9 +100,20 @@ void KvApplicationThread::stopThreadAndWait()
     if (!m_started.load())
         return;
     requestStop();
-    while (!m_finished.load())
-        std::this_thread::sleep_for(poll_interval);
+    waitUntilFinished();
     joinFinishedThread();
+}
+
+void KvApplicationThread::waitUntilFinished()
+{
+    std::unique_lock lock(m_finish_mutex);
+    while (!m_finished.load())
+        m_finish_condition.wait_for(lock, std::chrono::milliseconds(finish_wait_step_ms.load()));
+}
+
+void KvApplicationThread::setFinishWaitStep(std::chrono::milliseconds step)
+{
+    finish_wait_step_ms = step.count();
 }
 
 void KvApplicationThread::notifyThreadExited()
@@ -129,7 +139,11 @@ void KvApplicationThread::run()
         {
         }
         releaseMultipleLogsOwnership();
+        // Notified under the lock: the waiter cannot go on (and its owner
+        // destroy this object) before the notification is done.
+        std::lock_guard lock(m_finish_mutex);
         m_finished = true;
+        m_finish_condition.notify_all();
     });
 
     KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(

@@ -8,6 +8,8 @@
 #include "Infrastructure/Threading/KvThread.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,7 +37,8 @@ public:
     virtual KV::Lifecycle::KvIShutdownSynchronizer::EntitiesToWaitForQuit getEntityId() const = 0;
     virtual const char* getThreadName() const = 0;
     virtual bool hasThreadFinished() const;
-    // Requests a stop and waits until the thread has left (polling every 50 ms).
+    // Requests a stop and waits until the thread has left: woken by the
+    // thread's end, not by a poll.
     virtual void stopThreadAndWait();
     virtual void notifyThreadExited();
 
@@ -43,6 +46,10 @@ public:
     bool hasThreadStarted() const { return m_started.load(); }
 
     void handleMessageApplicationIsShuttingDown(KvMessageApplicationIsShuttingDown& message);
+
+    // The longest a wait for the end sleeps between its checks when no end
+    // wakes it (50 ms). Tests lengthen it to show that the end wakes the wait.
+    static void setFinishWaitStep(std::chrono::milliseconds step);
 
 protected:
     KvApplicationThread();
@@ -52,9 +59,13 @@ private:
     // Waits for the finished thread to end as a thread, so that nothing of it
     // still runs when its owner (or the process) goes.
     void joinFinishedThread();
+    void waitUntilFinished();
 
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_finished{false};
+    // Set with m_finished, so that a waiter never misses the end.
+    std::mutex m_finish_mutex;
+    std::condition_variable m_finish_condition;
     // The system's id of the thread, known once it runs.
     std::atomic<int> m_system_thread_id{0};
     std::mutex m_thread_mutex;

@@ -4,6 +4,7 @@
 #include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
 #include "Source/Infrastructure/ThreadPool/KvThreadPoolTestEnvironment.h"
 #include "Threading/ThreadName.h"
+#include "Utilities/FinalAction.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -122,6 +125,39 @@ TEST_F(KvApplicationThreadTest, TheWaitReturnsOnlyOnceTheThreadHasEnded)
     ASSERT_TRUE(KV::Test::waitUntil([&] { return thread.hasThreadFinished(); }));
     thread.stopThreadAndWait();
     EXPECT_TRUE(thread.threadEnded());
+}
+
+// The wait for a thread's end is woken by the end itself: with an hour
+// between its own checks it still returns as soon as the thread has left
+// (it polled, and every stop of a service thread took up to a step more).
+TEST_F(KvApplicationThreadTest, TheThreadsEndWakesTheWaitForIt)
+{
+    KV::Threading::KvApplicationThread::setFinishWaitStep(std::chrono::hours(1));
+    const auto restore = Orlisk::Lib::Util::finally(
+        [] { KV::Threading::KvApplicationThread::setFinishWaitStep(std::chrono::milliseconds(50)); });
+    for (const bool stop_first : {true, false})
+    {
+        SCOPED_TRACE(stop_first ? "stopped while running" : "stopped after it ended");
+        auto thread = std::make_shared<KvBlockingTestThread>(stop_first ? KvBlockingTestThread::Behaviour::Loop
+                                                                         : KvBlockingTestThread::Behaviour::HoldLogSlot);
+        thread->startThread();
+        if (!stop_first)
+            ASSERT_TRUE(KV::Test::waitUntil([&] { return thread->hasThreadFinished(); }));
+        auto done = std::make_shared<std::promise<void>>();
+        auto stopped = done->get_future();
+        std::thread waiter([thread, done] {
+            thread->stopThreadAndWait();
+            done->set_value();
+        });
+        if (stopped.wait_for(30s) != std::future_status::ready)
+        {
+            // Left to its hour: the test must fail, not hang.
+            waiter.detach();
+            FAIL() << "the wait did not end with the thread";
+        }
+        waiter.join();
+        EXPECT_TRUE(thread->hasThreadFinished());
+    }
 }
 
 TEST_F(KvApplicationThreadTest, ThrowingThreadFunctionStillFinishesAndReports)

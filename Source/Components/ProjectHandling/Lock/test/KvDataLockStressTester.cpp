@@ -72,6 +72,11 @@ int KvDataLockStressTester::getRunningCount() const noexcept
     return m_shared->running.load();
 }
 
+int KvDataLockStressTester::getLockAttemptCount() const noexcept
+{
+    return m_shared->lock_attempts.load();
+}
+
 int KvDataLockStressTester::getAssertionFailureCount() const noexcept
 {
     return m_shared->assertion_failures.load();
@@ -100,6 +105,7 @@ void KvDataLockStressTester::threadFunction(const std::shared_ptr<Shared>& share
         [&] {
             while (!shared->stop.load())
             {
+                ++shared->lock_attempts;
                 if (try_lock)
                 {
                     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);

@@ -42,6 +42,9 @@ public:
     void testData(ProjectHandling::LockFlags lock_flags);
 
     int getRunningCount() const noexcept;
+    // Times a thread went on to take the lock (it had seen no stop first):
+    // once counted, it ends only after it has had the lock.
+    int getLockAttemptCount() const noexcept;
     // Failed checks since the tester was created.
     int getAssertionFailureCount() const noexcept;
     // Turns made with the lock held, by readers and by writers.
@@ -56,6 +59,7 @@ private:
     {
         std::atomic<bool> stop{false};
         std::atomic<int> running{0};
+        std::atomic<int> lock_attempts{0};
         std::atomic<int> assertion_failures{0};
         std::atomic<std::int64_t> read_turns{0};
         std::atomic<std::int64_t> write_turns{0};

@@ -153,7 +153,9 @@ TEST(KvDataLockStressTesterTest, WaitForThreadsIsBounded)
         KvProjectDataLock held(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
         ASSERT_TRUE(held.isLocked());
         tester.createReaderThreads(1, false, false);
-        ASSERT_TRUE(KV::Test::waitUntil([&] { return tester.getRunningCount() == 1; }));
+        // Running is not enough: a thread not yet at the lock when the stop
+        // comes ends without it.
+        ASSERT_TRUE(KV::Test::waitUntil([&] { return tester.getLockAttemptCount() == 1; }));
         EXPECT_FALSE(tester.stopAndWaitForThreads(std::chrono::milliseconds(50)));
         EXPECT_EQ(tester.getRunningCount(), 1);
     }
