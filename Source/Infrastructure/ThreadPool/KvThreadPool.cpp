@@ -357,6 +357,7 @@ void KvThreadPool::handleMessage(const KvTPMessageJobFinished::SharedPtr& messag
 {
     KvDeferredActions after_unlock;
     std::shared_ptr<KvJobGroup> finished_group;
+    bool finished_group_removed = false;
     {
         KvLockWithoutLogWait lock(m_mutex);
         const auto& payload = message->getPayload();
@@ -371,6 +372,7 @@ void KvThreadPool::handleMessage(const KvTPMessageJobFinished::SharedPtr& messag
             {
                 deleteJobGroup(group);
                 finished_group = std::move(group);
+                finished_group_removed = true;
             }
             KV_LOG(Info, ThreadPool, "KvThreadPool::handleMessage(KvTPMessageJobFinished):" << payload.describe());
         }
@@ -384,6 +386,10 @@ void KvThreadPool::handleMessage(const KvTPMessageJobFinished::SharedPtr& messag
     // a worker that is still returning from the job.
     runDeferred(after_unlock);
     finished_group.reset();
+    // The cancel waits are woken once the group's end has been handled in
+    // full: a caller that waited for the jobs finds their callbacks done.
+    if (finished_group_removed)
+        m_groups_removed.notifyAll();
 }
 
 void KvThreadPool::handleMessage(const KvTPMessageCancelAllJobsInGroup::SharedPtr& message)
@@ -508,7 +514,6 @@ void KvThreadPool::deleteJobGroup(std::shared_ptr<KvJobGroup>& group)
                                         "Removed job to be deleted from deferred list.");
     }
     m_job_group_map.erase(group->getJobGroupId());
-    m_groups_removed.notifyAll();
 }
 
 std::shared_ptr<KvJobGroup> KvThreadPool::createJobGroup(KvJobGroupId group_id)

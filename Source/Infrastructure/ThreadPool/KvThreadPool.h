@@ -85,7 +85,7 @@ private:
     // Groups whose newly added jobs are deleted, one entry per lock that asked.
     JobGroupIdVector m_delete_added_job_groups;
     std::atomic<juce::Thread::Priority> m_worker_priority;
-    // Notified whenever a group leaves m_job_group_map.
+    // Notified whenever a group has left m_job_group_map and its end was handled.
     Orlisk::Lib::Threading::WakeUpSignal m_groups_removed;
     std::atomic<int> m_cancel_wait_step_ms{50};
     std::atomic<int> m_cancel_all_wait_step_ms{200};
