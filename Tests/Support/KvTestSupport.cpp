@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -31,6 +33,15 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+void exitUnless(bool ended, const char* what)
+{
+    if (ended)
+        return;
+    std::fprintf(stderr, "%s did not end within its bound; the test program stops here.\n", what);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 void pumpMessageLoopFor(std::chrono::milliseconds duration)

@@ -27,6 +27,11 @@ void pumpMessageLoopFor(std::chrono::milliseconds duration);
 // when a round did not end within the time-out.
 bool deliverPosted(int rounds = 3, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// Ends the test program at once, failing, unless `ended`: for a wait whose
+// thread can be neither ended nor joined any more (a fixture's tear-down
+// would wait for it), so the test fails instead of hanging.
+void exitUnless(bool ended, const char* what);
+
 // Full path of the running test program, for tests that start it again as a
 // child. JUCE's "current executable" names the module that holds JUCE, which
 // is the shared JUCE library in sanitizer builds.

@@ -12,6 +12,7 @@
 #include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
+#include "Threading/WaitForAnotherThread.h"
 #include "Utilities/KvAssertUtils.h"
 #include "Utilities/FinalAction.h"
 
@@ -67,6 +68,7 @@ KvStateMachine::~KvStateMachine()
     // No message reaches the machine from here on, while its members exist.
     stopListening();
     m_thread.requestStop();
+    m_notifications_wake_up.notifyAll();
     waitForInitialStateJob();
     m_thread.stopThreadAndWait();
     // Notification tasks still queued on the message thread find nobody.
@@ -157,6 +159,7 @@ void KvStateMachine::onStateMachineEvent(const StateMachineEventMessage& message
 void KvStateMachine::onApplicationIsShuttingDown(const ApplicationIsShuttingDownMessage&)
 {
     m_thread.requestStop();
+    m_notifications_wake_up.notifyAll();
 }
 
 void KvStateMachine::onEndOfNotifications(const EndOfNotificationsMessage& message)
@@ -166,6 +169,7 @@ void KvStateMachine::onEndOfNotifications(const EndOfNotificationsMessage& messa
     while (ticket > done && !m_notifications_done.compare_exchange_weak(done, ticket))
     {
     }
+    m_notifications_wake_up.notifyAll();
 }
 
 void KvStateMachine::processEvent(const KvEventHolderPtr& holder)
@@ -482,23 +486,28 @@ void KvStateMachine::waitForNotificationBarrier()
     // down and waiting for this job), and
     // after the time-out when the message was lost on its way.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_barrier_timeout_ms.load());
-    while (m_notifications_done.load() < ticket)
-    {
-        if (m_thread.isStopRequested() || m_message_handler_interface->isQuitMessagePosted() ||
-            KV::Threading::KvMainThreadTask::callerJobShouldExit())
+    bool stopping = false;
+    bool late = false;
+    // The end-of-notifications handler wakes this wait; the pause bounds
+    // only how late the other ends are seen.
+    Orlisk::Lib::Threading::WaitForAnotherThread waiter(
+        [&]
         {
-            KV_LOG(Warning, StateMachine, "Notification barrier released: the state machine is stopping.");
-            return;
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
-        {
-            KV_LOG(Error, StateMachine,
-                   "Notification barrier released: the end of notification " << static_cast<unsigned long>(ticket)
-                                                                            << " did not come back in time.");
-            return;
-        }
-        std::this_thread::sleep_for(kPollInterval);
-    }
+            if (m_notifications_done.load() >= ticket)
+                return false;
+            stopping = m_thread.isStopRequested() || m_message_handler_interface->isQuitMessagePosted() ||
+                       KV::Threading::KvMainThreadTask::callerJobShouldExit();
+            late = !stopping && std::chrono::steady_clock::now() >= deadline;
+            return !stopping && !late;
+        },
+        KV_SOURCE_LOCATION, static_cast<int>(m_barrier_poll_step_ms.load()), 0, m_notifications_wake_up);
+    waiter.wait();
+    if (stopping)
+        KV_LOG(Warning, StateMachine, "Notification barrier released: the state machine is stopping.");
+    else if (late)
+        KV_LOG(Error, StateMachine,
+               "Notification barrier released: the end of notification " << static_cast<unsigned long>(ticket)
+                                                                        << " did not come back in time.");
 }
 
 void KvStateMachine::notifyEventCallbacks(const EventNotificationMap& map, EventId event_id)

@@ -13,6 +13,7 @@
 #include "Infrastructure/StateMachine/KvStateMachineThread.h"
 #include "Infrastructure/StateMachine/KvStateTableClient.h"
 #include "StateMachine/StateTable.h"
+#include "Threading/WakeUpSignal.h"
 
 #include <atomic>
 #include <chrono>
@@ -127,6 +128,9 @@ public:
     // How long a notification waits for its end-of-notifications message
     // before it goes on without it (the message may have been lost).
     static void setNotificationBarrierTimeout(std::chrono::milliseconds timeout) { m_barrier_timeout_ms = timeout.count(); }
+    // How often a notification waiting for its end-of-notifications message
+    // looks whether the machine is stopping (the message itself wakes it).
+    static void setNotificationBarrierPollStep(std::chrono::milliseconds step) { m_barrier_poll_step_ms = step.count(); }
 
     // Releases whoever waits on an event's synchronisation object (a Load or
     // Save event) when the event will not be carried out: dropped, refused
@@ -177,6 +181,8 @@ private:
     std::atomic<std::uint64_t> m_notifications_posted{0};
     std::atomic<std::uint64_t> m_notifications_done{0};
     static inline std::atomic<std::int64_t> m_barrier_timeout_ms{60000};
+    static inline std::atomic<std::int64_t> m_barrier_poll_step_ms{50};
+    Orlisk::Lib::Threading::WakeUpSignal m_notifications_wake_up;
 
     std::atomic<int> m_events_received{0};
     std::atomic<int> m_events_processed{0};

@@ -130,6 +130,12 @@ void KvThreadPool::setThreadPriority(JuceThreadPriority priority)
            "Thread pool worker priority " << priority_as_int << " requested; workers keep the priority they were started with.");
 }
 
+void KvThreadPool::setCancelWaitPollStep(std::chrono::milliseconds step)
+{
+    m_cancel_wait_step_ms = static_cast<int>(step.count());
+    m_cancel_all_wait_step_ms = static_cast<int>(step.count());
+}
+
 void KvThreadPool::cancelAllAndWaitForFinishedJobs()
 {
     {
@@ -152,7 +158,7 @@ void KvThreadPool::cancelAllAndWaitForFinishedJobs()
             return true;
         },
         KvSourceLocationInfo(__FILE__, __LINE__, "void KV::ThreadPool::KvThreadPool::cancelAllAndWaitForFinishedJobs()"),
-        200, 0);
+        m_cancel_all_wait_step_ms.load(), 0, m_groups_removed);
     waiter.wait();
 
     using KV::Lifecycle::KvIShutdownSynchronizer;
@@ -194,31 +200,32 @@ void KvThreadPool::cancelAndWaitForFinishedJobs(const JobGroupIdVector& groups, 
             }
     }
 
-    bool groups_left = true;
+    // Woken when a group leaves the map; the pause bounds only how late a
+    // stopped message thread is seen.
     Orlisk::Lib::Threading::WaitForAnotherThread waiter(
-        [&groups_left] { return groups_left; },
+        [this, &cancelled] {
+            // Released after the lock: the last owner destroys a group, which may wait for a worker.
+            std::vector<std::shared_ptr<KvJobGroup>> alive;
+            for (const auto& weak_group : cancelled)
+                if (auto group = weak_group.lock())
+                    alive.push_back(std::move(group));
+            bool any = false;
+            {
+                KvLockWithoutLogWait lock(m_mutex);
+                for (const auto& group : alive)
+                {
+                    const auto it = m_job_group_map.find(group->getJobGroupId());
+                    any = any || (it != m_job_group_map.end() && it->second == group);
+                }
+            }
+            // Without the message thread no group is deleted any more.
+            return any && isThreadPoolMessageThreadRunning();
+        },
         KvSourceLocationInfo(__FILE__, __LINE__,
                              "void KV::ThreadPool::KvThreadPool::cancelAndWaitForFinishedJobs(const "
                              "KV::ThreadPool::JobGroupIdVector &, const KvSourceLocationInfo &)"),
-        50, 0);
-    waiter.wait([this, &cancelled, &groups_left] {
-        bool any = false;
-        // Released after the lock: the last owner destroys a group, which may wait for a worker.
-        std::vector<std::shared_ptr<KvJobGroup>> alive;
-        for (const auto& weak_group : cancelled)
-            if (auto group = weak_group.lock())
-                alive.push_back(std::move(group));
-        {
-            KvLockWithoutLogWait lock(m_mutex);
-            for (const auto& group : alive)
-            {
-                const auto it = m_job_group_map.find(group->getJobGroupId());
-                any = any || (it != m_job_group_map.end() && it->second == group);
-            }
-        }
-        // Without the message thread no group is deleted any more.
-        groups_left = any && isThreadPoolMessageThreadRunning();
-    });
+        m_cancel_wait_step_ms.load(), 0, m_groups_removed);
+    waiter.wait();
 }
 
 void KvThreadPool::inhibitJobGroupStart(const JobGroupIdVector& groups, bool deleteAddedJobs)
@@ -350,6 +357,7 @@ void KvThreadPool::handleMessage(const KvTPMessageJobFinished::SharedPtr& messag
 {
     KvDeferredActions after_unlock;
     std::shared_ptr<KvJobGroup> finished_group;
+    bool finished_group_removed = false;
     {
         KvLockWithoutLogWait lock(m_mutex);
         const auto& payload = message->getPayload();
@@ -364,6 +372,7 @@ void KvThreadPool::handleMessage(const KvTPMessageJobFinished::SharedPtr& messag
             {
                 deleteJobGroup(group);
                 finished_group = std::move(group);
+                finished_group_removed = true;
             }
             KV_LOG(Info, ThreadPool, "KvThreadPool::handleMessage(KvTPMessageJobFinished):" << payload.describe());
         }
@@ -377,6 +386,10 @@ void KvThreadPool::handleMessage(const KvTPMessageJobFinished::SharedPtr& messag
     // a worker that is still returning from the job.
     runDeferred(after_unlock);
     finished_group.reset();
+    // The cancel waits are woken once the group's end has been handled in
+    // full: a caller that waited for the jobs finds their callbacks done.
+    if (finished_group_removed)
+        m_groups_removed.notifyAll();
 }
 
 void KvThreadPool::handleMessage(const KvTPMessageCancelAllJobsInGroup::SharedPtr& message)

@@ -4,10 +4,12 @@
 #include "Infrastructure/ThreadPool/KvThreadPoolJobGroup.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolMessages.h"
 #include "Threading/MutexWrapper.h"
+#include "Threading/WakeUpSignal.h"
 
 #include <JuceHeader.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +54,10 @@ public:
 
     static juce::Thread::Priority toJucePriority(JuceThreadPriority priority);
 
+    // How often the cancel waits look whether the pool's message thread still
+    // runs (a group leaving the pool wakes them at once). For tests.
+    void setCancelWaitPollStep(std::chrono::milliseconds step);
+
 private:
     bool addJob(KvJob* job, KvDeferredActions& after_unlock);
     void startJob(const KvJobId& job_id);
@@ -79,5 +85,9 @@ private:
     // Groups whose newly added jobs are deleted, one entry per lock that asked.
     JobGroupIdVector m_delete_added_job_groups;
     std::atomic<juce::Thread::Priority> m_worker_priority;
+    // Notified whenever a group has left m_job_group_map and its end was handled.
+    Orlisk::Lib::Threading::WakeUpSignal m_groups_removed;
+    std::atomic<int> m_cancel_wait_step_ms{50};
+    std::atomic<int> m_cancel_all_wait_step_ms{200};
 };
 } // namespace KV::ThreadPool

@@ -5,6 +5,7 @@
 
 #include "Libraries/Logging/KvTestLogCapture.h"
 #include "Logging/KvLog.h"
+#include "Support/KvTestSupport.h"
 #include "Threading/WaitForAnotherThread.h"
 
 using Orlisk::Lib::Threading::WaitForAnotherThread;
@@ -51,6 +52,28 @@ TEST(WaitForAnotherThread, WithoutLimitWaitsUntilTheOtherThreadIsDone)
     EXPECT_GE(actions, 3);
     EXPECT_FALSE(busy.load());
     EXPECT_EQ(worker.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+// A notification ends the pause at once, also one that comes after the
+// condition was tested but before the pause began (here: from the action).
+TEST(WaitForAnotherThread, WakeUpEndsThePauseEvenWhenItCameBeforeThePause)
+{
+    constexpr int hour_ms = 3'600'000;
+    Orlisk::Lib::Threading::WakeUpSignal wake_up;
+    std::atomic<bool> busy{true};
+    std::atomic<int> actions{0};
+    auto waiting = std::async(std::launch::async, [&] {
+        WaitForAnotherThread([&] { return busy.load(); }, here(1), hour_ms, 0, wake_up).wait([&] {
+            if (++actions == 1)
+            {
+                busy = false;
+                wake_up.notifyAll();
+            }
+        });
+    });
+    // A pause that was not cut short lasts an hour: the program cannot wait for it.
+    KV::Test::exitUnless(waiting.wait_for(std::chrono::seconds(30)) == std::future_status::ready, "The wait");
+    EXPECT_EQ(actions.load(), 1);
 }
 
 TEST(WaitForAnotherThread, EmptyConditionThrows)

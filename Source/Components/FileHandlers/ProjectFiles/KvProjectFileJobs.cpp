@@ -34,17 +34,32 @@ bool KvProjectFileJobs::waitUntil(const std::function<bool()>& ended, const KvSo
     // ends: the pool calls every job's finished callback (which sets `ended`),
     // and otherwise when the pool's message thread stops or the application
     // quits. Nothing here depends on having seen the job's group, which may
-    // come and go between two polls.
+    // come and go between two looks.
     Orlisk::Lib::Threading::WaitForAnotherThread waiter(
         [&]
         {
             return !ended() && KV::ThreadPool::isThreadPoolMessageThreadRunning()
                    && !KV::Main::KvApplicationState::isShuttingDown();
         },
-        location,
-        PollMilliseconds, 0);
+        location, s_poll_step_ms.load(), 0, endedSignal());
     waiter.wait(between);
     return ended();
+}
+
+void KvProjectFileJobs::notifyEnded()
+{
+    endedSignal().notifyAll();
+}
+
+void KvProjectFileJobs::setPollStep(std::chrono::milliseconds step)
+{
+    s_poll_step_ms = static_cast<int>(step.count());
+}
+
+Orlisk::Lib::Threading::WakeUpSignal& KvProjectFileJobs::endedSignal()
+{
+    static Orlisk::Lib::Threading::WakeUpSignal signal;
+    return signal;
 }
 
 juce::String KvProjectFileJobs::jobName(const KV::Resources::TextKey& key)

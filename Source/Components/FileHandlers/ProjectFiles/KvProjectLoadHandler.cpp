@@ -65,6 +65,7 @@ struct KvProjectLoadHandler::State
             {
                 state->load_failed = true;
                 state->steps[step].finished = true;
+                KvProjectFileJobs::notifyEnded();
                 if (rethrow)
                     catch_data.setRethrow();
             },
@@ -148,7 +149,11 @@ void KvProjectLoadHandler::startUnzipProjectBundleJob()
             State::runStep(state, UnzipStep, false, KV_SOURCE_LOCATION,
                            [&state](KvProjectFileHandler& handler) { handler.unzipProjectBundle(state->project_file); });
         },
-        [state](KvJobControlObject&) { state->steps[UnzipStep].finished = true; });
+        [state](KvJobControlObject&)
+        {
+            state->steps[UnzipStep].finished = true;
+            KvProjectFileJobs::notifyEnded();
+        });
     KV::ThreadPool::postStartThreadPoolJob(m_unzip_job_id);
 }
 
@@ -164,7 +169,11 @@ void KvProjectLoadHandler::startLoadProjectConfigFileJob()
             State::runStep(state, ConfigStep, true, KV_SOURCE_LOCATION,
                            [&job](KvProjectFileHandler& handler) { handler.readProjectFile(job); });
         },
-        [state](KvJobControlObject&) { state->steps[ConfigStep].finished = true; });
+        [state](KvJobControlObject&)
+        {
+            state->steps[ConfigStep].finished = true;
+            KvProjectFileJobs::notifyEnded();
+        });
     KV::ThreadPool::postStartThreadPoolJob(m_config_job_id);
 }
 

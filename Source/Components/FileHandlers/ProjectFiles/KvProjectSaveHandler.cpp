@@ -64,6 +64,7 @@ struct KvProjectSaveHandler::State
             [state](KV::ErrorHandling::CatchData& catch_data)
             {
                 state->save_failed = true;
+                KvProjectFileJobs::notifyEnded();
                 catch_data.setRethrow();
             },
             KV::ErrorHandling::defaultFinallyData);
@@ -142,6 +143,10 @@ void KvProjectSaveHandler::startSaveProjectBundleJob()
             job.m_progress_weight = WeightZip;
             State::zip(state, KV_SOURCE_LOCATION);
         },
-        [state](KvJobControlObject&) { state->save_finished = true; });
+        [state](KvJobControlObject&)
+        {
+            state->save_finished = true;
+            KvProjectFileJobs::notifyEnded();
+        });
 }
 } // namespace KV::FileHandling

@@ -11,6 +11,7 @@
 #include "Infrastructure/StateMachine/KvStateMachineInfo.h"
 #include "Logging/KvLog.h"
 #include "Support/KvLogCapture.h"
+#include "Utilities/FinalAction.h"
 #include "Utilities/KvTemporaryAssertionModeChanger.h"
 
 #include <gtest/gtest.h>
@@ -485,5 +486,31 @@ TEST_F(StateMachineTest, AfterTheShutdownMessageEventsAreDroppedAndStayPending)
     EXPECT_TRUE(log.contains("Thread: Received thread pool message for queueing: ClearGroove"));
     EXPECT_TRUE(env.machine().hasPendingEvents(true));
     EXPECT_TRUE(env.handler().getCalledEvents().empty());
+}
+
+// The end-of-notifications message wakes the barrier: with an hour between
+// its other looks, the initial entry and a transition still end at once.
+TEST(StateMachineBarrier, PassesAsSoonAsTheEndOfNotificationsIsHandled)
+{
+    using namespace std::chrono_literals;
+    KvStateMachine::setNotificationBarrierPollStep(1h);
+    const auto restore = Orlisk::Lib::Util::finally([] { KvStateMachine::setNotificationBarrierPollStep(50ms); });
+    KvStateMachineTestEnvironment env;
+    KvRecordingListener listener;
+
+    const bool initialised = env.initialise();
+    KvPoster::postEventAsync<KvEventAddTracks>(someFiles());
+    // A barrier still waiting sleeps for an hour: tearing down would hang.
+    KV::Test::exitUnless(initialised && env.waitUntilIdle(30s), "A notification barrier");
+
+    using N = KvRecordingListener::Notification;
+    const auto told = listener.notifications();
+    ASSERT_GE(told.size(), 4u);
+    EXPECT_EQ(told.front(), (N{true, StateId::DiscLayout, EventId::SetInitalState, true}));
+    EXPECT_EQ(told[1], (N{false, StateId::DiscLayout, EventId::AddTracks, true}));
+    EXPECT_EQ(told[2], (N{true, StateId::TracksProcessing, EventId::AddTracks, true}));
+    EXPECT_TRUE(told.back().entry);
+    EXPECT_EQ(told.back().state, StateId::DiscLayout);
+    EXPECT_EQ(env.machine().getCurrentState(), StateId::DiscLayout);
 }
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/KvBoundedThread.h"
 #include "Support/KvTestSupport.h"
 
 #include <array>
@@ -585,6 +586,60 @@ TEST(KvThreadPoolCancelAndWait, RefusedWhereItCouldNeverReturn)
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return returned.load() == 2; }, 30s));
     EXPECT_EQ(checks.count("inside a job of a listed group"), 1);
     EXPECT_EQ(checks.count("on the thread pool message thread"), 1);
+}
+
+// A group leaving the pool wakes the cancel waits: with an hour between
+// their other looks they still return as soon as nothing is left to wait for.
+TEST(KvThreadPoolCancelAndWait, ReturnsAsSoonAsNoCancelledGroupIsLeft)
+{
+    KvThreadPoolTestEnvironment env;
+    env.pool().setCancelWaitPollStep(1h);
+    // A job that ends once it is stopped and the test lets it.
+    const auto launchStoppable = [&env](KvJobGroupId group, KvGate& stopped, KvGate& let_end) {
+        env.pool().launchJob(
+            "Stoppable",
+            [&stopped, &let_end] {
+                auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+                if (KV::Test::waitUntil([job] { return job->shouldExit(); }, 20s))
+                    stopped.open();
+                let_end.waitOpen(20s);
+            },
+            group, {});
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool with_job;
+        bool every_group;
+    };
+    for (const auto& c : {Case{"no listed group exists", false, false}, Case{"the listed group ends", true, false},
+                          Case{"every group ends", true, true}})
+    {
+        SCOPED_TRACE(c.name);
+        KvGate stopped;
+        KvGate let_end;
+        if (c.with_job)
+            launchStoppable(KvJobGroupId::ClearGroove, stopped, let_end);
+        {
+            KV::Test::KvBoundedThread waiter([&] {
+                if (c.every_group)
+                    env.pool().cancelAllAndWaitForFinishedJobs();
+                else
+                    env.pool().cancelAndWaitForFinishedJobs({KvJobGroupId::ClearGroove, KvJobGroupId::StandAlone},
+                                                            KV_SOURCE_LOCATION);
+            });
+            if (c.with_job)
+            {
+                // The group is stopped, so the wait has begun; now it ends.
+                ASSERT_TRUE(stopped.waitOpen(20s));
+                let_end.open();
+            }
+            // A wait still pausing sleeps for an hour: tearing down would hang.
+            KV::Test::exitUnless(waiter.waitFor(30s), "A cancel wait");
+        }
+        EXPECT_FALSE(env.pool().hasJobGroup(KvJobGroupId::ClearGroove));
+    }
 }
 } // namespace
 

@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
+#include "Components/FileHandlers/ProjectFiles/KvProjectFileJobs.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectLoadHandler.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectSaveHandler.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolMessagePosting.h"
 #include "Source/Components/FileHandlers/ProjectFiles/KvProjectFilesTestSupport.h"
 #include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
+#include "Support/KvTestSupport.h"
+#include "Utilities/FinalAction.h"
 
 namespace
 {
 using namespace KV::Test::ProjectFileErrorCodes;
+using KV::FileHandling::KvProjectFileJobs;
 using KV::FileHandling::KvProjectLoadHandler;
 using KV::FileHandling::KvProjectSaveHandler;
 using KV::ProjectHandling::KvProjectDataLock;
@@ -102,6 +107,52 @@ TEST_F(KvProjectLoadSaveHandlerTest, NewAddSaveLoadGivesBackEveryValueAndSample)
     // Saved again from the loaded project, the bundle holds the same members.
     EXPECT_TRUE(save(juce::File()));
     EXPECT_EQ(KV::Test::readZipCentralDirectory(m_bundle).size(), 5u);
+}
+
+// The jobs' finished callbacks wake the waits of the save and the load: with
+// an hour between the other looks, each ends as soon as its jobs have ended.
+TEST_F(KvProjectLoadSaveHandlerTest, WaitsEndAsSoonAsTheirJobsReportTheirEnd)
+{
+    using namespace std::chrono_literals;
+    KvProjectFileJobs::setPollStep(1h);
+    const auto restore = Orlisk::Lib::Util::finally(
+        [] { KvProjectFileJobs::setPollStep(std::chrono::milliseconds(KvProjectFileJobs::PollMilliseconds)); });
+
+    // A flag set and notified.
+    {
+        std::atomic<bool> ended{false};
+        std::atomic<bool> pausing{false};
+        bool answer = false;
+        KV::Test::KvBoundedThread waiter(
+            [&]
+            {
+                answer = KvProjectFileJobs::waitUntil([&ended] { return ended.load(); }, KV_SOURCE_LOCATION,
+                                                      [&pausing] { pausing = true; });
+            });
+        ASSERT_TRUE(KV::Test::waitUntil([&pausing] { return pausing.load(); }));
+        ended = true;
+        KvProjectFileJobs::notifyEnded();
+        // A wait still pausing sleeps for an hour: tearing down would hang.
+        KV::Test::exitUnless(waiter.waitFor(30s), "A project file wait");
+        EXPECT_TRUE(answer);
+    }
+
+    // The save's and the load's own jobs.
+    buildTwoSideProject();
+    bool saved = false;
+    bool loaded = false;
+    {
+        KV::Test::KvBoundedThread steps(
+            [&]
+            {
+                saved = save(m_bundle);
+                loaded = load(m_bundle);
+            });
+        KV::Test::exitUnless(steps.waitFor(30s), "A project save and load");
+    }
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(loaded);
+    expectTrackAudio({{m1.toStdString(), 1}, {m2.toStdString(), 2}});
 }
 
 TEST_F(KvProjectLoadSaveHandlerTest, FailedLoadStepsEndTheLoadWithOneReport)
