@@ -142,19 +142,16 @@ TEST_F(KvApplicationThreadTest, TheThreadsEndWakesTheWaitForIt)
                                                                          : KvBlockingTestThread::Behaviour::HoldLogSlot);
         thread->startThread();
         if (!stop_first)
+        {
             ASSERT_TRUE(KV::Test::waitUntil([&] { return thread->hasThreadFinished(); }));
+        }
         auto done = std::make_shared<std::promise<void>>();
         auto stopped = done->get_future();
         std::thread waiter([thread, done] {
             thread->stopThreadAndWait();
             done->set_value();
         });
-        if (stopped.wait_for(30s) != std::future_status::ready)
-        {
-            // Left to its hour: the test must fail, not hang.
-            waiter.detach();
-            FAIL() << "the wait did not end with the thread";
-        }
+        KV::Test::exitUnless(stopped.wait_for(30s) == std::future_status::ready, "The wait for a thread's end");
         waiter.join();
         EXPECT_TRUE(thread->hasThreadFinished());
     }
