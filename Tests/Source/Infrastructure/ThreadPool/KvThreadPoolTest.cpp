@@ -595,10 +595,11 @@ TEST(KvThreadPoolCancelAndWait, ReturnsAsSoonAsNoCancelledGroupIsLeft)
     KvThreadPoolTestEnvironment env;
     env.pool().setCancelWaitPollStep(1h);
     // A job that ends once it is stopped and the test lets it.
-    const auto launchStoppable = [&env](KvJobGroupId group, KvGate& stopped, KvGate& let_end) {
+    const auto launchStoppable = [&env](KvJobGroupId group, KvGate& started, KvGate& stopped, KvGate& let_end) {
         env.pool().launchJob(
             "Stoppable",
-            [&stopped, &let_end] {
+            [&started, &stopped, &let_end] {
+                started.open();
                 auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
                 if (KV::Test::waitUntil([job] { return job->shouldExit(); }, 20s))
                     stopped.open();
@@ -617,10 +618,15 @@ TEST(KvThreadPoolCancelAndWait, ReturnsAsSoonAsNoCancelledGroupIsLeft)
                           Case{"every group ends", true, true}})
     {
         SCOPED_TRACE(c.name);
+        KvGate started;
         KvGate stopped;
         KvGate let_end;
         if (c.with_job)
-            launchStoppable(KvJobGroupId::ClearGroove, stopped, let_end);
+        {
+            launchStoppable(KvJobGroupId::ClearGroove, started, stopped, let_end);
+            // Cancelled before it runs, a job is dropped unrun and never sees the stop.
+            ASSERT_TRUE(started.waitOpen(20s));
+        }
         {
             KV::Test::KvBoundedThread waiter([&] {
                 if (c.every_group)
