@@ -62,13 +62,9 @@ void KvProjectData::moveOutSidesExcept(int kept_index, const juce::File& folder)
     // while the kept one comes back.
     for (int index = 0; index < getNumSides(); ++index)
         if (index != kept_index)
-        {
-            auto& side = m_sides[static_cast<std::size_t>(index)];
-            side.moveGrooveDataOut(folder);
-            side.releaseTrackAudio();
-        }
+            m_sides[static_cast<std::size_t>(index)].moveGrooveDataOut(folder);
     if (kept_index >= 0 && kept_index < getNumSides())
-        m_sides[static_cast<std::size_t>(kept_index)].bringDataBack();
+        static_cast<void>(m_sides[static_cast<std::size_t>(kept_index)].getGrooveBufferRefConst());
 }
 
 void KvProjectData::removeSide(int index)
