@@ -1,7 +1,8 @@
 #include "KvWebViewPipes.h"
-#include "KvWebViewPipeCalls.h"
-// The routing is for the framework's module: here pipe() is the system's.
+#include "KvWebViewCalls.h"
+// The routing is for the framework's module: here the calls are the system's.
 #undef pipe
+#undef execv
 
 #include <sys/eventfd.h>
 #include <unistd.h>

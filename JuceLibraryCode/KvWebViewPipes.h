@@ -4,7 +4,7 @@
 // ends only when a read fails: once that process is gone the reply pipe is at
 // its end, every read returns nothing, and taking the view down waits for
 // that thread for ever. The framework's module makes its pipes through
-// kv_web_view_pipe (KvWebViewPipeCalls.h), which records them here, so that
+// kv_web_view_pipe (KvWebViewCalls.h), which records them here, so that
 // the view's owner knows the reply reader and can silence it before the wait.
 namespace KV
 {

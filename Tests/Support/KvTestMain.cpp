@@ -3,6 +3,7 @@
 
 #include "Main/KvFrameworkThreadsEnd.h"
 #include "Main/KvGLDriverKeeper.h"
+#include "Main/KvWebProcessChild.h"
 #include "Main/KvWindowManagerAtoms.h"
 
 #include <easylogging++.h>
@@ -13,6 +14,12 @@
 // need the message loop pump it with KV::Test::pumpMessageLoopUntil.
 int main(int argc, char** argv)
 {
+    // A web view's process is this program run anew (KvWebProcessLaunch.h).
+    if (KV::Main::KvWebProcessChild::isWebProcess(argc, argv))
+    {
+        KV::Main::KvWebProcessChild::prepare(argc, argv);
+        return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+    }
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
     if (::testing::GTEST_FLAG(list_tests))

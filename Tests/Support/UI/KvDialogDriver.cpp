@@ -65,7 +65,7 @@ juce::DocumentWindow* findDialogWindow(const juce::String& title)
 
 KV::UI::KvWebBrowserDialog* showHelpInRealView()
 {
-    KvRunningComponents::useForkedWebProcesses();
+    KvRunningComponents::useWebProcesses();
     InterfaceManager().getInterface<KV::UI::KvIDialogs>()->showHelp(nullptr, {});
     return dynamic_cast<KV::UI::KvWebBrowserDialog*>(findDialogWindow("Kelvane Help"));
 }

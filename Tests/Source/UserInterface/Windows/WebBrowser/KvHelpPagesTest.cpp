@@ -136,11 +136,10 @@ protected:
         return painted ? shot : juce::Image();
     }
 
-    // One page in a help window of its own (a test program forks one web
-    // process at a time, so each page has its test).
+    // One page in a help window of its own, each page in a test of its own.
     void expectThePageLoads(const char* name)
     {
-        KV::Test::KvRunningComponents::useForkedWebProcesses();
+        KV::Test::KvRunningComponents::useWebProcesses();
         KV::UI::KvWebBrowserDialog window(name, KV::UI::KvHelpNavigation::pageAddress(m_help.getChildFile(name)),
                                           false);
         window.centreWithSize(680, 700);

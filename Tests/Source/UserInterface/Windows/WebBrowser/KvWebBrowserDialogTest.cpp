@@ -127,7 +127,7 @@ struct ViewAndWebProcess
 {
     explicit ViewAndWebProcess(const juce::File& help)
     {
-        KV::Test::KvRunningComponents::useForkedWebProcesses();
+        KV::Test::KvRunningComponents::useWebProcesses();
         const auto before = childrenOfThisThread();
         view = std::make_unique<KV::UI::KvWebBrowserComponent>(help);
         web = startedWebProcess(before);
@@ -315,6 +315,26 @@ TEST_F(KvWebBrowserDialogTest, TheRealViewLoadsAHelpPageAndCloseDialogHidesTheWi
     EXPECT_TRUE(help->isVisible());
 }
 
+// The view's web process is this program run anew with the web process's
+// arguments, never a forked copy of it: a copy starts the web engine in a
+// process where a lock another thread held at the fork stays held for good,
+// and the view waited for that process's window on the message thread for
+// ever (a test program hung so under load).
+TEST_F(KvWebBrowserDialogTest, TheWebProcessIsTheProgramRunAnew)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    ViewAndWebProcess browser(m_help);
+    ASSERT_GT(browser.web, 0) << "the view started no web process";
+    std::ifstream file("/proc/" + std::to_string(browser.web) + "/cmdline");
+    std::vector<std::string> arguments;
+    for (std::string argument; std::getline(file, argument, '\0');)
+        arguments.push_back(argument);
+    ASSERT_GE(arguments.size(), 4u);
+    EXPECT_EQ(arguments[1], "--juce-gtkwebkitfork-child");
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(browser.web) + "/exe"),
+              std::filesystem::read_symlink("/proc/self/exe"));
+}
+
 // The view's web process is stopped, the view is taken down (the framework
 // sends SIGTERM, which waits in the stopped process) and the process is
 // killed meanwhile: the framework's wait took only a normal exit as the end
@@ -392,7 +412,7 @@ TEST_F(KvWebBrowserDialogTest, TakingTheViewDownEndsWhenItsWebProcessHasDied)
 TEST_F(KvWebBrowserDialogTest, WhatsNewStaysOnTopWithItsWebProcessAlive)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
-    KV::Test::KvRunningComponents::useForkedWebProcesses();
+    KV::Test::KvRunningComponents::useWebProcesses();
     const auto before = childrenOfThisThread();
     InterfaceManager().getInterface<KV::UI::KvIDialogs>()->showWhatsNew(nullptr);
     auto* window = dynamic_cast<KV::UI::KvWebBrowserDialog*>(KV::Test::findDialogWindow("What's New"));
