@@ -2,6 +2,7 @@
 #include "KvWebViewCalls.h"
 // The routing is for the framework's module: here the calls are the system's.
 #undef pipe
+#undef poll
 #undef execv
 
 #include <sys/eventfd.h>
@@ -37,6 +38,15 @@ extern "C" int kv_web_view_pipe(int* fds) noexcept
         }
     }
     return result;
+}
+
+// The framework's reader of a web process's replies polls its pipes without
+// waiting, in a loop, until one is ready: a core ran flat out for as long as
+// a web view was open. It is the module's only poll, and it waits now; the
+// view's own taking down wakes it through the reader's wake-up pipe.
+extern "C" int kv_web_view_poll(pollfd* fds, nfds_t count, int timeout)
+{
+    return ::poll(fds, count, timeout == 0 ? -1 : timeout);
 }
 
 namespace KV

@@ -101,19 +101,29 @@ pid_t startedWebProcess(const std::set<pid_t>& before)
     return web;
 }
 
-// The read calls the framework's reader threads of web views' replies
-// ("Webview") have made. Waiting on its poll for a quiet web process it makes
-// none; it reads when the poll reports the pipe.
-std::uint64_t readsOfWebViewReaders()
+// The framework's reader threads of web views' replies ("Webview"), as
+// their folders under /proc/self/task.
+std::vector<std::filesystem::path> webViewReaders()
 {
-    std::uint64_t reads = 0;
+    std::vector<std::filesystem::path> readers;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
     {
         std::ifstream comm(task.path() / "comm");
         std::string name;
-        if (!std::getline(comm, name) || name != "Webview")
-            continue;
-        std::ifstream io(task.path() / "io");
+        if (std::getline(comm, name) && name == "Webview")
+            readers.push_back(task.path());
+    }
+    return readers;
+}
+
+// The read calls the web views' readers have made. Waiting on its poll for a
+// quiet web process a reader makes none; it reads when the poll reports the pipe.
+std::uint64_t readsOfWebViewReaders()
+{
+    std::uint64_t reads = 0;
+    for (const auto& task : webViewReaders())
+    {
+        std::ifstream io(task / "io");
         for (std::string line; std::getline(io, line);)
             if (line.rfind("syscr:", 0) == 0)
                 reads += std::stoull(line.substr(6));
@@ -151,6 +161,18 @@ struct ViewAndWebProcess
     pid_t web = 0;
     int process = -1;
 };
+
+// Whether the framework's reader of a web view's replies ("Webview") sleeps
+// in the kernel's poll, as it does waiting for a reply.
+bool webViewReaderSleepsInPoll()
+{
+    const auto readers = webViewReaders();
+    if (readers.size() != 1)
+        return false;
+    std::ifstream wchan(readers.front() / "wchan");
+    std::string waiting_in;
+    return std::getline(wchan, waiting_in) && waiting_in.rfind("poll_schedule_timeout", 0) == 0;
+}
 
 // The generated page's colour near the window's bottom right corner on screen.
 bool showsTheGeneratedPage(const juce::Component& window)
@@ -319,8 +341,10 @@ TEST_F(KvWebBrowserDialogTest, TheRealViewLoadsAHelpPageAndCloseDialogHidesTheWi
 // arguments, never a forked copy of it: a copy starts the web engine in a
 // process where a lock another thread held at the fork stays held for good,
 // and the view waited for that process's window on the message thread for
-// ever (a test program hung so under load).
-TEST_F(KvWebBrowserDialogTest, TheWebProcessIsTheProgramRunAnew)
+// ever (a test program hung so under load). While that process is quiet the
+// view's reader of its replies sleeps in its poll: it polled without waiting
+// and kept a core busy for as long as a view was open.
+TEST_F(KvWebBrowserDialogTest, TheWebProcessIsTheProgramRunAnewAndItsReaderSleepsWhileItIsQuiet)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
     ViewAndWebProcess browser(m_help);
@@ -333,6 +357,9 @@ TEST_F(KvWebBrowserDialogTest, TheWebProcessIsTheProgramRunAnew)
     EXPECT_EQ(arguments[1], "--juce-gtkwebkitfork-child");
     EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(browser.web) + "/exe"),
               std::filesystem::read_symlink("/proc/self/exe"));
+
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return webViewReaderSleepsInPoll(); }, 30s))
+        << "the view's reader never slept while its web process was quiet";
 }
 
 // The view's web process is stopped, the view is taken down (the framework
