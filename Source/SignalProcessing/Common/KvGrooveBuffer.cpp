@@ -132,7 +132,10 @@ void KvGrooveBuffer::resizeStorage(int sample_count, bool keep_existing_content)
 
     const int kept = keep_existing_content ? std::min(m_sample_count, sample_count) : 0;
     bool lazily_zeroed = false;
-    if (sample_count > m_capacity)
+    // A much shorter groove without the old content gets blocks of its own
+    // size: kept memory must not outgrow the groove by more than an eighth.
+    const bool too_roomy = !keep_existing_content && sample_count < m_capacity - m_capacity / 8;
+    if (sample_count > m_capacity || too_roomy)
     {
         const auto count = static_cast<std::size_t>(sample_count);
         bool complete = true;
@@ -193,6 +196,12 @@ void KvGrooveBuffer::setSize(int sample_count, bool keep_existing_content)
 {
     // Laying a side out again reuses its blocks; an empty groove gives them back.
     resizeStorage(sample_count, keep_existing_content);
+}
+
+void KvGrooveBuffer::emptyKeepingMemory()
+{
+    m_sample_count = 0;
+    referToStorage();
 }
 
 void KvGrooveBuffer::processRadius(int sample_index, int sample_count)

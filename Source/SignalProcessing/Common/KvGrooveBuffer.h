@@ -36,6 +36,12 @@ public:
 
     // Resizes the channels and the radius; new samples are 0.
     void setSize(int sample_count, bool keep_existing_content);
+    // Empties the groove but keeps its memory for the next setSize: a side
+    // laid out again writes into pages it already has, instead of giving
+    // them back and waiting for the kernel to clear fresh ones.
+    void emptyKeepingMemory();
+    // Samples the memory has room for.
+    int getCapacity() const noexcept { return m_capacity; }
 
     // Integrates the pitch into the radius over [sample_index, sample_index +
     // sample_count): the first entry repeats the radius before it (or the

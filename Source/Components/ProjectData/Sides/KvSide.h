@@ -106,7 +106,8 @@ public:
     bool isGrooveDataInMemory() const noexcept { return m_groove_store.isInMemory(); }
     // Drops groove and preview wherever they are.
     void clearGrooveData() { m_groove_store.clear(); }
-    // Drops the groove only, without reading it back: a new layout replaces it.
+    // Drops the groove only, without reading it back: a new layout replaces
+    // it, in the old groove's memory when that is still there.
     void discardGroove() { m_groove_store.discardGroove(); }
 
     // Bytes of groove, preview, analysis records (44 each) and track audio.

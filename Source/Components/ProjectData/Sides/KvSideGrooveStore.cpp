@@ -302,7 +302,7 @@ void KvSideGrooveStore::discardGroove()
     if (m_out.load(std::memory_order_acquire))
         readFile(m_file, false);
     else
-        m_groove = KvGrooveBuffer(0);
+        m_groove.emptyKeepingMemory();
     deleteFile();
     m_out.store(false, std::memory_order_release);
 }

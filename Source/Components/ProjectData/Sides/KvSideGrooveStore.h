@@ -59,7 +59,8 @@ public:
     // Drops groove and preview, in memory or in the file.
     void clear();
     // Drops the groove without reading it back (a new layout replaces it);
-    // the preview stays, brought back from the file when out.
+    // the preview stays, brought back from the file when out. A groove in
+    // memory keeps its memory for the new layout.
     void discardGroove();
 
 private:

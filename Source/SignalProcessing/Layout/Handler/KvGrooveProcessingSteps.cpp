@@ -56,7 +56,8 @@ void KvGrooveProcessingSteps::layoutSide(int side_index, KV::ThreadPool::KvJobCo
         throw std::invalid_argument("Unsupported Combination of Lathe Model and Pitch Computer");
     }
     // The layout clears the groove anyway: a side out of memory is not read
-    // back for it, and one in memory frees its old groove first.
+    // back for it, and one in memory lends its old groove's memory to the new
+    // one (freeing it and taking fresh pages costs more than the clearing).
     side.discardGroove();
     if (model == KvLatheModel::VMS80)
         KvGrooveLayoutVMS80(settings, side).run(job_control);

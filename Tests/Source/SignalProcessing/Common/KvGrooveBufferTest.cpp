@@ -245,3 +245,50 @@ TEST(KvGrooveBufferTest, ResizingKeepsOrClearsAndNeverShowsStaleSamples)
     EXPECT_EQ(buffer.getRadiusData(), nullptr);
     EXPECT_EQ(buffer.getHash(), kEmptyHash);
 }
+
+// A groove emptied for a new layout keeps its memory for one of about the
+// same length and gives it back for a much shorter one; either way every
+// sample of the new groove reads zero.
+TEST(KvGrooveBufferTest, EmptyingKeepsTheMemoryForAGrooveOfAboutTheSameLength)
+{
+    constexpr int old_size = 1000;
+    const struct
+    {
+        int size;
+        bool same_memory;
+        int capacity;
+    } cases[] = {{old_size, true, old_size}, {900, true, old_size}, {500, false, 500}, {1200, false, 1200}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        KvGrooveBuffer buffer(old_size);
+        for (int channel = 0; channel < KvGrooveBuffer::kNumChannels; ++channel)
+            for (int i = 0; i < old_size; ++i)
+                buffer.setSample(channel, i, 1.0f + static_cast<float>(i));
+        buffer.start_radius = 100.0f;
+        buffer.samples_per_revolution = 10;
+        buffer.processRadius(0, old_size);
+        const float* old_depth = buffer.getReadPointer(KvGrooveBuffer::kDepth);
+
+        buffer.emptyKeepingMemory();
+        EXPECT_EQ(buffer.getNumSamples(), 0);
+        EXPECT_EQ(buffer.getSizeInBytes(), 0);
+        EXPECT_EQ(buffer.getHash(), kEmptyHash);
+        EXPECT_EQ(buffer.getCapacity(), old_size);
+
+        buffer.setSize(c.size, false);
+        ASSERT_EQ(buffer.getNumSamples(), c.size);
+        EXPECT_EQ(buffer.getCapacity(), c.capacity);
+        if (c.same_memory)
+        {
+            EXPECT_EQ(buffer.getReadPointer(KvGrooveBuffer::kDepth), old_depth);
+        }
+        int stale = 0;
+        for (int channel = 0; channel < KvGrooveBuffer::kNumChannels; ++channel)
+            for (int i = 0; i < c.size; ++i)
+                stale += buffer.getSample(channel, i) != 0.0f ? 1 : 0;
+        for (int i = 0; i < c.size; ++i)
+            stale += buffer.getRadiusData()[i] != 0.0 ? 1 : 0;
+        EXPECT_EQ(stale, 0);
+    }
+}

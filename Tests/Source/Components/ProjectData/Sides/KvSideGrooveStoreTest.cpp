@@ -191,6 +191,9 @@ TEST_F(KvSideGrooveStoreTest, DiscardingTheGrooveKeepsThePreview)
         side.discardGroove();
         EXPECT_TRUE(side.isGrooveDataInMemory());
         EXPECT_EQ(side.getGrooveSampleCount(), 0);
+        // A groove in memory lends its memory to the new layout; one out of
+        // memory is not read back for it.
+        EXPECT_EQ(side.getGrooveBufferRefConst().getCapacity(), out ? 0 : groove_samples);
         expectSamePreview(side.getPreviewBufferRefConst(), preview);
         // The file held the old groove: it must not come back.
         EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 0);
