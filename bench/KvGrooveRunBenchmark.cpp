@@ -43,7 +43,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -138,6 +140,9 @@ public:
 
     ~KvGrooveRunBenchEnvironment()
     {
+        if (m_project_handler != nullptr)
+            m_project_handler->getProjectData().reset();
+        deleteMasterFiles();
         m_project_handler.reset();
         m_pool.destroy();
         InterfaceManager().removeInterface<KV::ProjectHandling::KvIProjectState>();
@@ -154,6 +159,7 @@ public:
         if (project.getNumSides() == sides && !project.isEmpty() && m_built_seconds == seconds)
             return;
         project.reset();
+        deleteMasterFiles();
         m_built_seconds = seconds;
         const int length = static_cast<int>(sample_rate) * seconds;
         for (int s = 0; s < sides; ++s)
@@ -162,13 +168,35 @@ public:
             for (int t = 0; t < tracks_per_side; ++t)
             {
                 const juce::String name = "bench-" + juce::String(s) + "-" + juce::String(t);
+                writeMasterFile(name, length, static_cast<std::uint32_t>(s * tracks_per_side + t));
                 KV::Data::KvTrack track(name, name, 0, length);
-                auto& audio = track.getAudioBufferRef();
-                audio.setSize(2, length);
-                KV::Bench::fillProgramme(audio, static_cast<std::uint32_t>(s * tracks_per_side + t), sample_rate);
+                track.readMasterFile();
                 side.addTrack(track);
             }
         }
+    }
+
+    // A master file in the working directory, as adding a file leaves it:
+    // 32-bit float, so the audio read from it is the programme bit for bit.
+    void writeMasterFile(const juce::String& name, int length, std::uint32_t seed)
+    {
+        juce::AudioBuffer<float> audio(2, length);
+        KV::Bench::fillProgramme(audio, seed, sample_rate);
+        const juce::File file = m_project_handler->getFile(name);
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(file.createOutputStream().release(), sample_rate, 2, 32, {}, 0));
+        if (writer == nullptr || !writer->writeFromAudioSampleBuffer(audio, 0, length))
+            throw std::runtime_error("cannot write the master file " + name.toStdString());
+        m_master_files.push_back(file);
+    }
+
+    void deleteMasterFiles()
+    {
+        for (const auto& file : m_master_files)
+            file.deleteFile();
+        m_master_files.clear();
     }
 
     // One run from a helper thread (as the state machine starts it), the
@@ -244,6 +272,7 @@ private:
     KV::Lifecycle::KvComponent_ThreadPool m_pool;
     std::unique_ptr<KV::Test::KvTestProjectHandler> m_project_handler;
     int m_built_seconds = 0;
+    std::vector<juce::File> m_master_files;
 };
 
 // Resident set now, in GiB (the peak only ever grows).
@@ -341,6 +370,7 @@ void BM_SelectSides(benchmark::State& state)
     environment->project().moveOutSidesExcept(-1, environment->sideDataFolder());
     state.SetLabel(("results " + environment->resultDigest()).toStdString());
     environment->project().reset();
+    environment->deleteMasterFiles();
     environment->sideDataFolder().deleteRecursively();
 }
 

@@ -2,6 +2,12 @@
 
 #include "Platform/LinuxMemoryInfo.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
 namespace Orlisk::Lib::Util
 {
 std::uint64_t getSystemMemorySize(int kind) noexcept
@@ -16,5 +22,31 @@ std::uint64_t getSystemMemorySize(int kind) noexcept
         case 3: return info->in_use;
         default: return 0;
     }
+}
+
+void adviseHugePages(void* data, std::size_t bytes) noexcept
+{
+    constexpr std::uintptr_t huge_page = std::uintptr_t{1} << 21;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(huge_page - 1);
+    if (data == nullptr || last <= first)
+        return;
+    static_cast<void>(::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE));
+}
+
+void dropCachedPages(int file_descriptor) noexcept
+{
+    if (file_descriptor >= 0)
+        static_cast<void>(::posix_fadvise(file_descriptor, 0, 0, POSIX_FADV_DONTNEED));
+}
+
+void dropCachedPages(const char* path) noexcept
+{
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    dropCachedPages(descriptor);
+    ::close(descriptor);
 }
 } // namespace Orlisk::Lib::Util

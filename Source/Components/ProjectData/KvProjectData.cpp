@@ -62,9 +62,13 @@ void KvProjectData::moveOutSidesExcept(int kept_index, const juce::File& folder)
     // while the kept one comes back.
     for (int index = 0; index < getNumSides(); ++index)
         if (index != kept_index)
-            m_sides[static_cast<std::size_t>(index)].moveGrooveDataOut(folder);
+        {
+            auto& side = m_sides[static_cast<std::size_t>(index)];
+            side.moveGrooveDataOut(folder);
+            side.releaseTrackAudio();
+        }
     if (kept_index >= 0 && kept_index < getNumSides())
-        static_cast<void>(m_sides[static_cast<std::size_t>(kept_index)].getGrooveBufferRefConst());
+        m_sides[static_cast<std::size_t>(kept_index)].bringDataBack();
 }
 
 void KvProjectData::removeSide(int index)

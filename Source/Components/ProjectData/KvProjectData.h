@@ -59,8 +59,9 @@ public:
 
     // Every side but the one at `kept_index` sends its groove and preview to
     // a data file in `folder` (no write for a side whose file is still
-    // current) and frees the memory; then the side at the index is brought
-    // back. Caller holds the project-data write lock.
+    // current) and frees the memory, its tracks' audio too (their master
+    // files hold it); then the side at the index is brought back, audio and
+    // all. Caller holds the project-data write lock.
     void moveOutSidesExcept(int kept_index, const juce::File& folder);
 
     // New default metadata without message and one side labelled "A".

@@ -1,5 +1,6 @@
 #include "Components/ProjectHandling/KvProjectHandler.h"
 
+#include "Components/AudioThumbnail/KvAudioThumbnail.h"
 #include "Components/Presets/KvIPresetHandler.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataItemGroupHandler.h"
 #include "Components/ProjectHandling/Legacy/KvLegacyProjectDataReader.h"
@@ -268,7 +269,11 @@ void KvProjectHandler::handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwi
 {
     // State-machine thread: here the write lock may be waited for. The side
     // comes back before it becomes current, so the views (which read only the
-    // current side, on the message thread) never wait for a file.
+    // current side, on the message thread) never wait for a file. The
+    // thumbnail jobs read the sides' audio without the lock: they are stopped
+    // before the write lock, as for every change of the sides, so that none
+    // still reads a side that now leaves memory.
+    const auto job_lock = KV::Waveform::KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
     KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
     if (!lock.isLocked())
     {

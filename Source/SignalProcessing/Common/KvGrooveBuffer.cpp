@@ -18,6 +18,13 @@ KvGrooveBuffer::KvGrooveBuffer(int sample_count)
     resizeStorage(sample_count, false);
 }
 
+KvGrooveBuffer KvGrooveBuffer::withUnsetSamples(int sample_count)
+{
+    KvGrooveBuffer groove;
+    groove.resizeStorage(sample_count, false, false);
+    return groove;
+}
+
 KvGrooveBuffer::KvGrooveBuffer(const KvGrooveBuffer& other) : juce::AudioBuffer<float>()
 {
     copyStorageFrom(other);
@@ -115,7 +122,7 @@ bool growBlock(std::unique_ptr<T, Deleter>& block, std::size_t count)
 
 // Blocks grow with realloc: for blocks this large the system moves the pages
 // instead of copying them. Only the added part is cleared.
-void KvGrooveBuffer::resizeStorage(int sample_count, bool keep_existing_content)
+void KvGrooveBuffer::resizeStorage(int sample_count, bool keep_existing_content, bool clear_added)
 {
     KV_PRECONDITION(sample_count >= 0);
     sample_count = std::max(sample_count, 0);
@@ -143,7 +150,7 @@ void KvGrooveBuffer::resizeStorage(int sample_count, bool keep_existing_content)
         {
             // With cores to spare the blocks are cleared on all of them below;
             // on one core fresh zeroed pages are cheaper, cleared where first written.
-            lazily_zeroed = KV::Threading::KvParallelChunks::getHelperLimit() == 0;
+            lazily_zeroed = clear_added && KV::Threading::KvParallelChunks::getHelperLimit() == 0;
             for (auto& block : m_storage)
             {
                 block.reset();
@@ -174,7 +181,7 @@ void KvGrooveBuffer::resizeStorage(int sample_count, bool keep_existing_content)
     // core, and the kernel's clearing of a side's fresh pages would cost it
     // more than its own work.
     const auto from = static_cast<std::size_t>(kept);
-    const auto added = lazily_zeroed ? 0 : static_cast<std::size_t>(sample_count) - from;
+    const auto added = lazily_zeroed || !clear_added ? 0 : static_cast<std::size_t>(sample_count) - from;
     using KV::Threading::KvParallelChunks;
     for (auto& block : m_storage)
         KvParallelChunks::clear(block.get() + from, added * sizeof(float));

@@ -34,6 +34,10 @@ public:
     KvGrooveBuffer& operator=(const KvGrooveBuffer& other);
     KvGrooveBuffer& operator=(KvGrooveBuffer&& other) noexcept;
 
+    // A groove whose samples are left unset, for a reader that writes every
+    // one of them: its pages are touched once, by that reader.
+    static KvGrooveBuffer withUnsetSamples(int sample_count);
+
     // Resizes the channels and the radius; new samples are 0.
     void setSize(int sample_count, bool keep_existing_content);
     // Empties the groove but keeps its memory for the next setSize: a side
@@ -128,7 +132,7 @@ private:
     template <typename T>
     using Block = std::unique_ptr<T, FreeBlock>;
 
-    void resizeStorage(int sample_count, bool keep_existing_content);
+    void resizeStorage(int sample_count, bool keep_existing_content, bool clear_added = true);
     void referToStorage();
     void moveStorageFrom(KvGrooveBuffer& other) noexcept;
     void copyStorageFrom(const KvGrooveBuffer& other);

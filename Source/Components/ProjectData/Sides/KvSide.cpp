@@ -8,6 +8,7 @@
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectHandling/KvIProjectHandler.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
+#include "Infrastructure/Threading/KvParallelChunks.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Utilities/KvAssertUtils.h"
 #include "Utilities/KvUtf8Text.h"
@@ -177,6 +178,28 @@ bool KvSide::moveGrooveDataOut(const juce::File& folder)
 bool KvSide::writeGrooveDataCopy(const juce::File& folder)
 {
     return m_groove_store.writeCopy(grooveDataFile(folder));
+}
+
+void KvSide::releaseTrackAudio()
+{
+    for (auto& track : m_tracks)
+        track.releaseAudio();
+}
+
+void KvSide::bringDataBack() const
+{
+    // Item 0 is the groove and preview, item i the audio of track i - 1.
+    KV::Threading::KvParallelChunks::run(static_cast<std::int64_t>(m_tracks.size()) + 1, 1,
+                                         [this](std::int64_t begin, std::int64_t end, bool) {
+                                             for (auto item = begin; item < end; ++item)
+                                             {
+                                                 if (item == 0)
+                                                     static_cast<void>(m_groove_store.groove());
+                                                 else
+                                                     static_cast<void>(m_tracks[static_cast<std::size_t>(item - 1)]
+                                                                           .getAudioBufferRefConst());
+                                             }
+                                         });
 }
 
 juce::File KvSide::grooveDataFile(const juce::File& folder) const

@@ -104,6 +104,13 @@ public:
     // can leave memory later without a write.
     bool writeGrooveDataCopy(const juce::File& folder);
     bool isGrooveDataInMemory() const noexcept { return m_groove_store.isInMemory(); }
+    // Frees the tracks' audio that can be read again from their master files
+    // (the accessors read it back). Caller holds the project-data write lock.
+    void releaseTrackAudio();
+    // Brings groove, preview and track audio back at once, the tracks' audio
+    // on other cores while the groove is read. Raises the file error of the
+    // first that cannot be read.
+    void bringDataBack() const;
     // Drops groove and preview wherever they are.
     void clearGrooveData() { m_groove_store.clear(); }
     // Drops the groove only, without reading it back: a new layout replaces

@@ -21,6 +21,7 @@
 #include "Logging/KvLog.h"
 #include "Utilities/FinalAction.h"
 #include "Utilities/KvFile.h"
+#include "Utilities/SystemMemory.h"
 
 namespace KV::Data
 {
@@ -346,7 +347,8 @@ void KvSideGrooveStore::readFile(const juce::File& file, bool with_groove) const
         || expectedFileSize(header) != static_cast<std::int64_t>(info.st_size))
         raiseCorrupt(file, KV_SOURCE_LOCATION);
 
-    KvGrooveBuffer groove(with_groove ? header.groove_samples : 0);
+    // Every sample is read from the file below: nothing to clear first.
+    auto groove = KvGrooveBuffer::withUnsetSamples(with_groove ? header.groove_samples : 0);
     groove.sample_rate = header.sample_rate;
     groove.start_radius = header.start_radius;
     groove.samples_per_revolution = header.samples_per_revolution;
@@ -369,10 +371,13 @@ void KvSideGrooveStore::readFile(const juce::File& file, bool with_groove) const
     }
     for (int channel = 0; channel < KvStereoBuffer::ChannelCount; ++channel)
         parts.emplace_back(reinterpret_cast<char*>(preview.getWritePointer(channel)), preview_bytes);
+    for (const auto& [target, bytes] : parts)
+        Orlisk::Lib::Util::adviseHugePages(target, static_cast<std::size_t>(bytes));
     const std::int64_t skipped = with_groove ? 0 : KvGrooveBuffer::kNumChannels * groove_bytes + radius_bytes;
     if (!readPartsInParallel(fd, static_cast<std::int64_t>(sizeof(header)) + skipped, parts))
         raiseCorrupt(file, KV_SOURCE_LOCATION);
-
+    // The data is in memory now; the cache is better kept for the other sides' files.
+    Orlisk::Lib::Util::dropCachedPages(fd);
     if (with_groove)
         m_groove = std::move(groove);
     else

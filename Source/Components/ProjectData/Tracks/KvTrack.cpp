@@ -9,6 +9,7 @@
 #include "Infrastructure/ErrorHandler/KvErrorKinds.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Utilities/KvAssertUtils.h"
+#include "Utilities/SystemMemory.h"
 
 namespace KV::Data
 {
@@ -25,11 +26,29 @@ KvTrack::KvTrack(const juce::String& master_file, const juce::String& title, int
 {
 }
 
+KvTrack::KvTrack(const KvTrack& other)
+    : m_order_key(other.m_order_key), m_uuid(other.m_uuid), m_project_handler(other.m_project_handler),
+      TrackTitle(other.TrackTitle), MasterFile(other.MasterFile), StartSample(other.StartSample),
+      SampleCount(other.SampleCount), m_effects(other.m_effects)
+{
+    copyAudioFrom(other);
+}
+
 KvTrack::KvTrack(KvTrack&& other)
     : m_order_key(other.m_order_key), m_uuid(other.m_uuid), m_project_handler(other.m_project_handler),
       TrackTitle(other.TrackTitle), MasterFile(other.MasterFile), StartSample(other.StartSample),
-      SampleCount(other.SampleCount), m_master_buffer(other.m_master_buffer), m_effects(std::move(other.m_effects))
+      SampleCount(other.SampleCount), m_effects(std::move(other.m_effects))
 {
+    copyAudioFrom(other);
+}
+
+void KvTrack::copyAudioFrom(const KvTrack& other)
+{
+    // Audio that is out stays out in the copy: both read the same master file.
+    const std::scoped_lock lock(*other.m_audio_mutex);
+    m_master_buffer = other.m_master_buffer;
+    m_audio_from_master = other.m_audio_from_master;
+    m_audio_out.store(other.m_audio_out.load(std::memory_order_acquire), std::memory_order_release);
 }
 
 void KvTrack::assignAllButEffects(const KvTrack& other)
@@ -41,7 +60,7 @@ void KvTrack::assignAllButEffects(const KvTrack& other)
     MasterFile = other.MasterFile;
     StartSample = other.StartSample;
     SampleCount = other.SampleCount;
-    m_master_buffer = other.m_master_buffer;
+    copyAudioFrom(other);
 }
 
 KvTrack& KvTrack::operator=(const KvTrack& other)
@@ -92,6 +111,8 @@ int KvTrack::getSampleCount() const
 void KvTrack::setSampleCount(int count)
 {
     KV_PRECONDITION(m_master_buffer.getNumSamples() == 0);
+    // Audio out of memory is loaded too: it would come back as another stretch.
+    KV_PRECONDITION(isAudioInMemory());
     SampleCount.set(count, ChangeOptions::SendNotification, ChangeSource::Assignment);
 }
 
@@ -114,7 +135,7 @@ bool KvTrack::isPlainFileName(const juce::String& name)
     return true;
 }
 
-KV::ProjectHandling::KvIProjectHandler* KvTrack::getProjectHandler()
+KV::ProjectHandling::KvIProjectHandler* KvTrack::getProjectHandler() const
 {
     // Looked up when first needed: tracks exist before the handler is registered.
     if (m_project_handler == nullptr)
@@ -122,7 +143,7 @@ KV::ProjectHandling::KvIProjectHandler* KvTrack::getProjectHandler()
     return m_project_handler;
 }
 
-juce::File KvTrack::getSafeMasterFile()
+juce::File KvTrack::getSafeMasterFile() const
 {
     const juce::String name = getMasterFileName();
     if (!isPlainFileName(name))
@@ -134,6 +155,33 @@ juce::File KvTrack::getSafeMasterFile()
 }
 
 void KvTrack::readMasterFile()
+{
+    KvStereoBuffer audio;
+    bool reading = false;
+    try
+    {
+        readStretch(audio, reading);
+    }
+    catch (...)
+    {
+        // Refused before reading: nothing changes. Failed while reading: the
+        // audio is not loaded.
+        if (reading)
+        {
+            const std::scoped_lock lock(*m_audio_mutex);
+            m_master_buffer = KvStereoBuffer();
+            m_audio_from_master = false;
+            m_audio_out.store(false, std::memory_order_release);
+        }
+        throw;
+    }
+    const std::scoped_lock lock(*m_audio_mutex);
+    m_master_buffer.juce::AudioBuffer<float>::operator=(std::move(audio));
+    m_audio_from_master = true;
+    m_audio_out.store(false, std::memory_order_release);
+}
+
+void KvTrack::readStretch(KvStereoBuffer& target, bool& reading) const
 {
     using namespace KV::ErrorHandling;
     const std::string master_name = MasterFile.get();
@@ -173,15 +221,60 @@ void KvTrack::readMasterFile()
         return;
     }
 
-    m_master_buffer.resizeKeeping(count);
+    reading = true;
+    // Every frame is read below: the new pages are touched once, by the read.
+    target.setSize(KvStereoBuffer::ChannelCount, count, false, false, false);
+    for (int channel = 0; channel < KvStereoBuffer::ChannelCount; ++channel)
+        Orlisk::Lib::Util::adviseHugePages(target.getWritePointer(channel),
+                                           static_cast<std::size_t>(count) * sizeof(float));
     KvTryCatchWrapper::tryCatchFinally(
-        KV_SOURCE_LOCATION, [&] { reader->read(m_master_buffer, 0, start, count); },
-        [this](CatchData& catch_data) {
-            // The audio is not loaded; the track's values stay as they were.
-            m_master_buffer.resizeKeeping(0);
+        KV_SOURCE_LOCATION, [&] { reader->read(target, 0, start, count); },
+        [&target](CatchData& catch_data) {
+            target = KvStereoBuffer();
             catch_data.setRethrow();
         },
         defaultFinallyData);
+    // The audio is in memory now; the cache is better kept for other files.
+    Orlisk::Lib::Util::dropCachedPages(file.getFullPathName().toRawUTF8());
+}
+
+void KvTrack::releaseAudio()
+{
+    const std::scoped_lock lock(*m_audio_mutex);
+    if (!m_audio_from_master || m_audio_out.load(std::memory_order_acquire))
+        return;
+    m_master_buffer = KvStereoBuffer();
+    m_audio_out.store(true, std::memory_order_release);
+}
+
+void KvTrack::bringAudioBack() const
+{
+    if (!m_audio_out.load(std::memory_order_acquire))
+        return;
+    const std::scoped_lock lock(*m_audio_mutex);
+    if (!m_audio_out.load(std::memory_order_acquire))
+        return;
+    // A master file gone or changed raises its error; the audio stays out.
+    KvStereoBuffer audio;
+    bool reading = false;
+    readStretch(audio, reading);
+    m_master_buffer.juce::AudioBuffer<float>::operator=(std::move(audio));
+    m_audio_out.store(false, std::memory_order_release);
+}
+
+KvStereoBuffer& KvTrack::getAudioBufferRef()
+{
+    bringAudioBack();
+    // The caller may change the audio: it no longer is the master file's.
+    const std::scoped_lock lock(*m_audio_mutex);
+    m_audio_from_master = false;
+    return m_master_buffer;
+}
+
+const KvStereoBuffer& KvTrack::getAudioBufferRefConst() const
+{
+    bringAudioBack();
+    return m_master_buffer;
 }
 
 void KvTrack::deleteMasterFile()

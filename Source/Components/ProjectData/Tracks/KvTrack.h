@@ -2,7 +2,10 @@
 
 #include <JuceHeader.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "Components/ProjectData/Effects/KvAudioEffectsContainer.h"
@@ -20,14 +23,20 @@ namespace KV::Data
 // project's working directory, the audio read from it and the track's own
 // effects. A track opens no item group of its own: its values belong to the
 // record being built around it.
+//
+// Audio read from the master file may leave memory while its side is not in
+// use (releaseAudio, under the project-data write lock): the accessors read
+// it again from the file. That happens under the read lock too, so the first
+// reader reads and the others wait for it on the track's own mutex.
 class KvTrack
 {
 public:
     KvTrack();
     KvTrack(const juce::String& master_file, const juce::String& title, int start_sample, int sample_count);
 
-    // A copy shares the effect records with the source.
-    KvTrack(const KvTrack& other) = default;
+    // A copy shares the effect records with the source; a copy of a track
+    // whose audio is out is out too (the master file is read when needed).
+    KvTrack(const KvTrack& other);
     // Copies the audio (the buffer has no move) and moves the effects.
     KvTrack(KvTrack&& other);
     // Values go through their setters and are reported.
@@ -40,7 +49,7 @@ public:
     juce::String getMasterFileName() const;
     int getStartSample() const;
     int getSampleCount() const;
-    // Only while no audio is loaded.
+    // Only while no audio is loaded (in memory or out).
     void setSampleCount(int count);
 
     // Reads the track's stretch of its master file into the audio buffer.
@@ -51,18 +60,27 @@ public:
     // A failure while reading leaves the values and an empty buffer, and
     // passes on as KvRethrowException.
     void readMasterFile();
+    // Frees the audio when it is the master file's stretch as read, so that
+    // it can be read again; audio written through getAudioBufferRef stays.
+    void releaseAudio();
+    bool isAudioInMemory() const noexcept { return !m_audio_out.load(std::memory_order_acquire); }
     // Deletes the master file from the working directory, unless its name is
     // not a plain file name there. Whether another track still uses the file
     // is for the caller to know.
     void deleteMasterFile();
 
-    KvStereoBuffer& getAudioBufferRef() noexcept { return m_master_buffer; }
-    const KvStereoBuffer& getAudioBufferRefConst() const noexcept { return m_master_buffer; }
+    // The only way to the audio: audio that left memory is read back from the
+    // master file first, raising File::Corrupt (naming the file) when that
+    // fails; it then stays out, never silent. The non-const one is for
+    // writing: that audio no longer leaves memory.
+    KvStereoBuffer& getAudioBufferRef();
+    const KvStereoBuffer& getAudioBufferRefConst() const;
     KvAudioEffectsContainer& getEffectsContainerRef() noexcept { return m_effects; }
     const KvAudioEffectsContainer& getEffectsContainerRefConst() const noexcept { return m_effects; }
     void setEffectsContainer(const KvAudioEffectsContainer& effects);
 
-    std::int64_t getSizeInBytes() const noexcept { return m_master_buffer.getSizeInBytes(); }
+    // Bytes of audio in memory now (0 while out).
+    std::int64_t getSizeInBytes() const noexcept { return isAudioInMemory() ? m_master_buffer.getSizeInBytes() : 0; }
 
     int getOrderKey() const noexcept { return m_order_key; }
     void setOrderKey(int key) noexcept { m_order_key = key; }
@@ -75,14 +93,21 @@ public:
 private:
     // Values go through their setters; the audio is copied.
     void assignAllButEffects(const KvTrack& other);
-    KV::ProjectHandling::KvIProjectHandler* getProjectHandler();
+    KV::ProjectHandling::KvIProjectHandler* getProjectHandler() const;
     // The master file when its name is safe and it is no link; else a
     // default (non-existent) file.
-    juce::File getSafeMasterFile();
+    juce::File getSafeMasterFile() const;
+    // The track's stretch of its master file into `target`, which is sized
+    // for it; raises File::Corrupt before touching it when the stretch cannot be read.
+    // `reading` turns true once the checks passed and the read begins.
+    void readStretch(KvStereoBuffer& target, bool& reading) const;
+    // Under the source's audio mutex.
+    void copyAudioFrom(const KvTrack& other);
+    void bringAudioBack() const;
 
     int m_order_key = 0;
     juce::Uuid m_uuid;
-    KV::ProjectHandling::KvIProjectHandler* m_project_handler = nullptr;
+    mutable KV::ProjectHandling::KvIProjectHandler* m_project_handler = nullptr;
 
 public:
     KvProjectDataType<std::string> TrackTitle;
@@ -91,7 +116,11 @@ public:
     KvProjectDataType<int> SampleCount;
 
 private:
-    KvStereoBuffer m_master_buffer;
+    mutable KvStereoBuffer m_master_buffer;
     KvAudioEffectsContainer m_effects;
+    mutable std::unique_ptr<std::mutex> m_audio_mutex = std::make_unique<std::mutex>();
+    mutable std::atomic<bool> m_audio_out{false};
+    // The audio in memory is exactly the master file's stretch.
+    bool m_audio_from_master = false;
 };
 } // namespace KV::Data

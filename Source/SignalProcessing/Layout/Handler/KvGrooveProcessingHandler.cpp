@@ -198,7 +198,10 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
         std::stable_partition(side_indices.begin(), side_indices.end(), [current](int side) { return side != current; });
         clearSideRuns();
         if (!side_indices.empty())
+        {
+            m_steps->releaseOtherSidesAudio();
             postJobs(side_indices);
+        }
     }
     catch (...)
     {

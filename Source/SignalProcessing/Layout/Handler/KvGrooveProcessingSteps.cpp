@@ -100,6 +100,19 @@ std::int64_t KvGrooveProcessingSteps::estimateRunBytes(int side_index)
     return samples * run_bytes_per_sample;
 }
 
+void KvGrooveProcessingSteps::releaseOtherSidesAudio()
+{
+    // Without a working folder the sides stay in memory, audio and all.
+    if (KV::ProjectHandling::KvProjectDataUnlockedAccess::getProjectHandler()->getSideDataFolder() == juce::File())
+        return;
+    const auto access = grooveRunAccess();
+    const int current = access.getCurrentSideIndex();
+    auto& sides = access.getProjectData().getSidesRef();
+    for (std::size_t i = 0; i < sides.size(); ++i)
+        if (static_cast<int>(i) != current)
+            sides[i].releaseTrackAudio();
+}
+
 void KvGrooveProcessingSteps::releaseSide(int side_index)
 {
     const auto access = grooveRunAccess();
@@ -109,7 +122,10 @@ void KvGrooveProcessingSteps::releaseSide(int side_index)
     auto& side = access.getProjectData().getSideRef(side_index);
     // A failed write keeps the side in memory and is reported by the side.
     if (side_index != access.getCurrentSideIndex())
+    {
         static_cast<void>(side.moveGrooveDataOut(folder));
+        side.releaseTrackAudio();
+    }
     // The current side stays, with its file written now: selecting another
     // side then frees it without making the user wait for the write.
     else if (access.getProjectDataConst().getNumSides() > 1)

@@ -411,6 +411,36 @@ TEST_F(KvProjectDataTest, BuiltProjectHoldsTheGeneratedAudio)
     EXPECT_EQ(m_handler.getUsedMemorySize(), (1000 + 500 + 800) * 2 * 4);
 }
 
+// Selecting a side: the other sides' track audio leaves memory, the
+// selected side's comes back from its master files, bit for bit.
+TEST_F(KvProjectDataTest, SelectingASideKeepsOnlyItsTrackAudioInMemory)
+{
+    auto& data = buildProject({{1000, 500}, {800}});
+    const juce::File folder = m_scratch.folder().getChildFile("side-data");
+    const auto inMemory = [&data](int side) {
+        std::vector<bool> flags;
+        for (const auto& track : data.getSideRefConst(side).getTracksRefConst())
+            flags.push_back(track.isAudioInMemory());
+        return flags;
+    };
+
+    data.moveOutSidesExcept(1, folder);
+    EXPECT_EQ(inMemory(0), (std::vector<bool>{false, false}));
+    EXPECT_EQ(inMemory(1), (std::vector<bool>{true}));
+    EXPECT_EQ(m_handler.getUsedMemorySize(), 800 * 2 * 4);
+
+    data.moveOutSidesExcept(0, folder);
+    EXPECT_EQ(inMemory(0), (std::vector<bool>{true, true}));
+    EXPECT_EQ(inMemory(1), (std::vector<bool>{false}));
+    // The second generated file (seed 1) is the second track of side A.
+    const auto& audio = data.getSideRefConst(0).getTrackRefConst(1).getAudioBufferRefConst();
+    ASSERT_EQ(audio.getNumSamples(), 500);
+    for (int i = 0; i < 500; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            ASSERT_EQ(audio.getSample(channel, i), generatedSample(1, channel, i)) << i;
+    EXPECT_EQ(m_handler.getUsedMemorySize(), 1500 * 2 * 4);
+}
+
 // Building the project teaches the item-group handler where each value belongs.
 TEST_F(KvProjectDataTest, ProjectBuildsItsItemGroups)
 {

@@ -6,6 +6,7 @@
 #include "Infrastructure/StateMachine/KvEventAddTracks.h"
 #include "Infrastructure/StateMachine/KvEventGenerateGroove.h"
 #include "Infrastructure/StateMachine/KvEventRemoveSides.h"
+#include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,7 @@ enum class Action
     AddTracks,
     AddSide,
     RemoveSide,
+    SelectSide,
     GenerateGroove
 };
 
@@ -247,6 +249,8 @@ protected:
             return std::make_shared<KvEvent<EventId::AddSide>>();
         case Action::RemoveSide:
             return std::make_shared<KV::StateMachine::KvEventRemoveSides>(juce::Array<int>{1});
+        case Action::SelectSide:
+            return std::make_shared<KV::StateMachine::KvEventSwitchCurrentSide>(1);
         case Action::GenerateGroove:
             return std::make_shared<KvEventGenerateGroove>(KvEventGenerateGroove::SourceOfGenerateGroove::UserInitiated);
         }
@@ -285,8 +289,39 @@ INSTANTIATE_TEST_SUITE_P(Actions, KvThumbnailJobsStopBeforeTheWriteLockTest,
                          ::testing::Values(ActionCase{"NewProject", Action::NewProject},
                                            ActionCase{"AddTracks", Action::AddTracks}, ActionCase{"AddSide", Action::AddSide},
                                            ActionCase{"RemoveSide", Action::RemoveSide},
+                                           ActionCase{"SelectSide", Action::SelectSide},
                                            ActionCase{"GenerateGroove", Action::GenerateGroove}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A master thumbnail job is inside its read of side 0's track audio, with no
+// lock held, when side 1 is selected: the selection sends side 0's audio out
+// of memory only once the job has been stopped, never under the job's read.
+TEST_F(KvThumbnailJobsAndSideChangesTest, SelectingAnotherSideStopsTheJobReadingTheAudioItSendsOut)
+{
+    buildTwoSides();
+    m_env.handler().setCurrentSideIndex(0);
+    auto thumbnails = makeThumbnails(KvRecordingThumbnail::Gate::UntilCancelled);
+    std::atomic<int> finished{0};
+    {
+        auto lock = tryRead();
+        ASSERT_NE(lock, nullptr);
+        thumbnails->generateAsync(lock->getAccess(), KvAudioThumbnailType::DetailedMaster, [&] { ++finished; });
+    }
+    ASSERT_EQ(m_made.size(), 1u);
+    ASSERT_TRUE(m_made[0]->waitEntered());
+
+    m_env.post(std::make_shared<KV::StateMachine::KvEventSwitchCurrentSide>(1));
+    ASSERT_TRUE(m_env.waitUntilIdle());
+    ASSERT_TRUE(pumpMessageLoopUntil([&] { return finished.load() == 1; }, thumbnail_time_out));
+    EXPECT_FALSE(m_made[0]->gateTimedOut()) << "the selection freed the audio while the job was still reading it";
+    EXPECT_EQ(thumbnails->getPendingJobCount(), 0u);
+
+    KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
+    const auto access = lock.getAccess();
+    EXPECT_EQ(access.getCurrentSideIndex(), 1);
+    EXPECT_FALSE(access.getProjectDataConst().getSideRefConst(0).getTrackRefConst(0).isAudioInMemory())
+        << "the selection must send the left side's audio out for this case";
+}
 
 // Groove runs cancelled at chosen points (as soon as the run offers its
 // cancel button, once its jobs are in the pool, not at all) while sides are

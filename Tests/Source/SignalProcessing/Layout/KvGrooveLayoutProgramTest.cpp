@@ -34,6 +34,29 @@ TEST_F(KvGrooveLayoutProgramTest, ProgramOfASideHoldsItsTracksInOrderAndReportsT
     EXPECT_EQ(side.getMetadataRef().m_used_capacity.get(), 0.25);
 }
 
+// A side whose track audio left memory (its side was not in use) reads it
+// back from the master files when laid out: the same groove as before.
+TEST_F(KvGrooveLayoutProgramTest, LayoutOfASideWhoseAudioLeftReadsItBack)
+{
+    ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(44100.0));
+    KV::Test::assign(layout().m_record_settings.m_lock_out_diameter, 286.0);
+    auto& side = buildProject({{30000, 20000}}).getSideRef(0);
+    const auto layOut = [&] {
+        KV::ThreadPool::KvJobControlObject job(nullptr, KV::ThreadPool::KvJobId(),
+                                               KV::ThreadPool::KvJobGroupId::GrooveProcessing);
+        KV::SignalProcessing::KvGrooveLayoutVMS80(settings(), side).run(job);
+        return side.getGrooveBufferRefConst().getHash();
+    };
+    const juce::String in_memory = layOut();
+
+    side.releaseTrackAudio();
+    ASSERT_FALSE(side.getTrackRefConst(0).isAudioInMemory());
+    ASSERT_FALSE(side.getTrackRefConst(1).isAudioInMemory());
+    EXPECT_EQ(layOut(), in_memory);
+    EXPECT_TRUE(side.getTrackRefConst(0).isAudioInMemory());
+    EXPECT_TRUE(side.getTrackRefConst(1).isAudioInMemory());
+}
+
 // Each lathe class lays out its side in place, at the project sample rate,
 // as the common steps do with its variant.
 TEST_F(KvGrooveLayoutProgramTest, EachLatheLayoutLaysOutItsSideWithItsVariant)

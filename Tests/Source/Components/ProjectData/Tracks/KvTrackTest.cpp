@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <limits>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "Components/FileHandlers/KvAudioFileReader.h"
 #include "Components/ProjectData/Tracks/KvTrack.h"
@@ -323,4 +328,108 @@ TEST_F(KvTrackTest, AssignmentReportsTheValues)
     EXPECT_EQ(items, (std::set<ItemId>{ItemId::TrackTitle, ItemId::MasterFile, ItemId::StartSample, ItemId::SampleCount}));
     EXPECT_EQ(c.getTrackTitle(), "A");
     EXPECT_EQ(c.getStartSample(), 1);
+}
+
+// Audio read from the master file leaves memory and comes back bit for bit,
+// in the track and in a copy made while it was out; audio written into the
+// track cannot be read again and stays.
+TEST_F(KvTrackTest, ReleasedAudioComesBackBitForBit)
+{
+    writeWav(master(), file_length);
+    const KvStereoBuffer whole = wholeFile(master());
+    KvTrack track(master_name, "T", 123, 2000);
+    track.readMasterFile();
+
+    track.releaseAudio();
+    EXPECT_FALSE(track.isAudioInMemory());
+    EXPECT_EQ(track.getSizeInBytes(), 0);
+    const KvTrack copy(track);
+    EXPECT_FALSE(copy.isAudioInMemory());
+
+    for (const KvTrack* reader : {static_cast<const KvTrack*>(&track), &copy})
+    {
+        const auto& audio = reader->getAudioBufferRefConst();
+        EXPECT_TRUE(reader->isAudioInMemory());
+        EXPECT_EQ(audio.getNumSamples(), 2000);
+        EXPECT_TRUE(sameStretch(audio, whole, 123, 2000));
+        EXPECT_FALSE(audio.hasBeenCleared());
+    }
+    EXPECT_EQ(track.getSizeInBytes(), 2000 * 2 * 4);
+
+    // Written through the writing accessor: no longer the file's, so it stays.
+    track.getAudioBufferRef().setSample(0, 0, 0.75f);
+    track.releaseAudio();
+    EXPECT_TRUE(track.isAudioInMemory());
+    EXPECT_EQ(track.getAudioBufferRefConst().getSample(0, 0), 0.75f);
+
+    KvTrack filled("no-such-file", "F", 0, 10);
+    filled.getAudioBufferRef().setSize(2, 10);
+    filled.releaseAudio();
+    EXPECT_TRUE(filled.isAudioInMemory());
+    EXPECT_EQ(filled.getAudioBufferRefConst().getNumSamples(), 10);
+}
+
+// Audio that left memory and whose master file can no longer be read raises
+// the file error naming the file, on every access: never silence.
+TEST_F(KvTrackTest, ReleasedAudioWithoutItsMasterFileRaisesTheFileError)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"missing", [this] { master().deleteFile(); }},
+        {"text", [this] { master().replaceWithText("no audio"); }},
+        {"shorter", [this] { writeWav(master(), 500); }},
+    };
+    for (const auto& [label, damage] : cases)
+    {
+        SCOPED_TRACE(label);
+        writeWav(master(), file_length);
+        KvTrack track(master_name, "T", 100, 1000);
+        track.readMasterFile();
+        track.releaseAudio();
+        damage();
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            Raised raised;
+            try
+            {
+                static_cast<void>(track.getAudioBufferRefConst());
+            }
+            catch (const KV::ErrorHandling::KvError& error)
+            {
+                raised.code = error.getErrorData()->getErrorCode();
+                KV::ErrorHandling::KvErrorHandler::clearError(error.getErrorData());
+            }
+            EXPECT_EQ(raised.code, Corrupt);
+            EXPECT_FALSE(track.isAudioInMemory());
+        }
+        master().deleteFile();
+    }
+}
+
+// Readers share the project-data read lock, so several may ask for audio
+// that is out at once: each gets all of it.
+TEST_F(KvTrackTest, ReadersBringingAudioBackAtOnceEachGetAllOfIt)
+{
+    writeWav(master(), file_length);
+    const KvStereoBuffer whole = wholeFile(master());
+    KvTrack track(master_name, "T", 0, file_length);
+    track.readMasterFile();
+    track.releaseAudio();
+
+    constexpr int reader_count = 4;
+    std::promise<void> start;
+    const std::shared_future<void> go = start.get_future().share();
+    std::vector<std::future<bool>> readers;
+    for (int r = 0; r < reader_count; ++r)
+        readers.push_back(std::async(std::launch::async, [&track, &whole, go] {
+            go.wait();
+            const KvTrack& reader = track;
+            return sameStretch(reader.getAudioBufferRefConst(), whole, 0, file_length);
+        }));
+    start.set_value();
+    for (auto& reader : readers)
+    {
+        ASSERT_EQ(reader.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_TRUE(reader.get());
+    }
+    EXPECT_TRUE(track.isAudioInMemory());
 }

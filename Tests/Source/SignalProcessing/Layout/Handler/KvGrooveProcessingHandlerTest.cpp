@@ -173,6 +173,21 @@ TEST_F(KvGrooveProcessingHandlerTest, SidesInFlightStayWithinTheMemoryBudgetAndT
     }
 }
 
+// The sides waiting for their layout hold no track audio: it leaves once,
+// before the first layout begins.
+TEST_F(KvGrooveProcessingHandlerTest, OtherSidesAudioLeavesOnceBeforeTheFirstLayout)
+{
+    auto steps = makeSteps({0, 1, 2});
+    steps->setCurrentSide(1);
+    KvFinishRecorder finishes;
+    KvGrooveProcessingHandler handler(steps);
+
+    ASSERT_TRUE(runToEnd(handler, finishes));
+    settle();
+    expectOneFinish(finishes, FinishState::SuccessfulFinished);
+    EXPECT_EQ(steps->layoutsBeforeAudioRelease(), std::vector<int>{0});
+}
+
 // A side whose step failed or was stopped is not released.
 TEST_F(KvGrooveProcessingHandlerTest, ASideWhoseStepFailedIsNotReleased)
 {

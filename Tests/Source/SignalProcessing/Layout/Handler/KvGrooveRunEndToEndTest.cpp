@@ -160,15 +160,22 @@ protected:
             for (const int length : lengths[s])
             {
                 const juce::String number(++m_tracks);
-                KV::Data::KvTrack track("master-" + number, "Track " + number, 0, length);
-                auto& audio = track.getAudioBufferRef();
-                audio.setSize(2, length);
+                juce::AudioBuffer<float> audio(2, length);
                 for (int i = 0; i < length; ++i)
                 {
                     const double t = i / sample_rate;
                     audio.setSample(0, i, static_cast<float>(0.05 * std::sin(2 * M_PI * 440.0 * t)));
                     audio.setSample(1, i, static_cast<float>(0.05 * std::sin(2 * M_PI * 660.0 * t + 0.3 * m_tracks)));
                 }
+                // A 32-bit float master file in the working folder, as adding a file leaves it.
+                juce::WavAudioFormat wav;
+                std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+                    m_project_handler->getFile("master-" + number).createOutputStream().release(), sample_rate, 2, 32,
+                    {}, 0));
+                ASSERT_TRUE(writer != nullptr && writer->writeFromAudioSampleBuffer(audio, 0, length));
+                writer.reset();
+                KV::Data::KvTrack track("master-" + number, "Track " + number, 0, length);
+                track.readMasterFile();
                 side.addTrack(track);
             }
         }
@@ -281,6 +288,10 @@ TEST_F(KvGrooveRunEndToEndTest, AfterARunOnlyTheCurrentSideStaysInMemoryAndTheOt
     const auto& project = m_project_handler->getProjectDataConst();
     for (int s = 0; s < 3; ++s)
         EXPECT_EQ(project.getSideRefConst(s).isGrooveDataInMemory(), s == 1) << "side " << s;
+    // Their tracks' audio left too (read again from the master files when needed).
+    for (int s = 0; s < 3; ++s)
+        for (const auto& track : project.getSideRefConst(s).getTracksRefConst())
+            EXPECT_EQ(track.isAudioInMemory(), s == 1) << "side " << s;
     // The current side's file is written too, so that selecting another side need not write it.
     EXPECT_EQ(m_project_handler->getSideDataFolder().getNumberOfChildFiles(juce::File::findFiles), 3);
     for (int s = 0; s < 3; ++s)
