@@ -3,6 +3,7 @@
 // The routing is for the framework's module: here the calls are the system's.
 #undef pipe
 #undef execv
+#undef read
 
 #include <unistd.h>
 

@@ -1,11 +1,19 @@
 #pragma once
 
 // Included first by the framework's extra GUI module only: its pipe() calls
-// go to kv_web_view_pipe (JuceLibraryCode/KvWebViewPipes.h), its execv() call
-// to kv_web_view_exec (JuceLibraryCode/KvWebProcessLaunch.h). Call-style
-// macros leave the framework's members of those names alone.
+// go to kv_web_view_pipe and its reads of descriptors to kv_web_view_read
+// (JuceLibraryCode/KvWebViewPipes.h), its execv() call to kv_web_view_exec
+// (JuceLibraryCode/KvWebProcessLaunch.h). Call-style macros leave the
+// framework's members of those names alone; read() is routed by its count of
+// arguments only (the system's three), after the system's declaration.
+#include <sys/types.h>
+#include <unistd.h>
+
 extern "C" int kv_web_view_pipe(int* fds) noexcept;
+extern "C" ssize_t kv_web_view_read(int fd, void* buffer, size_t size) noexcept;
 extern "C" int kv_web_view_exec(const char* path, char* const argv[]) noexcept;
 
 #define pipe(fds) kv_web_view_pipe(fds)
 #define execv(path, argv) kv_web_view_exec(path, argv)
+#define KV_WEB_VIEW_READ_CALL(a1, a2, a3, a4, a5, a6, call, ...) call
+#define read(...) KV_WEB_VIEW_READ_CALL(__VA_ARGS__, read, read, read, kv_web_view_read, read, read, read)(__VA_ARGS__)
