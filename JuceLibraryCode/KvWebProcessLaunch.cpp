@@ -2,7 +2,9 @@
 #include "KvWebViewCalls.h"
 // The routing is for the framework's module: here the calls are the system's.
 #undef pipe
+#undef poll
 #undef execv
+#undef read
 
 #include <unistd.h>
 

@@ -39,6 +39,7 @@
 #include "Main/KvWebProcessChild.h"
 #include "Main/KvWindowManagerAtoms.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "KvWebProcessLaunch.h"
 #include "Platform/BrokenPipes.h"
 #include "UserInterface/Appearance/KvIStyle.h"
 #include "UserInterface/Appearance/KvLookAndFeel.h"
@@ -476,6 +477,9 @@ JUCE_CREATE_APPLICATION_DEFINE(KV::Main::KelvaneApplication)
 // connection before the application object is made.
 extern "C" int main(int argc, char* argv[])
 {
+    // The help views' web process is this program run anew in every build:
+    // the framework would name its shared library in a sanitizer build.
+    KV::KvWebProcessLaunch::setProgram(KV::KvWebProcessLaunch::Program::ThisOne);
     if (KV::Main::KvWebProcessChild::isWebProcess(argc, argv))
         KV::Main::KvWebProcessChild::prepare(argc, argv);
     else

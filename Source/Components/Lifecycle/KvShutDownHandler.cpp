@@ -16,6 +16,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "UserInterface/Common/KvIDialogs.h"
 #include "Utilities/KvAssertionControl.h"
 
 namespace KV::Lifecycle
@@ -224,6 +225,8 @@ void KvShutDownHandler::requestQuit(ApplicationExitCode exit_code)
     if (auto* shutting_down = KV::Config::findConfigItem<9>())
         shutting_down->set(true, Orlisk::Typewrapper::ChangeOptions::SendNotification,
                            Orlisk::Typewrapper::ChangeSource::Setter);
+    if (InterfaceManager().hasInterface<KV::UI::KvIDialogs>())
+        InterfaceManager().getInterface<KV::UI::KvIDialogs>()->letGoOfWebProcesses();
     QuitFunction quit;
     {
         std::lock_guard lock(g_quit_function_mutex);

@@ -200,6 +200,13 @@ void KvDialogs::showDebugSettingsDialog(juce::Component* parent)
     launchModal(makeContent<KvDebugSettingsDialog>(420, 310), "Debug Settings", parent, Commands::Paused);
 }
 
+void KvDialogs::letGoOfWebProcesses()
+{
+    for (auto* window : {m_help_dialog.get(), m_web_dialog.get()})
+        if (window != nullptr)
+            window->getBrowser().letGoOfWebProcess();
+}
+
 juce::File KvDialogs::findHelpPage(const juce::String& file_name, const char* missing_text) const
 {
     const juce::File folder = KV::Util::KvFile::getApplicationPath(KV::Util::KvFile::ApplicationPathType::Help);

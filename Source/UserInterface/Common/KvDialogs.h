@@ -38,6 +38,7 @@ public:
                                 std::function<void()> when_closed) override;
     void showTestDialog(juce::Component* parent) override;
     void showDebugSettingsDialog(juce::Component* parent) override;
+    void letGoOfWebProcesses() override;
 
     // A window the framework owns, holding the content at its size, centred
     // on the parent; the caller makes it modal.

@@ -36,5 +36,9 @@ public:
                                         std::function<void()> when_closed) = 0;
     virtual void showTestDialog(juce::Component* parent) = 0;
     virtual void showDebugSettingsDialog(juce::Component* parent) = 0;
+    // At quit, while the message loop still runs: the help pages' views stop
+    // hearing their web processes, whose events would otherwise wait, after
+    // the loop, for a message thread that never handles them.
+    virtual void letGoOfWebProcesses() = 0;
 };
 } // namespace KV::UI

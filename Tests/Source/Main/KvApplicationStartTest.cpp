@@ -4,7 +4,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <iostream>
 #include <csignal>
 #include <cstdlib>
@@ -45,6 +47,25 @@ public:
 
     bool started() const { return m_process.started(); }
     pid_t pid() const { return m_process.pid(); }
+
+    // Whether a help page's web process (the program run anew) runs.
+    bool runsAWebProcess() const
+    {
+        const juce::File tasks("/proc/" + juce::String(pid()) + "/task");
+        for (const auto& task : tasks.findChildFiles(juce::File::findDirectories, false))
+        {
+            std::ifstream children(task.getChildFile("children").getFullPathName().toStdString());
+            for (pid_t child = 0; children >> child;)
+            {
+                // The arguments are separated by null characters.
+                std::ifstream file("/proc/" + std::to_string(child) + "/cmdline");
+                const std::string arguments{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+                if (arguments.find("--juce-gtkwebkitfork-child") != std::string::npos)
+                    return true;
+            }
+        }
+        return false;
+    }
 
     // The program's log of this run: the first one in the fresh home, or
     // the one of a later run (their names hold the start time).
@@ -167,6 +188,14 @@ TEST_F(KvApplicationStartTest, StartsInEveryModeAndEndsNormallyOnSigterm)
         ASSERT_TRUE(kelvane.started()) << name;
         ASSERT_TRUE(kelvane.waitForLog("Current startup state : UpAndRunning")) << name << "\n" << kelvane.console();
         EXPECT_EQ(kelvane.processName(), "Kelvane") << name;
+        // What's New opens at the first start of a plain run: the signal
+        // comes while its page loads, whose web process's events waited for
+        // the message thread after its loop had ended (the quit never ended).
+        if (arguments.empty())
+        {
+            ASSERT_TRUE(KV::Test::waitUntil([&] { return kelvane.runsAWebProcess(); }, start_limit))
+                << "What's New started no web process\n" << kelvane.console();
+        }
         // The messages posted during start-up are delivered before the
         // signal is polled: they are first in the message loop's queue.
         ASSERT_EQ(::kill(kelvane.pid(), SIGTERM), 0) << name;

@@ -3,7 +3,6 @@
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Logging/KvLog.h"
-#include "Platform/BrokenPipes.h"
 #include "UserInterface/Common/KvDesktopOpener.h"
 #include "UserInterface/Windows/WebBrowser/KvHelpNavigation.h"
 
@@ -29,35 +28,48 @@ bool followHelpLink(const juce::String& url, const juce::File& help_folder)
     KV_LOG(Warning, MainComponent, "Help view refused an address outside the help pages.");
     return false;
 }
-
-bool prepareWebProcessPipes()
-{
-    // The view talks to its web process through pipes: a web process that has
-    // ended must give a failed write, not end the application.
-    Orlisk::Lib::Platform::failWritesToBrokenPipes();
-    KV::KvWebViewPipes::startRecording();
-    return true;
-}
 } // namespace
 
 KvWebBrowserComponent::KvWebBrowserComponent(juce::File help_folder)
-    : juce::WebBrowserComponent((prepareWebProcessPipes(), juce::WebBrowserComponent::Options{})),
-      m_help_folder(std::move(help_folder)),
-      m_web_process_pipes(KV::KvWebViewPipes::takeRecorded())
+    : m_help_folder(std::move(help_folder)), m_frame(std::make_unique<KvWebViewFrame>(static_cast<KvWebViewFrame::Owner&>(*this)))
 {
+    setOpaque(true);
+    addAndMakeVisible(*m_frame);
 }
 
 KvWebBrowserComponent::~KvWebBrowserComponent()
 {
     stopTimer();
-    // The framework's destructor waits for its reader of the web process's
-    // replies, which never ends once that process is gone (it reads the end
-    // of the pipe for ever): the reader is silenced first, whatever the
-    // state of the process, which the framework then ends and reaps itself.
-    m_web_process_pipes.silenceReplies();
+    KvWebViewFrame::takeDown(std::move(m_frame));
+}
+
+void KvWebBrowserComponent::goToURL(const juce::String& url)
+{
+    m_frame->goToURL(url);
+}
+
+void KvWebBrowserComponent::goBack()
+{
+    m_frame->goBack();
+}
+
+void KvWebBrowserComponent::goForward()
+{
+    m_frame->goForward();
+}
+
+void KvWebBrowserComponent::letGoOfWebProcess()
+{
+    m_frame->letGoOfWebProcess();
 }
 
 void KvWebBrowserComponent::paint(juce::Graphics& g)
+{
+    paintBehindPage(g);
+}
+
+// The frame covers the view and paints this under the embedded page.
+void KvWebBrowserComponent::paintBehindPage(juce::Graphics& g)
 {
     const int width = getWidth();
     const int height = getHeight();
@@ -98,10 +110,9 @@ void KvWebBrowserComponent::resized()
 {
     // The view makes way for the waiting or error painting.
     const bool shown = !m_loading && !m_network_error;
-    for (auto* view : getChildren())
+    m_frame->setBounds(getLocalBounds());
+    for (auto* view : m_frame->getChildren())
         view->setVisible(shown);
-    if (shown)
-        juce::WebBrowserComponent::resized();
 }
 
 bool KvWebBrowserComponent::pageAboutToLoad(const juce::String& new_url)
@@ -119,7 +130,7 @@ void KvWebBrowserComponent::pageFinishedLoading(const juce::String& url)
     m_loading = false;
     if (url == "about:blank")
         return;
-    repaint();
+    m_frame->repaint();
     resized();
 }
 
@@ -127,7 +138,7 @@ bool KvWebBrowserComponent::pageLoadHadNetworkError(const juce::String&)
 {
     m_loading = false;
     m_network_error = true;
-    repaint();
+    m_frame->repaint();
     resized();
     return false;
 }
@@ -146,6 +157,6 @@ void KvWebBrowserComponent::timerCallback()
 {
     stopTimer();
     m_hold_the_line = true;
-    repaint();
+    m_frame->repaint();
 }
 } // namespace KV::UI

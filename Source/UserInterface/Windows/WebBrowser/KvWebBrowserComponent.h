@@ -1,24 +1,35 @@
 #pragma once
 
 #include <JuceHeader.h>
-#include <juce_gui_extra/juce_gui_extra.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
-#include "KvWebViewPipes.h"
+#include <memory>
 
 #include "UserInterface/Common/KvUIComponent.h"
+#include "UserInterface/Windows/WebBrowser/KvWebViewFrame.h"
 
 namespace KV::UI
 {
 // The web view of a help window. While a page loads it paints a waiting text
 // (and after two seconds a second line); after a failed load an error text;
 // otherwise the page. Only the local help pages load in it: web links go to
-// the desktop browser, other addresses are refused. The page is unloaded
-// while the view is hidden.
-class KvWebBrowserComponent final : public juce::WebBrowserComponent, public KvUIComponent, private juce::Timer
+// the desktop browser, other addresses are refused. Taking it down never
+// waits for its web process's events (KvWebViewFrame).
+class KvWebBrowserComponent final : public juce::Component,
+                                    public KvUIComponent,
+                                    private KvWebViewFrame::Owner,
+                                    private juce::Timer
 {
 public:
     explicit KvWebBrowserComponent(juce::File help_folder);
     ~KvWebBrowserComponent() override;
+
+    void goToURL(const juce::String& url);
+    void goBack();
+    void goForward();
+    // At quit: the view hears its web process no more, so that taking it
+    // down later waits for nothing. Message thread only.
+    void letGoOfWebProcess();
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -33,12 +44,13 @@ public:
     bool isHoldingTheLine() const noexcept { return m_hold_the_line; }
 
 private:
+    void paintBehindPage(juce::Graphics& g) override;
     void timerCallback() override;
 
     juce::File m_help_folder;
-    KV::KvWebViewPipes m_web_process_pipes;
     bool m_loading = true;
     bool m_network_error = false;
     bool m_hold_the_line = false;
+    std::unique_ptr<KvWebViewFrame> m_frame;
 };
 } // namespace KV::UI

@@ -101,17 +101,16 @@ pid_t startedWebProcess(const std::set<pid_t>& before)
     return web;
 }
 
-// The framework's reader threads of web views' replies ("Webview"), as
-// their folders under /proc/self/task.
-std::vector<std::filesystem::path> webViewReaders()
+// The framework's reader threads of web views' replies ("Webview").
+std::set<pid_t> webViewReaders()
 {
-    std::vector<std::filesystem::path> readers;
+    std::set<pid_t> readers;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
     {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         if (std::getline(comm, name) && name == "Webview")
-            readers.push_back(task.path());
+            readers.insert(static_cast<pid_t>(std::stoi(task.path().filename().string())));
     }
     return readers;
 }
@@ -121,14 +120,23 @@ std::vector<std::filesystem::path> webViewReaders()
 std::uint64_t readsOfWebViewReaders()
 {
     std::uint64_t reads = 0;
-    for (const auto& task : webViewReaders())
+    for (const pid_t thread : webViewReaders())
     {
-        std::ifstream io(task / "io");
+        std::ifstream io("/proc/self/task/" + std::to_string(thread) + "/io");
         for (std::string line; std::getline(io, line);)
             if (line.rfind("syscr:", 0) == 0)
                 reads += std::stoull(line.substr(6));
     }
     return reads;
+}
+
+// A reader waits for the message thread in a futex only: on its own it reads
+// or waits in its poll.
+bool waitsInAFutex(pid_t thread)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    return (file >> number) && number == SYS_futex;
 }
 
 // A real view and its web process. Signals go through a descriptor of the
@@ -169,7 +177,7 @@ bool webViewReaderSleepsInPoll()
     const auto readers = webViewReaders();
     if (readers.size() != 1)
         return false;
-    std::ifstream wchan(readers.front() / "wchan");
+    std::ifstream wchan("/proc/self/task/" + std::to_string(*readers.begin()) + "/wchan");
     std::string waiting_in;
     return std::getline(wchan, waiting_in) && waiting_in.rfind("poll_schedule_timeout", 0) == 0;
 }
@@ -429,6 +437,47 @@ TEST_F(KvWebBrowserDialogTest, TakingTheViewDownEndsWhenItsWebProcessHasDied)
     EXPECT_TRUE(watchdog.waitFor(10s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "a dead process needs no waiting";
     EXPECT_EQ(childrenOfThisThread().count(web), 0u) << "the web process is reaped";
+}
+
+// The view's web process asks whether a page may load while the message
+// thread is busy: the framework's reader of its replies waits, without
+// limit, for the message thread to answer, and the framework's destructor
+// waited, without limit, for that reader. Taking the view down then never
+// ended. It ends at once now, and the web process is ended and reaped once
+// the message loop has answered.
+TEST_F(KvWebBrowserDialogTest, TakingTheViewDownEndsWhileItsWebProcessWaitsForAnAnswer)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    const auto readers_before = webViewReaders();
+    ViewAndWebProcess browser(m_help);
+    const pid_t web = browser.web;
+    ASSERT_GT(web, 0) << "the view started no web process";
+    pid_t reader = 0;
+    for (const pid_t thread : webViewReaders())
+        if (readers_before.count(thread) == 0)
+            reader = thread;
+    ASSERT_GT(reader, 0) << "the view started no reader";
+    // The message loop does not run: the load's question waits for it.
+    browser.view->goToURL(KvHelpNavigation::pageAddress(m_help.getChildFile("help@2x.html")));
+    ASSERT_TRUE(KV::Test::waitUntil([&] { return waitsInAFutex(reader); }, 60s))
+        << "the web process never asked the message thread";
+
+    std::atomic<bool> taken_down{false};
+    KV::Test::KvBoundedThread watchdog(
+        [&]
+        {
+            if (!KV::Test::waitUntil([&] { return taken_down.load(); }, 30s))
+            {
+                std::fputs("Taking the help view down never ended: its web process waited for an answer.\n", stderr);
+                std::abort();
+            }
+        });
+    browser.view.reset();
+    taken_down = true;
+    EXPECT_TRUE(watchdog.waitFor(10s));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&] { return childrenOfThisThread().count(web) == 0 && webViewReaders().count(reader) == 0; }, 60s))
+        << "the web process was never reaped, or the reader never ended";
 }
 
 // What's New stays on top. On X11 that rebuilds the native window, and set
