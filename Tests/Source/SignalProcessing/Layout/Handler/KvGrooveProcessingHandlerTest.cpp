@@ -128,8 +128,11 @@ TEST_F(KvGrooveProcessingHandlerTest, SidesInFlightStayWithinTheMemoryBudgetAndT
         steps->setCurrentSide(0);
         for (const int side : {0, 1, 2})
             steps->setRunBytes(side, c.bytes_per_side);
-        // The first side's layout waits until the sides meant to run with it have begun.
-        steps->script(Kind::Layout, 1, Behaviour::WaitForRelease);
+        // The other sides' layouts wait until the sides meant to run with
+        // them have begun: a side that ran through and was released before
+        // the next one began would hide how many were in flight.
+        for (const int side : {1, 2})
+            steps->script(Kind::Layout, side, Behaviour::WaitForRelease);
         KvFinishRecorder finishes;
         KvGrooveProcessingHandler handler(steps);
 
