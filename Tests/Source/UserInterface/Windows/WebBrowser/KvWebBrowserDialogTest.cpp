@@ -452,11 +452,18 @@ TEST_F(KvWebBrowserDialogTest, TakingTheViewDownEndsWhileItsWebProcessWaitsForAn
     ViewAndWebProcess browser(m_help);
     const pid_t web = browser.web;
     ASSERT_GT(web, 0) << "the view started no web process";
+    // The reader names itself once it runs.
     pid_t reader = 0;
-    for (const pid_t thread : webViewReaders())
-        if (readers_before.count(thread) == 0)
-            reader = thread;
-    ASSERT_GT(reader, 0) << "the view started no reader";
+    ASSERT_TRUE(KV::Test::waitUntil(
+        [&]
+        {
+            for (const pid_t thread : webViewReaders())
+                if (readers_before.count(thread) == 0)
+                    reader = thread;
+            return reader > 0;
+        },
+        30s))
+        << "the view started no reader";
     // The message loop does not run: the load's question waits for it.
     browser.view->goToURL(KvHelpNavigation::pageAddress(m_help.getChildFile("help@2x.html")));
     ASSERT_TRUE(KV::Test::waitUntil([&] { return waitsInAFutex(reader); }, 60s))
