@@ -420,11 +420,17 @@ private:
 
     void timerCallback() override
     {
+        // An action pumps the message loop (a click's delivery), where this
+        // timer fires again: acting again inside it would nest without end
+        // once a tick takes longer than the timer's interval (a busy core).
+        if (m_acting)
+            return;
         auto* window = chooser();
         if (window == nullptr)
             return;
         if (!m_acted_at.has_value())
         {
+            const juce::ScopedValueSetter<bool> acting(m_acting, true);
             if (m_act(*window))
                 m_acted_at = std::chrono::steady_clock::now();
             return;
@@ -439,6 +445,7 @@ private:
     juce::String m_title;
     Action m_act;
     std::optional<std::chrono::steady_clock::time_point> m_acted_at;
+    bool m_acting = false;
     bool m_dismissed = false;
 };
 
