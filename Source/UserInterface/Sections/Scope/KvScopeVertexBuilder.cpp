@@ -129,22 +129,38 @@ void KvScopeVertexBuilder::dropStraightPairs(std::span<const int> pairs, std::sp
         }
         return true;
     };
-    // Halves a section until its inner pairs lie on its ends' lines; the
-    // sections are short, so a straight stretch never spans much of the arc.
-    auto keep = [&](auto& self, std::size_t a, std::size_t b) -> void
-    {
-        if (b - a > 1 && !straight(a, b))
-        {
-            const std::size_t middle = a + (b - a) / 2;
-            self(self, a, middle);
-            self(self, middle, b);
-            return;
-        }
-        kept.push_back(static_cast<int>(b));
-    };
+    // Each stretch reaches as far as its inner pairs lie on its ends' lines,
+    // but no further than the longest stretch, so it never spans much of the
+    // arc. Its end is sought by doubling, then halving: a straight strip
+    // costs few checks.
     kept.push_back(0);
-    for (std::size_t a = 0; a + 1 < pairs.size(); a += longest_straight)
-        keep(keep, a, std::min(a + longest_straight, pairs.size() - 1));
+    const std::size_t last = pairs.size() - 1;
+    for (std::size_t a = 0; a < last;)
+    {
+        const std::size_t furthest = std::min(a + longest_straight, last);
+        std::size_t good = a + 1;
+        std::size_t bad = furthest + 1;
+        for (std::size_t reach = 2; good < furthest; reach *= 2)
+        {
+            const std::size_t b = std::min(a + reach, furthest);
+            if (!straight(a, b))
+            {
+                bad = b;
+                break;
+            }
+            good = b;
+        }
+        while (bad - good > 1)
+        {
+            const std::size_t middle = good + (bad - good) / 2;
+            if (straight(a, middle))
+                good = middle;
+            else
+                bad = middle;
+        }
+        kept.push_back(static_cast<int>(good));
+        a = good;
+    }
 }
 
 bool KvScopeVertexBuilder::build(const KV::Data::KvGrooveBuffer& groove, int play_position, float zoom_factor,

@@ -97,8 +97,9 @@ public:
 
     // pairs: pair indices of a strip in order (their angles are linear in
     // them); corners: the four vertices of each (inner strip's two, outer
-    // strip's two). Keeps the first and last and every pair that does not lie
-    // on the straight lines between the pairs kept around it, within
+    // strip's two). Keeps the first and last pair and, from each kept pair
+    // on, the furthest pair it finds (at most longest_straight on) with every
+    // pair in between on the straight lines between the two, within
     // tolerance_mm and colour_tolerance; kept: indices into `pairs`.
     static void dropStraightPairs(std::span<const int> pairs, std::span<const KvGLVertex> corners,
                                   double tolerance_mm, float colour_tolerance, std::vector<int>& kept);

@@ -215,6 +215,8 @@ TEST_F(KvScopeVertexBuilderTest, DropsOnlyPairsOnTheStraightLineBetweenTheirNeig
         {"an outer strip's corner stays", {0, 1, 2, 3, 4}, {0.0f, 0.001f, 0.002f, 0.001f, 0.0f}, {}, 3, {0, 2, 4}},
         {"a bend within the tolerance", {0, 1, 2}, {0.0f, 0.00005f, 0.0f}, {}, -1, {0, 2}},
         {"a spike stays", {0, 1, 2}, {0.0f, 0.0002f, 0.0f}, {}, -1, {0, 1, 2}},
+        {"a straight run reaches its corner", {0, 1, 2, 3, 4, 5, 6},
+         {0.0f, 0.001f, 0.002f, 0.003f, 0.004f, 0.005f, 0.0f}, {}, -1, {0, 5, 6}},
         {"a colour step keeps both sides", {0, 1, 2, 3, 4}, {}, {0.0f, 0.0f, 0.0f, 1.0f, 1.0f}, -1, {0, 2, 3, 4}},
         {"a colour ramp", {0, 1, 2, 3}, {}, {0.0f, 0.1f, 0.2f, 0.3f}, -1, {0, 3}},
         {"uneven pairs, straight by angle", {0, 1, 5}, {0.0f, 0.001f, 0.005f}, {}, -1, {0, 2}},
