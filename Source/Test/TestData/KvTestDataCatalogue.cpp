@@ -89,8 +89,11 @@ const std::vector<KvTestAudioFile>& KvTestDataCatalogue::audioFiles()
         {&AudioFiles96_32_wav, 1, F::Wav, 96000, 32, S::Music, 0, 4, 120},
         {&AudioFiles_96_24_caf, 0, F::Caf, 96000, 32, S::Sine, 10000, 5, 30},
         {&AudioFiles_96_24_caf, 1, F::Caf, 96000, 32, S::Sine, 315, 5, 30},
-        {&AudioFiles_96k_OneSideFull, 1, F::Wav, 96000, 24, S::Music, 0, 12, 480},
-        {&AudioFiles_96k_OneSideFull, 2, F::Wav, 96000, 24, S::Music, 0, 12, 480},
+        // The one-side set's first track is the upsampled set's first (3 min):
+        // with these two the long profile's side lasts 15 min, about 90 % of
+        // the default record.
+        {&AudioFiles_96k_OneSideFull, 1, F::Wav, 96000, 24, S::Music, 0, 12, 360},
+        {&AudioFiles_96k_OneSideFull, 2, F::Wav, 96000, 24, S::Music, 0, 12, 360},
         {&AudioFiles_NotSupportedSampleRates_wav, 0, F::Wav, 176400, 24, S::Music, 0, 3, 10},
         {&AudioFiles_NotSupportedSampleRates_wav, 1, F::Wav, 64000, 24, S::Music, 0, 3, 10},
         {&AudioFiles_NotSupportedSampleRates_wav, 2, F::Wav, 11025, 8, S::Music, 0, 3, 10},

@@ -219,6 +219,26 @@ TEST(KvTestDataCatalogue, HoldsEveryFileOfEverySetOnce)
     EXPECT_EQ(KvTestDataCatalogue::audioSets().size(), 12u + 2u + 1u);
 }
 
+// The large-project case lays out four sides of the one-side set and must not
+// overrun the default record. Worked example: a side of 19 min of this music
+// at 96 kHz overran it by 13 %, so the record holds about 1140 s / 1.13 =
+// 1009 s. The set's files are looked up by path, as the generator writes
+// them: its first track is another set's entry.
+TEST(KvTestDataCatalogue, OneSideSetFillsMostOfOneSideOfTheDefaultRecord)
+{
+    using KV::Test::AutomatedTest::TestData::AudioFiles_96k_OneSideFull;
+    constexpr double record_seconds = 1140.0 / 1.13;
+    double seconds = 0.0;
+    for (std::size_t i = 0; i < AudioFiles_96k_OneSideFull.m_files.size(); ++i)
+    {
+        const auto& file = KvTestDataCatalogue::audioFile(&AudioFiles_96k_OneSideFull, i);
+        seconds += static_cast<double>(KvTestDataGenerator::frameCount(file, KvTestDataCatalogue::Profile::Full)) /
+                   file.sample_rate;
+    }
+    EXPECT_GT(seconds, 0.8 * record_seconds);
+    EXPECT_LE(seconds, 0.95 * record_seconds);
+}
+
 // The ci profile generated twice, once for the whole suite, inside the
 // engine's services (the project writer needs them), which then load the
 // project files as the application does.
