@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <utility>
 
 namespace KV::Main
@@ -32,5 +35,18 @@ void KvDisplayConnectionWatch::install(std::function<void()> on_connection_lost)
     const XIOErrorHandler previous = XSetIOErrorHandler(onConnectionLost);
     if (previous != onConnectionLost)
         g_previous_handler = previous;
+}
+bool KvDisplayConnectionWatch::canConnect()
+{
+    if (Display* display = XOpenDisplay(nullptr); display != nullptr)
+    {
+        XCloseDisplay(display);
+        return true;
+    }
+    const char* name = std::getenv("DISPLAY");
+    std::fprintf(stderr,
+                 "Kelvane cannot open the X display \"%s\": no X server answers there, or it refuses this user.\n",
+                 name != nullptr ? name : "");
+    return false;
 }
 } // namespace KV::Main

@@ -15,5 +15,9 @@ public:
     // Installed after the framework has opened the display, so that its
     // handler is the one chained to.
     static void install(std::function<void()> on_connection_lost);
+    // Opens a connection of its own and closes it again. False, with the
+    // reason on standard error, when no X server answers at the display
+    // named or it refuses this user: no window could open then.
+    static bool canConnect();
 };
 } // namespace KV::Main

@@ -118,6 +118,14 @@ public:
 
     bool initialiseApp() override
     {
+        // Without the display the first window would fail on a missing
+        // screen (a crash): say why instead, and end.
+        if (!KvDisplayConnectionWatch::canConnect())
+        {
+            m_without_display = true;
+            setApplicationReturnValue(static_cast<int>(KV::Lifecycle::ApplicationExitCode::KvError));
+            return false;
+        }
         m_single_instance = std::make_unique<KV::Lifecycle::KvSingleInstance>(
             KV::Lifecycle::KvSingleInstance::getDefaultFolder());
         if (!m_single_instance->acquire() && m_single_instance->isFolderUsable())
@@ -175,7 +183,7 @@ public:
         keepGLDriverMapped();
         if (m_startup_finished)
             finishShutdown(true);
-        else
+        else if (!m_without_display)
             refuseSecondInstance();
         // The application object goes after this.
         KvDisplayConnectionWatch::install({});
@@ -462,6 +470,7 @@ private:
     std::unique_ptr<MainWindow> m_main_window;
     bool m_forwarded = false;
     bool m_startup_finished = false;
+    bool m_without_display = false;
     bool m_threads_stopped = false;
     bool m_components_destroyed = false;
     // Set when a signal found processing running.

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
+#include "Support/KvEnvironmentOverride.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvChildProcess.h"
 #include "Support/UI/KvPixelProbe.h"
@@ -231,6 +232,22 @@ TEST_F(KvApplicationStartTest, RequestedSelfTestWithoutTestDataEndsWithTheErrors
         EXPECT_EQ(log.find("Executing command HelpWhatsNew"), std::string::npos) << mode;
         expectNoFailedCheck(kelvane, mode);
     }
+}
+
+// Started where no X server answers (a display number nobody serves, or a
+// server that refuses this user's cookie), the program says which display it
+// could not open and ends with an error's exit code instead of crashing in
+// its first window.
+TEST_F(KvApplicationStartTest, WithoutItsDisplayItSaysSoAndEnds)
+{
+    const KV::Test::KvTemporaryHome home;
+    const KV::Test::KvEnvironmentOverride display("DISPLAY", ":4093");
+    RunningKelvane kelvane(home.home(), {});
+    ASSERT_TRUE(kelvane.started());
+    ASSERT_TRUE(kelvane.waitForEnd()) << "still running";
+    EXPECT_EQ(kelvane.exitCode(), 35) << kelvane.console();
+    EXPECT_NE(kelvane.console().find("Kelvane cannot open the X display \":4093\""), std::string::npos)
+        << kelvane.console();
 }
 
 constexpr const char* normal_end = "Kelvane is shutting down. Exit code : 0 (Success)";
