@@ -36,6 +36,7 @@ void KvDisplayConnectionWatch::install(std::function<void()> on_connection_lost)
     if (previous != onConnectionLost)
         g_previous_handler = previous;
 }
+
 bool KvDisplayConnectionWatch::canConnect()
 {
     if (Display* display = XOpenDisplay(nullptr); display != nullptr)
