@@ -231,19 +231,29 @@ TEST(KvUpdateCheck, ServerTextIsNotWrittenToTheLog)
 // curl's low-speed limit of 100 bytes per second, never lets it stall: only
 // the overall deadline ends it. (A server that sends header lines without
 // end is no such case: header bytes do not count as transfer speed, so the
-// low-speed limit ends that one.) The server reads for 15 s and then closes
-// by itself; the check must have given up while the server still reads.
+// low-speed limit ends that one.) The server reads for ten seconds past the
+// deadline and then closes by itself; the check must have given up while the
+// server still reads.
 TEST(KvUpdateCheck, BusyTransferIsCutOffByTheDeadline)
 {
-    KV::Test::KvLoopbackHttpServer server(
-        KV::Test::KvLoopbackHttpServer::SlowReader{std::chrono::milliseconds(25), 1024, 600});
-    ASSERT_NE(server.port(), 0);
-    // Far more than the socket buffers hold, so the upload lasts. The
-    // deadline leaves time to encode it, also under a sanitizer.
+    // Far more than the socket buffers hold, so the upload lasts.
     auto large = parameters();
     large.device_id = juce::String::repeatedString("d", 6 << 20);
+    // The deadline also covers encoding the request, which takes seconds
+    // under a sanitizer on a slow machine: it is what encoding takes here,
+    // twice, and two seconds of transfer; the server reads ten seconds longer.
+    const auto encoding_start = std::chrono::steady_clock::now();
+    const auto encoded = juce::URL::addEscapeChars(large.device_id, true);
+    const auto encoding = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                                - encoding_start);
+    ASSERT_FALSE(encoded.isEmpty());
+    const int deadline_ms = 2000 + 2 * static_cast<int>(encoding.count());
+    constexpr auto read_interval = std::chrono::milliseconds(25);
+    KV::Test::KvLoopbackHttpServer server(KV::Test::KvLoopbackHttpServer::SlowReader{
+        read_interval, 1024, static_cast<int>((deadline_ms + 10000) / read_interval.count())});
+    ASSERT_NE(server.port(), 0);
     KV::Test::KvLogCapture log;
-    EXPECT_FALSE(KV::Util::checkForUpdate(server.address(), large, 4000));
+    EXPECT_FALSE(KV::Util::checkForUpdate(server.address(), large, deadline_ms));
     EXPECT_FALSE(server.hasGivenUp()) << server.bytesRead() << " bytes read";
     EXPECT_GT(server.bytesRead(), 0);
     EXPECT_TRUE(log.contains("(checkForUpdate):Update check failed."));
