@@ -30,7 +30,9 @@ KvProjectDataLockHolder::KvProjectDataLockHolder(
             change(access);
             guard.lock();
         }
-        m_condition.wait_for(guard, KvBoundedThread::hard_bound / 2, [this] { return m_release; });
+        // Held until the destructor lets go, however slow the test: a hold
+        // that ended by itself would let the code under test take the lock.
+        m_condition.wait(guard, [this] { return m_release; });
         m_held = false;
     });
     std::unique_lock guard(m_mutex);

@@ -34,7 +34,8 @@ public:
                   std::unique_lock guard(m_mutex);
                   m_held = true;
                   m_condition.notify_all();
-                  m_condition.wait_for(guard, KvBoundedThread::hard_bound, [this] { return m_release; });
+                  // Never let go by itself: the code under test would take the lock.
+                  m_condition.wait(guard, [this] { return m_release; });
               })
     {
         std::unique_lock guard(m_mutex);
