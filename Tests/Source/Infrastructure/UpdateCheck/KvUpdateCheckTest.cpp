@@ -240,14 +240,16 @@ TEST(KvUpdateCheck, BusyTransferIsCutOffByTheDeadline)
     auto large = parameters();
     large.device_id = juce::String::repeatedString("d", 6 << 20);
     // The deadline also covers encoding the request, which takes seconds
-    // under a sanitizer on a slow machine: it is what encoding takes here,
-    // twice, and two seconds of transfer; the server reads ten seconds longer.
+    // under a sanitizer on a slow machine: the test first times the same
+    // encoding (the escaped parameters joined into one text, as the request
+    // body is made) and gives the deadline three times that, and two seconds
+    // of transfer; the server reads ten seconds longer.
     const auto encoding_start = std::chrono::steady_clock::now();
-    const auto encoded = juce::URL::addEscapeChars(large.device_id, true);
+    const auto encoded = juce::URL("http://127.0.0.1/").withParameter("device_id", large.device_id).toString(true);
     const auto encoding = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
                                                                                 - encoding_start);
-    ASSERT_FALSE(encoded.isEmpty());
-    const int deadline_ms = 2000 + 2 * static_cast<int>(encoding.count());
+    ASSERT_GT(encoded.length(), 6 << 20);
+    const int deadline_ms = 2000 + 3 * static_cast<int>(encoding.count());
     constexpr auto read_interval = std::chrono::milliseconds(25);
     KV::Test::KvLoopbackHttpServer server(KV::Test::KvLoopbackHttpServer::SlowReader{
         read_interval, 1024, static_cast<int>((deadline_ms + 10000) / read_interval.count())});
