@@ -408,11 +408,25 @@ TEST_F(KvApplicationStartTest, EndsEveryWayWithTheNormalEnd)
             EXPECT_TRUE(KV::Test::isNearColour(window.getPixelAt(window_x + 10, window_y + 860), background));
             EXPECT_FALSE(KV::Test::isNearColour(window.getPixelAt(window_x + 10, window_y + 10), background))
                 << "the menu bar";
-            ASSERT_TRUE(KV::Test::XServer::fakeClick(window_x + 20, window_y + 12));
-            const auto menu = shootWhen("file_menu.png", [&](const juce::Image& screen) {
+            const auto menu_open = [&](const juce::Image& screen)
+            {
                 return !KV::Test::isNearColour(screen.getPixelAt(window_x + 60, window_y + 60),
                                                window.getPixelAt(window_x + 60, window_y + 60));
-            });
+            };
+            // A click can go unheard (seen on a crowded machine: the window
+            // painted, the menu never opened); a user clicks again.
+            int clicks = 0;
+            EXPECT_TRUE(KV::Test::waitUntil(
+                [&]
+                {
+                    ++clicks;
+                    EXPECT_TRUE(KV::Test::XServer::fakeClick(window_x + 20, window_y + 12));
+                    return KV::Test::waitUntil([&] { return menu_open(KV::Test::captureRootWindow()); }, 5s);
+                },
+                start_limit))
+                << "clicking File did not open the menu";
+            std::cout << "File clicked " << clicks << " time(s)" << std::endl;
+            const auto menu = shootWhen("file_menu.png", menu_open);
             EXPECT_FALSE(KV::Test::isNearColour(menu.getPixelAt(window_x + 60, window_y + 60),
                                                 window.getPixelAt(window_x + 60, window_y + 60)))
                 << "the File menu did not open";
