@@ -194,7 +194,12 @@ void KvStatusSection::handleMessageUpdateStatusInfo(const KvMessageUpdateStatusI
 void KvStatusSection::StateExit(StateMachineClient::StateId, StateMachineClient::EventPtr event)
 {
     if (const auto* key = exitText(StateMachineClient::getEventIdOf(event)))
+    {
+        // What begins now keeps its text until it ends: the earlier end's
+        // return to "Ready" would put its own ending after "Ready".
+        stopTimer();
         setStatusInfo(Text::translate(*key), false, -1.0);
+    }
 }
 
 void KvStatusSection::StateEntry(StateMachineClient::StateId, StateMachineClient::EventPtr event)

@@ -61,6 +61,8 @@ public:
     juce::ProgressBar& progressBar() noexcept { return m_progress_bar; }
     double progressValue() const noexcept { return m_progress; }
     juce::Label& statusLabel() noexcept { return m_status_label; }
+    // Whether the text is still to return to "Ready".
+    bool isReturnToReadyDue() const noexcept { return isTimerRunning(); }
     juce::Label& audioFormatLabel() noexcept { return m_audio_format_label; }
     juce::Label& projectSizeLabel() noexcept { return m_project_size_label; }
     juce::Label& diskSpaceLabel() noexcept { return m_disk_space_label; }

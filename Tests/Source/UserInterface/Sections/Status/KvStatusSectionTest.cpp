@@ -97,6 +97,19 @@ TEST_F(KvStatusSectionTest, LeavingAStateNamesWhatRunsAndEnteringOneTellsHowItEn
     EXPECT_GE(std::chrono::steady_clock::now() - entered, std::chrono::milliseconds(2000 - 50));
 }
 
+// Work that begins within the delay after the last ended keeps its text to
+// its own end: the delayed "Ready" never comes between (it read "Readydone").
+TEST_F(KvStatusSectionTest, WorkBegunWithinTheReadyDelayKeepsItsTextToItsEnd)
+{
+    m_section->StateExit(StateId::DiscLayout, statusEvent<EventId::AddTracks>());
+    m_section->StateEntry(StateId::DiscLayout, statusEvent<EventId::TracksProcessingDidFinish>());
+    ASSERT_TRUE(m_section->isReturnToReadyDue());
+    m_section->StateExit(StateId::DiscLayout, statusEvent<EventId::AddTracks>());
+    EXPECT_FALSE(m_section->isReturnToReadyDue()) << "the earlier end's return to Ready is still due";
+    m_section->StateEntry(StateId::DiscLayout, statusEvent<EventId::TracksProcessingDidFinish>());
+    EXPECT_EQ(m_section->statusLabel().getText(), utf8("Adding Tracks\xe2\x80\xa6" "done"));
+}
+
 TEST_F(KvStatusSectionTest, TheSectionMayGoBeforeTheReadyDelayEnds)
 {
     m_section->StateExit(StateId::DiscLayout, statusEvent<EventId::AddTracks>());
