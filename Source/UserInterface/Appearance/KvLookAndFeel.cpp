@@ -74,6 +74,11 @@ KvLookAndFeel::KvLookAndFeel()
     setColour(juce::ListBox::backgroundColourId, juce::Colour(0x00000000));
     setColour(juce::ListBox::textColourId, styleColour(24));
     setColour(juce::ListBox::outlineColourId, styleColour(24));
+    // Chosen files on a lighter band, their names in the accent colour: the
+    // toolkit's own band is within a few levels of the windows' grey, and
+    // the sizes and dates stay drawn in its dark grey.
+    setColour(juce::DirectoryContentsDisplayComponent::highlightColourId, styleColour(7));
+    setColour(juce::DirectoryContentsDisplayComponent::highlightedTextColourId, styleColour(2));
     setColour(juce::Label::textColourId, styleColour(24));
     setColour(juce::ScrollBar::thumbColourId, styleColour(36));
     setDefaultSansSerifTypeface(m_style->getTypeface());

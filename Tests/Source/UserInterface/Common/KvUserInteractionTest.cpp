@@ -502,11 +502,25 @@ KvChooserDriver::Action selectRowsAndOpen(int rows)
             list->getModel()->getNumRows() != rows)
             return false;
         list->selectRangeOfRows(0, rows - 1);
-        // Painted now: no loop of the test's own runs inside the chooser's.
-        if (auto* peer = window.getPeer())
-            peer->performAnyPendingRepaintsNow();
-        KV::Test::writeArtefact(KV::Test::captureRootWindow().getClippedImage(window.getScreenBounds().expanded(4)),
-                                "open-chooser.png");
+        // The window draws once the loop runs (the driver acts once at a
+        // time): the picture is taken when the screen shows the list and
+        // the field as they paint themselves.
+        auto* field = fileField(window);
+        const juce::Image screen = KV::Test::captureRootWindowWhen(
+            [&](const juce::Image& shot)
+            {
+                return KV::Test::showsComponent(shot, *list) &&
+                       (field == nullptr || KV::Test::showsComponent(shot, *field));
+            });
+        EXPECT_TRUE(screen.isValid() && KV::Test::showsComponent(screen, *list)) << "the chooser never showed its selection";
+        KV::Test::writeArtefact(screen.getClippedImage(window.getScreenBounds().expanded(4)), "open-chooser.png");
+        // The chosen rows stand out from the rows below them (the toolkit's
+        // own mark was within a few levels of the window's grey).
+        const auto chosen = list->localPointToGlobal(list->getRowPosition(0, false).getCentre());
+        const auto empty = list->localPointToGlobal(list->getRowPosition(rows + 2, false).getCentre());
+        EXPECT_FALSE(KV::Test::isNearColour(screen.getPixelAt(chosen.x, chosen.y),
+                                            screen.getPixelAt(empty.x, empty.y), 16))
+            << "the chosen rows are not marked";
         KV::Test::pressButton(window, "Open");
         return true;
     };
