@@ -184,11 +184,17 @@ function(kv_add_test_suite name)
   kv_use_precompiled_headers(${target} tests)
   kv_use_unity_build(${target})
   # The fixture list is written when the program is linked and read by CTest.
+  # Fixtures that took more than 20 s on two cores run in parts.
   set(fixtures "${CMAKE_CURRENT_BINARY_DIR}/${target}_fixtures.cmake")
+  set(costs "${CMAKE_SOURCE_DIR}/Tests/Schedule/asan-costs.txt")
+  if(KV_SANITIZE STREQUAL "thread")
+    set(costs "${CMAKE_SOURCE_DIR}/Tests/Schedule/tsan-costs.txt")
+  endif()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=$<TARGET_FILE:${target}>" "-DOUTPUT=${fixtures}"
             "-DSUITE=${name}" "-DTIMEOUT=${ARG_TIMEOUT}" "-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}"
             "-DRESOURCE_LOCK=${ARG_RESOURCE_LOCK}" "-DTEST_REGEX=${test_regex}"
+            "-DCOSTS=${costs}" "-DPART_SECONDS=20"
             "-DFIXTURES_REQUIRED=$<$<BOOL:${ARG_TEST_DATA}>:kv_testdata>" "-DTEST_DATA=${ARG_TEST_DATA}"
             -P "${CMAKE_SOURCE_DIR}/cmake/KvListFixtures.cmake"
     VERBATIM)

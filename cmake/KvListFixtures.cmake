@@ -2,10 +2,14 @@
 # CTest test per fixture (GoogleTest test suite). Each fixture runs in one
 # process: a sanitizer program spends one to two seconds starting and checking
 # for leaks at exit, which per test would cost more than most tests themselves.
+# A fixture whose tests took longer than PART_SECONDS in all on two cores
+# (COSTS, the recorded schedule) is split into parts of about that length,
+# "<suite>:<fixture>/<n>", its tests dealt out in turn: on a slow or crowded
+# machine a long fixture ran past its time-out as one process.
 # Variables: PROGRAM, OUTPUT, SUITE, TIMEOUT, WORKING_DIRECTORY, RESOURCE_LOCK,
-# FIXTURES_REQUIRED, TEST_DATA and TEST_REGEX (the last four may be empty).
-# With TEST_REGEX a fixture runs only its tests whose names match, and a
-# fixture without such a test is left out.
+# FIXTURES_REQUIRED, TEST_DATA, TEST_REGEX, COSTS and PART_SECONDS (the last
+# six may be empty). With TEST_REGEX a fixture runs only its tests whose names
+# match, and a fixture without such a test is left out.
 set(ENV{ASAN_OPTIONS} "detect_leaks=0")
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 120)
@@ -23,6 +27,28 @@ endif()
 if(TEST_DATA)
   string(APPEND lock " ENVIRONMENT [==[KV_SELFTEST_DATA=${TEST_DATA}]==]")
 endif()
+# Recorded seconds per fixture, in tenths (CMake counts in integers); the
+# parts of a split fixture add up to it.
+if(COSTS AND PART_SECONDS AND EXISTS "${COSTS}")
+  file(STRINGS "${COSTS}" cost_lines)
+  foreach(cost_line IN LISTS cost_lines)
+    if(cost_line STREQUAL "---")
+      break()
+    endif()
+    if(cost_line MATCHES "^([^ ]+) [0-9]+ ([0-9]+)(\\.([0-9]))?")
+      set(seconds "${CMAKE_MATCH_2}")
+      set(tenths "${CMAKE_MATCH_4}")
+      string(REGEX REPLACE "/[0-9]+$" "" cost_name "${CMAKE_MATCH_1}")
+      if(tenths STREQUAL "")
+        set(tenths 0)
+      endif()
+      if(NOT DEFINED "cost_${cost_name}")
+        set("cost_${cost_name}" 0)
+      endif()
+      math(EXPR "cost_${cost_name}" "${cost_${cost_name}} + ${seconds} * 10 + ${tenths}")
+    endif()
+  endforeach()
+endif()
 set(script "")
 set(fixtures "")
 foreach(line IN LISTS lines)
@@ -35,29 +61,67 @@ foreach(line IN LISTS lines)
       set(fixture "")
       continue()
     endif()
-    set(filter_${fixture} "")
+    set(tests_${fixture} "")
+    set(whole_${fixture} TRUE)
     if(NOT TEST_REGEX)
       list(APPEND fixtures "${fixture}")
-      set(filter_${fixture} "${fixture}.*")
     endif()
-  elseif(TEST_REGEX AND fixture AND line MATCHES "^  ([^ #]+)")
+  elseif(fixture AND line MATCHES "^  ([^ #]+)")
     set(test "${CMAKE_MATCH_1}")
-    if(test MATCHES "${TEST_REGEX}")
-      if(filter_${fixture} STREQUAL "")
+    if(test MATCHES "^DISABLED_")
+      # Runs only when asked for by name; never dealt into a part.
+    elseif(NOT TEST_REGEX)
+      list(APPEND tests_${fixture} "${test}")
+    elseif(test MATCHES "${TEST_REGEX}")
+      if(tests_${fixture} STREQUAL "")
         list(APPEND fixtures "${fixture}")
-        set(filter_${fixture} "${fixture}.${test}")
-      else()
-        string(APPEND filter_${fixture} ":${fixture}.${test}")
       endif()
+      list(APPEND tests_${fixture} "${test}")
+      set(whole_${fixture} FALSE)
     endif()
   endif()
 endforeach()
 foreach(fixture IN LISTS fixtures)
   set(name "${SUITE}:${fixture}")
-  string(APPEND script
-    "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter_${fixture}}]==])\n"
-    "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${TIMEOUT} LABELS ${SUITE}"
-    " WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]${lock})\n")
+  list(LENGTH tests_${fixture} count)
+  set(parts 1)
+  if(DEFINED "cost_${name}")
+    math(EXPR parts "(${cost_${name}} + ${PART_SECONDS} * 10 - 1) / (${PART_SECONDS} * 10)")
+    if(parts GREATER count)
+      set(parts ${count})
+    endif()
+  endif()
+  if(parts LESS_EQUAL 1)
+    set(filter "${fixture}.*")
+    if(NOT whole_${fixture})
+      list(JOIN tests_${fixture} ":${fixture}." filter)
+      set(filter "${fixture}.${filter}")
+    endif()
+    set(part_names "${name}")
+    set(filter_${name} "${filter}")
+  else()
+    set(part_names "")
+    foreach(part RANGE 1 ${parts})
+      list(APPEND part_names "${name}/${part}")
+      set(filter_${name}/${part} "")
+    endforeach()
+    set(index 0)
+    foreach(test IN LISTS tests_${fixture})
+      math(EXPR part "${index} % ${parts} + 1")
+      if(filter_${name}/${part} STREQUAL "")
+        set(filter_${name}/${part} "${fixture}.${test}")
+      else()
+        string(APPEND filter_${name}/${part} ":${fixture}.${test}")
+      endif()
+      math(EXPR index "${index} + 1")
+    endforeach()
+  endif()
+  foreach(part_name IN LISTS part_names)
+    string(APPEND script
+      "add_test([==[${part_name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter_${part_name}}]==])\n"
+      "set_tests_properties([==[${part_name}]==] PROPERTIES TIMEOUT ${TIMEOUT} LABELS ${SUITE}"
+      " WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]${lock})\n")
+  endforeach()
 endforeach()
 if(script STREQUAL "")
   message(FATAL_ERROR "${PROGRAM} lists no tests")
