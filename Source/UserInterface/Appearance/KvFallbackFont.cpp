@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <atomic>
 #include <memory>
 
 namespace KV::UI::Style
@@ -35,7 +36,20 @@ juce::File fallbackFontFile()
         return {};
     return juce::File(juce::String::fromUTF8(reinterpret_cast<const char*>(file)));
 }
+
+std::atomic<bool> loaded{false};
 } // namespace
+
+bool KvFallbackFont::isInstalled()
+{
+    static const bool installed = fallbackFontFile() != juce::File();
+    return installed;
+}
+
+bool KvFallbackFont::isLoaded()
+{
+    return loaded.load();
+}
 
 juce::Typeface::Ptr KvFallbackFont::typeface()
 {
@@ -45,6 +59,7 @@ juce::Typeface::Ptr KvFallbackFont::typeface()
         const juce::File file = fallbackFontFile();
         if (file == juce::File() || !file.loadFileAsData(data) || data.isEmpty())
             return nullptr;
+        loaded = true;
         return juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
     }();
     return made;

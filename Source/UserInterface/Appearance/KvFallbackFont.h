@@ -12,8 +12,13 @@ namespace KV::UI::Style
 class KvFallbackFont
 {
 public:
-    // Made once and shared (the collection is large); null when the font is
-    // not installed.
+    // Whether fontconfig finds the font; its file is not read for this.
+    static bool isInstalled();
+    // Read and made at the first call, then shared (the collection is large,
+    // and most projects never show a character only it has); null when the
+    // font is not installed or cannot be read.
     static juce::Typeface::Ptr typeface();
+    // Whether typeface() has read the font.
+    static bool isLoaded();
 };
 } // namespace KV::UI::Style

@@ -11,8 +11,8 @@ namespace
 constexpr juce::juce_wchar unmapped_character = 0xE000;
 } // namespace
 
-KvFallbackTypeface::KvFallbackTypeface(juce::Typeface::Ptr own, juce::Typeface::Ptr fallback)
-    : juce::Typeface(own->getName(), own->getStyle()), m_own(std::move(own)), m_fallback(std::move(fallback))
+KvFallbackTypeface::KvFallbackTypeface(juce::Typeface::Ptr own)
+    : juce::Typeface(own->getName(), own->getStyle()), m_own(std::move(own))
 {
     m_own->getOutlineForGlyph(static_cast<int>(unmapped_character), m_missing_glyph);
 }
@@ -21,10 +21,9 @@ KvFallbackTypeface::~KvFallbackTypeface() = default;
 
 juce::Typeface::Ptr KvFallbackTypeface::withSystemFallback(juce::Typeface::Ptr own)
 {
-    juce::Typeface::Ptr fallback = KvFallbackFont::typeface();
-    if (fallback == nullptr || own == nullptr)
+    if (own == nullptr || !KvFallbackFont::isInstalled())
         return own;
-    return new KvFallbackTypeface(std::move(own), std::move(fallback));
+    return new KvFallbackTypeface(std::move(own));
 }
 
 bool KvFallbackTypeface::ownFontHas(juce::juce_wchar character)
@@ -38,7 +37,11 @@ bool KvFallbackTypeface::ownFontHas(juce::juce_wchar character)
 
 juce::Typeface& KvFallbackTypeface::typefaceFor(juce::juce_wchar character)
 {
-    return ownFontHas(character) ? *m_own : *m_fallback;
+    if (ownFontHas(character))
+        return *m_own;
+    // Kept alive by the font's own shared pointer for the whole run.
+    const juce::Typeface::Ptr fallback = KvFallbackFont::typeface();
+    return fallback != nullptr ? *fallback : *m_own;
 }
 
 float KvFallbackTypeface::getAscent() const

@@ -5,18 +5,19 @@
 
 namespace KV::UI::Style
 {
-// A typeface that draws every character its own font lacks with a second
-// font. The framework draws such a character as the own font's missing-glyph
+// A typeface that draws every character its own font lacks with the
+// system's fallback font. The framework draws such a character as the own font's missing-glyph
 // box, as that box is a glyph too. Metrics are the own font's; glyph numbers
 // are character codes, as in both fonts.
 class KvFallbackTypeface : public juce::Typeface
 {
 public:
-    KvFallbackTypeface(juce::Typeface::Ptr own, juce::Typeface::Ptr fallback);
+    explicit KvFallbackTypeface(juce::Typeface::Ptr own);
     ~KvFallbackTypeface() override;
 
-    // The own typeface with the system's fallback font behind it; the own
-    // one alone when that font is not installed.
+    // The own typeface with the system's fallback font behind it, read at
+    // the first character the own one lacks; the own one alone when that
+    // font is not installed.
     static juce::Typeface::Ptr withSystemFallback(juce::Typeface::Ptr own);
 
     float getAscent() const override;
@@ -34,7 +35,6 @@ private:
     juce::Typeface& typefaceFor(juce::juce_wchar character);
 
     juce::Typeface::Ptr m_own;
-    juce::Typeface::Ptr m_fallback;
     // The own font's missing-glyph box.
     juce::Path m_missing_glyph;
 };

@@ -11,7 +11,9 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "KvBinaryData.h"
 #include "Support/KvLogCapture.h"
+#include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUITest.h"
+#include "UserInterface/Appearance/KvFallbackFont.h"
 #include "UserInterface/Appearance/KvIStyle.h"
 
 namespace
@@ -201,6 +203,20 @@ TEST_F(KvStyleTest, CharactersTheFontsLackAreDrawnWithTheSystemsCjkFont)
             EXPECT_LT(line.getGlyph(1).getRight(), line.getGlyph(3).getLeft());
         }
     EXPECT_TRUE(firstGlyphOutline(style().getFont(FontId{3}), "A") == firstGlyphOutline(embedded, "A"));
+}
+
+// The CJK font (19.5 MB) is read at the first character the embedded fonts
+// lack, not when the style is made: text they have never needs it. Run in a
+// process of its own, where no other test has drawn such a character.
+TEST_F(KvStyleTest, TheCjkFontIsReadOnlyForACharacterTheFontsLack)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    ASSERT_TRUE(KV::UI::Style::KvFallbackFont::isInstalled()) << "scripts/setup installs fonts-noto-cjk";
+    for (const int id : {0, 3, 5})
+        EXPECT_FALSE(firstGlyphOutline(style().getFont(FontId{id}), "Side A 0:42").isEmpty());
+    EXPECT_FALSE(KV::UI::Style::KvFallbackFont::isLoaded()) << "read for text the embedded fonts have";
+    EXPECT_FALSE(firstGlyphOutline(style().getFont(FontId{3}), juce::String::fromUTF8("\xE6\xBC\xA2")).isEmpty());
+    EXPECT_TRUE(KV::UI::Style::KvFallbackFont::isLoaded());
 }
 
 // A missing id is logged as an assertion naming the failed look-up, then the
