@@ -295,6 +295,11 @@ void BM_GrooveRun(benchmark::State& state)
     KvGrooveProcessingHandler handler(steps);
 
     double elapsed = 0;
+    // The first run writes into pages the kernel has to find and clear (on a
+    // virtual machine a large part of that run); later runs reuse the side's
+    // memory. Both are shown: the phase times are the last run's.
+    double first_run = 0;
+    double last_run = 0;
     for (auto _ : state)
     {
         steps->reset();
@@ -303,6 +308,9 @@ void BM_GrooveRun(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
         state.SetIterationTime(seconds);
         elapsed += seconds;
+        if (first_run == 0)
+            first_run = seconds;
+        last_run = seconds;
         if (end_state != KvGrooveProcessingHandler::FinishState::SuccessfulFinished)
         {
             state.SkipWithError("the groove run did not finish successfully");
@@ -314,6 +322,8 @@ void BM_GrooveRun(benchmark::State& state)
     // Real time of one side's programme over the run's wall time.
     state.counters["x_realtime_per_side"] = programme / per_run;
     state.counters["x_realtime_all_sides"] = programme * sides / per_run;
+    state.counters["first_run_s"] = first_run;
+    state.counters["last_run_s"] = last_run;
     state.counters["layout_s"] = steps->seconds(KvTimedSteps::Layout);
     state.counters["analysis_s"] = steps->seconds(KvTimedSteps::Analysis);
     state.counters["preview_s"] = steps->seconds(KvTimedSteps::Preview);

@@ -8,7 +8,7 @@ namespace KV::Data
 {
 // Two-channel float audio of a track or a side's preview. Channel 0 is left,
 // channel 1 right. It has no move of its own: an owner that is moved copies
-// its audio, so a moved-from track keeps its samples.
+// its audio unless it moves the base buffer itself, as a track does.
 class KvStereoBuffer : public juce::AudioBuffer<float>
 {
 public:

@@ -34,12 +34,12 @@ KvTrack::KvTrack(const KvTrack& other)
     copyAudioFrom(other);
 }
 
-KvTrack::KvTrack(KvTrack&& other)
+KvTrack::KvTrack(KvTrack&& other) noexcept
     : m_order_key(other.m_order_key), m_uuid(other.m_uuid), m_project_handler(other.m_project_handler),
       TrackTitle(other.TrackTitle), MasterFile(other.MasterFile), StartSample(other.StartSample),
       SampleCount(other.SampleCount), m_effects(std::move(other.m_effects))
 {
-    copyAudioFrom(other);
+    moveAudioFrom(other);
 }
 
 void KvTrack::copyAudioFrom(const KvTrack& other)
@@ -51,7 +51,19 @@ void KvTrack::copyAudioFrom(const KvTrack& other)
     m_audio_out.store(other.m_audio_out.load(std::memory_order_acquire), std::memory_order_release);
 }
 
-void KvTrack::assignAllButEffects(const KvTrack& other)
+void KvTrack::moveAudioFrom(KvTrack& other)
+{
+    const std::scoped_lock lock(*other.m_audio_mutex);
+    m_master_buffer.juce::AudioBuffer<float>::operator=(std::move(other.m_master_buffer));
+    m_audio_from_master = other.m_audio_from_master;
+    m_audio_out.store(other.m_audio_out.load(std::memory_order_acquire), std::memory_order_release);
+    // The source is left without audio, as if its stretch were written empty.
+    other.m_master_buffer = KvStereoBuffer();
+    other.m_audio_from_master = false;
+    other.m_audio_out.store(false, std::memory_order_release);
+}
+
+void KvTrack::assignValues(const KvTrack& other)
 {
     m_order_key = other.m_order_key;
     m_uuid = other.m_uuid;
@@ -60,24 +72,25 @@ void KvTrack::assignAllButEffects(const KvTrack& other)
     MasterFile = other.MasterFile;
     StartSample = other.StartSample;
     SampleCount = other.SampleCount;
-    copyAudioFrom(other);
 }
 
 KvTrack& KvTrack::operator=(const KvTrack& other)
 {
     if (this != &other)
     {
-        assignAllButEffects(other);
+        assignValues(other);
+        copyAudioFrom(other);
         m_effects = other.m_effects;
     }
     return *this;
 }
 
-KvTrack& KvTrack::operator=(KvTrack&& other)
+KvTrack& KvTrack::operator=(KvTrack&& other) noexcept
 {
     if (this != &other)
     {
-        assignAllButEffects(other);
+        assignValues(other);
+        moveAudioFrom(other);
         m_effects = std::move(other.m_effects);
     }
     return *this;

@@ -37,11 +37,14 @@ public:
     // A copy shares the effect records with the source; a copy of a track
     // whose audio is out is out too (the master file is read when needed).
     KvTrack(const KvTrack& other);
-    // Copies the audio (the buffer has no move) and moves the effects.
-    KvTrack(KvTrack&& other);
+    // Takes the audio and the effects: the source is left without either.
+    // Never throws, so that a side's track list moves its tracks instead of
+    // copying their audio when it grows, and when tracks are inserted,
+    // removed or reordered.
+    KvTrack(KvTrack&& other) noexcept;
     // Values go through their setters and are reported.
     KvTrack& operator=(const KvTrack& other);
-    KvTrack& operator=(KvTrack&& other);
+    KvTrack& operator=(KvTrack&& other) noexcept;
     ~KvTrack() = default;
 
     juce::String getTrackTitle() const;
@@ -91,8 +94,8 @@ public:
     static bool isPlainFileName(const juce::String& name);
 
 private:
-    // Values go through their setters; the audio is copied.
-    void assignAllButEffects(const KvTrack& other);
+    // Values go through their setters.
+    void assignValues(const KvTrack& other);
     KV::ProjectHandling::KvIProjectHandler* getProjectHandler() const;
     // The master file when its name is safe and it is no link; else a
     // default (non-existent) file.
@@ -103,6 +106,7 @@ private:
     void readStretch(KvStereoBuffer& target, bool& reading) const;
     // Under the source's audio mutex.
     void copyAudioFrom(const KvTrack& other);
+    void moveAudioFrom(KvTrack& other);
     void bringAudioBack() const;
 
     int m_order_key = 0;

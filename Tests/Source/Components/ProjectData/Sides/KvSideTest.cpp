@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -234,6 +236,56 @@ TEST_F(KvSideTest, CopyAndMoveKeepWhatTheyShould)
             reported.push_back(item->getItemId());
     for (const ItemId id : {ItemId::SideLabel, ItemId::AudioSampleCount, ItemId::UsedCapacity})
         EXPECT_EQ(std::count(reported.begin(), reported.end(), id), 1) << static_cast<int>(id);
+}
+
+// Growing, inserting, removing and reordering move the tracks' audio instead
+// of copying it: a side's tracks hold gigabytes, and the tracks tree reorders
+// them on the message thread. Each track keeps its own samples.
+TEST_F(KvSideTest, TracksKeepTheirAudioWhereItIsWhenTheListChanges)
+{
+    const std::vector<std::pair<std::string, std::function<void(KvSide&)>>> changes = {
+        {"adding many", [](KvSide& side)
+         { for (int i = 0; i < 40; ++i) side.addTrack(KvTrack("masterX", "x", 0, 10)); }},
+        {"inserting first", [](KvSide& side) { side.insertTrack(0, KvTrack("masterY", "y", 0, 10)); }},
+        {"removing the first", [](KvSide& side) { side.removeTrack(0, false); }},
+        {"moving the last first", [](KvSide& side) { side.moveTrack(side.getTrackCount() - 1, 0); }},
+    };
+    for (const auto& [name, change] : changes)
+    {
+        SCOPED_TRACE(name);
+        KvSide side = sideWithTracks("ABC", 64);
+        // Audio of its own in each track: its letter in every sample.
+        std::map<std::string, const float*> where;
+        for (int t = 0; t < side.getTrackCount(); ++t)
+        {
+            auto& track = side.getTrackRef(t);
+            auto& audio = track.getAudioBufferRef();
+            audio.setSize(2, 64);
+            const auto letter = static_cast<float>(track.getTrackTitle()[0]);
+            for (int channel = 0; channel < 2; ++channel)
+                juce::FloatVectorOperations::fill(audio.getWritePointer(channel), letter, 64);
+            where[track.getTrackTitle().toStdString()] = audio.getReadPointer(0);
+        }
+
+        change(side);
+
+        int found = 0;
+        for (int t = 0; t < side.getTrackCount(); ++t)
+        {
+            const auto& track = side.getTrackRefConst(t);
+            const auto title = track.getTrackTitle().toStdString();
+            if (where.count(title) == 0)
+                continue;
+            ++found;
+            const auto& audio = track.getAudioBufferRefConst();
+            ASSERT_EQ(audio.getNumSamples(), 64) << title;
+            EXPECT_EQ(audio.getReadPointer(0), where[title]) << title << " was copied";
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_EQ(audio.getSample(channel, i), static_cast<float>(title[0])) << title;
+        }
+        EXPECT_EQ(found, name == "removing the first" ? 2 : 3);
+    }
 }
 
 TEST_F(KvSideTest, SetLabelIsReportedAsSetter)

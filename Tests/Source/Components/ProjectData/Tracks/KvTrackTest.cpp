@@ -287,7 +287,7 @@ TEST_F(KvTrackTest, DeleteMasterFileAsksTheProjectHandler)
     EXPECT_FALSE(master().exists());
 }
 
-// Copies share the effect records; a move copies the audio and takes the effects.
+// Copies share the effect records; a move takes the audio and the effects.
 TEST_F(KvTrackTest, CopyAndMove)
 {
     writeWav(master(), 100);
@@ -305,11 +305,22 @@ TEST_F(KvTrackTest, CopyAndMove)
     EXPECT_EQ(source.getEffectsContainerRef().getEffectBase(KvEffectId::Gain)->EffectEnabled.get(),
               gain->EffectEnabled.get());
 
+    const float* samples = copy.getAudioBufferRefConst().getReadPointer(0);
     KvTrack moved(std::move(copy));
+    EXPECT_EQ(moved.getAudioBufferRefConst().getReadPointer(0), samples); // taken, not copied
     EXPECT_EQ(moved.getAudioBufferRef().getNumSamples(), 100);
-    EXPECT_EQ(copy.getAudioBufferRef().getNumSamples(), 100); // the audio was copied
+    // NOLINTBEGIN(bugprone-use-after-move): what a move leaves behind
+    EXPECT_EQ(copy.getAudioBufferRef().getNumChannels(), 2);
+    EXPECT_EQ(copy.getAudioBufferRef().getNumSamples(), 0);
     EXPECT_FALSE(copy.getEffectsContainerRef().getEffectBase(KvEffectId::Gain));
     EXPECT_TRUE(moved.getEffectsContainerRef().getEffectBase(KvEffectId::Gain));
+
+    KvTrack assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.getTrackTitle(), "T");
+    EXPECT_EQ(assigned.getAudioBufferRefConst().getReadPointer(0), samples);
+    EXPECT_EQ(moved.getAudioBufferRef().getNumSamples(), 0);
+    // NOLINTEND(bugprone-use-after-move)
 }
 
 // Assigning a track reports each of its four values; constructing and copying report nothing.
