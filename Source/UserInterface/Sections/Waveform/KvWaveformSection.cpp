@@ -708,6 +708,7 @@ void KvWaveformSection::paintIssues(juce::Graphics& g)
         return;
     const auto& area = m_waveform_area;
     const float size = styleDimension(19);
+    const float scale = std::max(0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
     for (const auto& issue : m_issues)
     {
         const long long s = std::max(0LL, static_cast<long long>(issue.m_start_sample.get()) - m_view_start);
@@ -722,12 +723,32 @@ void KvWaveformSection::paintIssues(juce::Graphics& g)
         const int width = std::max(4, x1 - x0);
         g.fillRect(x0, area.getY(), width, area.getHeight());
         if (const auto& icon = styleDrawable(warning ? 2 : 3))
-            icon->drawWithin(g,
-                             juce::Rectangle<float>(static_cast<float>(x0) + (static_cast<float>(width) - size) * 0.5f,
-                                                    static_cast<float>(area.getY())
-                                                        + (static_cast<float>(area.getHeight()) - size) * 0.5f,
-                                                    size, size),
-                             juce::RectanglePlacement::fillDestination, 1.0f);
+        {
+            // On whole screen pixels, so that the picture is copied, not resampled.
+            const auto snap = [scale](float v) { return std::round(v * scale) / scale; };
+            const float x = snap(static_cast<float>(x0) + (static_cast<float>(width) - size) * 0.5f);
+            const float y = snap(static_cast<float>(area.getY()) + (static_cast<float>(area.getHeight()) - size) * 0.5f);
+            g.drawImageTransformed(issueIcon(warning, *icon, size, scale),
+                                   juce::AffineTransform::scale(1.0f / scale).translated(x, y));
+        }
     }
+}
+
+const juce::Image& KvWaveformSection::issueIcon(bool warning, const juce::Drawable& drawable, float size, float scale)
+{
+    auto& icon = m_issue_icons[warning ? 0 : 1];
+    if (icon.drawable != &drawable || icon.size != size || icon.scale != scale || !icon.image.isValid())
+    {
+        const float pixels = size * scale;
+        const int side = std::max(1, static_cast<int>(std::ceil(pixels)));
+        icon.image = juce::Image(juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
+        juce::Graphics picture(icon.image);
+        drawable.drawWithin(picture, juce::Rectangle<float>(0.0f, 0.0f, pixels, pixels),
+                            juce::RectanglePlacement::fillDestination, 1.0f);
+        icon.drawable = &drawable;
+        icon.size = size;
+        icon.scale = scale;
+    }
+    return icon.image;
 }
 } // namespace KV::UI

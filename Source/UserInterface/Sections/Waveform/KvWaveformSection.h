@@ -115,6 +115,9 @@ private:
     void removeMarkers();
     void paintGrid(juce::Graphics& g);
     void paintIssues(juce::Graphics& g);
+    // The icon drawn once at the screen's pixel scale: redrawn as a path for
+    // each of hundreds of issues, icons took a third of the overview's paint.
+    const juce::Image& issueIcon(bool warning, const juce::Drawable& drawable, float size, float scale);
     KV::Waveform::KvAudioThumbnailJobFinishFunctor makeFinishFunctor();
     bool startThumbnails(const KV::ProjectHandling::KvProjectDataAccess& access, bool hasAudio,
                          KV::Waveform::KvAudioThumbnailType overview, KV::Waveform::KvAudioThumbnailType detailed);
@@ -135,6 +138,14 @@ private:
     KvDrawableButton m_zoom_out_button;
     KvDrawableButton m_zoom_full_button;
     std::array<std::shared_ptr<juce::AudioThumbnail>, 4> m_thumbnails;
+    struct IssueIcon
+    {
+        const juce::Drawable* drawable = nullptr;
+        float size = 0.0f;
+        float scale = 0.0f;
+        juce::Image image;
+    };
+    std::array<IssueIcon, 2> m_issue_icons; // warning, error
     KV::Waveform::KvAudioThumbnail m_audio_thumbnail;
     bool m_master_needs_update = false;
     bool m_preview_needs_update = false;

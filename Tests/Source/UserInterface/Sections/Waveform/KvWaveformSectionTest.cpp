@@ -583,6 +583,23 @@ TEST_F(KvWaveformSectionTest, PaintingShowsAmplitudesGridAndIssueMarks)
     // Issue marks at 0.4 alpha over the panel: warning 0.2-0.4 s, error 1.2-1.3 s.
     KV_EXPECT_PIXEL(image, 100, free_row, panel.interpolatedWith(juce::Colour(0xffdbad03), 0.4f).getARGB());
     KV_EXPECT_PIXEL(image, 485, free_row, panel.interpolatedWith(juce::Colour(0xffe10b0b), 0.4f).getARGB());
+    // Each mark carries its icon at its middle: pixels there that are
+    // neither the mark over the panel nor the mark over the centre line.
+    for (const auto& [centre_x, mark] : std::vector<std::pair<int, juce::Colour>>{{125, juce::Colour(0xffdbad03)},
+                                                                                  {497, juce::Colour(0xffe10b0b)}})
+    {
+        const int centre_y = area_y + area_h / 2;
+        int icon_pixels = 0;
+        for (int y = centre_y - 8; y <= centre_y + 8; ++y)
+            for (int x = centre_x - 8; x <= centre_x + 8; ++x)
+            {
+                const auto pixel = image.getPixelAt(x, y);
+                if (!KV::Test::isNearColour(pixel, panel.interpolatedWith(mark, 0.4f))
+                    && !KV::Test::isNearColour(pixel, major.interpolatedWith(mark, 0.4f)))
+                    ++icon_pixels;
+            }
+        EXPECT_GE(icon_pixels, 20) << "no icon on the mark at x " << centre_x;
+    }
 }
 
 // Zoomed in, the section draws the detailed thumbnail; while that one is
