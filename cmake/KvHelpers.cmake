@@ -180,7 +180,7 @@ function(kv_add_test_suite name)
   endif()
   set(target kv_tests_${name})
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE kv_test_support ${ARG_LINKS} kv_warnings)
+  target_link_libraries(${target} PRIVATE kv_test_main ${ARG_LINKS} kv_warnings)
   kv_use_precompiled_headers(${target} tests)
   kv_use_unity_build(${target})
   # The fixture list is written when the program is linked and read by CTest.

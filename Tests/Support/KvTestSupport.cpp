@@ -1,5 +1,7 @@
 #include "Support/KvTestSupport.h"
 
+#include "Support/KvDispatchWatchdog.h"
+
 #include <JuceHeader.h>
 
 #include <atomic>
@@ -12,6 +14,7 @@ namespace KV::Test
 {
 bool pumpMessageLoopUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout)
 {
+    const KvDispatchWatchdog bound(timeout);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto* message_manager = juce::MessageManager::getInstance();
     while (!predicate())
@@ -46,6 +49,7 @@ void exitUnless(bool ended, const char* what)
 
 void pumpMessageLoopFor(std::chrono::milliseconds duration)
 {
+    const KvDispatchWatchdog bound(duration);
     const auto deadline = std::chrono::steady_clock::now() + duration;
     auto* message_manager = juce::MessageManager::getInstance();
     while (std::chrono::steady_clock::now() < deadline)

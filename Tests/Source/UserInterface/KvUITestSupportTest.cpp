@@ -4,10 +4,16 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Support/KvDispatchWatchdog.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
@@ -213,5 +219,49 @@ TEST_F(KvUITestSupportTest, TheLockGuardStaysSilentWhileAnotherThreadHoldsTheLoc
         "project-data lock");
     EXPECT_EQ(failures, 0);
     EXPECT_GT(m_lock_guard.modalChecks(), 0);
+}
+} // namespace
+
+namespace
+{
+// A message that posts the next before it returns keeps the message queue
+// from running dry: the framework's dispatch call then never returns, and
+// the wait's own time-out is never looked at. The watchdog ends the program,
+// naming the test, instead of letting it hang.
+TEST(KvDispatchWatchdogTest, AMessageLoopThatNeverRunsDryStopsTheProgramNamingTheTest)
+{
+    EXPECT_EXIT(
+        {
+            KV::Test::KvDispatchWatchdog::setGrace(std::chrono::milliseconds(500));
+            auto again = std::make_shared<std::function<void()>>();
+            *again = [again] { juce::MessageManager::callAsync(*again); };
+            juce::MessageManager::callAsync(*again);
+            static_cast<void>(KV::Test::pumpMessageLoopUntil([] { return false; }, std::chrono::milliseconds(50)));
+            std::fprintf(stderr, "the wait returned\n");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        "KvDispatchWatchdogTest\\.AMessageLoopThatNeverRunsDryStopsTheProgramNamingTheTest: a wait of the message "
+        "loop \\(time-out 50 ms\\) had not returned 500 ms after its time-out");
+}
+
+// A wait inside a handler holds the enclosing wait in its dispatch call for
+// longer than the enclosing wait's bound: the bound is the inner wait's
+// while it runs, and the program goes on.
+TEST(KvDispatchWatchdogTest, AWaitInsideAHandlerHoldsItsOwnBound)
+{
+    EXPECT_EXIT(
+        {
+            KV::Test::KvDispatchWatchdog::setGrace(std::chrono::milliseconds(2000));
+            bool inner_done = false;
+            juce::MessageManager::callAsync([&inner_done] {
+                KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(3000));
+                inner_done = true;
+            });
+            static_cast<void>(
+                KV::Test::pumpMessageLoopUntil([&inner_done] { return inner_done; }, std::chrono::milliseconds(20)));
+            std::_Exit(inner_done ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 } // namespace

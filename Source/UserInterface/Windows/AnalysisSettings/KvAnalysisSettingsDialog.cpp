@@ -75,7 +75,7 @@ KvAnalysisSettingsDialog::~KvAnalysisSettingsDialog()
     stopListening();
 }
 
-void KvAnalysisSettingsDialog::updateSettings()
+bool KvAnalysisSettingsDialog::updateSettings()
 {
     // Rewriting the copy must not look like an edit of the user.
     KV::Data::KvProjectDataChangePropagationInhibitor inhibitor(
@@ -88,10 +88,8 @@ void KvAnalysisSettingsDialog::updateSettings()
             m_is_metric = access.getApplicationSettingsConst().isDisplayUnitsMetric();
         });
     if (!read)
-        m_busy_retry.retryLater(KV_SOURCE_LOCATION, [this] {
-            updateSettings();
-            updateControls();
-        });
+        m_busy_retry.retryLater(KV_SOURCE_LOCATION, [this] { reloadSettings(); });
+    return read;
 }
 
 void KvAnalysisSettingsDialog::updateControls()
@@ -191,11 +189,7 @@ void KvAnalysisSettingsDialog::projectDataItemChanged(KV::Data::KvNotificationDa
         // not at all once the dialog is gone.
         KvComponentTask::callLater<KvAnalysisSettingsDialog>(
             *this,
-            [](KvAnalysisSettingsDialog& dialog)
-            {
-                dialog.updateSettings();
-                dialog.updateControls();
-            },
+            [](KvAnalysisSettingsDialog& dialog) { dialog.reloadSettings(); },
             KV_SOURCE_LOCATION);
         return;
     }
@@ -241,7 +235,6 @@ void KvAnalysisSettingsDialog::handleMessageApplicationSettingsChanged(const Mes
 
 void KvAnalysisSettingsDialog::handleMessageAnalysisSettingsChanged(const MessageAnalysisSettingsChanged&)
 {
-    updateSettings();
-    updateControls();
+    reloadSettings();
 }
 } // namespace KV::UI

@@ -48,7 +48,7 @@ public:
     ~KvAnalysisSettingsDialog() override;
 
     // Reloads the copy and the display units from the project.
-    void updateSettings() override;
+    bool updateSettings() override;
     // Writes the copy into the project; false when the project data was busy.
     bool applySettings() override;
     void updateControls() override;

@@ -53,6 +53,12 @@ void KvSettingsEditDialog::hideDialogWindow()
         window->setVisible(false);
 }
 
+void KvSettingsEditDialog::reloadSettings()
+{
+    if (updateSettings())
+        updateControls();
+}
+
 void KvSettingsEditDialog::onOk()
 {
     // Hidden only once written: a busy project keeps the window and its edits.

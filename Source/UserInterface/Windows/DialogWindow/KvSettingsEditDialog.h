@@ -22,8 +22,13 @@ class KvSettingsEditDialog : public KvControlSet, public KvIDialogBase, public K
 public:
     ~KvSettingsEditDialog() override = default;
 
-    // Reloads the copies from the project (controls not rebuilt).
-    virtual void updateSettings() = 0;
+    // Reloads the copies from the project (controls not rebuilt); false when
+    // the project was busy: nothing was read and a read again is due.
+    virtual bool updateSettings() = 0;
+    // Reloads the copies and rebuilds the controls from them, unless the
+    // project was busy: a failed read leaves the controls as they are, so a
+    // busy project does not rebuild them at every retry.
+    void reloadSettings();
     // Writes the copies into the project; false when nothing was written.
     virtual bool applySettings() = 0;
     bool dialogShouldClose() override;

@@ -189,7 +189,7 @@ KvLayoutSettingsDialog::~KvLayoutSettingsDialog()
     delete m_secondary_window.getComponent();
 }
 
-void KvLayoutSettingsDialog::updateSettings()
+bool KvLayoutSettingsDialog::updateSettings()
 {
     KV::Data::KvProjectDataChangePropagationInhibitor inhibitor(
         KV::Data::InhibitionType::CurrentThread, KV::Data::KvProjectDataChangePropagationInhibitor::StartAtOnce);
@@ -203,11 +203,8 @@ void KvLayoutSettingsDialog::updateSettings()
         });
     if (!read)
     {
-        m_busy_retry.retryLater(KV_SOURCE_LOCATION, [this] {
-            updateSettings();
-            updateControls();
-        });
-        return;
+        m_busy_retry.retryLater(KV_SOURCE_LOCATION, [this] { reloadSettings(); });
+        return false;
     }
     auto& groove = m_layout_settings.m_groove_settings;
     mirrorLinesPerInch(true, groove.m_marker_pitch, m_marker_pitch_lpi);
@@ -216,6 +213,7 @@ void KvLayoutSettingsDialog::updateSettings()
     m_unsupported_pair_loaded = !KvLatheSettings::isSupportedPair(lathe.m_lathe_model.get(), lathe.m_pitch_computer.get());
     m_settings_hash = m_layout_settings.getHash();
     m_debug_settings_hash = debugHash(m_debug_settings);
+    return true;
 }
 
 void KvLayoutSettingsDialog::mirrorLinesPerInch(bool to_lines_per_inch, KV::Data::KvMillimetreRangeItem& pitch,
@@ -612,8 +610,7 @@ void KvLayoutSettingsDialog::handleMessageApplicationSettingsChanged(const Messa
 
 void KvLayoutSettingsDialog::handleMessageLayoutSettingsChanged(const MessageLayoutSettingsChanged&)
 {
-    updateSettings();
-    updateControls();
+    reloadSettings();
 }
 
 void KvLayoutSettingsDialog::showSecondaryWindow(std::unique_ptr<juce::Component> content, const juce::String& title)

@@ -53,7 +53,7 @@ public:
     KV::Data::KvNotificationProfile::EntryList getNotificationRegistrations() override;
 
     // Reloads the copies from the project (controls not rebuilt).
-    void updateSettings() override;
+    bool updateSettings() override;
     // Writes the copies into the project; false when the project data was
     // busy or the lathe and pitch computer do not work together.
     bool applySettings() override;

@@ -444,19 +444,24 @@ TEST_F(KvAnalysisSettingsDialogTest, AReloadMissedWhileAnotherThreadWritesIsTrie
 }
 
 // Another thread writes the project: a reload asked for meanwhile reads
-// nothing (it reports the failed try) instead of reading beside the writer.
+// nothing (it reports the failed try) instead of reading beside the writer,
+// and its retries leave the controls as they are: rebuilding them at every
+// retry kept the message thread busy for as long as the writer held on.
 TEST_F(KvAnalysisSettingsDialogTest, AReloadWhileAnotherThreadWritesReadsNothing)
 {
     auto* dialog = open();
     ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(KV::Test::deliverPendingMessages());
+    const juce::Component::SafePointer<juce::Component> row(&threshold(*dialog, width_row));
     KV::Test::KvProjectDataLockHolder writer(AccessType::Write);
     ASSERT_TRUE(writer.isHeld());
     KV::Test::KvLogCapture log;
     KV::Messaging::KvMessageHandler::postMessageAsync(
         new KV::Test::MessageAnalysisSettingsChanged(SettingsChangeOrigin::ProjectOrPreset));
     ASSERT_TRUE(KV::Test::deliverPendingMessages());
-    // The retry may come round again while a slow machine delivers.
-    EXPECT_GE(log.count("Try Lock Failed"), 1);
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&log] { return log.count("Try Lock Failed") >= 3; }))
+        << "the read is tried again while the writer holds on";
+    EXPECT_NE(row.getComponent(), nullptr) << "the controls were rebuilt though nothing was read";
     expectClean(*dialog);
 }
 } // namespace

@@ -651,15 +651,23 @@ TEST_F(KvLayoutSettingsDialogTest, AChangeAnnouncedWhileTheProjectIsBusyIsReadOn
     });
     ASSERT_TRUE(KV::Test::deliverPendingMessages());
     KV::Test::KvFailedCheckRecorder failed_checks;
+    const juce::Component::SafePointer<juce::Component> control(&latheDropdown(dialog));
     {
         KV::Test::KvProjectDataLockHolder writer(AccessType::Write);
         ASSERT_TRUE(writer.isHeld());
+        KV::Test::KvLogCapture log;
         dialog.handleMessageLayoutSettingsChanged(KV::Test::MessageLayoutSettingsChanged(SettingsChangeOrigin::ProjectOrPreset));
         EXPECT_NEAR(dialog.layoutSettings().m_groove_settings.m_basic_width.get().value(), loaded, 1e-12);
+        // Retries that read nothing leave the controls as they are: rebuilding
+        // them each time kept the message thread busy while the writer held on.
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&log] { return log.count("Try Lock Failed") >= 3; }));
+        EXPECT_NE(control.getComponent(), nullptr) << "the controls were rebuilt though nothing was read";
     }
     EXPECT_TRUE(failed_checks.expressions().empty());
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&dialog] {
         return std::abs(dialog.layoutSettings().m_groove_settings.m_basic_width.get().value() - 0.1) < 1e-12;
     })) << "the missed read is tried again";
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&control] { return control.getComponent() == nullptr; }))
+        << "the read rebuilt the controls";
 }
 } // namespace
