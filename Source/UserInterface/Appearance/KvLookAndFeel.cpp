@@ -63,7 +63,7 @@ juce::String formatTooltipText(const juce::String& text)
     return rewriteBrackets(description) + replaceKeyNames(rewriteBrackets(shortcut));
 }
 
-KvLookAndFeel::KvLookAndFeel()
+KvLookAndFeel::KvLookAndFeel() : m_default_label_font(juce::Label().getFont())
 {
     setColour(juce::PopupMenu::backgroundColourId, styleColour(13));
     setColour(juce::PopupMenu::textColourId, styleColour(24));
@@ -454,7 +454,7 @@ juce::Font KvLookAndFeel::getComboBoxFont(juce::ComboBox&)
 juce::Font KvLookAndFeel::getLabelFont(juce::Label& label)
 {
     // A label given no font of its own takes the general text font.
-    if (label.getFont() == juce::Label().getFont())
+    if (label.getFont() == m_default_label_font)
         return styleFont(3);
     return label.getFont();
 }

@@ -90,5 +90,9 @@ private:
     // when the framework's fitting shows it whole (or nothing fits).
     static bool drawWrappedLabelText(juce::Graphics& g, const juce::Label& label, const juce::Font& font,
                                      juce::Colour colour, juce::Rectangle<int> area, int lines);
+
+    // A label's font before it is given one; made once (a label is a whole
+    // component), not at every label's paint.
+    const juce::Font m_default_label_font;
 };
 } // namespace KV::UI
