@@ -23,6 +23,7 @@
 #include "UserInterface/Command/KvICommandHandler.h"
 #include "UserInterface/Sections/Analysis/KvAnalysisParameterFollower.h"
 #include "UserInterface/Sections/Waveform/KvWaveformView.h"
+#include "UserInterface/Sections/Waveform/KvWholePixelRectsContext.h"
 #include "Utilities/KvAssertUtils.h"
 
 namespace KV::UI
@@ -657,7 +658,9 @@ void KvWaveformSection::paint(juce::Graphics& g)
             0.5 * m_audio_thumbnail.getSamplesPerThumbnailSample(use_detailed ? detailed_type : overview_type);
         const double start = static_cast<double>(m_view_start) - half_step;
         g.setColour(styleColour(preview ? 2 : 27));
-        chosen->drawChannels(g, area, start / rate, (start + m_visible_samples) / rate, waveform_vertical_zoom);
+        KvWholePixelRectsContext whole_pixels(g.getInternalContext());
+        juce::Graphics columns(whole_pixels);
+        chosen->drawChannels(columns, area, start / rate, (start + m_visible_samples) / rate, waveform_vertical_zoom);
     }
 
     const auto in = m_zoom_in_button.getBounds();

@@ -559,6 +559,13 @@ TEST_F(KvWaveformSectionTest, PaintingShowsAmplitudesGridAndIssueMarks)
             KV_EXPECT_PIXEL(image, x, static_cast<int>(band_centre + reach) - 2, wave.getARGB());
             KV_EXPECT_PIXEL(image, x, static_cast<int>(band_centre - reach) - 3, panel.getARGB());
             KV_EXPECT_PIXEL(image, x, static_cast<int>(band_centre + reach) + 3, panel.getARGB());
+            // The wave ends on whole pixels: no blend of it with the panel.
+            for (int y = static_cast<int>(band_centre - reach) - 6; y <= static_cast<int>(band_centre + reach) + 6; ++y)
+            {
+                const auto pixel = image.getPixelAt(x, y);
+                EXPECT_TRUE(pixel == wave || pixel == panel || pixel == minor || pixel == major)
+                    << "y " << y << ": " << pixel.toDisplayString(false);
+            }
         }
         else
         {
