@@ -6,8 +6,14 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -93,6 +99,22 @@ std::string firstLog(const juce::File& home)
     return logs.isEmpty() ? std::string() : logs[0].loadFileAsString().toStdString();
 }
 
+// Ends the program with SIGTERM and waits for its normal end: exit code 0.
+::testing::AssertionResult endsNormallyOnSigterm(KV::Test::KvChildProcess& kelvane, const juce::File& home,
+                                                 const juce::File& console, const char* while_what)
+{
+    if (::kill(kelvane.pid(), SIGTERM) != 0)
+        return ::testing::AssertionFailure() << "no SIGTERM sent";
+    const auto status = kelvane.waitForExit(signal_end_limit);
+    if (!status.has_value())
+        return ::testing::AssertionFailure() << "still running " << while_what << "\n" << firstLog(home);
+    if (!WIFEXITED(*status))
+        return ::testing::AssertionFailure() << "ended by signal " << WTERMSIG(*status);
+    if (WEXITSTATUS(*status) != 0)
+        return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(*status) << "\n" << console.loadFileAsString();
+    return ::testing::AssertionSuccess();
+}
+
 // A start after a session that did not end asks in a box during start-up,
 // before the message loop runs. A SIGTERM meanwhile ends that box's wait and
 // the program, with the normal end, without anyone answering the box.
@@ -112,11 +134,7 @@ TEST_F(KvApplicationSignalTest, ASigtermEndsTheWaitOfAStartUpBox)
         [&] { return KV::Test::XServer::hasViewableWindowNamed(title) || kelvane.status().has_value(); },
         signal_start_limit));
     ASSERT_FALSE(kelvane.status().has_value()) << console.loadFileAsString();
-    ASSERT_EQ(::kill(kelvane.pid(), SIGTERM), 0);
-    const auto status = kelvane.waitForExit(signal_end_limit);
-    ASSERT_TRUE(status.has_value()) << "still running while the box is open\n" << firstLog(home.home());
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-    EXPECT_EQ(WEXITSTATUS(*status), 0) << console.loadFileAsString();
+    ASSERT_TRUE(endsNormallyOnSigterm(kelvane, home.home(), console, "while the box is open"));
     const auto log = firstLog(home.home());
     EXPECT_NE(log.find("Termination requested by signal."), std::string::npos) << log;
     EXPECT_NE(log.find("Kelvane is shutting down. Exit code : 0 (Success)"), std::string::npos) << log;
@@ -174,11 +192,7 @@ TEST_F(KvApplicationSignalTest, ASigtermEndsABusyApplicationWithinABound)
         },
         signal_start_limit));
     ASSERT_FALSE(kelvane.status().has_value()) << console.loadFileAsString();
-    ASSERT_EQ(::kill(kelvane.pid(), SIGTERM), 0);
-    const auto status = kelvane.waitForExit(signal_end_limit);
-    ASSERT_TRUE(status.has_value()) << "still running while busy\n" << firstLog(home.home());
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-    EXPECT_EQ(WEXITSTATUS(*status), 0) << console.loadFileAsString();
+    ASSERT_TRUE(endsNormallyOnSigterm(kelvane, home.home(), console, "while busy"));
     const auto log = firstLog(home.home());
     EXPECT_NE(log.find("Kelvane is shutting down. Exit code : 0 (Success)"), std::string::npos) << log;
     EXPECT_EQ(log.find("Processing event <GrooveProcessingDidFinish"), std::string::npos)
@@ -213,5 +227,82 @@ TEST_F(KvApplicationSignalTest, AWebProcessEndsOnceItsCommandPipeHasNoWriter)
     ::close(replies[0]);
     ASSERT_TRUE(status.has_value()) << "the web process still runs without a writer";
     EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+}
+
+// A process's state letter and its parent's pid from its /proc entry; none
+// when the entry is gone.
+std::optional<std::pair<char, pid_t>> processState(const std::filesystem::path& entry)
+{
+    std::ifstream stat(entry / "stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return std::nullopt;
+    // The fields after the command, which is in brackets and may hold spaces.
+    const auto bracket = line.rfind(')');
+    if (bracket == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(line.substr(bracket + 1));
+    char state = '?';
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return std::make_pair(state, parent);
+}
+
+// The pid of the web process the given program started, or 0: a process
+// whose parent it is, started with the web-process switch.
+pid_t webProcessOf(pid_t parent)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error))
+    {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        const std::string arguments((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (arguments.find("--juce-gtkwebkitfork-child") == std::string::npos)
+            continue;
+        const auto state = processState(entry.path());
+        if (state.has_value() && state->second == parent)
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return 0;
+}
+
+// A first start shows What's New in a web view, whose web process is the
+// program started again. Both end after a SIGTERM, and so does the leak
+// check of each (in the sanitizer build): its checker failing on its own
+// (its tracer caught a signal reading the web libraries' thread-local
+// storage) had ended the web process with a failure every time.
+TEST_F(KvApplicationSignalTest, TheApplicationAndItsWebProcessEndWithoutTheLeakCheckFailing)
+{
+    const KV::Test::KvTemporaryHome home;
+    const auto console = home.home().getChildFile("console.txt");
+    KV::Test::KvChildProcess kelvane({KV_APPLICATION_PATH}, console.getFullPathName().toStdString());
+    ASSERT_TRUE(kelvane.started());
+    pid_t web = 0;
+    ASSERT_TRUE(KV::Test::waitUntil(
+        [&]
+        {
+            web = webProcessOf(kelvane.pid());
+            return (web != 0 && KV::Test::XServer::hasViewableWindowNamed("What's New")) || kelvane.status().has_value();
+        },
+        signal_start_limit));
+    ASSERT_FALSE(kelvane.status().has_value()) << console.loadFileAsString();
+    ASSERT_TRUE(endsNormallyOnSigterm(kelvane, home.home(), console, "with its web process"));
+    // The web process is no child of this one: it has ended once its /proc
+    // entry is gone or left as a zombie.
+    const auto web_entry = std::filesystem::path("/proc") / std::to_string(web);
+    EXPECT_TRUE(KV::Test::waitUntil(
+        [&web_entry]
+        {
+            const auto state = processState(web_entry);
+            return !state.has_value() || state->first == 'Z';
+        },
+        signal_end_limit))
+        << "the web process still runs";
+    const auto output = console.loadFileAsString().toStdString();
+    EXPECT_EQ(output.find("LeakSanitizer has encountered a fatal error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("ERROR: LeakSanitizer"), std::string::npos) << output;
 }
 } // namespace
