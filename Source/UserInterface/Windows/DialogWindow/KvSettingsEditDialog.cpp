@@ -71,8 +71,7 @@ void KvSettingsEditDialog::onClose()
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
     if (!lock.tryLock(AccessType::Read))
         return;
-    updateSettings();
-    updateControls();
+    reloadSettings();
     lock.unlock(AccessType::Read);
     hideDialogWindow();
 }
@@ -113,8 +112,7 @@ bool KvSettingsEditDialog::dialogShouldClose()
         should_close = applySettings();
         break;
     case KvUserResponse::No:
-        updateSettings();
-        updateControls();
+        reloadSettings();
         should_close = true;
         break;
     case KvUserResponse::Cancel:
