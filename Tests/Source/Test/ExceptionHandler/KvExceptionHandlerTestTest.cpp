@@ -15,6 +15,8 @@
 #include "Infrastructure/Logging/LogDispatcher.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/ThreadPool/KvComponent_ThreadPool.h"
+#include "Infrastructure/ThreadPool/KvIThreadPool.h"
+#include "InterfaceManagement/InterfaceManager.h"
 #include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Support/KvLogCapture.h"
@@ -48,6 +50,14 @@ public:
     }
     ~KvExceptionHandlerTestEnvironment()
     {
+        // A job's error is reported before its end reaches the pool's message
+        // thread; destroying the pool in between hands that end to a deleted thread.
+        auto* pool = InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>();
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
+            [pool] { return !pool->hasJobGroup(KV::ThreadPool::KvJobGroupId::StandAlone); }))
+            << "the pool's job did not end";
+        // The group's end report, with no receiver here, while that is allowed.
+        EXPECT_TRUE(KV::Test::deliverPosted());
         m_pool.destroy();
         KV::Messaging::KvMessageHandler::setFlags(0);
     }
