@@ -24,15 +24,28 @@ std::uint64_t getSystemMemorySize(int kind) noexcept
     }
 }
 
-void adviseHugePages(void* data, std::size_t bytes) noexcept
+namespace
 {
-    constexpr std::uintptr_t huge_page = std::uintptr_t{1} << 21;
+// Gives the advice for the whole pages of `page` bytes inside the block, if any.
+void adviseWholePages(void* data, std::size_t bytes, std::uintptr_t page, int advice) noexcept
+{
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
-    const std::uintptr_t last = (begin + bytes) & ~(huge_page - 1);
+    const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(page - 1);
     if (data == nullptr || last <= first)
         return;
-    static_cast<void>(::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE));
+    static_cast<void>(::madvise(reinterpret_cast<void*>(first), last - first, advice));
+}
+} // namespace
+
+void adviseHugePages(void* data, std::size_t bytes) noexcept
+{
+    adviseWholePages(data, bytes, std::uintptr_t{1} << 21, MADV_HUGEPAGE);
+}
+
+void releasePages(void* data, std::size_t bytes) noexcept
+{
+    adviseWholePages(data, bytes, static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)), MADV_DONTNEED);
 }
 
 void dropCachedPages(int file_descriptor) noexcept

@@ -14,6 +14,12 @@ std::uint64_t getSystemMemorySize(int kind) noexcept;
 // instead of one per 4 KiB. Only a hint; small blocks are left alone.
 void adviseHugePages(void* data, std::size_t bytes) noexcept;
 
+// Gives the whole pages inside a block that is about to be freed back to the
+// system now; what they held reads as zero afterwards, the bytes of the
+// partial pages at either end are kept. Lets several threads share the work
+// that freeing a large block would do on one. Never throws.
+void releasePages(void* data, std::size_t bytes) noexcept;
+
 // Tells the system that the file's cached pages are not needed again soon
 // (their content now lives in the process): the cache keeps room for the
 // files that are. Only a hint; the file is unchanged.

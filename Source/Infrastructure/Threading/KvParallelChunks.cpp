@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Infrastructure/Threading/KvApplicationThread.h"
+#include "Utilities/SystemMemory.h"
 
 namespace KV::Threading
 {
@@ -80,6 +81,17 @@ void KvParallelChunks::clear(void* data, std::size_t bytes)
     run(static_cast<std::int64_t>(bytes), chunk_bytes,
         [first](std::int64_t begin, std::int64_t end, bool)
         { std::memset(first + begin, 0, static_cast<std::size_t>(end - begin)); });
+}
+
+void KvParallelChunks::release(void* data, std::size_t bytes)
+{
+    // Chunk edges inside the block keep their partial pages; the pages across
+    // an edge go with the free that follows.
+    constexpr std::int64_t chunk_bytes = std::int64_t{1} << 23;
+    auto* first = static_cast<char*>(data);
+    run(static_cast<std::int64_t>(bytes), chunk_bytes, [first](std::int64_t begin, std::int64_t end, bool) {
+        Orlisk::Lib::Util::releasePages(first + begin, static_cast<std::size_t>(end - begin));
+    });
 }
 
 int KvParallelChunks::getHelperLimit()

@@ -26,6 +26,11 @@ public:
     // for a side's buffers takes one core longer than the work that follows.
     static void clear(void* data, std::size_t bytes);
 
+    // Gives the pages of a large block that is about to be freed back to the
+    // system on several cores (what it held is lost; whole pages read zero): freeing
+    // a side's buffer on one core takes the kernel a large part of a second.
+    static void release(void* data, std::size_t bytes);
+
     // Helper threads of all parallel runs of the process together stay below
     // the number of cores the process may use.
     static int getHelperLimit();

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "Utilities/EnumFlags.h"
 #include "Utilities/FinalAction.h"
@@ -116,5 +120,35 @@ TEST(SystemMemory, FiguresAreConsistentAndOtherKindsGiveZero)
     EXPECT_LE(in_use, total);
     EXPECT_EQ(getSystemMemorySize(0), 0u);
     EXPECT_EQ(getSystemMemorySize(4), 0u);
+}
+
+// Only the whole pages inside the range read zero afterwards: the partial
+// pages at its ends may hold a neighbour's data.
+TEST(SystemMemory, ReleasedPagesReadZeroAndNothingOutsideTheirRangeChanges)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t block_bytes = 8 * page;
+    struct Case
+    {
+        std::size_t offset;
+        std::size_t bytes;
+    };
+    // Whole pages; ragged at both ends; less than a page; a page straddled; nothing.
+    const Case cases[] = {{page, 3 * page}, {100, 5 * page + 50}, {page + 10, page - 20}, {page + 10, page}, {page, 0}};
+    for (const auto& c : cases)
+    {
+        void* mapped = ::mmap(nullptr, block_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        auto* block = static_cast<unsigned char*>(mapped);
+        std::memset(block, 0xAB, block_bytes);
+        releasePages(block + c.offset, c.bytes);
+        for (std::size_t i = 0; i < block_bytes; ++i)
+        {
+            const std::size_t page_begin = i / page * page;
+            const bool whole_page_inside = page_begin >= c.offset && page_begin + page <= c.offset + c.bytes;
+            ASSERT_EQ(block[i], whole_page_inside ? 0 : 0xAB) << "offset " << c.offset << ", bytes " << c.bytes << ", byte " << i;
+        }
+        ::munmap(mapped, block_bytes);
+    }
 }
 } // namespace

@@ -104,6 +104,25 @@ bool readPartsInParallel(int fd, std::int64_t offset, const std::vector<std::pai
     return good.load();
 }
 
+// The memory of groove and preview, part by part in the data file's order.
+std::vector<std::pair<char*, std::int64_t>> bufferParts(KvGrooveBuffer& groove, KvStereoBuffer& preview)
+{
+    const auto groove_bytes = static_cast<std::int64_t>(groove.getNumSamples()) * static_cast<std::int64_t>(sizeof(float));
+    const auto preview_bytes = static_cast<std::int64_t>(preview.getNumSamples()) * static_cast<std::int64_t>(sizeof(float));
+    std::vector<std::pair<char*, std::int64_t>> parts;
+    if (groove.getNumSamples() > 0)
+    {
+        for (int channel = 0; channel < KvGrooveBuffer::kNumChannels; ++channel)
+            parts.emplace_back(reinterpret_cast<char*>(groove.getWritePointer(channel)), groove_bytes);
+        parts.emplace_back(reinterpret_cast<char*>(groove.getRadiusWritePointer()),
+                           static_cast<std::int64_t>(groove.getNumSamples()) * static_cast<std::int64_t>(sizeof(double)));
+    }
+    if (preview_bytes > 0)
+        for (int channel = 0; channel < preview.getNumChannels(); ++channel)
+            parts.emplace_back(reinterpret_cast<char*>(preview.getWritePointer(channel)), preview_bytes);
+    return parts;
+}
+
 void writeAll(juce::OutputStream& out, const void* source, std::int64_t bytes)
 {
     const auto* in = static_cast<const char*>(source);
@@ -286,6 +305,11 @@ void KvSideGrooveStore::freeMemory()
 {
     m_groove_samples = m_groove.getNumSamples();
     m_preview_samples = m_preview.getNumSamples();
+    // The pages go back on several cores first: the free below then has
+    // little left to do, which for a side's laid-out groove took one core
+    // most of half a second.
+    for (const auto& [data, bytes] : bufferParts(m_groove, m_preview))
+        KV::Threading::KvParallelChunks::release(data, static_cast<std::size_t>(bytes));
     m_groove = KvGrooveBuffer(0);
     m_preview = KvStereoBuffer();
     m_out.store(true, std::memory_order_release);
@@ -359,21 +383,13 @@ void KvSideGrooveStore::readFile(const juce::File& file, bool with_groove) const
     preview.setSize(KvStereoBuffer::ChannelCount, header.preview_samples, false, false, false);
 
     // In the order writeFile wrote them.
-    const auto groove_bytes = static_cast<std::int64_t>(header.groove_samples) * static_cast<std::int64_t>(sizeof(float));
-    const auto preview_bytes = static_cast<std::int64_t>(header.preview_samples) * static_cast<std::int64_t>(sizeof(float));
-    const auto radius_bytes = static_cast<std::int64_t>(header.groove_samples) * static_cast<std::int64_t>(sizeof(double));
-    std::vector<std::pair<char*, std::int64_t>> parts;
-    if (with_groove)
-    {
-        for (int channel = 0; channel < KvGrooveBuffer::kNumChannels; ++channel)
-            parts.emplace_back(reinterpret_cast<char*>(groove.getWritePointer(channel)), groove_bytes);
-        parts.emplace_back(reinterpret_cast<char*>(groove.getRadiusWritePointer()), radius_bytes);
-    }
-    for (int channel = 0; channel < KvStereoBuffer::ChannelCount; ++channel)
-        parts.emplace_back(reinterpret_cast<char*>(preview.getWritePointer(channel)), preview_bytes);
+    const auto parts = bufferParts(groove, preview);
     for (const auto& [target, bytes] : parts)
         Orlisk::Lib::Util::adviseHugePages(target, static_cast<std::size_t>(bytes));
-    const std::int64_t skipped = with_groove ? 0 : KvGrooveBuffer::kNumChannels * groove_bytes + radius_bytes;
+    const std::int64_t skipped = with_groove ? 0
+                                             : static_cast<std::int64_t>(header.groove_samples)
+                                                   * (KvGrooveBuffer::kNumChannels * static_cast<std::int64_t>(sizeof(float))
+                                                      + static_cast<std::int64_t>(sizeof(double)));
     if (!readPartsInParallel(fd, static_cast<std::int64_t>(sizeof(header)) + skipped, parts))
         raiseCorrupt(file, KV_SOURCE_LOCATION);
     // The data is in memory now; the cache is better kept for the other sides' files.

@@ -7,6 +7,7 @@
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/ErrorHandler/KvErrorKinds.h"
+#include "Infrastructure/Threading/KvParallelChunks.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Utilities/KvAssertUtils.h"
 #include "Utilities/SystemMemory.h"
@@ -256,6 +257,10 @@ void KvTrack::releaseAudio()
     const std::scoped_lock lock(*m_audio_mutex);
     if (!m_audio_from_master || m_audio_out.load(std::memory_order_acquire))
         return;
+    // On several cores first, as for a side's groove.
+    for (int channel = 0; channel < m_master_buffer.getNumChannels(); ++channel)
+        KV::Threading::KvParallelChunks::release(m_master_buffer.getWritePointer(channel),
+                                                 static_cast<std::size_t>(m_master_buffer.getNumSamples()) * sizeof(float));
     m_master_buffer = KvStereoBuffer();
     m_audio_out.store(true, std::memory_order_release);
 }

@@ -6,10 +6,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -80,6 +84,42 @@ TEST(KvParallelChunksTest, AnExceptionFromAHelperOrTheCallerReachesTheCaller)
     catch (const std::runtime_error& error)
     {
         EXPECT_EQ(std::string(error.what()), "chunk 50 failed");
+    }
+}
+// A block released over many chunks: nothing outside it changes, and from a
+// page-aligned start every page in it reads zero (so every chunk was given back).
+TEST(KvParallelChunksTest, ReleaseGivesBackTheBlockAndKeepsItsNeighbours)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t mapped_bytes = (std::size_t{40} << 20) + 4 * page;
+    struct Case
+    {
+        std::size_t offset;
+        std::size_t bytes;
+        bool all_zero;
+    };
+    const Case cases[] = {{page, std::size_t{36} << 20, true}, {100, (std::size_t{36} << 20) + 777, false}};
+    for (const auto& c : cases)
+    {
+        void* mapped = ::mmap(nullptr, mapped_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        auto* bytes = static_cast<unsigned char*>(mapped);
+        std::memset(bytes, 0xAB, mapped_bytes);
+        KvParallelChunks::release(bytes + c.offset, c.bytes);
+        std::size_t zero = 0;
+        for (std::size_t i = 0; i < mapped_bytes; ++i)
+        {
+            const bool inside = i >= c.offset && i < c.offset + c.bytes;
+            if (!inside)
+                ASSERT_EQ(bytes[i], 0xAB) << "offset " << c.offset << ": byte " << i << " outside the block changed";
+            else if (bytes[i] == 0)
+                ++zero;
+            else
+                ASSERT_FALSE(c.all_zero) << "byte " << i << " of a page-aligned block was not given back";
+        }
+        // Ragged chunk edges keep at most a page each.
+        EXPECT_GT(zero, c.bytes - 8 * page) << "offset " << c.offset;
+        ::munmap(mapped, mapped_bytes);
     }
 }
 } // namespace
