@@ -347,10 +347,10 @@ void BM_SelectSides(benchmark::State& state)
         return;
     }
     const double peak_after_run = KV::Bench::peakMemoryGiB();
-    // The run leaves the current side (0) in memory and the others out. The
-    // first selection frees side 0, whose fresh groove has no data file yet
-    // (it is written); each later one frees a side whose file is still
-    // current and brings the next one back.
+    // The run leaves the current side (0) in memory, its data file written
+    // as a copy, and the others out. Each selection frees the side before
+    // (its file still current: no write) and brings the next one back; the
+    // first frees memory the layout wrote, the later ones memory read back.
     double first = 0;
     double slowest = 0;
     double slowest_freeing = 0;
