@@ -75,7 +75,7 @@ public:
     // Turns built together on one thread, and the pairs (turns times pairs
     // a strip) from which a build uses several threads.
     static constexpr int turns_per_block = 4;
-    static constexpr double parallel_pairs = 200000.0;
+    static constexpr double parallel_pairs = 20000.0;
 
     // play_position: samples from the start of the side's audio; aspect:
     // width / height of the picture; picture_height: its height in pixels
