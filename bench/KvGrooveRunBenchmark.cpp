@@ -81,6 +81,7 @@ public:
         Layout,
         Analysis,
         Preview,
+        Release,
         PhaseCount
     };
 
@@ -95,6 +96,18 @@ public:
     void previewSide(int side, KV::ThreadPool::KvJobControlObject& control) override
     {
         timed(Preview, [&] { KvGrooveProcessingSteps::previewSide(side, control); });
+    }
+
+    // Sides leaving memory: before the first layout, the others' audio and
+    // the current side's earlier result; each side's groove and preview once
+    // its steps have ended.
+    void releaseWaitingSides() override
+    {
+        timed(Release, [&] { KvGrooveProcessingSteps::releaseWaitingSides(); });
+    }
+    void releaseSide(int side) override
+    {
+        timed(Release, [&] { KvGrooveProcessingSteps::releaseSide(side); });
     }
 
     double seconds(Phase phase) const { return m_nanoseconds[phase].load() / 1e9; }
@@ -327,6 +340,7 @@ void BM_GrooveRun(benchmark::State& state)
     state.counters["layout_s"] = steps->seconds(KvTimedSteps::Layout);
     state.counters["analysis_s"] = steps->seconds(KvTimedSteps::Analysis);
     state.counters["preview_s"] = steps->seconds(KvTimedSteps::Preview);
+    state.counters["release_s"] = steps->seconds(KvTimedSteps::Release);
     state.counters["peak_GiB"] = KV::Bench::peakMemoryGiB();
     state.counters["used_capacity"] = environment->usedCapacity(0);
     state.SetLabel(("results " + environment->resultDigest()).toStdString());

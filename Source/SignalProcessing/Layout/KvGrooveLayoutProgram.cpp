@@ -1,6 +1,7 @@
 #include "SignalProcessing/Layout/KvGrooveLayoutProgram.h"
 
 #include "Components/ProjectData/Sides/KvSide.h"
+#include "Infrastructure/Threading/KvParallelChunks.h"
 
 namespace KV::SignalProcessing
 {
@@ -9,6 +10,12 @@ KvGrooveLayoutProgram KvGrooveLayoutProgram::fromSide(KV::Data::KvSide& side)
     KvGrooveLayoutProgram program;
     const int track_count = side.getTrackCount();
     program.tracks.reserve(static_cast<std::size_t>(track_count));
+    // Audio that left memory is read back from the master files at once, a
+    // file a core: one file's read keeps one core busy for half a second.
+    KV::Threading::KvParallelChunks::run(track_count, 1, [&side](std::int64_t begin, std::int64_t end, bool) {
+        for (auto i = begin; i < end; ++i)
+            static_cast<void>(side.getTrackRefConst(static_cast<int>(i)).getAudioBufferRefConst());
+    });
     for (int i = 0; i < track_count; ++i)
     {
         const auto& track = side.getTrackRefConst(i);

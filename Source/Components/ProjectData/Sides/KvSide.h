@@ -114,8 +114,9 @@ public:
     // Drops groove and preview wherever they are.
     void clearGrooveData() { m_groove_store.clear(); }
     // Drops the groove only, without reading it back: a new layout replaces
-    // it, in the old groove's memory when that is still there.
-    void discardGroove() { m_groove_store.discardGroove(); }
+    // it, in the old groove's memory when that is still there. Returns the
+    // side's old data file for the caller to remove (see KvSideGrooveStore).
+    [[nodiscard]] juce::File discardGroove() { return m_groove_store.discardGroove(); }
 
     // Bytes of groove, preview, analysis records (44 each) and track audio.
     std::int64_t getUsedMemorySize() const;

@@ -321,15 +321,15 @@ void KvSideGrooveStore::forgetFile()
     deleteFile();
 }
 
-void KvSideGrooveStore::discardGroove()
+juce::File KvSideGrooveStore::discardGroove()
 {
     const std::scoped_lock lock(*m_mutex);
     if (m_out.load(std::memory_order_acquire))
         readFile(m_file, false);
     else
         m_groove.emptyKeepingMemory();
-    deleteFile();
     m_out.store(false, std::memory_order_release);
+    return std::exchange(m_file, juce::File());
 }
 
 void KvSideGrooveStore::clear()

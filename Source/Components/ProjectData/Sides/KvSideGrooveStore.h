@@ -60,8 +60,11 @@ public:
     void clear();
     // Drops the groove without reading it back (a new layout replaces it);
     // the preview stays, brought back from the file when out. A groove in
-    // memory keeps its memory for the new layout.
-    void discardGroove();
+    // memory keeps its memory for the new layout. The data file no longer
+    // holds the side and is handed to the caller to remove (none: an empty
+    // File): removing gigabytes can take the file system seconds, which the
+    // caller need not wait for.
+    [[nodiscard]] juce::File discardGroove();
 
 private:
     void bringBack() const;

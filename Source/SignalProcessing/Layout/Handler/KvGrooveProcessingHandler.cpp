@@ -199,7 +199,7 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
         clearSideRuns();
         if (!side_indices.empty())
         {
-            m_steps->releaseOtherSidesAudio();
+            m_steps->releaseWaitingSides();
             postJobs(side_indices);
         }
     }

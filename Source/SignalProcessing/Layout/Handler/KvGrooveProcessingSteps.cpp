@@ -12,10 +12,15 @@
 #include "SignalProcessing/Layout/KvGrooveLayoutVMS80.h"
 #include "SignalProcessing/Layout/KvGrooveLayoutVantrel.h"
 #include "SignalProcessing/Preview/KvGroovePreview.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
+#include "Infrastructure/Threading/KvApplicationThread.h"
+#include "Utilities/FinalAction.h"
 #include "Utilities/KvAssertUtils.h"
 
 #include <algorithm>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace KV::SignalProcessing
 {
@@ -58,7 +63,29 @@ void KvGrooveProcessingSteps::layoutSide(int side_index, KV::ThreadPool::KvJobCo
     // The layout clears the groove anyway: a side out of memory is not read
     // back for it, and one in memory lends its old groove's memory to the new
     // one (freeing it and taking fresh pages costs more than the clearing).
-    side.discardGroove();
+    // Its old data file goes on a thread of its own while the layout runs:
+    // unlinking gigabytes took the file system seconds.
+    std::thread removal;
+    if (const juce::File old_file = side.discardGroove(); old_file != juce::File())
+    {
+        try
+        {
+            removal = std::thread([old_file] {
+                KV::Threading::setCurrentThreadName("KvFileRemoval");
+                KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+                    KV_SOURCE_LOCATION, [&old_file] { old_file.deleteFile(); },
+                    KV::ErrorHandling::defaultCatchFunction, KV::ErrorHandling::defaultFinallyData);
+            });
+        }
+        catch (const std::system_error&)
+        {
+            old_file.deleteFile(); // no thread to be had: removed here
+        }
+    }
+    const auto wait_for_removal = Orlisk::Lib::Util::finally([&removal] {
+        if (removal.joinable())
+            removal.join();
+    });
     if (model == KvLatheModel::VMS80)
         KvGrooveLayoutVMS80(settings, side).run(job_control);
     else if (model == KvLatheModel::VMS70)
@@ -100,17 +127,26 @@ std::int64_t KvGrooveProcessingSteps::estimateRunBytes(int side_index)
     return samples * run_bytes_per_sample;
 }
 
-void KvGrooveProcessingSteps::releaseOtherSidesAudio()
+void KvGrooveProcessingSteps::releaseWaitingSides()
 {
     // Without a working folder the sides stay in memory, audio and all.
-    if (KV::ProjectHandling::KvProjectDataUnlockedAccess::getProjectHandler()->getSideDataFolder() == juce::File())
+    const juce::File folder = KV::ProjectHandling::KvProjectDataUnlockedAccess::getProjectHandler()->getSideDataFolder();
+    if (folder == juce::File())
         return;
     const auto access = grooveRunAccess();
     const int current = access.getCurrentSideIndex();
     auto& sides = access.getProjectData().getSidesRef();
+    bool others_first = false;
     for (std::size_t i = 0; i < sides.size(); ++i)
         if (static_cast<int>(i) != current)
+        {
             sides[i].releaseTrackAudio();
+            others_first = others_first || sides[i].getTrackCount() > 0;
+        }
+    // Its earlier result would sit beside every other side's run; the earlier
+    // run left its file written, so this is mostly just a free.
+    if (others_first && current >= 0 && current < static_cast<int>(sides.size()))
+        static_cast<void>(sides[static_cast<std::size_t>(current)].moveGrooveDataOut(folder));
 }
 
 void KvGrooveProcessingSteps::releaseSide(int side_index)

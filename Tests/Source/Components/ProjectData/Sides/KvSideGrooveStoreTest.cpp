@@ -188,15 +188,22 @@ TEST_F(KvSideGrooveStoreTest, DiscardingTheGrooveKeepsThePreview)
         {
             ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
         }
-        side.discardGroove();
+        const juce::File old_file = side.discardGroove();
         EXPECT_TRUE(side.isGrooveDataInMemory());
         EXPECT_EQ(side.getGrooveSampleCount(), 0);
         // A groove in memory lends its memory to the new layout; one out of
         // memory is not read back for it.
         EXPECT_EQ(side.getGrooveBufferRefConst().getCapacity(), out ? 0 : groove_samples);
         expectSamePreview(side.getPreviewBufferRefConst(), preview);
-        // The file held the old groove: it must not come back.
-        EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 0);
+        // The file held the old groove: it is the caller's to remove, and
+        // the side no longer uses it. Leaving memory writes a new one.
+        EXPECT_EQ(old_file.existsAsFile(), out);
+        EXPECT_TRUE(old_file.deleteFile());
+        ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+        EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
+        expectSamePreview(side.getPreviewBufferRefConst(), preview);
+        EXPECT_EQ(side.getGrooveSampleCount(), 0);
+        side.clearGrooveData();
     }
 }
 

@@ -188,7 +188,7 @@ TEST_F(KvGrooveProcessingHandlerTest, OtherSidesAudioLeavesOnceBeforeTheFirstLay
     ASSERT_TRUE(runToEnd(handler, finishes));
     settle();
     expectOneFinish(finishes, FinishState::SuccessfulFinished);
-    EXPECT_EQ(steps->layoutsBeforeAudioRelease(), std::vector<int>{0});
+    EXPECT_EQ(steps->layoutsBeforeRelease(), std::vector<int>{0});
 }
 
 // A side whose step failed or was stopped is not released.

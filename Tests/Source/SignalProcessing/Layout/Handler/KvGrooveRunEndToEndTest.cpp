@@ -6,6 +6,7 @@
 #include "Components/ProjectData/Typewrapper/KvComponent_ProjectDataChangeNotificationDispatcher.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataItemGroupHandler.h"
 #include "Components/ProjectHandling/KvIStateMachineActions.h"
+#include "SignalProcessing/Layout/Handler/KvGrooveProcessingSteps.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
@@ -21,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace
 {
@@ -38,7 +41,10 @@ using EventId = StateMachineClient::EventId;
 class KvGrooveRunActions : public KV::ProjectHandling::KvIStateMachineActions
 {
 public:
-    explicit KvGrooveRunActions(KvProjectStateTestDouble& state) : m_state(state)
+    explicit KvGrooveRunActions(KvProjectStateTestDouble& state,
+                                KV::SignalProcessing::KvIGrooveProcessingSteps::Ptr steps =
+                                    std::make_shared<KV::SignalProcessing::KvGrooveProcessingSteps>())
+        : m_state(state), m_handler(std::move(steps))
     {
         InterfaceManager().getInterface<KV::StateMachine::KvIStateMachineClientRegistration>()->registerClient(this);
     }
@@ -88,6 +94,38 @@ private:
     KvGrooveProcessingHandler m_handler;
 };
 
+// The real steps; once a side is watched, each layout of another side notes
+// whether the watched side's groove and preview were in memory then.
+class KvWatchingSteps : public KV::SignalProcessing::KvGrooveProcessingSteps
+{
+public:
+    explicit KvWatchingSteps(const KV::Data::KvProjectData& project) : m_project(project) {}
+
+    void watch(int side) { m_watched = side; }
+
+    void layoutSide(int side, KV::ThreadPool::KvJobControlObject& control) override
+    {
+        const int watched = m_watched.load();
+        if (watched >= 0 && side != watched)
+        {
+            std::lock_guard lock(m_mutex);
+            m_in_memory.push_back(m_project.getSideRefConst(watched).isGrooveDataInMemory());
+        }
+        KvGrooveProcessingSteps::layoutSide(side, control);
+    }
+    std::vector<bool> inMemoryAtOtherLayouts() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_in_memory;
+    }
+
+private:
+    const KV::Data::KvProjectData& m_project;
+    std::atomic<int> m_watched{-1};
+    mutable std::mutex m_mutex;
+    std::vector<bool> m_in_memory;
+};
+
 // The application as far as a groove run reaches: messaging, configuration,
 // texts, change notification, the project state, the thread pool, the state
 // machine and a project handler with a generated project.
@@ -107,7 +145,8 @@ protected:
         ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate));
         m_pool.create();
         m_machine.create();
-        m_actions = std::make_unique<KvGrooveRunActions>(m_state);
+        m_steps = std::make_shared<KvWatchingSteps>(m_project_handler->getProjectDataConst());
+        m_actions = std::make_unique<KvGrooveRunActions>(m_state, m_steps);
         machine().initialise();
         auto* pool = InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>();
         ASSERT_TRUE(pumpMessageLoopUntil([pool] { return !pool->hasJobGroup(KV::ThreadPool::KvJobGroupId::StandAlone); }));
@@ -201,6 +240,7 @@ protected:
     KvProjectStateTestDouble m_state;
     KV::Lifecycle::KvComponent_ThreadPool m_pool;
     KV::Lifecycle::KvComponent_StateMachine m_machine;
+    std::shared_ptr<KvWatchingSteps> m_steps;
     std::unique_ptr<KvGrooveRunActions> m_actions;
     int m_tracks = 0;
 };
@@ -303,6 +343,44 @@ TEST_F(KvGrooveRunEndToEndTest, AfterARunOnlyTheCurrentSideStaysInMemoryAndTheOt
         expectSameGroove(side.getGrooveBufferRefConst(), expected);
         expectSamePreview(side.getPreviewBufferRefConst(), previews[static_cast<std::size_t>(s)]);
     }
+    lock.unlock(KV::ProjectHandling::AccessType::Read);
+}
+// A second run: the current side's result of the first must not sit in memory
+// beside the other sides' runs (two long sides would need twice the memory),
+// and it comes back as the run makes it again.
+TEST_F(KvGrooveRunEndToEndTest, ARunAgainLaysOutTheOtherSidesWhileTheCurrentSideWaitsInItsFile)
+{
+    buildProject({{22050}, {11025, 11025}, {33075}});
+    m_project_handler->setCurrentSideIndex(1);
+    generateGroove();
+    KV::Data::KvGrooveBuffer groove;
+    KV::Data::KvStereoBuffer preview;
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
+        const auto& side = m_project_handler->getProjectDataConst().getSideRefConst(1);
+        ASSERT_TRUE(side.isGrooveDataInMemory());
+        groove = side.getGrooveBufferRefConst();
+        preview = side.getPreviewBufferRefConst();
+        lock.unlock(KV::ProjectHandling::AccessType::Read);
+    }
+    ASSERT_GT(groove.getNumSamples(), 0);
+
+    m_steps->watch(1);
+    m_state.clearFlags();
+    generateGroove();
+    ASSERT_EQ(m_actions->finishes().finishes().back().state, FinishState::SuccessfulFinished);
+
+    EXPECT_EQ(m_steps->inMemoryAtOtherLayouts(), std::vector<bool>({false, false}));
+    // The old data files went during the layouts; each side has its new one.
+    EXPECT_EQ(m_project_handler->getSideDataFolder().getNumberOfChildFiles(juce::File::findFiles), 3);
+    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+    ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
+    const auto& side = m_project_handler->getProjectDataConst().getSideRefConst(1);
+    EXPECT_TRUE(side.isGrooveDataInMemory());
+    expectSameGroove(side.getGrooveBufferRefConst(), groove);
+    expectSamePreview(side.getPreviewBufferRefConst(), preview);
     lock.unlock(KV::ProjectHandling::AccessType::Read);
 }
 } // namespace

@@ -105,10 +105,10 @@ public:
         const auto it = m_run_bytes.find(side);
         return it == m_run_bytes.end() ? 0 : it->second;
     }
-    void releaseOtherSidesAudio() override
+    void releaseWaitingSides() override
     {
         std::lock_guard lock(m_mutex);
-        m_layouts_before_audio_release.push_back(static_cast<int>(
+        m_layouts_before_release.push_back(static_cast<int>(
             std::count_if(m_events.begin(), m_events.end(), [](const auto& event) { return event.first == Kind::Layout; })));
     }
     void releaseSide(int side) override
@@ -130,11 +130,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_events;
     }
-    // Per call of releaseOtherSidesAudio, the layouts begun before it.
-    std::vector<int> layoutsBeforeAudioRelease() const
+    // Per call of releaseWaitingSides, the layouts begun before it.
+    std::vector<int> layoutsBeforeRelease() const
     {
         std::lock_guard lock(m_mutex);
-        return m_layouts_before_audio_release;
+        return m_layouts_before_release;
     }
     // Sides released after their last step, in order.
     std::vector<int> releasedSides() const
@@ -194,7 +194,7 @@ private:
     std::atomic<int> m_current_side{-1};
     std::map<int, std::int64_t> m_run_bytes;
     std::vector<int> m_released_sides;
-    std::vector<int> m_layouts_before_audio_release;
+    std::vector<int> m_layouts_before_release;
     std::vector<std::pair<Kind, int>> m_events;
 };
 
