@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <string>
 
 #include "Components/Lifecycle/KvStartupHandler.h"
 #include "Infrastructure/Common/KvApplicationState.h"
@@ -19,9 +21,21 @@ namespace KV::Bench
 {
 inline double peakMemoryGiB()
 {
+    // The process's high-water mark, which resetPeakMemory() can lower again.
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / (1024.0 * 1024.0); // kB -> GiB
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / (1024.0 * 1024.0); // kB -> GiB
+    return static_cast<double>(usage.ru_maxrss) / (1024.0 * 1024.0);
+}
+
+// Lowers the high-water mark to what the process holds now, so that a
+// benchmark's peak is its own and not an earlier one's in the same process.
+inline void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Low-passed noise around -26 dBFS with 1 kHz tone bursts at -18 dBFS (one

@@ -304,6 +304,7 @@ void BM_GrooveRun(benchmark::State& state)
 {
     const int sides = static_cast<int>(state.range(0));
     environment->buildProject(sides);
+    KV::Bench::resetPeakMemory();
     auto steps = std::make_shared<KvTimedSteps>();
     KvGrooveProcessingHandler handler(steps);
 
@@ -353,6 +354,7 @@ void BM_SelectSides(benchmark::State& state)
     const char* minutes_text = std::getenv("KV_BENCH_SIDE_MINUTES");
     const int side_minutes = minutes_text != nullptr ? std::max(1, std::atoi(minutes_text)) : 20;
     environment->buildProject(sides, side_minutes * 60 / tracks_per_side);
+    KV::Bench::resetPeakMemory();
     auto steps = std::make_shared<KvTimedSteps>();
     KvGrooveProcessingHandler handler(steps);
     if (environment->run(handler) != KvGrooveProcessingHandler::FinishState::SuccessfulFinished)
