@@ -14,7 +14,6 @@
 #include "SignalProcessing/Preview/KvGroovePreview.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Threading/KvApplicationThread.h"
-#include "Utilities/FinalAction.h"
 #include "Utilities/KvAssertUtils.h"
 
 #include <algorithm>
@@ -63,29 +62,31 @@ void KvGrooveProcessingSteps::layoutSide(int side_index, KV::ThreadPool::KvJobCo
     // The layout clears the groove anyway: a side out of memory is not read
     // back for it, and one in memory lends its old groove's memory to the new
     // one (freeing it and taking fresh pages costs more than the clearing).
-    // Its old data file goes on a thread of its own while the layout runs:
-    // unlinking gigabytes took the file system seconds.
-    std::thread removal;
+    // Its old data file goes on a thread of its own, not waited for:
+    // unlinking gigabytes took the file system seconds. Renamed first, so
+    // that the side's next file, which takes the same name, is never touched.
     if (const juce::File old_file = side.discardGroove(); old_file != juce::File())
     {
-        try
+        const juce::File doomed = old_file.getSiblingFile("." + old_file.getFileName() + "." + juce::Uuid().toString() + ".old");
+        if (!old_file.moveFileTo(doomed))
+            old_file.deleteFile();
+        else
         {
-            removal = std::thread([old_file] {
-                KV::Threading::setCurrentThreadName("KvFileRemoval");
-                KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
-                    KV_SOURCE_LOCATION, [&old_file] { old_file.deleteFile(); },
-                    KV::ErrorHandling::defaultCatchFunction, KV::ErrorHandling::defaultFinallyData);
-            });
-        }
-        catch (const std::system_error&)
-        {
-            old_file.deleteFile(); // no thread to be had: removed here
+            try
+            {
+                std::thread([doomed] {
+                    KV::Threading::setCurrentThreadName("KvFileRemoval");
+                    KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+                        KV_SOURCE_LOCATION, [&doomed] { doomed.deleteFile(); },
+                        KV::ErrorHandling::defaultCatchFunction, KV::ErrorHandling::defaultFinallyData);
+                }).detach();
+            }
+            catch (const std::system_error&)
+            {
+                doomed.deleteFile(); // no thread to be had: removed here
+            }
         }
     }
-    const auto wait_for_removal = Orlisk::Lib::Util::finally([&removal] {
-        if (removal.joinable())
-            removal.join();
-    });
     if (model == KvLatheModel::VMS80)
         KvGrooveLayoutVMS80(settings, side).run(job_control);
     else if (model == KvLatheModel::VMS70)

@@ -345,6 +345,7 @@ TEST_F(KvGrooveRunEndToEndTest, AfterARunOnlyTheCurrentSideStaysInMemoryAndTheOt
     }
     lock.unlock(KV::ProjectHandling::AccessType::Read);
 }
+
 // A second run: the current side's result of the first must not sit in memory
 // beside the other sides' runs (two long sides would need twice the memory),
 // and it comes back as the run makes it again.
@@ -373,8 +374,11 @@ TEST_F(KvGrooveRunEndToEndTest, ARunAgainLaysOutTheOtherSidesWhileTheCurrentSide
     ASSERT_EQ(m_actions->finishes().finishes().back().state, FinishState::SuccessfulFinished);
 
     EXPECT_EQ(m_steps->inMemoryAtOtherLayouts(), std::vector<bool>({false, false}));
-    // The old data files went during the layouts; each side has its new one.
-    EXPECT_EQ(m_project_handler->getSideDataFolder().getNumberOfChildFiles(juce::File::findFiles), 3);
+    // The old data files go beside the layouts; each side keeps its new one.
+    const juce::File folder = m_project_handler->getSideDataFolder();
+    EXPECT_TRUE(pumpMessageLoopUntil([&folder] { return folder.getNumberOfChildFiles(juce::File::findFiles) == 3; },
+                                     std::chrono::seconds(30)));
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 3);
     KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
     ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
     const auto& side = m_project_handler->getProjectDataConst().getSideRefConst(1);
