@@ -103,25 +103,48 @@ void KvGrooveLayoutSteps::run(KV::ThreadPool::KvJobControlObject& job_control)
     job_control.setProgressValue(10);
 
     const int audio_start = regions.safety + regions.lead_in;
-    const bool audio_done = processAudioGroove(audio_start);
-    timing.addTimestamp("Audio Groove Processing Finished.");
-    job_control.setProgressValue(40);
-    if (!audio_done || isCancelled())
-        return emptyGroove();
-
     const double seconds = m_settings.m_layout_settings.getSecondsPerRevolution();
     const double marker_time = m_settings.m_layout_settings.m_groove_settings.m_marker_time.get().value();
     const double marker_length = marker_time / seconds * regions.revolution;
     const int marker = isCountable(marker_length) ? std::max(0, juce::roundToInt(marker_length)) : 0;
 
-    const bool depth_done = processGrooveDepth(regions.safety, regions.lead_in, regions.program, marker);
-    timing.addTimestamp("Groove Depth Processing Finished.");
+    // Depth and pitch follow the walls as they are written, each on a core
+    // of its own when one is spare: the depth limiter and the pitch control
+    // look half a revolution ahead, so each waits only for the samples it reads.
+    using Link = KV::Threading::KvStagePipeline::Link;
+    using Clock = KV::Util::KvTimeMeasurement::Clock;
+    bool depth_done = false;
+    bool pitch_done = false;
+    Clock::time_point audio_end;
+    Clock::time_point depth_end;
+    Clock::time_point pitch_end;
+    std::vector<KV::Threading::KvStagePipeline::Stage> following;
+    following.push_back(
+        [&](Link& walls, Link& output)
+        {
+            depth_done = processGrooveDepth(regions.safety, regions.lead_in, regions.program, marker, walls, output);
+            depth_end = Clock::now();
+        });
+    following.push_back(
+        [&](Link& depth, Link&)
+        {
+            pitch_done = processGrooveLayout(regions.safety, regions.lead_in, regions.program, marker, depth);
+            pitch_end = Clock::now();
+        });
+    const bool audio_done = processAudioGroove(audio_start, following, audio_end);
+
+    // The points in the order of the steps: a step ends no earlier than the one it follows.
+    depth_end = std::max(depth_end, audio_end);
+    pitch_end = std::max(pitch_end, depth_end);
+    timing.addTimestamp("Audio Groove Processing Finished.", audio_end);
+    job_control.setProgressValue(40);
+    if (!audio_done || isCancelled())
+        return emptyGroove();
+    timing.addTimestamp("Groove Depth Processing Finished.", depth_end);
     job_control.setProgressValue(60);
     if (!depth_done || isCancelled())
         return emptyGroove();
-
-    const bool pitch_done = processGrooveLayout(regions.safety, regions.lead_in, regions.program, marker);
-    timing.addTimestamp("Groove Layout Finished.");
+    timing.addTimestamp("Groove Layout Finished.", pitch_end);
     job_control.setProgressValue(80);
     if (!pitch_done || isCancelled())
         return emptyGroove();
@@ -224,7 +247,9 @@ void KvGrooveLayoutSteps::createGroove(const Regions& regions)
     m_groove_buffer.audio_sample_count = regions.program;
 }
 
-bool KvGrooveLayoutSteps::processAudioGroove(int audio_start)
+bool KvGrooveLayoutSteps::processAudioGroove(int audio_start,
+                                             const std::vector<KV::Threading::KvStagePipeline::Stage>& following,
+                                             KV::Util::KvTimeMeasurement::Clock::time_point& finished)
 {
     const auto& lathe = m_settings.m_layout_settings.m_lathe_settings;
     const double velocity = lathe.m_peak_velocity.get().value();
@@ -255,7 +280,7 @@ bool KvGrooveLayoutSteps::processAudioGroove(int audio_start)
     // revolution. Stages publish samples done from the start of the audio.
     // Without cores to spare, the first stage does all of it, revolution by revolution.
     using KV::Threading::KvStagePipeline;
-    const bool staged = KvStagePipeline::hasCoresFor(static_cast<int>(fixed.size()));
+    const bool staged = KvStagePipeline::hasCoresFor(static_cast<int>(fixed.size() + following.size()));
     bool completed = true;
     std::vector<KvStagePipeline::Stage> stages;
     stages.push_back(
@@ -332,6 +357,14 @@ bool KvGrooveLayoutSteps::processAudioGroove(int audio_start)
                     });
             });
     }
+    // The last of them is where the walls are done.
+    stages.back() = [&finished, last = std::move(stages.back())](KvStagePipeline::Link& input,
+                                                                 KvStagePipeline::Link& output)
+    {
+        last(input, output);
+        finished = KV::Util::KvTimeMeasurement::Clock::now();
+    };
+    stages.insert(stages.end(), following.begin(), following.end());
     KvStagePipeline::run(stages);
 
     for (auto& part : fixed)
@@ -340,51 +373,115 @@ bool KvGrooveLayoutSteps::processAudioGroove(int audio_start)
     return completed;
 }
 
-bool KvGrooveLayoutSteps::processGrooveDepth(int safety, int lead_in, int program, int marker)
+bool KvGrooveLayoutSteps::processGrooveDepth(int safety, int lead_in, int program, int marker,
+                                             KV::Threading::KvStagePipeline::Link& walls,
+                                             KV::Threading::KvStagePipeline::Link& output)
 {
     const auto& layout = m_settings.m_layout_settings;
     const auto& groove = layout.m_groove_settings;
     KvGrooveProfiles profiles(m_groove_buffer, m_sample_rate, m_revolution, [this]() { return isCancelled(); });
+    const int total = safety + lead_in + program;
+    const int audio_start = safety + lead_in;
 
     const double basic_depth = millimetres(groove.m_basic_width) * 0.5;
-    profiles.setDepth(0, safety + lead_in + program, false, false, basic_depth);
+    profiles.setDepth(0, total, false, false, basic_depth);
+
+    // The stretches cut at the second width, in the order they are added.
+    struct Stretch
+    {
+        int start = 0;
+        int count = 0;
+        bool fade_in = false;
+        bool fade_out = false;
+    };
+    std::vector<Stretch> stretches;
+    if (groove.m_safety_groove.get())
+        stretches.push_back({0, safety, false, false});
+    if (lead_in > 0 && groove.m_lead_in_second_width.get())
+        stretches.push_back({safety, lead_in, false, true});
+    if (groove.m_marker_second_width.get())
+        for (const int start : markerStarts(audio_start, marker))
+            stretches.push_back({start, marker, true, true});
+    const double extra_depth = millimetres(groove.m_second_width) * 0.5 - basic_depth;
+    std::size_t added = 0;
+    // A stretch is added once the limiter has passed it (the limiter reads
+    // only ahead); the depth is final up to the first stretch still to come.
+    auto finalUpTo = [&](std::int64_t done)
+    {
+        for (; added < stretches.size()
+               && static_cast<std::int64_t>(stretches[added].start) + stretches[added].count <= done;
+             ++added)
+        {
+            const auto& stretch = stretches[added];
+            profiles.addDepth(stretch.start, stretch.count, stretch.fade_in, stretch.fade_out, extra_depth);
+        }
+        std::int64_t bound = done;
+        for (std::size_t k = added; k < stretches.size(); ++k)
+            bound = std::min<std::int64_t>(bound, stretches[k].start);
+        return bound;
+    };
+    // The walls rest outside the audio; within it they are done as far as
+    // the walls' stage says, and all of them once it has ended (a track
+    // without audio leaves its walls at rest; after a cancel or an error the
+    // depth is not used).
+    auto waitForWalls = [&](std::int64_t needed)
+    { walls.waitFor(std::clamp<std::int64_t>(needed - audio_start, 0, program)); };
+
     if (layout.m_pitch_control_settings.m_automation_enabled.get())
     {
         const double floor =
             basic_depth - millimetres(layout.m_pitch_control_settings.m_min_depth_reduction) * 0.5;
-        if (!profiles.limitDepth(0, safety + lead_in + program, floor))
+        // Depth published is final there, and so are the walls.
+        profiles.setFlow(
+            [&](std::int64_t done, std::int64_t needed)
+            {
+                waitForWalls(needed);
+                output.publish(finalUpTo(done));
+                return true;
+            });
+        if (!profiles.limitDepth(0, total, floor))
             return false;
     }
-    const double extra_depth = millimetres(groove.m_second_width) * 0.5 - basic_depth;
-    if (groove.m_safety_groove.get())
-        profiles.addDepth(0, safety, false, false, extra_depth);
-    if (lead_in > 0 && groove.m_lead_in_second_width.get())
-        profiles.addDepth(safety, lead_in, false, true, extra_depth);
-    if (groove.m_marker_second_width.get() && m_program.tracks.size() >= 2)
-    {
-        std::int64_t position = static_cast<std::int64_t>(safety) + lead_in;
-        for (std::size_t i = 0; i + 1 < m_program.tracks.size(); ++i)
-        {
-            position += m_program.tracks[i].sample_count;
-            profiles.addDepth(clampToInt(position - marker), marker, true, true, extra_depth);
-        }
-    }
+    waitForWalls(total);
+    // Stretches the track lengths put past the end are added as far as they reach.
+    finalUpTo(std::numeric_limits<std::int64_t>::max());
+    output.publish(total);
     return true;
 }
 
-bool KvGrooveLayoutSteps::processGrooveLayout(int safety, int lead_in, int program, int marker)
+bool KvGrooveLayoutSteps::processGrooveLayout(int safety, int lead_in, int program, int marker,
+                                              KV::Threading::KvStagePipeline::Link& depth)
 {
     const auto& layout = m_settings.m_layout_settings;
     const auto& groove = layout.m_groove_settings;
     const auto& control = layout.m_pitch_control_settings;
     KvGrooveProfiles profiles(m_groove_buffer, m_sample_rate, m_revolution, [this]() { return isCancelled(); });
+    const int total = safety + lead_in + program;
+    // Depth and walls published by the depth's stage are final.
+    auto readyUpTo = [&depth](std::int64_t needed) { return depth.waitFor(needed) >= needed; };
 
     if (groove.m_safety_groove.get())
         profiles.setPitch(0, safety, false, false, millimetres(groove.m_second_width) + 0.01);
     profiles.setPitch(safety, lead_in, true, false, millimetres(groove.m_lead_in_pitch));
 
+    // The markers widen the pitch once the pitch control no longer reads
+    // there (it reads half a revolution behind what it writes).
+    const std::vector<int> marker_starts = markerStarts(safety + lead_in, marker);
+    const double marker_pitch = millimetres(groove.m_marker_pitch);
+    std::size_t widened = 0;
+    auto widenUpTo = [&](std::int64_t behind)
+    {
+        for (; widened < marker_starts.size()
+               && static_cast<std::int64_t>(marker_starts[widened]) + marker <= behind;
+             ++widened)
+            profiles.addPitch(marker_starts[widened], marker, true, true, marker_pitch);
+    };
+
     if (m_fragment_mode)
     {
+        // Growing the groove may move it: only once nothing else writes to it.
+        if (!readyUpTo(total))
+            return false;
         // The fragment may be longer than the program: the groove grows first.
         if (m_groove_buffer.getNumSamples() < m_fragment_samples)
             m_groove_buffer.setSize(m_fragment_samples, true);
@@ -404,6 +501,15 @@ bool KvGrooveLayoutSteps::processGrooveLayout(int safety, int lead_in, int progr
         const double lead_out_depth = millimetres(groove.m_lead_out_second_width.get() ? groove.m_second_width
                                                                                        : groove.m_basic_width)
                                       * 0.5;
+        const int half = m_revolution / 2;
+        profiles.setFlow(
+            [&](std::int64_t done, std::int64_t needed)
+            {
+                if (!readyUpTo(needed))
+                    return false;
+                widenUpTo(done - half);
+                return true;
+            });
         if (!profiles.controlPitch(safety + lead_in, program, millimetres(control.m_min_land), weights,
                                    lead_out_depth))
             return false;
@@ -413,18 +519,20 @@ bool KvGrooveLayoutSteps::processGrooveLayout(int safety, int lead_in, int progr
         profiles.setPitch(safety + lead_in, program, true, false,
                           millimetres(groove.m_basic_width) + millimetres(control.m_min_land));
     }
-
-    if (m_program.tracks.size() >= 2)
-    {
-        std::int64_t position = static_cast<std::int64_t>(safety) + lead_in;
-        const double marker_pitch = millimetres(groove.m_marker_pitch);
-        for (std::size_t i = 0; i + 1 < m_program.tracks.size(); ++i)
-        {
-            position += m_program.tracks[i].sample_count;
-            profiles.addPitch(clampToInt(position - marker), marker, true, true, marker_pitch);
-        }
-    }
+    widenUpTo(std::numeric_limits<std::int64_t>::max());
     return true;
+}
+
+std::vector<int> KvGrooveLayoutSteps::markerStarts(int audio_start, int marker) const
+{
+    std::vector<int> starts;
+    std::int64_t position = audio_start;
+    for (std::size_t i = 0; i + 1 < m_program.tracks.size(); ++i)
+    {
+        position += m_program.tracks[i].sample_count;
+        starts.push_back(clampToInt(position - marker));
+    }
+    return starts;
 }
 
 void KvGrooveLayoutSteps::processLeadOut()

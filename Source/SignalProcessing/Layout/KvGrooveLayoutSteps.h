@@ -1,6 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "Infrastructure/Threading/KvStagePipeline.h"
+#include "Utilities/KvTimeMeasurement.h"
 
 #include "SignalProcessing/Layout/KvGrooveLayoutProgram.h"
 #include "SignalProcessing/Layout/KvGrooveLayoutVariant.h"
@@ -50,9 +54,17 @@ private:
 
     Regions computeRegions() const;
     void createGroove(const Regions& regions);
-    bool processAudioGroove(int audio_start);
-    bool processGrooveDepth(int safety, int lead_in, int program, int marker);
-    bool processGrooveLayout(int safety, int lead_in, int program, int marker);
+    // The walls, then the stages that follow them.
+    bool processAudioGroove(int audio_start, const std::vector<KV::Threading::KvStagePipeline::Stage>& following,
+                            KV::Util::KvTimeMeasurement::Clock::time_point& finished);
+    // Follows the walls; publishes how far depth and walls are final.
+    bool processGrooveDepth(int safety, int lead_in, int program, int marker,
+                            KV::Threading::KvStagePipeline::Link& walls, KV::Threading::KvStagePipeline::Link& output);
+    // Follows the depth.
+    bool processGrooveLayout(int safety, int lead_in, int program, int marker,
+                             KV::Threading::KvStagePipeline::Link& depth);
+    // Where the marker before the end of each track but the last begins.
+    std::vector<int> markerStarts(int audio_start, int marker) const;
     void processLeadOut();
     void processFragmentEnd();
 

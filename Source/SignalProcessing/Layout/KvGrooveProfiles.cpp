@@ -60,6 +60,16 @@ KvGrooveProfiles::KvGrooveProfiles(KV::Data::KvGrooveBuffer& groove, double samp
     jassert(m_revolution_length >= 2);
 }
 
+float* KvGrooveProfiles::channelForWriting(int channel)
+{
+    // Taking a write pointer marks the buffer as written; once it is, a
+    // pointer is taken without marking it again, so that work on other
+    // threads may write other channels of the same buffer meanwhile.
+    if (m_groove.hasBeenCleared())
+        return m_groove.getWritePointer(channel);
+    return const_cast<float*>(m_groove.getReadPointer(channel));
+}
+
 int KvGrooveProfiles::getFadeLength(int count) const noexcept
 {
     return std::min(juce::roundToInt(m_sample_rate / 10.0), std::max(count, 0));
@@ -73,7 +83,7 @@ void KvGrooveProfiles::writeRamped(int channel, Mode mode, int start, int count,
         return;
     const int fade = getFadeLength(count);
     const auto constant = static_cast<float>(value);
-    float* data = m_groove.getWritePointer(channel);
+    float* data = channelForWriting(channel);
 
     // Ramps where they reach, one vector operation for the flat middle.
     const int ramp_in_end = fade_in ? start + fade : start;
@@ -130,7 +140,7 @@ void KvGrooveProfiles::setPitch(int start, int count, bool fade_in, bool fade_ou
     const Span span = clip(start, count, m_groove.getNumSamples());
     if (span.isEmpty())
         return;
-    float* pitch = m_groove.getWritePointer(Data::KvGrooveBuffer::kPitch);
+    float* pitch = channelForWriting(Data::KvGrooveBuffer::kPitch);
     if (!fade_in && !fade_out)
     {
         juce::FloatVectorOperations::fill(pitch + span.first, static_cast<float>(value), span.last - span.first);
@@ -171,7 +181,7 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
     const int size = m_groove.getNumSamples();
     const float* left = m_groove.getReadPointer(Data::KvGrooveBuffer::kLeft);
     const float* right = m_groove.getReadPointer(Data::KvGrooveBuffer::kRight);
-    float* depth = m_groove.getWritePointer(Data::KvGrooveBuffer::kDepth);
+    float* depth = channelForWriting(Data::KvGrooveBuffer::kDepth);
 
     // The depth of the cut is half the width at the surface: the left edge
     // lies at radius - D - L, the right edge at radius + D - R.
@@ -194,7 +204,14 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
     double slope = 0.0;
     int counter = 0;
     int hold = 0;
-    int until_check = m_revolution_length;
+    // Reads reach half a revolution ahead of the sample written.
+    const int revolution = m_revolution_length;
+    auto readsUpTo = [&](std::int64_t next)
+    { return std::min<std::int64_t>({next + revolution + half, end, size}); };
+    const int first = std::max(start, 0);
+    if (!flowOn(first, readsUpTo(first)))
+        return false;
+    int until_check = revolution;
     for (int i = 0; i < count; ++i)
     {
         const int s = start + i;
@@ -247,8 +264,8 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
         // A countdown, not a division per sample: this loop runs over the whole side.
         if (--until_check == 0)
         {
-            until_check = m_revolution_length;
-            if (isCancelled())
+            until_check = revolution;
+            if (isCancelled() || !flowOn(s + 1, readsUpTo(s + 1)))
                 return false;
         }
     }
@@ -266,7 +283,7 @@ bool KvGrooveProfiles::controlPitch(int start, int count, double min_land, const
     const float* left = m_groove.getReadPointer(Data::KvGrooveBuffer::kLeft);
     const float* right = m_groove.getReadPointer(Data::KvGrooveBuffer::kRight);
     const float* depth = m_groove.getReadPointer(Data::KvGrooveBuffer::kDepth);
-    float* pitch = m_groove.getWritePointer(Data::KvGrooveBuffer::kPitch);
+    float* pitch = channelForWriting(Data::KvGrooveBuffer::kPitch);
     const auto revolution_f = static_cast<float>(revolution);
 
     // Outside the groove nothing is cut: walls, depth and pitch count as 0.
@@ -290,6 +307,10 @@ bool KvGrooveProfiles::controlPitch(int start, int count, double min_land, const
     auto depthAhead = [&](std::int64_t ahead) { return following_depth && ahead >= end ? following : at(depth, ahead); };
 
     const int steps = following_depth ? count : count - half;
+    // Reads reach half a revolution ahead of the sample written.
+    auto readsUpTo = [&](std::int64_t next) { return std::min<std::int64_t>(next + revolution + half + 1, size); };
+    if (!flowOn(start, readsUpTo(start)))
+        return false;
     int until_check = revolution;
     for (int i = 0; i < steps; ++i)
     {
@@ -328,7 +349,7 @@ bool KvGrooveProfiles::controlPitch(int start, int count, double min_land, const
         if (--until_check == 0)
         {
             until_check = revolution;
-            if (isCancelled())
+            if (isCancelled() || !flowOn(here + 1, readsUpTo(here + 1)))
                 return false;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -34,9 +35,18 @@ public:
     // Returns true when the work in progress is to stop.
     using CancelCheck = std::function<bool()>;
 
+    // The controllers' data may come from work still running beside them:
+    // before each revolution of their work they say up to which sample their
+    // own writes are done and ask for what they will read up to (both one
+    // past the end). False: that data will not come, and the controller
+    // stops as on a cancel.
+    using Flow = std::function<bool(std::int64_t done, std::int64_t needed)>;
+
     // revolution_length is J (samples per revolution, at least 2).
     KvGrooveProfiles(KV::Data::KvGrooveBuffer& groove, double sample_rate, int revolution_length,
                      CancelCheck cancelled = {});
+
+    void setFlow(Flow flow) { m_flow = std::move(flow); }
 
     void setDepth(int start, int count, bool fade_in, bool fade_out, double value);
     void addDepth(int start, int count, bool fade_in, bool fade_out, double value);
@@ -72,12 +82,15 @@ private:
         Add
     };
     void writeRamped(int channel, Mode mode, int start, int count, bool fade_in, bool fade_out, double value);
+    float* channelForWriting(int channel);
     bool isCancelled() const { return m_cancelled && m_cancelled(); }
+    bool flowOn(std::int64_t done, std::int64_t needed) const { return !m_flow || m_flow(done, needed); }
 
     KV::Data::KvGrooveBuffer& m_groove;
     double m_sample_rate;
     int m_revolution_length;
     int m_half_revolution;
     CancelCheck m_cancelled;
+    Flow m_flow;
 };
 } // namespace KV::SignalProcessing

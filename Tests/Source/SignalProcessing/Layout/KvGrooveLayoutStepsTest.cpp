@@ -1,6 +1,7 @@
 #include "KvCutDepthReference.h"
 #include "KvGrooveLayoutTestSupport.h"
 
+#include "SignalProcessing/Layout/KvGrooveProfiles.h"
 #include "SignalProcessing/Preview/KvGroovePreview.h"
 
 #include <sched.h>
@@ -10,6 +11,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -416,6 +418,13 @@ TEST_F(KvGrooveLayoutStepsTest, WritesStayInsideTheGrooveWhateverTheLengthsSay)
     EXPECT_EQ(m_groove.audio_start_sample, 10);
     for (int i = 0; i < m_groove.getNumSamples(); ++i)
         ASSERT_TRUE(std::isfinite(channel(KvGrooveBuffer::kPitch)[i]) && std::isfinite(m_groove.getRadius(i))) << i;
+
+    // A side shorter than its tracks under pitch control: the first track's
+    // marker runs past the end of the program, and the layout still ends.
+    const auto short_side = runSteps(KvGrooveLayoutVariant::vms80(), 200.0, program({}, {900, 600}, 800));
+    ASSERT_FALSE(short_side.error);
+    EXPECT_EQ(short_side.progress, kCompleteRun);
+    EXPECT_EQ(m_groove.audio_sample_count, 800);
 }
 
 // ---------------------------------------------------------------------------
@@ -755,6 +764,22 @@ TEST_F(KvGrooveLayoutStepsTest, LastProgrammeTurnKeepsTheMinimumLandToTheLeadOut
             << ")";
     }
 }
+
+// Runs work with this thread limited to one of its cores: the helpers see no core to spare.
+void onOneCore(const std::function<void()>& work)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    int core = 0;
+    while (!CPU_ISSET(core, &allowed))
+        ++core;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    work();
+    ASSERT_EQ(sched_setaffinity(0, sizeof(allowed), &allowed), 0);
+}
 } // namespace
 
 // With cores to spare the layout and the preview run their filters as stages
@@ -777,21 +802,81 @@ TEST_F(KvGrooveLayoutStepsTest, OneCoreAndSeveralCoresGiveTheSameGrooveAndPrevie
         return std::pair(m_groove.getHash(), samples);
     };
     const auto several = layOutAndPreview();
-
-    // This thread limited to one of its cores: the helpers see no core to spare.
-    cpu_set_t allowed;
-    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
-    int core = 0;
-    while (!CPU_ISSET(core, &allowed))
-        ++core;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(core, &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
-    const auto single = layOutAndPreview();
-    ASSERT_EQ(sched_setaffinity(0, sizeof(allowed), &allowed), 0);
+    decltype(layOutAndPreview()) single;
+    onOneCore([&] { single = layOutAndPreview(); });
 
     EXPECT_EQ(single.first, several.first);
     ASSERT_EQ(single.second.size(), several.second.size());
     EXPECT_TRUE(std::memcmp(single.second.data(), several.second.data(), single.second.size() * sizeof(float)) == 0);
+}
+
+// Depth and pitch are worked out beside the walls, each as soon as what it
+// reads is done. The groove must be the one the steps give one after the
+// other on the laid-out walls: basic depth, limiter, second width over safety
+// groove, lead-in and markers; safety and lead-in pitch, pitch control,
+// marker pitch. A track shorter than the marker time makes two marker
+// stretches overlap, so the order of the additions shows.
+TEST_F(KvGrooveLayoutStepsTest, DepthAndPitchAreTheStepsOneAfterTheOtherOnTheLaidOutWalls)
+{
+    using KV::Test::assign;
+    using KV::SignalProcessing::KvGrooveProfiles;
+    using KV::SignalProcessing::KvLandPredictionWeights;
+    assign(layout().m_pitch_control_settings.m_automation_enabled, true);
+    // 4 kHz: J = 7200, H = 3600, marker M = round(0.9 / 1.8 * 7200) = 3600.
+    const double sample_rate = 4000.0;
+    const int revolution = 7200;
+    const int marker = 3600;
+    const auto first = musicLike(6 * revolution, sample_rate, 0.35);
+    const auto second = sineTrack(2000, 0.3, 9.0);
+    const auto third = musicLike(4 * revolution + 123, sample_rate, 0.3);
+    const std::vector<int> lengths{first.getNumSamples(), second.getNumSamples(), third.getNumSamples()};
+    const int program_length = lengths[0] + lengths[1] + lengths[2];
+    const auto variant = KvGrooveLayoutVariant::vms80();
+
+    auto check = [&]
+    {
+        const auto outcome =
+            runSteps(variant, sample_rate, program({&first, &second, &third}, lengths, program_length));
+        ASSERT_FALSE(outcome.error);
+        ASSERT_EQ(outcome.progress, kCompleteRun);
+        const int start = m_groove.audio_start_sample;
+        const int safety = static_cast<int>(1.4 * revolution);
+        const int lead_in = start - safety;
+        const int total = start + program_length;
+
+        KvGrooveBuffer reference(total);
+        for (const int c : {KvGrooveBuffer::kLeft, KvGrooveBuffer::kRight})
+            std::copy_n(channel(c), total, reference.getWritePointer(c));
+        KvGrooveProfiles steps(reference, sample_rate, revolution);
+        const double extra = R::second_width * 0.5 - R::basic_width * 0.5;
+        steps.setDepth(0, total, false, false, R::basic_width * 0.5);
+        ASSERT_TRUE(steps.limitDepth(0, total, R::basic_width * 0.5 - R::min_depth_reduction * 0.5));
+        steps.addDepth(0, safety, false, false, extra);
+        steps.addDepth(safety, lead_in, false, true, extra);
+        const std::vector<int> boundaries{start + lengths[0], start + lengths[0] + lengths[1]};
+        for (const int boundary : boundaries)
+            steps.addDepth(boundary - marker, marker, true, true, extra);
+        steps.setPitch(0, safety, false, false, R::second_width + 0.01);
+        steps.setPitch(safety, lead_in, true, false, R::lead_in_pitch);
+        const auto weights =
+            variant.weighted_land_prediction ? KvLandPredictionWeights::fromOffsets(0.0, 0.0) : KvLandPredictionWeights{};
+        ASSERT_TRUE(steps.controlPitch(start, program_length, R::min_land, weights, R::second_width * 0.5));
+        for (const int boundary : boundaries)
+            steps.addPitch(boundary - marker, marker, true, true, R::marker_pitch);
+
+        for (const int c : {KvGrooveBuffer::kDepth, KvGrooveBuffer::kPitch})
+        {
+            SCOPED_TRACE(c == KvGrooveBuffer::kDepth ? "depth" : "pitch");
+            const std::vector<float> laid_out(channel(c), channel(c) + total);
+            const std::vector<float> expected(reference.getReadPointer(c), reference.getReadPointer(c) + total);
+            const auto differ = std::mismatch(laid_out.begin(), laid_out.end(), expected.begin());
+            EXPECT_TRUE(differ.first == laid_out.end()) << "first difference at sample " << differ.first - laid_out.begin();
+        }
+    };
+    {
+        SCOPED_TRACE("several cores");
+        check();
+    }
+    SCOPED_TRACE("one core");
+    onOneCore(check);
 }
