@@ -204,12 +204,10 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
     double slope = 0.0;
     int counter = 0;
     int hold = 0;
-    // Reads reach half a revolution ahead of the sample written.
     const int revolution = m_revolution_length;
-    auto readsUpTo = [&](std::int64_t next)
-    { return std::min<std::int64_t>({next + revolution + half, end, size}); };
+    const int limit = std::min(end, size);
     const int first = std::max(start, 0);
-    if (!flowOn(first, readsUpTo(first)))
+    if (!flowOn(first, limit))
         return false;
     int until_check = revolution;
     for (int i = 0; i < count; ++i)
@@ -265,7 +263,7 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
         if (--until_check == 0)
         {
             until_check = revolution;
-            if (isCancelled() || !flowOn(s + 1, readsUpTo(s + 1)))
+            if (isCancelled() || !flowOn(s + 1, limit))
                 return false;
         }
     }
@@ -307,9 +305,7 @@ bool KvGrooveProfiles::controlPitch(int start, int count, double min_land, const
     auto depthAhead = [&](std::int64_t ahead) { return following_depth && ahead >= end ? following : at(depth, ahead); };
 
     const int steps = following_depth ? count : count - half;
-    // Reads reach half a revolution ahead of the sample written.
-    auto readsUpTo = [&](std::int64_t next) { return std::min<std::int64_t>(next + revolution + half + 1, size); };
-    if (!flowOn(start, readsUpTo(start)))
+    if (!flowOn(start, size))
         return false;
     int until_check = revolution;
     for (int i = 0; i < steps; ++i)
@@ -349,7 +345,7 @@ bool KvGrooveProfiles::controlPitch(int start, int count, double min_land, const
         if (--until_check == 0)
         {
             until_check = revolution;
-            if (isCancelled() || !flowOn(here + 1, readsUpTo(here + 1)))
+            if (isCancelled() || !flowOn(here + 1, size))
                 return false;
         }
     }

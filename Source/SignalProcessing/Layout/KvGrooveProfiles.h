@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -84,7 +85,13 @@ private:
     void writeRamped(int channel, Mode mode, int start, int count, bool fade_in, bool fade_out, double value);
     float* channelForWriting(int channel);
     bool isCancelled() const { return m_cancelled && m_cancelled(); }
-    bool flowOn(std::int64_t done, std::int64_t needed) const { return !m_flow || m_flow(done, needed); }
+    // Before a revolution of work from `next` on, whose reads reach half a
+    // revolution ahead of the samples written but never `limit`.
+    bool flowOn(std::int64_t next, std::int64_t limit) const
+    {
+        return !m_flow
+               || m_flow(next, std::min<std::int64_t>(next + m_revolution_length + m_half_revolution + 1, limit));
+    }
 
     KV::Data::KvGrooveBuffer& m_groove;
     double m_sample_rate;
