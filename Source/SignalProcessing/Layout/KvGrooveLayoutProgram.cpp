@@ -3,6 +3,8 @@
 #include "Components/ProjectData/Sides/KvSide.h"
 #include "Infrastructure/Threading/KvParallelChunks.h"
 
+#include <vector>
+
 namespace KV::SignalProcessing
 {
 KvGrooveLayoutProgram KvGrooveLayoutProgram::fromSide(KV::Data::KvSide& side)
@@ -12,10 +14,16 @@ KvGrooveLayoutProgram KvGrooveLayoutProgram::fromSide(KV::Data::KvSide& side)
     program.tracks.reserve(static_cast<std::size_t>(track_count));
     // Audio that left memory is read back from the master files at once, a
     // file a core: one file's read keeps one core busy for half a second.
-    KV::Threading::KvParallelChunks::run(track_count, 1, [&side](std::int64_t begin, std::int64_t end, bool) {
-        for (auto i = begin; i < end; ++i)
-            static_cast<void>(side.getTrackRefConst(static_cast<int>(i)).getAudioBufferRefConst());
-    });
+    std::vector<int> out;
+    for (int i = 0; i < track_count; ++i)
+        if (!side.getTrackRefConst(i).isAudioInMemory())
+            out.push_back(i);
+    KV::Threading::KvParallelChunks::run(static_cast<std::int64_t>(out.size()), 1,
+                                         [&side, &out](std::int64_t begin, std::int64_t end, bool) {
+                                             for (auto k = begin; k < end; ++k)
+                                                 static_cast<void>(side.getTrackRefConst(out[static_cast<std::size_t>(k)])
+                                                                       .getAudioBufferRefConst());
+                                         });
     for (int i = 0; i < track_count; ++i)
     {
         const auto& track = side.getTrackRefConst(i);
