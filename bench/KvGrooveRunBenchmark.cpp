@@ -101,9 +101,9 @@ public:
     // Sides leaving memory: before the first layout, the others' audio and
     // the current side's earlier result; each side's groove and preview once
     // its steps have ended.
-    void releaseWaitingSides() override
+    void releaseWaitingSides(int first_side) override
     {
-        timed(Release, [&] { KvGrooveProcessingSteps::releaseWaitingSides(); });
+        timed(Release, [&] { KvGrooveProcessingSteps::releaseWaitingSides(first_side); });
     }
     void releaseSide(int side) override
     {

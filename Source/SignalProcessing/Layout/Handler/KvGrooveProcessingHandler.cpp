@@ -199,7 +199,7 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
         clearSideRuns();
         if (!side_indices.empty())
         {
-            m_steps->releaseWaitingSides();
+            m_steps->releaseWaitingSides(side_indices.front());
             postJobs(side_indices);
         }
     }

@@ -128,7 +128,7 @@ std::int64_t KvGrooveProcessingSteps::estimateRunBytes(int side_index)
     return samples * run_bytes_per_sample;
 }
 
-void KvGrooveProcessingSteps::releaseWaitingSides()
+void KvGrooveProcessingSteps::releaseWaitingSides(int first_side)
 {
     // Without a working folder the sides stay in memory, audio and all.
     const juce::File folder = KV::ProjectHandling::KvProjectDataUnlockedAccess::getProjectHandler()->getSideDataFolder();
@@ -141,7 +141,9 @@ void KvGrooveProcessingSteps::releaseWaitingSides()
     for (std::size_t i = 0; i < sides.size(); ++i)
         if (static_cast<int>(i) != current)
         {
-            sides[i].releaseTrackAudio();
+            // The first side's layout would read it straight back.
+            if (static_cast<int>(i) != first_side)
+                sides[i].releaseTrackAudio();
             others_first = others_first || sides[i].getTrackCount() > 0;
         }
     // Its earlier result would sit beside every other side's run; the earlier

@@ -17,7 +17,7 @@ public:
     void previewSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control) override;
     int getCurrentSideIndex() override;
     std::int64_t estimateRunBytes(int side_index) override;
-    void releaseWaitingSides() override;
+    void releaseWaitingSides(int first_side) override;
     void releaseSide(int side_index) override;
 };
 } // namespace KV::SignalProcessing

@@ -33,13 +33,13 @@ public:
     // Bytes a side's run is expected to hold at its peak (groove, preview and
     // the layout's working memory), for keeping the sides in flight within memory.
     virtual std::int64_t estimateRunBytes(int side_index) = 0;
-    // Called once before the first layout: what waits for its turn leaves
-    // memory. The track audio of every side but the current one (when it can
-    // be read again from its master file; a side's layout reads its own
-    // back), and, when other sides are laid out before it, the current
-    // side's groove and preview from an earlier run (to its data file, kept
-    // in memory if the write fails).
-    virtual void releaseWaitingSides() = 0;
+    // Called once before the first layout, with the side laid out first:
+    // what waits for its turn leaves memory. The track audio of every side
+    // but the current one and the first (when it can be read again from its
+    // master file; a side's layout reads its own back), and, when other sides
+    // are laid out before it, the current side's groove and preview from an
+    // earlier run (to its data file, kept in memory if the write fails).
+    virtual void releaseWaitingSides(int first_side) = 0;
     // Called once the side's analysis and preview have both ended uncancelled:
     // a side other than the current one sends its groove and preview to its
     // data file and frees their memory (kept in memory if the write fails);

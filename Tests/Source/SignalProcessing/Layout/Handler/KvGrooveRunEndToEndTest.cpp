@@ -22,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 namespace
@@ -106,10 +108,13 @@ public:
     void layoutSide(int side, KV::ThreadPool::KvJobControlObject& control) override
     {
         const int watched = m_watched.load();
-        if (watched >= 0 && side != watched)
         {
             std::lock_guard lock(m_mutex);
-            m_in_memory.push_back(m_project.getSideRefConst(watched).isGrooveDataInMemory());
+            if (watched >= 0 && side != watched)
+                m_in_memory.push_back(m_project.getSideRefConst(watched).isGrooveDataInMemory());
+            const auto& tracks = m_project.getSideRefConst(side).getTracksRefConst();
+            m_audio_in_memory[side] = std::all_of(tracks.begin(), tracks.end(),
+                                                  [](const auto& track) { return track.isAudioInMemory(); });
         }
         KvGrooveProcessingSteps::layoutSide(side, control);
     }
@@ -118,12 +123,19 @@ public:
         std::lock_guard lock(m_mutex);
         return m_in_memory;
     }
+    // Per side laid out, whether all its tracks' audio was in memory as its layout began.
+    std::map<int, bool> audioInMemoryAtLayout() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_audio_in_memory;
+    }
 
 private:
     const KV::Data::KvProjectData& m_project;
     std::atomic<int> m_watched{-1};
     mutable std::mutex m_mutex;
     std::vector<bool> m_in_memory;
+    std::map<int, bool> m_audio_in_memory;
 };
 
 // The application as far as a groove run reaches: messaging, configuration,
@@ -343,6 +355,26 @@ TEST_F(KvGrooveRunEndToEndTest, AfterARunOnlyTheCurrentSideStaysInMemoryAndTheOt
         expectSameGroove(side.getGrooveBufferRefConst(), expected);
         expectSamePreview(side.getPreviewBufferRefConst(), previews[static_cast<std::size_t>(s)]);
     }
+    lock.unlock(KV::ProjectHandling::AccessType::Read);
+}
+
+// The side laid out first keeps its tracks' audio: its layout would read it
+// straight back from the master files. The others waiting for their turn give
+// theirs back and read it again when it comes.
+TEST_F(KvGrooveRunEndToEndTest, TheSideLaidOutFirstKeepsItsAudioWhileTheOthersWaitWithoutIt)
+{
+    buildProject({{22050}, {11025, 11025}, {33075}});
+    m_project_handler->setCurrentSideIndex(1);
+    generateGroove();
+    ASSERT_EQ(m_actions->finishes().finishes().back().state, FinishState::SuccessfulFinished);
+
+    // Laid out in the order 0, 2, 1: the current side goes last.
+    EXPECT_EQ(m_steps->audioInMemoryAtLayout(), (std::map<int, bool>{{0, true}, {1, true}, {2, false}}));
+    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+    ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
+    for (int s = 0; s < 3; ++s)
+        for (const auto& track : m_project_handler->getProjectDataConst().getSideRefConst(s).getTracksRefConst())
+            EXPECT_EQ(track.isAudioInMemory(), s == 1) << "side " << s;
     lock.unlock(KV::ProjectHandling::AccessType::Read);
 }
 

@@ -105,7 +105,7 @@ public:
         const auto it = m_run_bytes.find(side);
         return it == m_run_bytes.end() ? 0 : it->second;
     }
-    void releaseWaitingSides() override
+    void releaseWaitingSides(int) override
     {
         std::lock_guard lock(m_mutex);
         m_layouts_before_release.push_back(static_cast<int>(
