@@ -98,9 +98,9 @@ public:
         timed(Preview, [&] { KvGrooveProcessingSteps::previewSide(side, control); });
     }
 
-    // Sides leaving memory: before the first layout, the others' audio and
-    // the current side's earlier result; each side's groove and preview once
-    // its steps have ended.
+    // Sides leaving memory: before the first layout, the audio of the sides
+    // that wait (not the first's) and the current side's earlier result;
+    // each side's groove and preview once its steps have ended.
     void releaseWaitingSides(int first_side) override
     {
         timed(Release, [&] { KvGrooveProcessingSteps::releaseWaitingSides(first_side); });
