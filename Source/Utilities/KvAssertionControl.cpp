@@ -12,7 +12,13 @@ namespace
 {
 std::atomic<void (*)(const KvSourceLocationInfo&, const std::string&)> s_raise{nullptr};
 std::atomic<bool (*)(const std::exception_ptr&)> s_is_raised_error{nullptr};
+std::atomic<KvAssertionControl::FailedCheckObserver> s_failed_check_observer{nullptr};
 } // namespace
+
+void KvAssertionControl::setFailedCheckObserver(FailedCheckObserver observer) noexcept
+{
+    s_failed_check_observer.store(observer);
+}
 
 void KvAssertionControl::setErrorHandlerLink(ErrorHandlerLink link) noexcept
 {
@@ -77,6 +83,8 @@ void KvAssertionControl::throwKvError(KvSourceLocationInfo location)
 void KvAssertionControl::checkFailed(const KvSourceLocationInfo& location, const char* expression)
 {
     logAssertion(location, expression);
+    if (const auto observer = s_failed_check_observer.load())
+        observer(location, expression);
     if (getAssertMode() != AssertionMode::AssertionsEnabled)
         handleAssertion(location, expression);
 }

@@ -33,6 +33,11 @@ public:
         bool (*isRaisedError)(const std::exception_ptr& error) = nullptr;
     };
 
+    // Told of every failed check, on the thread that failed it, before the
+    // mode acts: the test programs fail the test in which a check fails.
+    using FailedCheckObserver = void (*)(const KvSourceLocationInfo& location, const char* expression);
+    static void setFailedCheckObserver(FailedCheckObserver observer) noexcept;
+
     static void setErrorHandlerLink(ErrorHandlerLink link) noexcept;
     static void clearErrorHandlerLink() noexcept;
     static ErrorHandlerLink getErrorHandlerLink() noexcept;

@@ -5,6 +5,7 @@
 #include "Main/KvGLDriverKeeper.h"
 #include "Main/KvWebProcessChild.h"
 #include "Main/KvWindowManagerAtoms.h"
+#include "Support/KvFailedChecks.h"
 
 #include <easylogging++.h>
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     lines.setGlobally(el::ConfigurationType::Format, "%datetime %level %msg");
     el::Loggers::reconfigureAllLoggers(lines);
 
+    KV::Test::installFailedCheckCounting();
     KV::Main::prepareWindowManagerAtoms();
     int result = 0;
     {
@@ -43,5 +45,11 @@ int main(int argc, char** argv)
     }
     for (const auto& name : KV::Main::waitForFrameworkThreadsToEnd())
         std::fprintf(stderr, "thread still running after the framework's shutdown: %s\n", name.c_str());
+    // Checks that failed after the last test ended fail the program.
+    if (const auto failed = KV::Test::takeUnexpectedFailedChecks(); !failed.empty())
+    {
+        std::fprintf(stderr, "Internal checks failed after the last test:\n%s", failed.c_str());
+        result = 1;
+    }
     return result;
 }

@@ -1,0 +1,139 @@
+#include "Support/KvFailedChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "Utilities/KvAssertionControl.h"
+
+namespace KV::Test
+{
+namespace
+{
+struct Expectation
+{
+    int id;
+    std::string expression_part;
+    int count = 0;
+};
+
+struct Record
+{
+    std::mutex mutex;
+    std::vector<Expectation> expectations; // innermost last
+    // "check (place)" -> how often, in the order they first failed.
+    std::vector<std::pair<std::string, int>> unexpected;
+    int next_id = 0;
+};
+
+// Failed checks may come from any thread at any time, even while the program
+// ends: the record is never destroyed.
+Record& record()
+{
+    static auto* const instance = new Record;
+    return *instance;
+}
+
+void onFailedCheck(const KvSourceLocationInfo& location, const char* expression)
+{
+    const std::string text = expression ? expression : "";
+    auto& r = record();
+    std::lock_guard lock(r.mutex);
+    for (auto it = r.expectations.rbegin(); it != r.expectations.rend(); ++it)
+    {
+        if (it->expression_part.empty() || text.find(it->expression_part) != std::string::npos)
+        {
+            ++it->count;
+            return;
+        }
+    }
+    std::string line = "\"" + text + "\" at " + location.getText();
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info(); test == nullptr)
+        line += " (outside any test)";
+    for (auto& [known, times] : r.unexpected)
+    {
+        if (known == line)
+        {
+            ++times;
+            return;
+        }
+    }
+    r.unexpected.emplace_back(std::move(line), 1);
+}
+
+// Runs before the result printer's end of a test (listeners end in reverse
+// order), so the failure is part of the test's printed result.
+class FailedCheckListener : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (const auto failed = takeUnexpectedFailedChecks(); !failed.empty())
+            ADD_FAILURE() << "Internal checks failed during this test:\n" << failed;
+    }
+};
+} // namespace
+
+void installFailedCheckCounting()
+{
+    record();
+    Util::KvAssertionControl::setFailedCheckObserver(&onFailedCheck);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FailedCheckListener);
+}
+
+std::string takeUnexpectedFailedChecks()
+{
+    auto& r = record();
+    std::vector<std::pair<std::string, int>> taken;
+    {
+        std::lock_guard lock(r.mutex);
+        taken.swap(r.unexpected);
+    }
+    std::string text;
+    for (const auto& [line, times] : taken)
+        text += "  " + line + (times > 1 ? " (" + std::to_string(times) + " times)" : std::string()) + "\n";
+    return text;
+}
+
+KvExpectedFailedChecks::KvExpectedFailedChecks(std::string expression_part)
+{
+    auto& r = record();
+    std::lock_guard lock(r.mutex);
+    m_id = r.next_id++;
+    r.expectations.push_back({m_id, std::move(expression_part)});
+}
+
+KvExpectedFailedChecks::~KvExpectedFailedChecks()
+{
+    Expectation ended{-1, {}};
+    {
+        auto& r = record();
+        std::lock_guard lock(r.mutex);
+        for (auto it = r.expectations.begin(); it != r.expectations.end(); ++it)
+        {
+            if (it->id == m_id)
+            {
+                ended = std::move(*it);
+                r.expectations.erase(it);
+                break;
+            }
+        }
+    }
+    EXPECT_GT(ended.count, 0) << "an internal check was expected to fail"
+                              << (ended.expression_part.empty() ? std::string()
+                                                                : " (\"" + ended.expression_part + "\")")
+                              << ", but none did";
+}
+
+int KvExpectedFailedChecks::count() const
+{
+    auto& r = record();
+    std::lock_guard lock(r.mutex);
+    for (const auto& e : r.expectations)
+        if (e.id == m_id)
+            return e.count;
+    return 0;
+}
+} // namespace KV::Test

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+namespace KV::Test
+{
+// Every internal check that fails during a test fails that test, naming the
+// check and its place. The test main installs it once.
+void installFailedCheckCounting();
+
+// What failed and was not expected since the last call, one line per check
+// (with how often it failed), and forgets it. Empty when nothing failed.
+std::string takeUnexpectedFailedChecks();
+
+// A test that fails internal checks on purpose says so with this scope:
+// checks that fail while it lives, on any thread, are expected; when it ends
+// at least one must have failed. With `expression_part`, only checks whose
+// expression holds it are expected, and one of them must have failed.
+class KvExpectedFailedChecks
+{
+public:
+    explicit KvExpectedFailedChecks(std::string expression_part = {});
+    ~KvExpectedFailedChecks();
+    KvExpectedFailedChecks(const KvExpectedFailedChecks&) = delete;
+    KvExpectedFailedChecks& operator=(const KvExpectedFailedChecks&) = delete;
+
+    // How many expected checks failed so far.
+    int count() const;
+
+private:
+    int m_id;
+};
+} // namespace KV::Test
