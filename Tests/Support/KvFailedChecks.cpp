@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Utilities/KvAssertionControl.h"
+#include "Utilities/KvAssertUtils.h"
 
 namespace KV::Test
 {
@@ -135,5 +135,11 @@ int KvExpectedFailedChecks::count() const
         if (e.id == m_id)
             return e.count;
     return 0;
+}
+
+bool expectFailedCheck(Util::KvAssertionControl::AssertionMode mode, const std::function<void()>& action)
+{
+    const KvExpectedFailedChecks expected;
+    return Util::expectAssertion(mode, action);
 }
 } // namespace KV::Test

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "Utilities/KvAssertionControl.h"
 
 namespace KV::Test
 {
@@ -30,4 +33,8 @@ public:
 private:
     int m_id;
 };
+
+// Runs the action in a throwing mode (ThrowException or ThrowKvErrorViaEH)
+// as a check that is meant to fail; true when the mode's exception came.
+bool expectFailedCheck(Util::KvAssertionControl::AssertionMode mode, const std::function<void()>& action);
 } // namespace KV::Test
