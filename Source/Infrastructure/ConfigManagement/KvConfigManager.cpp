@@ -69,18 +69,20 @@ void KvConfigManager::readConfigFile()
     m_config_values = std::move(values);
 }
 
-bool KvConfigManager::retrieveConfigValue(std::string_view key, std::string& value) const
+bool KvConfigManager::findConfigValue(std::string_view key, std::string& value) const
 {
     const std::string_view name = key.substr(0, key.find('\0'));
-    bool key_exists = false;
-    {
-        std::lock_guard lock(m_values_mutex);
-        if (const auto it = m_config_values.find(name); it != m_config_values.end())
-        {
-            value = it->second;
-            key_exists = true;
-        }
-    }
+    std::lock_guard lock(m_values_mutex);
+    const auto it = m_config_values.find(name);
+    if (it == m_config_values.end())
+        return false;
+    value = it->second;
+    return true;
+}
+
+bool KvConfigManager::retrieveConfigValue(std::string_view key, std::string& value) const
+{
+    const bool key_exists = findConfigValue(key, value);
     KV_ASSERT(key_exists && "Config item does not exist.");
     return key_exists;
 }
@@ -89,7 +91,7 @@ std::string KvConfigManager::retrieveConfigValueString(std::string_view key, std
 {
     std::string result(default_value);
     std::string value;
-    if (retrieveConfigValue(key, value) && !value.empty())
+    if (findConfigValue(key, value) && !value.empty())
         result = value;
     return result;
 }
@@ -97,7 +99,7 @@ std::string KvConfigManager::retrieveConfigValueString(std::string_view key, std
 int KvConfigManager::retrieveConfigValueInt(std::string_view key, int default_value) const
 {
     std::string value;
-    if (retrieveConfigValue(key, value) && !value.empty())
+    if (findConfigValue(key, value) && !value.empty())
         return std::stoi(value, nullptr, 10);
     return default_value;
 }
@@ -105,7 +107,7 @@ int KvConfigManager::retrieveConfigValueInt(std::string_view key, int default_va
 bool KvConfigManager::retrieveConfigValueBool(std::string_view key, bool default_value) const
 {
     std::string value;
-    if (!retrieveConfigValue(key, value) || value.empty())
+    if (!findConfigValue(key, value) || value.empty())
         return default_value;
     std::transform(value.begin(), value.end(), value.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

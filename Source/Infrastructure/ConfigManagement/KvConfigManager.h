@@ -23,6 +23,9 @@ public:
     // Sets the file (a missing file fails a check), empties the table and
     // reads the file's "key=value" lines into it.
     void setConfigFilename(juce::String name) override;
+    // A key the file does not give fails a check. The forms with a default
+    // below give the default instead: the developer file is optional and holds
+    // only what a developer set, so an absent key is no fault there.
     bool retrieveConfigValue(std::string_view key, std::string& value) const override;
     std::string retrieveConfigValueString(std::string_view key, std::string_view default_value) const override;
     // std::stoi of the value; its exceptions reach the caller.
@@ -43,6 +46,8 @@ public:
 
 private:
     void readConfigFile();
+    // The value of the key, when the file gave it.
+    bool findConfigValue(std::string_view key, std::string& value) const;
 
     // Destroyed after the items: once they have left the registry, a manager
     // made later can register its own.

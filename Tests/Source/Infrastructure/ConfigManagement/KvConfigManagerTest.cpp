@@ -1,4 +1,5 @@
 #include "Source/Infrastructure/ConfigManagement/KvConfigTestFixture.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,10 @@ TEST_F(KvConfigManagerTest, MissingKeyFailsTheCheckAndLeavesTheValue)
 {
     KV::Test::KvLogCapture log;
     std::string value = "unchanged";
-    EXPECT_FALSE(m_manager->retrieveConfigValue("Nothing", value));
+    {
+        const KV::Test::KvExpectedFailedChecks expected("Config item does not exist.");
+        EXPECT_FALSE(m_manager->retrieveConfigValue("Nothing", value));
+    }
     EXPECT_EQ(value, "unchanged");
     EXPECT_TRUE(log.contains("key_exists && \"Config item does not exist.\""));
 }
@@ -97,7 +101,10 @@ TEST_F(KvConfigManagerTest, NewFileDiscardsEarlierValues)
     EXPECT_EQ(m_manager->retrieveConfigValueInt("Second", 0), 2);
 
     KV::Test::KvLogCapture log;
-    m_manager->setConfigFilename(m_temp.folder.getChildFile("missing.cfg").getFullPathName());
+    {
+        const KV::Test::KvExpectedFailedChecks expected("m_config_filename.existsAsFile()");
+        m_manager->setConfigFilename(m_temp.folder.getChildFile("missing.cfg").getFullPathName());
+    }
     EXPECT_TRUE(log.contains("m_config_filename.existsAsFile()"));
     EXPECT_EQ(m_manager->retrieveConfigValueInt("Second", 0), 0);
 }
@@ -107,6 +114,7 @@ TEST_F(KvConfigManagerTest, RunLevels)
     load("Key=1\n");
     {
         KV::Test::KvLogCapture log;
+        const KV::Test::KvExpectedFailedChecks expected("Unknown Interfaceable state");
         m_manager->setRunLevel(Interfaceable::RunLevel::NotInitialized);
         EXPECT_TRUE(log.contains("Unknown Interfaceable state"));
     }
