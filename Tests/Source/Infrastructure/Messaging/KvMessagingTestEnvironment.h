@@ -23,8 +23,21 @@ namespace KV::Test
 class KvMessagingTestEnvironment
 {
 public:
-    KvMessagingTestEnvironment()
+    // Optional: a message without a receiver is no fault until the
+    // environment has ended, including what it delivers while ending. For
+    // services whose announcements (the pool's job reports, the shutdown
+    // message) go to parts of the application a test leaves out.
+    enum class Receivers
     {
+        Required,
+        Optional
+    };
+
+    explicit KvMessagingTestEnvironment(Receivers receivers = Receivers::Required)
+        : m_receivers_optional(receivers == Receivers::Optional)
+    {
+        if (m_receivers_optional)
+            KV::Messaging::KvMessageHandler::setFlags(1);
         KV::Main::KvApplicationState::setShuttingDown(false);
         KV::Main::KvApplicationState::setRunLevel(Interfaceable::RunLevel::Running);
         // Start-up is entered once per process; a second entry is a failed check.
@@ -42,12 +55,15 @@ public:
         pumpMessageLoopFor(std::chrono::milliseconds(20));
         m_error_handler.destroy();
         m_message_handler.destroy();
+        if (m_receivers_optional)
+            KV::Messaging::KvMessageHandler::setFlags(0);
     }
 
     KvMessagingTestEnvironment(const KvMessagingTestEnvironment&) = delete;
     KvMessagingTestEnvironment& operator=(const KvMessagingTestEnvironment&) = delete;
 
 private:
+    bool m_receivers_optional;
     KV::Lifecycle::KvComponent_MessageHandler m_message_handler;
     KV::Lifecycle::KvComponent_ErrorHandler m_error_handler;
 };

@@ -120,7 +120,9 @@ protected:
         return done.waitFor(limit);
     }
 
-    KV::Test::KvMessagingTestEnvironment m_environment;
+    // The shutdown message reaches only the threads a test starts; the
+    // application always has some.
+    KV::Test::KvMessagingTestEnvironment m_environment{KV::Test::KvMessagingTestEnvironment::Receivers::Optional};
     KV::Lifecycle::KvComponent_ShutdownSynchronizer m_component;
     std::unique_ptr<FakeThreadPool> m_pool;
     std::vector<std::unique_ptr<FakeEntityThread>> m_threads;

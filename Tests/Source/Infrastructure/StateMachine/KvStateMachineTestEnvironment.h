@@ -31,9 +31,6 @@ class KvStateMachineTestEnvironment
 public:
     KvStateMachineTestEnvironment()
     {
-        // The pool's own reports (job finished, group finished) have no
-        // receiver here; they must not count as faults.
-        KV::Messaging::KvMessageHandler::setFlags(1);
         // Send ids start again with the message handler.
         KV::StateMachine::KvPoster::m_last_async_event_sent_id = -1;
         KV::StateMachine::KvPoster::m_last_sync_event_sent_id = -1;
@@ -50,7 +47,6 @@ public:
         m_component.destroy();
         m_handler.reset();
         m_pool.destroy();
-        KV::Messaging::KvMessageHandler::setFlags(0);
     }
 
     KvStateMachineTestEnvironment(const KvStateMachineTestEnvironment&) = delete;
@@ -83,7 +79,8 @@ public:
     }
 
 private:
-    KvMessagingTestEnvironment m_messaging;
+    // The pool's own reports (job finished, group finished) have no receiver here.
+    KvMessagingTestEnvironment m_messaging{KvMessagingTestEnvironment::Receivers::Optional};
     KV::Lifecycle::KvComponent_ThreadPool m_pool;
     KV::Lifecycle::KvComponent_StateMachine m_component;
     std::unique_ptr<KvProjectHandlerTestDouble> m_handler;
