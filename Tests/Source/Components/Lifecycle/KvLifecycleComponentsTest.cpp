@@ -92,6 +92,8 @@ TEST(KvLifecycleComponentsTest, InterfaceComponentPublishesWithdrawsAndDeletesTh
 
 TEST(KvLifecycleComponentsTest, PlaceholdersKeepTheirIdsAndPublishNothing)
 {
+    // Its watchdog thread listens for messages: start-up creates messaging first.
+    KV::Test::KvMessagingTestEnvironment environment;
     KV::Lifecycle::KvComponent_TestManager test_manager;
     test_manager.create();
     EXPECT_EQ(test_manager.getComponentId(), KvComponentId::TestManager);
