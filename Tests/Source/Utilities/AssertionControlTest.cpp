@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Libraries/Logging/KvTestLogCapture.h"
+#include "Support/KvFailedChecks.h"
 #include "Utilities/KvAssertUtils.h"
 #include "Utilities/KvUserActionFunctorStack.h"
 
@@ -66,6 +67,7 @@ protected:
     static int failOneCheck(bool& continued)
     {
         continued = false;
+        const KV::Test::KvExpectedFailedChecks expected("1 == 2");
         const int line = __LINE__ + 1;
         KV_ASSERT(1 == 2);
         continued = true;
@@ -132,6 +134,7 @@ TEST_F(AssertionControlTest, ThrowExceptionModeThrowsAnEmptyAssertionException)
     KvAssertionControl::setAssertMode(Mode::ThrowException);
     try
     {
+        const KV::Test::KvExpectedFailedChecks expected("message as the expression");
         KV_PRECONDITION(!"message as the expression");
         FAIL() << "no exception";
     }
@@ -148,6 +151,7 @@ TEST_F(AssertionControlTest, ThrowKvErrorModeRaisesThroughTheErrorHandlerLink)
 {
     KvAssertionControl::setErrorHandlerLink({&raiseForTest, &isRaisedForTest});
     KvAssertionControl::setAssertMode(Mode::ThrowKvErrorViaEH);
+    const KV::Test::KvExpectedFailedChecks expected("false");
     const int line = __LINE__ + 1;
     EXPECT_THROW(KV_POSTCONDITION(false), RaisedError);
     ASSERT_TRUE(g_raised_text.has_value());
@@ -176,11 +180,15 @@ TEST_F(AssertionControlTest, NestedUserActionChangersRestoreInOrder)
         KvTemporaryAssertionModeChanger outer([&](KvSourceLocationInfo, const char*) { last = "outer"; });
         {
             KvTemporaryAssertionModeChanger inner([&](KvSourceLocationInfo, const char*) { last = "inner"; });
+            const KV::Test::KvExpectedFailedChecks expected("false");
             KV_ASSERT(false);
             EXPECT_EQ(last, "inner");
         }
         EXPECT_EQ(KvAssertionControl::getAssertMode(), Mode::UserAction);
-        KV_ASSERT(false);
+        {
+            const KV::Test::KvExpectedFailedChecks expected("false");
+            KV_ASSERT(false);
+        }
         EXPECT_EQ(last, "outer");
     }
     EXPECT_EQ(KvAssertionControl::getAssertMode(), Mode::AssertionsDisabled);
@@ -202,15 +210,22 @@ TEST_F(AssertionControlTest, PlainChangerLogsAndRestores)
 
 TEST_F(AssertionControlTest, ExpectAssertionTellsWhetherTheModesExceptionCame)
 {
-    EXPECT_TRUE(KV::Util::expectAssertion(Mode::ThrowException, [] { KV_ASSERT(false); }));
+    {
+        const KV::Test::KvExpectedFailedChecks expected("false");
+        EXPECT_TRUE(KV::Util::expectAssertion(Mode::ThrowException, [] { KV_ASSERT(false); }));
+    }
     EXPECT_FALSE(KV::Util::expectAssertion(Mode::ThrowException, [] { KV_ASSERT(true); }));
     EXPECT_THROW(KV::Util::expectAssertion(Mode::ThrowException, [] { throw std::runtime_error("other"); }),
                  std::runtime_error);
     EXPECT_EQ(KvAssertionControl::getAssertMode(), Mode::AssertionsEnabled);
 
     // Without a running error handler mode 3 only logs, so nothing is raised.
-    EXPECT_FALSE(KV::Util::expectAssertion(Mode::ThrowKvErrorViaEH, [] { KV_ASSERT(false); }));
+    {
+        const KV::Test::KvExpectedFailedChecks expected("false");
+        EXPECT_FALSE(KV::Util::expectAssertion(Mode::ThrowKvErrorViaEH, [] { KV_ASSERT(false); }));
+    }
     KvAssertionControl::setErrorHandlerLink({&raiseForTest, &isRaisedForTest});
+    const KV::Test::KvExpectedFailedChecks expected("false");
     EXPECT_TRUE(KV::Util::expectAssertion(Mode::ThrowKvErrorViaEH, [] { KV_ASSERT(false); }));
 }
 
@@ -218,6 +233,7 @@ TEST_F(AssertionControlTest, HitCounterComparesHitsWithExpectations)
 {
     KvAssertionHitCounter::startCounting();
     KvAssertionHitCounter::startCounting(); // a second start replaces the first changer
+    const KV::Test::KvExpectedFailedChecks expected("false");
     KV_ASSERT(false);
     KV_ASSERT(false);
     EXPECT_TRUE(KvAssertionHitCounter::expectHits(2));

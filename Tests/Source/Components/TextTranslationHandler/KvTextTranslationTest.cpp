@@ -1,8 +1,11 @@
 #include "Source/Components/TextTranslationHandler/KvTextTestFixture.h"
 
+#include <optional>
+
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Components/TextTranslationHandler/detail/KvTextTranslationHandler.h"
 #include "Infrastructure/Common/KvTextIds.h"
+#include "Support/KvFailedChecks.h"
 
 namespace KV::Test
 {
@@ -44,6 +47,7 @@ TEST_F(KvTextTranslationTest, EmptyKeyTranslatesToNothingWithoutLogOrCheck)
 TEST_F(KvTextTranslationTest, MissingKeysGiveTheEmptyTextAndAreReported)
 {
     const TextKey missing{"TextIdNoSuchKey"};
+    const KvExpectedFailedChecks expected("Translation failed.");
     EXPECT_EQ(translator().translate(missing), juce::String());
     EXPECT_EQ(translator().translate(not_defined_text_id), juce::String());
     // translateAndReplace has no shortcut for the empty key.
@@ -105,7 +109,12 @@ TEST_F(KvTextTranslationTest, TranslateAndReplaceFillsVariables)
     {
         m_failed_checks.clear();
         m_log.clear();
-        EXPECT_EQ(translator().translateAndReplace(c.key, c.variables, c.strict), c.expected) << c.what;
+        {
+            std::optional<KvExpectedFailedChecks> expected;
+            if (c.failed_check != nullptr)
+                expected.emplace(c.failed_check);
+            EXPECT_EQ(translator().translateAndReplace(c.key, c.variables, c.strict), c.expected) << c.what;
+        }
         if (c.failed_check == nullptr)
         {
             EXPECT_TRUE(m_failed_checks.empty()) << c.what;
@@ -125,6 +134,7 @@ TEST_F(KvTextTranslationTest, ReplaceFillsEveryPlaceOfAVariable)
     EXPECT_EQ(text, "1 and 1, ${a}");
 
     juce::String unclosed = "${a} and ${b";
+    const KvExpectedFailedChecks expected("Variable in translated string not replaced.");
     KvTextTranslationHandler::replaceVariables(TextKey{"Any"}, unclosed, {{"a", "1"}}, false);
     EXPECT_EQ(unclosed, juce::String());
 }
