@@ -9,6 +9,7 @@
 #include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Support/KvBoundedThread.h"
+#include "Support/KvFailedChecks.h"
 
 namespace
 {
@@ -142,11 +143,15 @@ TEST_F(KvConditionVerifierTest, CheckTestErrorsWithoutFunctorAnswersByTheSwitch)
 TEST_F(KvConditionVerifierTest, UnknownActionAndEmptyLocationAreReported)
 {
     KV::Test::KvFailedCheckRecorder checks;
-    KvConditionVerifier<ErrorCode::Internal::GeneralError>(static_cast<CheckAction>(2), KV_SOURCE_LOCATION, false);
+    {
+        const KV::Test::KvExpectedFailedChecks expected("Unknown CheckAction value");
+        KvConditionVerifier<ErrorCode::Internal::GeneralError>(static_cast<CheckAction>(2), KV_SOURCE_LOCATION, false);
+    }
     EXPECT_EQ(checks.count("Unknown CheckAction value"), 1);
     EXPECT_EQ(KvErrorHandler::getErrorCount(), 0u);
 
     // An empty location: reported by verify and by throwError; registered, not thrown.
+    const KV::Test::KvExpectedFailedChecks expected("Source location may not be empty.");
     EXPECT_NO_THROW(KvConditionVerifier<ErrorCode::Internal::GeneralError>(CheckAction::SetErrorAndThrow,
                                                                           KvSourceLocationInfo("", 0, ""), false));
     EXPECT_EQ(checks.count("Source location may not be empty."), 2);

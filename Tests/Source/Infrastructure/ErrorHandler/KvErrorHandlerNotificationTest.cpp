@@ -10,6 +10,7 @@
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Support/KvFailedChecks.h"
 
 namespace
 {
@@ -127,8 +128,11 @@ TEST_F(KvErrorHandlerNotificationTest, LonelyKvErrorIsReportedWhenClearingAll)
     KV::Test::KvFailedCheckRecorder checks;
     const auto unregistered = KvErrorFactory::createErrorData<ErrorCode::Internal::GeneralError>(KV_SOURCE_LOCATION);
     KvErrorHandler::setError<ErrorCode::Internal::LogicError>(KV_SOURCE_LOCATION);
-    KvErrorHandler::clearErrors(KV_SOURCE_LOCATION, KvErrorHandler::ClearingStrategy::All,
-                                KvError(std::string(), unregistered));
+    {
+        const KV::Test::KvExpectedFailedChecks expected("Lonely KvError exception.");
+        KvErrorHandler::clearErrors(KV_SOURCE_LOCATION, KvErrorHandler::ClearingStrategy::All,
+                                    KvError(std::string(), unregistered));
+    }
     EXPECT_EQ(checks.count("Lonely KvError exception."), 1);
     EXPECT_EQ(KvErrorHandler::getErrorCount(), 0u);
 }
@@ -174,6 +178,7 @@ TEST_F(KvErrorHandlerNotificationTest, AssertionModeThrowViaErrorHandlerRaisesAn
     int line = 0;
     try
     {
+        const KV::Test::KvExpectedFailedChecks expected("1 + 1 == 3");
         line = __LINE__ + 1;
         KV_ASSERT(1 + 1 == 3);
     }

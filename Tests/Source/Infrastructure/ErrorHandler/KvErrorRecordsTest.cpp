@@ -14,6 +14,7 @@
 #include "Components/TextTranslationHandler/KvComponent_TextTranslationHandler.h"
 #include "Components/TextTranslationHandler/KvITextTranslationHandler.h"
 #include "Infrastructure/ErrorHandler/KvErrorFactory.h"
+#include "Support/KvFailedChecks.h"
 #include "Utilities/KvTemporaryAssertionModeChanger.h"
 
 namespace
@@ -320,9 +321,15 @@ TEST_F(KvErrorRecordsTest, CodeAndIdAreSetOnce)
     auto record = KvErrorFactory::createErrorData<ErrorCode::Internal::GeneralError>(KV_SOURCE_LOCATION);
     const int id = record->getId();
 
-    record->setErrorCode(ErrorCode::Internal::LogicError);
+    {
+        const KV::Test::KvExpectedFailedChecks expected("m_error_code == ErrorCode::NotSet");
+        record->setErrorCode(ErrorCode::Internal::LogicError);
+    }
     EXPECT_EQ(record->getErrorCode(), ErrorCode::Internal::GeneralError);
-    record->setId(id + 1000);
+    {
+        const KV::Test::KvExpectedFailedChecks expected("m_id == ErrorIdUndefined");
+        record->setId(id + 1000);
+    }
     EXPECT_EQ(record->getId(), id + 1000);
     EXPECT_EQ(m_failed_checks, (std::vector<std::string>{"m_error_code == ErrorCode::NotSet", "m_id == ErrorIdUndefined"}));
 
@@ -330,7 +337,10 @@ TEST_F(KvErrorRecordsTest, CodeAndIdAreSetOnce)
     m_failed_checks.clear();
     KvErrorData_GeneralError unset;
     EXPECT_EQ(unset.getErrorCode(), ErrorCode::NotSet);
-    EXPECT_EQ(unset.getId(), KvErrorData_Base::ErrorIdUndefined);
+    {
+        const KV::Test::KvExpectedFailedChecks expected("m_id != ErrorIdUndefined");
+        EXPECT_EQ(unset.getId(), KvErrorData_Base::ErrorIdUndefined);
+    }
     EXPECT_EQ(m_failed_checks, std::vector<std::string>{"m_id != ErrorIdUndefined"});
 }
 

@@ -19,6 +19,7 @@
 #include "Infrastructure/ErrorHandler/KvRethrowException.h"
 #include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Support/KvFailedChecks.h"
 
 namespace
 {
@@ -237,6 +238,7 @@ TEST(KvTryCatchWrapperNestingTest, RethrowInTheOutermostWrapperIsReportedAndLeav
     bool rethrow_left = false;
     try
     {
+        const KV::Test::KvExpectedFailedChecks expected("m_try_catch_instance_counter > 1");
         KvTryCatchWrapper::tryCatchFinally(
             KV_SOURCE_LOCATION, []() { throw std::logic_error("outermost"); },
             [](CatchData& catch_data) { catch_data.setRethrow(); },

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Support/KvBoundedThread.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvTestSupport.h"
 
 #include <atomic>
@@ -96,13 +97,17 @@ TEST(KvMessageFilter, CacheUseWithoutTheLockIsReported)
     KV::Test::KvLogCapture log;
     cache.add(&message);
     EXPECT_TRUE(log.contains("Adding message to cache : "));
-    cache.remove(&message);
+    {
+        const KV::Test::KvExpectedFailedChecks expected("m_mutex_locked");
+        cache.remove(&message);
+    }
     EXPECT_TRUE(log.contains("m_mutex_locked"));
 }
 
 TEST(KvMessageFilter, ServiceThreadWakesStopsAndReports)
 {
-    KV::Test::KvMessagingTestEnvironment environment;
+    // The message that wakes it has no receiver.
+    KV::Test::KvMessagingTestEnvironment environment(KV::Test::KvMessagingTestEnvironment::Receivers::Optional);
     KV::Lifecycle::KvShutdownSynchronizer synchronizer;
     InterfaceManager().setInterface<KV::Lifecycle::KvIShutdownSynchronizer>(&synchronizer);
     {

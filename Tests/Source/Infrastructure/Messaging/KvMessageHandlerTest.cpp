@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
@@ -210,7 +212,10 @@ TEST_F(KvMessageHandlerTest, ReceiversAreCalledInRegistrationOrderAndUnregisterA
     EXPECT_EQ(KvMessageHandler::unregisterReceiver(first.get()), 0u);
 
     KV::Test::KvFailedCheckRecorder checks;
-    first.reset(); // its listener base finds nothing left and fails the check
+    {
+        const KV::Test::KvExpectedFailedChecks expected("unregisterReceiver(object) > 0");
+        first.reset(); // its listener base finds nothing left and fails the check
+    }
     EXPECT_EQ(checks.count("unregisterReceiver(object) > 0"), 1);
 
     MessageA again;
@@ -249,6 +254,9 @@ TEST_P(KvMessageHandlerNoReceiverTest, WarnsOnlyForIdsNobodyEverRegistered)
     }
     KvMessageHandler::setFlags(param.handler_flags);
     KV::Test::KvFailedCheckRecorder checks;
+    std::optional<KV::Test::KvExpectedFailedChecks> expected;
+    if (param.expected_failed_checks > 0)
+        expected.emplace("Callback not registered for message");
     if (param.send_unregistered_id)
     {
         MessageUnregistered message;
@@ -288,6 +296,7 @@ TEST_F(KvMessageHandlerTest, AsyncDeliveryThatThrowsLeavesTheLoopRunning)
     KV::Test::KvLogCapture log;
     {
         KV::Util::KvTemporaryAssertionModeChanger throwing(KV::Util::KvAssertionControl::AssertionMode::ThrowException);
+        const KV::Test::KvExpectedFailedChecks expected("Callback not registered for message");
         KvMessageHandler::postMessageAsync(new MessageUnregistered());
         KvMessageHandler::postMessageAsync(new MessageA());
         EXPECT_TRUE(pumpMessageLoopUntil([&]() { return m_log.size() == 1; }, wait_limit));
