@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "Infrastructure/Common/KvDevelopmentStageHandler.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Support/KvFailedChecks.h"
 
 namespace
 {
@@ -13,10 +15,11 @@ using Form = KvDevelopmentStageHandler::StageTextForm;
 
 constexpr const char* unknown_stage_check = "setEnumFromString() && \"Unknown stage set as string. Check config variable.\"";
 
-// The stage text is process-wide: each case starts from the empty text.
+// The stage text is process-wide: each case starts from the empty text,
+// which names no stage.
 void resetStage()
 {
-    KV::Test::KvFailedCheckRecorder silence;
+    const KV::Test::KvExpectedFailedChecks expected(unknown_stage_check);
     KvDevelopmentStageHandler().updateStageFromString("");
 }
 
@@ -41,7 +44,12 @@ TEST(KvDevelopmentStageHandlerTest, StageTextsMapToStagesAndReleaseFlag)
         resetStage();
         KV::Test::KvFailedCheckRecorder checks;
         KvDevelopmentStageHandler handler;
-        handler.updateStageFromString(c.text);
+        {
+            std::optional<KV::Test::KvExpectedFailedChecks> expected;
+            if (c.unknown_checks > 0)
+                expected.emplace(unknown_stage_check);
+            handler.updateStageFromString(c.text);
+        }
         EXPECT_EQ(handler.getStageText(Form::EnumName), KV::Enum::name(c.stage)) << c.text;
         EXPECT_EQ(KvDevelopmentStageHandler().isRelease(), c.release) << c.text << ": any handler sees the stage";
         EXPECT_EQ(checks.count(unknown_stage_check), c.unknown_checks) << c.text;
@@ -55,19 +63,24 @@ TEST(KvDevelopmentStageHandlerTest, TextFormsOfTheStage)
         std::string text;
         Form form;
         std::string expected;
+        bool names_a_stage = true;
     };
     const Case cases[] = {
         {"Release", Form::AsSet, "Release"},       {"Release", Form::LowerCase, "release"},
         {"Release", Form::UpperCase, "RELEASE"},   {"rELEASE", Form::Capitalised, "Release"},
         {"preALPHA", Form::EnumName, "PreAlpha"},  {"preALPHA", Form::AsSet, "preALPHA"},
-        {"Beta", static_cast<Form>(9), ""},        {"Rel", Form::EnumName, "Unknown"},
+        {"Beta", static_cast<Form>(9), ""},        {"Rel", Form::EnumName, "Unknown", false},
     };
     for (const auto& c : cases)
     {
         resetStage();
-        KV::Test::KvFailedCheckRecorder silence;
         KvDevelopmentStageHandler handler;
-        handler.updateStageFromString(c.text);
+        {
+            std::optional<KV::Test::KvExpectedFailedChecks> expected;
+            if (!c.names_a_stage)
+                expected.emplace(unknown_stage_check);
+            handler.updateStageFromString(c.text);
+        }
         EXPECT_EQ(handler.getStageText(c.form), c.expected) << c.text << " form " << static_cast<int>(c.form);
     }
 }
@@ -76,7 +89,10 @@ TEST(KvDevelopmentStageHandlerTest, SetStageTakesTheBuildsTextOnceAndReportsASec
 {
     resetStage();
     KV::Test::KvFailedCheckRecorder checks;
-    EXPECT_FALSE(KvDevelopmentStageHandler().isRelease());
+    {
+        const KV::Test::KvExpectedFailedChecks expected("m_stage_as_string.size() > 0");
+        EXPECT_FALSE(KvDevelopmentStageHandler().isRelease());
+    }
     EXPECT_EQ(checks.count("m_stage_as_string.size() > 0"), 1) << "asked before the stage was set";
 
     KvDevelopmentStageHandler handler;
@@ -84,7 +100,10 @@ TEST(KvDevelopmentStageHandlerTest, SetStageTakesTheBuildsTextOnceAndReportsASec
     EXPECT_EQ(handler.getStageText(Form::AsSet), KV::Util::g_development_stage_text);
     EXPECT_TRUE(handler.isRelease());
     EXPECT_EQ(checks.count("m_stage_as_string.size() == 0"), 0);
-    handler.setStage();
+    {
+        const KV::Test::KvExpectedFailedChecks expected("m_stage_as_string.size() == 0");
+        handler.setStage();
+    }
     EXPECT_EQ(checks.count("m_stage_as_string.size() == 0"), 1);
     EXPECT_EQ(handler.getStageText(Form::EnumName), "Release");
 }

@@ -1,6 +1,7 @@
 #include "Infrastructure/ErrorHandler/KvError.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Utilities/KvFile.h"
@@ -105,6 +106,8 @@ TEST_F(KvFileTest, TemporaryFolderThatIsALinkIsRefused)
     ASSERT_TRUE(elsewhere.createSymbolicLink(link, true));
 
     KV::Test::KvLogCapture log;
+    // Every use of the folder refuses it.
+    const KV::Test::KvExpectedFailedChecks expected("Temporary data directory is not a private folder of the user.");
     EXPECT_EQ(KvFile::getTempDataDirectory(), juce::File());
     EXPECT_TRUE(log.contains("Temporary data directory is not a private folder of the user."));
     KvFile::createStartCookie();
@@ -120,7 +123,10 @@ TEST_F(KvFileTest, TemporaryFolderOpenToOthersIsRefused)
     ASSERT_TRUE(folder.createDirectory().wasOk());
     ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0750), 0);
     KV::Test::KvLogCapture log;
-    EXPECT_EQ(KvFile::getTempDataDirectory(), juce::File());
+    {
+        const KV::Test::KvExpectedFailedChecks expected("Temporary data directory is not a private folder of the user.");
+        EXPECT_EQ(KvFile::getTempDataDirectory(), juce::File());
+    }
     EXPECT_TRUE(log.contains("Temporary data directory is not a private folder of the user."));
 
     ASSERT_TRUE(folder.deleteRecursively());
@@ -221,7 +227,10 @@ TEST_F(KvFileTest, TemporaryFolderIsPrivateFromItsCreation)
 TEST_F(KvFileTest, UnknownKindAndDescriptions)
 {
     KV::Test::KvLogCapture log;
-    EXPECT_EQ(KvFile::getApplicationPath(static_cast<Type>(10)), juce::File());
+    {
+        const KV::Test::KvExpectedFailedChecks expected("Not handled application path type");
+        EXPECT_EQ(KvFile::getApplicationPath(static_cast<Type>(10)), juce::File());
+    }
     EXPECT_TRUE(log.contains("Not handled application path type"));
 
     EXPECT_EQ(KvFile::getDefaultApplicationPathDescription(home().getChildFile("Desktop")), "User Desktop");
@@ -234,6 +243,7 @@ TEST_F(KvFileTest, UnknownKindAndDescriptions)
     EXPECT_EQ(KvFile::getDefaultApplicationPathDescription(KvFile::getUserDataDirectory()),
               "User Application Data Directory");
     log.clear();
+    const KV::Test::KvExpectedFailedChecks expected("Not handled application path type");
     EXPECT_EQ(KvFile::getDefaultApplicationPathDescription(home().getChildFile("other")), "");
     EXPECT_TRUE(log.contains("Not handled application path type"));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/KvFailedChecks.h"
+
 using KV::Util::KvStringConverter;
 using KV::Util::UTF8Character;
 
@@ -66,6 +68,7 @@ TEST(KvStringConverter, Characters)
     EXPECT_EQ(KvStringConverter::getUTF8Character(UTF8Character::Micrometer), utf8("\u00B5m"));
     EXPECT_EQ(KvStringConverter::getUTF8Character(UTF8Character::Ellipsis), utf8("\u2026"));
     EXPECT_EQ(KvStringConverter::getUTF8Character(UTF8Character::NarrowNoBreakSpace).length(), 1);
+    const KV::Test::KvExpectedFailedChecks expected("Undefined UTF8 Character.");
     EXPECT_EQ(KvStringConverter::getUTF8Character(UTF8Character::Undefined), "");
     EXPECT_EQ(KvStringConverter::getUTF8Character(static_cast<UTF8Character>(8)), "");
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Infrastructure/RunlevelHandler/KvRunlevelClient.h"
 #include "Infrastructure/RunlevelHandler/KvRunlevelHandler.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Support/KvFailedChecks.h"
 #include "Utilities/Singleton.h"
 
 namespace
@@ -56,12 +58,17 @@ TEST(KvRunlevelHandlerTest, ClientsHearInRegistrationOrder)
         };
         KvRunlevelHandler handler;
         KV::Test::KvFailedCheckRecorder checks;
-        for (const auto& step : c.steps)
         {
-            if (step[0] == '+')
-                handler.registerClient(client(step[1]));
-            else
-                handler.unregisterClient(client(step[1]));
+            std::optional<KV::Test::KvExpectedFailedChecks> expected;
+            if (c.failed_checks > 0)
+                expected.emplace("Attempt to add client a second time");
+            for (const auto& step : c.steps)
+            {
+                if (step[0] == '+')
+                    handler.registerClient(client(step[1]));
+                else
+                    handler.unregisterClient(client(step[1]));
+            }
         }
         handler.notifyClients(RunLevel::Running);
         EXPECT_EQ(record, c.expected) << c.name;
