@@ -10,6 +10,7 @@
 #include "Infrastructure/StateMachine/KvPoster.h"
 #include "Infrastructure/StateMachine/KvStateMachineInfo.h"
 #include "Logging/KvLog.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
 #include "Utilities/FinalAction.h"
 #include "Utilities/KvTemporaryAssertionModeChanger.h"
@@ -391,8 +392,12 @@ TEST_F(StateMachineTest, UndefinedEventsAreReportedAndOnlyNonEndingOnesAssert)
     EXPECT_EQ(failed_checks.count("Event was not defined for state"), 0);
     EXPECT_EQ(env.machine().getLastProcessedEventSendId(), late);
 
-    const int export_project = KvPoster::postEventAsync<KvEvent<EventId::ExportProject>>();
-    ASSERT_TRUE(env.waitUntilIdle());
+    int export_project = 0;
+    {
+        const KV::Test::KvExpectedFailedChecks expected("Event was not defined for state");
+        export_project = KvPoster::postEventAsync<KvEvent<EventId::ExportProject>>();
+        ASSERT_TRUE(env.waitUntilIdle());
+    }
     EXPECT_TRUE(log.contains("Event <ExportProject> not defined for state [DiscLayout]"));
     EXPECT_EQ(failed_checks.count("!\"Event was not defined for state\""), 1);
     EXPECT_EQ(env.machine().getLastProcessedEventSendId(), export_project);
@@ -405,6 +410,8 @@ TEST_F(StateMachineTest, UndefinedEventsDoNotWedgeTheMachineWhenAssertionsThrow)
     ASSERT_TRUE(env.initialise());
     KV::Util::KvTemporaryAssertionModeChanger throwing(KV::Util::KvAssertionControl::AssertionMode::ThrowException);
 
+    // Only the export is not defined; a late ending event is no fault.
+    const KV::Test::KvExpectedFailedChecks expected("Event was not defined for state");
     KvPoster::postEventAsync<KvEvent<EventId::ExportProject>>();
     KvPoster::postEventAsync<KvEvent<EventId::GrooveProcessingDidFinish>>();
     KvPoster::postEventAsync<KvEventAddTracks>(someFiles());

@@ -1,5 +1,6 @@
 #include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
 #include "Source/Infrastructure/ThreadPool/KvThreadPoolTestEnvironment.h"
+#include "Support/KvFailedChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,11 @@ TEST(KvThreadPoolJobLock, ThirdLiveLockFailsTheCheck)
         KvThreadPoolJobLock first(static_cast<JobLockMode>(0));
         KvThreadPoolJobLock second(static_cast<JobLockMode>(0));
         EXPECT_EQ(checks.count("m_ref_counter <= 1"), 0);
-        KvThreadPoolJobLock third(static_cast<JobLockMode>(0));
+        std::optional<KvThreadPoolJobLock> third;
+        {
+            const KV::Test::KvExpectedFailedChecks expected("m_ref_counter <= 1");
+            third.emplace(static_cast<JobLockMode>(0));
+        }
         EXPECT_EQ(checks.count("m_ref_counter <= 1"), 1);
         EXPECT_EQ(KvThreadPoolJobLock::getRefCounter(), 3);
     }

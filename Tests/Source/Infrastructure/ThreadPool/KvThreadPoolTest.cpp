@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Support/KvBoundedThread.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvTestSupport.h"
 
 #include <array>
@@ -569,6 +570,8 @@ TEST(KvThreadPoolCancelAndWait, RefusedWhereItCouldNeverReturn)
     KV::Test::KvFailedCheckRecorder checks;
     std::atomic<int> returned{0};
 
+    const KV::Test::KvExpectedFailedChecks in_job("inside a job of a listed group");
+    const KV::Test::KvExpectedFailedChecks on_message_thread("on the thread pool message thread");
     env.pool().launchJob(
         "SelfCancel",
         [&] {

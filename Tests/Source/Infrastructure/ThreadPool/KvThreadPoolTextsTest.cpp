@@ -3,6 +3,7 @@
 #include "Infrastructure/ThreadPool/KvThreadPoolLogging.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolMessages.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Support/KvFailedChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ TEST(KvThreadPoolTexts, StateNames)
     EXPECT_STREQ(KvThreadPoolLogging::getStateAsString(JobState::Pending), "Pending");
     EXPECT_STREQ(KvThreadPoolLogging::getStateAsString(JobState::Running), "Running");
     EXPECT_STREQ(KvThreadPoolLogging::getStateAsString(JobState::Finished), "Finished");
+    const KV::Test::KvExpectedFailedChecks expected("Unknown job state");
     EXPECT_STREQ(KvThreadPoolLogging::getStateAsString(static_cast<JobState>(0)), "UnknownJobState");
     EXPECT_STREQ(KvThreadPoolLogging::getStateAsString(static_cast<JobState>(4)), "UnknownJobState");
     EXPECT_EQ(checks.count("Unknown job state"), 2);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/KvFailedChecks.h"
 #include "Support/KvTestSupport.h"
 
 #include <atomic>
@@ -21,15 +22,19 @@ TEST(KvThreadPoolThread, UnknownMessageIsReportedAndTheNextOneStillHandled)
 {
     KV::Test::KvThreadPoolTestEnvironment env;
     KV::Test::KvFailedCheckRecorder checks;
-    postThreadPoolMessage(std::make_shared<KvMessage<KvMessageId::AllJobsFinished, KvMessageEmptyPayload>>(
-        KvMessageEmptyPayload{}));
     std::atomic<bool> ran{false};
-    const KvJobId id;
-    postThreadPoolMessage(KvTPMessageAddJobNoParam::create(
-        {"After", id, KvJobGroupId::StandAlone, [&](KvJobControlObject&) { ran = true; }}));
-    postStartThreadPoolJob(id);
+    {
+        // Fails on the pool's thread, before the job below runs.
+        const KV::Test::KvExpectedFailedChecks expected("Unknownm thread pool message.");
+        postThreadPoolMessage(std::make_shared<KvMessage<KvMessageId::AllJobsFinished, KvMessageEmptyPayload>>(
+            KvMessageEmptyPayload{}));
+        const KvJobId id;
+        postThreadPoolMessage(KvTPMessageAddJobNoParam::create(
+            {"After", id, KvJobGroupId::StandAlone, [&](KvJobControlObject&) { ran = true; }}));
+        postStartThreadPoolJob(id);
 
-    ASSERT_TRUE(KV::Test::waitUntil([&] { return ran.load(); }));
+        ASSERT_TRUE(KV::Test::waitUntil([&] { return ran.load(); }));
+    }
     EXPECT_EQ(checks.count("Unknownm thread pool message."), 1);
     ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::StandAlone));
 }
@@ -42,21 +47,26 @@ TEST(KvThreadPoolThread, HandlerExceptionDoesNotStopTheThread)
     // check mode the handler ends by an exception.
     KV::Util::KvTemporaryAssertionModeChanger throwing(KV::Util::KvAssertionControl::AssertionMode::ThrowException);
     const KvJobId bad;
-    postThreadPoolMessage(
-        KvTPMessageAddJobNoParam::create({"", bad, KvJobGroupId::ClearGroove, [](KvJobControlObject&) {}}));
     std::atomic<bool> ran{false};
-    const KvJobId good;
-    postThreadPoolMessage(KvTPMessageAddJobNoParam::create(
-        {"Good", good, KvJobGroupId::StandAlone, [&](KvJobControlObject&) { ran = true; }}));
-    postStartThreadPoolJob(good);
-    EXPECT_TRUE(KV::Test::waitUntil([&] { return ran.load(); }));
+    {
+        // Fails on the pool's thread, before the good job runs.
+        const KV::Test::KvExpectedFailedChecks expected("payload.getName().length() > 0");
+        postThreadPoolMessage(
+            KvTPMessageAddJobNoParam::create({"", bad, KvJobGroupId::ClearGroove, [](KvJobControlObject&) {}}));
+        const KvJobId good;
+        postThreadPoolMessage(KvTPMessageAddJobNoParam::create(
+            {"Good", good, KvJobGroupId::StandAlone, [&](KvJobControlObject&) { ran = true; }}));
+        postStartThreadPoolJob(good);
+        EXPECT_TRUE(KV::Test::waitUntil([&] { return ran.load(); }));
+    }
     EXPECT_FALSE(env.thread().hasThreadFinished());
     postStartThreadPoolJob(bad);
 }
 
 TEST(KvComponentThreadPool, CreatePublishesBothAndDestroyWithdrawsThem)
 {
-    KV::Test::KvMessagingTestEnvironment messaging;
+    // The pool's job reports have no receiver here.
+    KV::Test::KvMessagingTestEnvironment messaging(KV::Test::KvMessagingTestEnvironment::Receivers::Optional);
     KV::Test::KvFakeShutdownSynchronizerRegistration synchronizer;
     KV::Lifecycle::KvComponent_ThreadPool component;
     component.create();

@@ -3,6 +3,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -96,14 +97,19 @@ TEST_F(KvMainThreadTaskTest, BlockingAndNonBlockingTogetherIsReportedAndWaits)
 {
     KV::Test::KvFailedCheckRecorder checks;
     std::atomic<bool> ran{false};
-    const bool waited = onWorker([&] {
-        KvMainThreadTask::TaskData task([&] {
-            std::this_thread::sleep_for(20ms);
-            ran = true;
+    bool waited = false;
+    {
+        const KV::Test::KvExpectedFailedChecks expected("NonBlocking | MainThreadTaskFlags::Blocking");
+        waited = onWorker([&] {
+            KvMainThreadTask::TaskData task([&] {
+                std::this_thread::sleep_for(20ms);
+                ran = true;
+            });
+            KvMainThreadTask::call(task, KV_SOURCE_LOCATION,
+                                   MainThreadTaskFlags::Blocking | MainThreadTaskFlags::NonBlocking);
+            return ran.load();
         });
-        KvMainThreadTask::call(task, KV_SOURCE_LOCATION, MainThreadTaskFlags::Blocking | MainThreadTaskFlags::NonBlocking);
-        return ran.load();
-    });
+    }
     EXPECT_TRUE(waited);
     EXPECT_EQ(checks.count("NonBlocking | MainThreadTaskFlags::Blocking"), 1);
 }
@@ -155,11 +161,14 @@ TEST_F(KvMainThreadTaskTest, LoopThatRefusesWorkDropsTheTaskAndReportsIt)
     loop.fake.accept = false;
     std::atomic<bool> ran{false};
 
-    auto result = std::async(std::launch::async, [&] {
-        return KvMainThreadTask::callBlocking(KV_SOURCE_LOCATION, [&] { ran = true; });
-    });
-    ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
-    EXPECT_FALSE(result.get());
+    {
+        const KV::Test::KvExpectedFailedChecks expected("message_loop_running");
+        auto result = std::async(std::launch::async, [&] {
+            return KvMainThreadTask::callBlocking(KV_SOURCE_LOCATION, [&] { ran = true; });
+        });
+        ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
+        EXPECT_FALSE(result.get());
+    }
     EXPECT_FALSE(ran.load());
     EXPECT_EQ(checks.count("message_loop_running"), 1);
 
