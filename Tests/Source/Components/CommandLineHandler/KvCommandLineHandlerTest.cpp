@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "Infrastructure/StateMachine/KvEventProjectProcessing.h"
 #include "Infrastructure/StateMachine/KvPoster.h"
 #include "Logging/KvLog.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
 #include "Test/AutomatedTest/KvAutomatedTests.h"
 #include "Test/AutomatedTest/KvTestExecutionParameters.h"
@@ -81,7 +83,12 @@ TEST(KvCommandLineHandlerTest, ArgumentsParseIntoOptionValues)
         KvStartupHandler startup;
         KV::Test::KvTestingCpuUtil cpu;
         KvCommandLineHandler handler(startup, cpu);
-        handler.parse();
+        {
+            std::optional<KV::Test::KvExpectedFailedChecks> expected;
+            if (!c.parsed)
+                expected.emplace("Error parsing command line.");
+            handler.parse();
+        }
         EXPECT_EQ(handler.isParsed(), c.parsed) << name;
         std::map<std::string, std::string> stored;
         for (const auto& [key, value] : handler.getVariablesMap())
@@ -283,6 +290,8 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
         std::vector<std::string> argv;
         Outcome first;
         Outcome second;
+        // The check a bad value fails in each phase.
+        const char* check = nullptr;
     };
     const std::string song = m_folder.getChildFile("song.groove").getFullPathName().toStdString();
     const std::string missing = m_folder.getChildFile("missing.cfg").getFullPathName().toStdString();
@@ -330,9 +339,9 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
         {{"-C", "0," + too_many}, all_cores_busy, all_cores_busy},
         {{"-C", too_many + ",0"}, all_cores, all_cores},
         {{"-C", "2,a"}, none, none},
-        {{"-C", "5"}, none, none},
-        {{"-a", "xyz"}, none, none},
-        {{"-a", ""}, none, none},
+        {{"-C", "5"}, none, none, "parts.size() == 2"},
+        {{"-a", "xyz"}, none, none, "Unknown assert-mode value given."},
+        {{"-a", ""}, none, none, "Unknown assert-mode value given."},
         {{"-l"}, none, logged_all},
         {{"song.groove"}, none, loaded},
         {{"nothing-here.groove"}, none, none},
@@ -378,24 +387,28 @@ TEST_F(KvCommandLinePhasesTest, EachActionActsInItsPhase)
             EXPECT_EQ(sent.quits, expected.quits) << name << phase;
             EXPECT_EQ(sent.runs, expected.runs) << name << phase;
             const auto config = InterfaceManager().getInterface<KV::Config::KvIConfigManager>();
-            {
-                // A key that no file gave is a failed check of the manager.
-                KV::Test::KvFailedCheckRecorder missing_key;
-                EXPECT_EQ(config->retrieveConfigValueString("kv_test_key", ""), expected.config_value) << name << phase;
-            }
+            // A key that no file gave reads as the default.
+            EXPECT_EQ(config->retrieveConfigValueString("kv_test_key", ""), expected.config_value) << name << phase;
             EXPECT_EQ(startup.isSuppressDialogs(), expected.suppress_dialogs) << name << phase;
             EXPECT_EQ(KV::Config::findConfigItem<23>()->get(), expected.unattended) << name << phase;
         };
 
+        const auto executeActions = [&] {
+            std::optional<KV::Test::KvExpectedFailedChecks> expected;
+            if (c.check != nullptr)
+                expected.emplace(c.check);
+            KvCommandLineHandler(startup, cpu).executeActions();
+        };
+
         startup.setStartupState(StartupState::CommandLineFirstPhase);
-        KvCommandLineHandler(startup, cpu).executeActions();
+        executeActions();
         check(c.first, " (first phase)");
 
         // The working folder changes before the second phase; relative paths
         // keep meaning the folder the program was started from.
         m_previous_folder.setAsCurrentWorkingDirectory();
         startup.setStartupState(StartupState::CommandLineSecondPhase);
-        KvCommandLineHandler(startup, cpu).executeActions();
+        executeActions();
         check(c.second, " (second phase)");
         m_folder.setAsCurrentWorkingDirectory();
 
@@ -423,7 +436,7 @@ TEST_F(KvCommandLinePhasesTest, BadValuesAreReportedWithTheOptionsName)
         {{"-C", "3"}, "\"cpu-debug\": value \"3\"", "parts.size() == 2"},
         {{"-a", "xyz"}, "\"set-assert-mode\": value \"xyz\"", "found && \"Unknown assert-mode value given.\""},
         {{"-t", "soon"}, "\"test\": value \"soon\"", "found && \"Unknown test-mode value given.\""},
-        {{"--cpu"}, "the required argument for option '--cpu-debug' is missing", ""},
+        {{"--cpu"}, "the required argument for option '--cpu-debug' is missing", "Error parsing command line."},
     };
     for (const auto& c : cases)
     {
@@ -433,7 +446,12 @@ TEST_F(KvCommandLinePhasesTest, BadValuesAreReportedWithTheOptionsName)
         KV::Test::KvTestingCpuUtil cpu;
         KvCommandLineHandler::setCommandLineParameters(toArguments(c.argv));
         startup.setStartupState(StartupState::CommandLineSecondPhase);
-        EXPECT_NO_THROW(KvCommandLineHandler(startup, cpu).executeActions()) << c.report;
+        {
+            std::optional<KV::Test::KvExpectedFailedChecks> expected;
+            if (!c.check.empty())
+                expected.emplace(c.check);
+            EXPECT_NO_THROW(KvCommandLineHandler(startup, cpu).executeActions()) << c.report;
+        }
         EXPECT_TRUE(log.contains(c.report)) << c.report;
         if (!c.check.empty())
         {

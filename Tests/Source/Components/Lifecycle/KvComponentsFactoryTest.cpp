@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <list>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include "Components/Lifecycle/KvComponentsFactory.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Support/KvFailedChecks.h"
 
 namespace
 {
@@ -61,7 +63,10 @@ TEST_F(KvComponentsFactoryTest, CreatesInRegistrationOrderAndDestroysInReverse)
     factory.registerComponent<Recording<1>>();
     factory.registerComponent<Recording<4>>();
     KV::Test::KvFailedCheckRecorder checks;
-    factory.createAll();
+    {
+        const KV::Test::KvExpectedFailedChecks expected(count_check);
+        factory.createAll();
+    }
     factory.destroyAll();
     const std::vector<std::pair<char, int>> expected{{'c', 19}, {'c', 1}, {'c', 4}, {'d', 4}, {'d', 1}, {'d', 19}};
     EXPECT_EQ(g_calls, expected);
@@ -105,7 +110,12 @@ TEST_F(KvComponentsFactoryTest, OneCallChecksTable)
         KvComponentsFactory factory;
         registerTwenty(factory);
         KV::Test::KvFailedCheckRecorder checks;
-        c.act(factory);
+        {
+            std::list<KV::Test::KvExpectedFailedChecks> expected;
+            for (const auto& check : c.checks)
+                expected.emplace_back(check);
+            c.act(factory);
+        }
         EXPECT_EQ(g_calls, c.calls) << c.name;
         EXPECT_EQ(checks.expressions(), c.checks) << c.name;
     }
@@ -121,7 +131,11 @@ TEST_F(KvComponentsFactoryTest, DuplicateIdKeepsTheFirstComponentAndIsVisitedTwi
               (std::vector<KvComponentId>{KvComponentId::MessageHandler, KvComponentId::ErrorHandler,
                                           KvComponentId::MessageHandler}));
     KV::Test::KvFailedCheckRecorder checks;
-    factory.createAll();
+    {
+        const KV::Test::KvExpectedFailedChecks too_few(count_check);
+        const KV::Test::KvExpectedFailedChecks created_twice("m_created_called[component_id] == false");
+        factory.createAll();
+    }
     EXPECT_EQ(g_calls, (std::vector<std::pair<char, int>>{{'c', 1}, {'c', 2}, {'c', 1}}))
         << "the throwing duplicate was released; the first component is called again";
     EXPECT_EQ(checks.count("m_created_called[component_id] == false"), 1);
@@ -134,6 +148,7 @@ TEST_F(KvComponentsFactoryTest, ExceptionOfAComponentStopsTheRestAndLeavesItsFla
     factory.registerComponent<ThrowingOnCreate<2>>();
     factory.registerComponent<Recording<3>>();
     KV::Test::KvFailedCheckRecorder checks;
+    const KV::Test::KvExpectedFailedChecks too_few(count_check);
     EXPECT_THROW(factory.createAll(), std::runtime_error);
     EXPECT_EQ(g_calls, (std::vector<std::pair<char, int>>{{'c', 1}}));
     EXPECT_THROW(factory.create(KvComponentId::ErrorHandler), std::runtime_error);

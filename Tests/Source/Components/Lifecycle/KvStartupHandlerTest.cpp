@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Components/Lifecycle/KvStartupHandler.h"
 #include "Support/KvLogCapture.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Support/KvFailedChecks.h"
 
 namespace
 {
@@ -85,8 +87,13 @@ TEST(KvStartupHandlerTest, AStateNotBeyondTheCurrentOneIsReportedAndStored)
         KV::Test::KvLogCapture log;
         KV::Test::KvFailedCheckRecorder checks;
         KvStartupHandler handler;
-        for (const auto state : c.sequence)
-            handler.setStartupState(state);
+        {
+            std::optional<KV::Test::KvExpectedFailedChecks> expected;
+            if (c.failed_checks > 0)
+                expected.emplace("!isStatePassed(startup_state)");
+            for (const auto state : c.sequence)
+                handler.setStartupState(state);
+        }
         EXPECT_EQ(checks.count("!isStatePassed(startup_state)"), c.failed_checks) << c.name;
         EXPECT_EQ(handler.getStartupState(), c.final_state) << c.name;
         EXPECT_EQ(loggedStates(log).size(), c.sequence.size()) << c.name << ": every call is logged";
