@@ -294,7 +294,6 @@ TEST_F(KvGrooveRunEndToEndTest, AnUnsupportedLatheAndPitchComputerEndsTheRunWith
     auto& lathe = m_project_handler->getProjectSettings().m_layout_settings.m_lathe_settings;
     lathe.m_lathe_model.getValueRef() = KV::Data::KvLatheModel::VMS80;
     lathe.m_pitch_computer.getValueRef() = KV::Data::KvPitchComputer::Pitch18;
-    const KV::Util::KvTemporaryAssertionModeChanger quiet(KV::Util::KvAssertionControl::AssertionMode::AssertionsEnabled);
 
     generateGroove();
 
