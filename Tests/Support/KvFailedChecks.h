@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "Utilities/KvAssertionControl.h"
 
@@ -33,6 +34,16 @@ public:
 private:
     int m_id;
 };
+
+// Runs the action, which fails a check whose expression holds
+// `expression_part` on purpose, in the narrowest scope, and gives back what
+// it returns (also an object that cannot be copied or moved).
+template <typename Action>
+decltype(auto) failingCheck(std::string expression_part, Action&& action)
+{
+    const KvExpectedFailedChecks expected(std::move(expression_part));
+    return std::forward<Action>(action)();
+}
 
 // Runs the action in a throwing mode (ThrowException or ThrowKvErrorViaEH)
 // as a check that is meant to fail; true when the mode's exception came.

@@ -4,7 +4,6 @@
 #include "Components/FileHandlers/KvGrooveDataFormatFlags.h"
 #include "Components/FileHandlers/KvLosslessAudioFormat.h"
 #include "SignalProcessing/Common/KvLegacyGrooveBuffer.h"
-#include "Utilities/KvAssertUtils.h"
 
 #include <bit>
 #include <limits>
@@ -105,8 +104,9 @@ void KvGrooveFileReader::readPayloadCompressionLAF(const KvGrooveHeaderData& hea
                                                    KV::Data::KvLegacyGrooveBuffer& buffer)
 {
     KvLosslessAudioFormat format;
+    // No reader means the file holds no lossless stream there: a damaged
+    // file, refused as corrupt below like any other.
     std::unique_ptr<KvLosslessAudioFormat::Reader> reader(format.createReaderFor(m_stream.get()));
-    KV_ASSERT(reader != nullptr && reader->isOk());
     // The stream must announce and deliver exactly the header's frames.
     const bool announced = reader != nullptr && reader->getSampleCount() == header.sample_count;
     const int frames = announced ? reader->read(buffer) : -1;

@@ -14,7 +14,6 @@
 #include "SignalProcessing/Preview/KvGroovePreview.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Threading/KvApplicationThread.h"
-#include "Utilities/KvAssertUtils.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -53,12 +52,10 @@ void KvGrooveProcessingSteps::layoutSide(int side_index, KV::ThreadPool::KvJobCo
     const auto model = lathe.m_lathe_model.get();
     const auto computer = lathe.m_pitch_computer.get();
 
+    // A project or preset may bring such a pair, kept as loaded: never a
+    // success over a stale groove, the run ends with an error.
     if (!KV::Data::KvLatheSettings::isSupportedPair(model, computer))
-    {
-        // Never a success over a stale groove: the run ends with an error.
-        KV_ASSERT(!"Unsupported Combination of Lathe Model and Pitch Computer");
         throw std::invalid_argument("Unsupported Combination of Lathe Model and Pitch Computer");
-    }
     // The layout clears the groove anyway: a side out of memory is not read
     // back for it, and one in memory lends its old groove's memory to the new
     // one (freeing it and taking fresh pages costs more than the clearing).

@@ -1,6 +1,7 @@
 #include "Components/FileHandlers/KvAudioFileWriter.h"
 #include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Source/Components/FileHandlers/KvFileHandlersTestSupport.h"
+#include "Support/KvFailedChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,8 @@ TEST_F(KvAudioFileWriterTest, UnknownFormatAssertsAndRefusesToWrite)
 {
     KV::Test::KvFailedCheckRecorder checks;
     const auto file = m_scratch.file("unknown.wav");
-    KvAudioFileWriter writer(file, 48000.0, static_cast<Format>(7));
+    auto writer = KV::Test::failingCheck("Unhandled Audio Format",
+                                         [&] { return KvAudioFileWriter(file, 48000.0, static_cast<Format>(7)); });
     EXPECT_EQ(checks.count("Unhandled Audio Format"), 1);
     EXPECT_EQ(captureError([&] { writer.write(KV::Test::make24BitExactSignal(10), 0, 0); }).code, FileWriteError);
     EXPECT_FALSE(file.exists());

@@ -2,6 +2,7 @@
 #include "Components/FileHandlers/KvAudioFileWriter.h"
 #include "Components/FileHandlers/KvBWFMetadataHandler.h"
 #include "Source/Components/FileHandlers/KvFileHandlersTestSupport.h"
+#include "Support/KvFailedChecks.h"
 #include "Source/Components/TextTranslationHandler/KvScopedTranslationService.h"
 
 #include <gtest/gtest.h>
@@ -280,7 +281,9 @@ TEST_F(KvBWFMetadataHandlerTest, IssueExportMetadata)
 TEST_F(KvBWFMetadataHandlerTest, MergeIsNotImplemented)
 {
     KV::Test::KvFailedCheckRecorder checks;
-    EXPECT_EQ(KvBWFMetadataHandler::mergeMetadata(makeMetadata({{"a", "1"}}), makeMetadata({{"b", "2"}})).size(), 0);
+    KV::Test::failingCheck("Not Implemented.", [] {
+        EXPECT_EQ(KvBWFMetadataHandler::mergeMetadata(makeMetadata({{"a", "1"}}), makeMetadata({{"b", "2"}})).size(), 0);
+    });
     EXPECT_EQ(checks.count("Not Implemented."), 1);
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "SignalProcessing/Common/KvEquidistantGrooveBuffer.h"
 #include "Source/Components/FileHandlers/KvGrooveFileTestFixture.h"
+#include "Support/KvFailedChecks.h"
 
 #include <bit>
 #include <cstring>
@@ -193,11 +194,14 @@ TEST_F(KvGrooveFileWriterTest, LosslessPayloadFollowsTheHeader)
     EXPECT_EQ(std::memcmp(bytes.data() + 40, "!LAF", 4), 0);
     EXPECT_EQ(int64At(bytes, 48), 5000) << "the stream's own frame count";
 
-    // The lossless coder takes only 44.1, 48, 96 and 192 kHz.
+    // The lossless coder takes only 44.1, 48, 96 and 192 kHz: asking it for
+    // another rate is the caller's fault, and nothing is written.
     const juce::File odd_rate = file("odd.grv");
     KvGrooveFileWriter writer(odd_rate);
-    EXPECT_EQ(errorCodeOf([&] { writer.write(makeGroove(100, 88200.0), KvGrooveDataFormatFlags(0x20101u)); }),
-              Code::Write);
+    KV::Test::failingCheck("writer != nullptr && writer->isOk()", [&] {
+        EXPECT_EQ(errorCodeOf([&] { writer.write(makeGroove(100, 88200.0), KvGrooveDataFormatFlags(0x20101u)); }),
+                  Code::Write);
+    });
     EXPECT_FALSE(odd_rate.exists());
 }
 } // namespace

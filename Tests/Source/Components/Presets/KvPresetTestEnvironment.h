@@ -153,7 +153,8 @@ private:
 // The services the presets rely on, with a home folder of the test's own (so
 // the user presets folder is empty and private), the configuration items,
 // messaging and the error handler, texts, change notification, a state
-// machine that only keeps listeners and a project handler with its records.
+// machine that only keeps listeners and a project handler with its records;
+// no window, so the settings broadcasts may go unreceived.
 class KvPresetTest : public ::testing::Test
 {
 protected:
@@ -192,6 +193,7 @@ protected:
     }
 
     KvTemporaryHome m_home;
+    KvBroadcastsWithoutReceivers m_no_window;
     KvMessagingTestEnvironment m_messaging;
     KvScopedTranslationService m_texts;
     KV::Config::KvConfigItemChangeNotificationDispatcher m_config_dispatcher;

@@ -59,7 +59,7 @@ private:
 // A project as the application holds it: message and error handler, change
 // dispatcher, the configuration items, translation service, and a project handler (m_handler) with a
 // scratch working folder and its own project, project and application
-// settings.
+// settings; no window, so its broadcasts may go unreceived.
 //
 //   buildProject({{1000, 500}, {800}});            // side A: two tracks, side B: one
 //   auto& side = m_handler.getProjectData().getSideRef(0);
@@ -147,6 +147,7 @@ protected:
         return project;
     }
 
+    KvBroadcastsWithoutReceivers m_no_window;
     KvMessagingTestEnvironment m_messaging;
     DispatcherScope m_dispatcher;
     KV::Config::KvConfigItemDefinitions m_configuration;

@@ -23,6 +23,7 @@
 #include "Source/SignalProcessing/Analysis/KvGrooveSideTestFixture.h"
 #include "Source/SignalProcessing/Analysis/KvRecordingJobControl.h"
 #include "Source/SignalProcessing/Common/KvDspTestSupport.h"
+#include "Support/KvFailedChecks.h"
 
 namespace
 {
@@ -395,7 +396,9 @@ TEST_F(KvGrooveAnalysisTest, ClusterDistanceIsTheItemTimesTheBlockLength)
     }
 
     KV::Test::KvRecordedAssertions assertions;
-    EXPECT_EQ(analysis.getIssueClusterDistance(static_cast<KvAnalysisParameter>(9)), 0);
+    KV::Test::failingCheck("Unknown analysis parameter", [&] {
+        EXPECT_EQ(analysis.getIssueClusterDistance(static_cast<KvAnalysisParameter>(9)), 0);
+    });
     EXPECT_TRUE(assertions.contains("!\"Unknown analysis parameter\""));
 }
 

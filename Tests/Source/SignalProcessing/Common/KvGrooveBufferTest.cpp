@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Source/SignalProcessing/Common/KvDspTestSupport.h"
+#include "Support/KvFailedChecks.h"
 #include "SignalProcessing/Common/KvGrooveBuffer.h"
 
 using KV::Data::KvGrooveBuffer;
@@ -130,20 +131,22 @@ TEST(KvGrooveBufferTest, ViolatedPreconditionsAreReportedWithTheirText)
 {
     auto buffer = makeFixture();
     KV::Test::KvRecordedAssertions assertions;
-    buffer.getLandRimwards(2); // index J exists, but there is no previous turn
+    using KV::Test::failingCheck;
+    // Index J exists, but there is no previous turn.
+    failingCheck("sample_index > samples_per_revolution", [&] { buffer.getLandRimwards(2); });
     EXPECT_EQ(assertions.texts(), std::vector<std::string>{"sample_index > samples_per_revolution"});
-    buffer.getLandHubwards(4);
+    failingCheck("sample_index + samples_per_revolution < getNumSamples()", [&] { buffer.getLandHubwards(4); });
     EXPECT_TRUE(assertions.contains("sample_index + samples_per_revolution < getNumSamples()"));
-    buffer.getDepth(kSamples);
+    failingCheck("sample_index >= 0 && sample_index < getNumSamples()", [&] { buffer.getDepth(kSamples); });
     EXPECT_TRUE(assertions.contains("sample_index >= 0 && sample_index < getNumSamples()"));
-    buffer.getStylusVelocityStereo(0);
+    failingCheck("sample_index > 0 && sample_index < getNumSamples()", [&] { buffer.getStylusVelocityStereo(0); });
     EXPECT_TRUE(assertions.contains("sample_index > 0 && sample_index < getNumSamples()"));
     buffer.sample_rate = 0.0;
-    buffer.getStylusVelocityLeft(1);
+    failingCheck("sample_rate > 0", [&] { buffer.getStylusVelocityLeft(1); });
     EXPECT_TRUE(assertions.contains("sample_rate > 0"));
     // A range past the end is reported and nothing is written.
     const double last = buffer.getRadiusData()[kSamples - 1];
-    buffer.processRadius(3, kSamples);
+    failingCheck("sample_index + sample_count <= getNumSamples()", [&] { buffer.processRadius(3, kSamples); });
     EXPECT_TRUE(assertions.contains("sample_index + sample_count <= getNumSamples()"));
     EXPECT_EQ(buffer.getRadiusData()[kSamples - 1], last);
 }

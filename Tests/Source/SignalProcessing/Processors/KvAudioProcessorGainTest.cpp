@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Source/SignalProcessing/Common/KvDspTestSupport.h"
+#include "Support/KvFailedChecks.h"
 #include "SignalProcessing/Processors/KvAudioProcessorGain.h"
 
 using KV::SignalProcessing::KvAudioProcessorGain;
@@ -37,7 +38,8 @@ TEST(KvAudioProcessorGainTest, MagnitudesOfDifferentLengthAreReportedButAllScale
     KV::Test::KvRecordedAssertions assertions;
     KvAudioProcessorGain gain(-6.0f);
     juce::Array<double> magnitudes{1.0, 2.0, 4.0};
-    gain.processMagnitudes(48000.0, {100.0}, magnitudes);
+    KV::Test::failingCheck("frequencies.size() == magnitudes.size()",
+                           [&] { gain.processMagnitudes(48000.0, {100.0}, magnitudes); });
     EXPECT_TRUE(assertions.contains("frequencies.size() == magnitudes.size()"));
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(magnitudes[i], (1 << i) * 0.50118721, 1e-7);

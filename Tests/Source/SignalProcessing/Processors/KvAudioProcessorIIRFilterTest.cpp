@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Source/SignalProcessing/Common/KvDspTestSupport.h"
+#include "Support/KvFailedChecks.h"
 #include "SignalProcessing/Processors/KvAudioProcessorIIRFilter.h"
 
 using KV::SignalProcessing::KvAudioProcessorIIRFilter;
@@ -154,10 +155,14 @@ TEST(KvAudioProcessorIIRFilterTest, AudioPathMatchesANaiveDoubleReference)
 
 TEST(KvAudioProcessorIIRFilterTest, WrongConstructorTypesAreReportedAndKept)
 {
+    using KV::Test::failingCheck;
     KV::Test::KvRecordedAssertions assertions;
-    KvAudioProcessorIIRFilter low_pass_as_shelf(Type::LowPass, 1000.0f, 0.5f, 1.0f);
-    KvAudioProcessorIIRFilter shelf_with_order(Type::LowShelf, 100.0f, 2);
-    KvAudioProcessorIIRFilter low_pass_default(Type::LowPass);
+    auto low_pass_as_shelf = failingCheck("type == FilterType::LowShelf || type == FilterType::HighShelf",
+                                          [] { return KvAudioProcessorIIRFilter(Type::LowPass, 1000.0f, 0.5f, 1.0f); });
+    failingCheck("type == FilterType::LowPass || type == FilterType::HighPass",
+                 [] { KvAudioProcessorIIRFilter shelf_with_order(Type::LowShelf, 100.0f, 2); });
+    const auto low_pass_default = failingCheck("type == FilterType::DCBlocker || type == FilterType::DCBlocker2",
+                                               [] { return KvAudioProcessorIIRFilter(Type::LowPass); });
     EXPECT_EQ(assertions.texts(),
               (std::vector<std::string>{
                   "type == FilterType::LowShelf || type == FilterType::HighShelf",
@@ -175,7 +180,9 @@ TEST(KvAudioProcessorIIRFilterTest, MagnitudesBeforePrepareReportAndThrow)
     KV::Test::KvRecordedAssertions assertions;
     KvAudioProcessorIIRFilter filter(Type::HighPass, 100.0f, 2);
     juce::Array<double> magnitudes{1.0};
-    EXPECT_THROW(filter.processMagnitudes(48000.0, {100.0}, magnitudes), std::out_of_range);
+    KV::Test::failingCheck("m_order > 0 && sample_rate > 0 && m_coefficients.size() > 0", [&] {
+        EXPECT_THROW(filter.processMagnitudes(48000.0, {100.0}, magnitudes), std::out_of_range);
+    });
     EXPECT_TRUE(assertions.contains("m_order > 0 && sample_rate > 0 && m_coefficients.size() > 0"));
 }
 
@@ -183,7 +190,7 @@ TEST(KvAudioProcessorIIRFilterTest, HigherOrderDCBlockerWarnsAndBuildsItsSection
 {
     KV::Test::KvRecordedAssertions assertions;
     KvAudioProcessorIIRFilter filter(Type::DCBlocker2, 20.0f, 2);
-    filter.prepareToPlay(48000.0, -1);
+    KV::Test::failingCheck("DCBlocker2 should not be used", [&] { filter.prepareToPlay(48000.0, -1); });
     EXPECT_TRUE(assertions.contains(
         "!\"DCBlocker2 should not be used. Higher order filters are not suitable for DC blocking.\""));
     ASSERT_EQ(filter.getCoefficients().size(), 2u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Source/SignalProcessing/Common/KvDspTestSupport.h"
+#include "Support/KvFailedChecks.h"
 #include "SignalProcessing/Processors/KvAudioProcessorIntegrator.h"
 
 using KV::SignalProcessing::KvAudioProcessorIntegrator;
@@ -104,7 +105,8 @@ TEST(KvAudioProcessorIntegratorTest, HasNoMagnitudeResponse)
     KvAudioProcessorIntegrator integrator;
     integrator.prepareToPlay(48000.0, -1);
     juce::Array<double> magnitudes{1.0, 0.5};
-    integrator.processMagnitudes(48000.0, {100.0, 200.0}, magnitudes);
+    KV::Test::failingCheck("Not implemented yet.",
+                           [&] { integrator.processMagnitudes(48000.0, {100.0, 200.0}, magnitudes); });
     EXPECT_EQ(magnitudes, (juce::Array<double>{1.0, 0.5}));
     EXPECT_EQ(assertions.texts(), std::vector<std::string>{"!\"Not implemented yet.\""});
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Source/SignalProcessing/Common/KvDspTestSupport.h"
+#include "Support/KvFailedChecks.h"
 #include "SignalProcessing/Processors/KvAudioProcessorRIAAFilter.h"
 
 using KV::SignalProcessing::KvAudioProcessorRIAAFilter;
@@ -142,13 +143,14 @@ TEST(KvAudioProcessorRIAAFilterTest, SilenceStaysSilentAndTwoBlocksEqualOne)
 TEST(KvAudioProcessorRIAAFilterTest, ChecksItsTypeAndSampleRate)
 {
     KV::Test::KvRecordedAssertions assertions;
-    KvAudioProcessorRIAAFilter unknown(static_cast<RiaaType>(7));
+    auto unknown = KV::Test::failingCheck("type == FilterType::RIAAPre || type == FilterType::RIAAPost",
+                                          [] { return KvAudioProcessorRIAAFilter(static_cast<RiaaType>(7)); });
     EXPECT_TRUE(assertions.contains("type == FilterType::RIAAPre || type == FilterType::RIAAPost"));
 
     KvAudioProcessorRIAAFilter post(RiaaType::RIAAPost);
     post.prepareToPlay(48000.0, -1);
     juce::Array<double> magnitudes{1.0};
-    post.processMagnitudes(0.0, {1000.0}, magnitudes);
+    KV::Test::failingCheck("sample_rate > 0", [&] { post.processMagnitudes(0.0, {1000.0}, magnitudes); });
     EXPECT_TRUE(assertions.contains("sample_rate > 0"));
 
     // An unknown type value gets the playback response.

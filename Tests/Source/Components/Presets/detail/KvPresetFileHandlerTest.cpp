@@ -8,6 +8,7 @@
 #include "Components/Presets/detail/KvPresetFileHandler.h"
 #include "Source/Components/Presets/KvPresetDocumentFixture.h"
 #include "Source/Components/Presets/KvPresetTestEnvironment.h"
+#include "Support/KvFailedChecks.h"
 
 namespace
 {
@@ -145,8 +146,9 @@ TEST_F(KvPresetFileHandlerTest, SavesAndDeletesUserPresetsAndRefusesFactoryPrese
     KV::Test::KvFailedCheckRecorder checks;
     const auto factory = KV::Test::makeFilledItem("F", "0000000000000000000000000000000f", 1);
     factory->getPresetPtr()->setFactoryPreset(true);
-    EXPECT_EQ(m_files.savePreset(factory), FileStatus::Failed);
-    EXPECT_EQ(m_files.deletePreset(factory), FileStatus::Failed);
+    KV::Test::failingCheck("saving not supported", [&] { EXPECT_EQ(m_files.savePreset(factory), FileStatus::Failed); });
+    KV::Test::failingCheck("deleting not supported",
+                           [&] { EXPECT_EQ(m_files.deletePreset(factory), FileStatus::Failed); });
     EXPECT_EQ(checks.count("saving not supported"), 1);
     EXPECT_EQ(checks.count("deleting not supported"), 1);
     EXPECT_TRUE(folderNames().empty());

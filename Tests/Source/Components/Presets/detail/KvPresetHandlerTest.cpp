@@ -12,6 +12,7 @@
 #include "Infrastructure/ErrorHandler/KvError.h"
 #include "Source/Components/Presets/KvPresetDocumentFixture.h"
 #include "Source/Components/Presets/KvPresetTestEnvironment.h"
+#include "Support/KvFailedChecks.h"
 
 namespace
 {
@@ -195,12 +196,15 @@ TEST_F(KvPresetHandlerTest, FactoryPresetsAreNeitherWrittenNorDeleted)
 {
     start();
     const auto factory = m_handler->getPresets(PresetType::Factory).front();
-    EXPECT_THROW(m_handler->deletePreset(factory), KV::ErrorHandling::KvError);
+    KV::Test::failingCheck("deleting not supported",
+                           [&] { EXPECT_THROW(m_handler->deletePreset(factory), KV::ErrorHandling::KvError); });
     EXPECT_TRUE(takeError(404));
     EXPECT_EQ(m_handler->getPresets(PresetType::Factory).size(), 8u);
 
     KvPreset::Ptr added;
-    EXPECT_THROW(m_handler->addPreset(PresetType::Factory, "F", added), KV::ErrorHandling::KvError);
+    KV::Test::failingCheck("saving not supported", [&] {
+        EXPECT_THROW(m_handler->addPreset(PresetType::Factory, "F", added), KV::ErrorHandling::KvError);
+    });
     EXPECT_TRUE(takeError(402));
     EXPECT_FALSE(added);
     EXPECT_TRUE(userPresetsFolder().findChildFiles(juce::File::findFiles, false, "*").isEmpty());
@@ -230,8 +234,10 @@ TEST_F(KvPresetHandlerTest, MovesSaveBothPresetsAndAnnounceTheNewOrder)
     EXPECT_EQ(delivered(1).size(), 1u);
 
     // A real move of a factory preset cannot be written.
-    EXPECT_THROW(m_handler->changePosition(first_factory->getId(), PositionChangeDirection::Down, 1),
-                 KV::ErrorHandling::KvError);
+    KV::Test::failingCheck("saving not supported", [&] {
+        EXPECT_THROW(m_handler->changePosition(first_factory->getId(), PositionChangeDirection::Down, 1),
+                     KV::ErrorHandling::KvError);
+    });
     EXPECT_TRUE(takeError(402));
     KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(5));
     EXPECT_TRUE(m_recorder->seen().empty());
@@ -264,7 +270,8 @@ TEST_F(KvPresetHandlerTest, ApplyingAPresetSetsTheProjectSettingsAndMetadata)
     // An id that no preset has changes nothing.
     KV::Test::KvFailedCheckRecorder checks;
     KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
-    EXPECT_THROW(m_handler->applyPreset(KV::Util::KvUuid()), KV::ErrorHandling::KvError);
+    KV::Test::failingCheck("No item found",
+                           [&] { EXPECT_THROW(m_handler->applyPreset(KV::Util::KvUuid()), KV::ErrorHandling::KvError); });
     EXPECT_TRUE(takeError(201));
     EXPECT_EQ(lock.getAccess().getProjectDataConst().getMetadataRefConst().m_project_preset_id.get(), preset->getId());
 }

@@ -9,6 +9,7 @@
 #include "Source/Components/Presets/KvPresetDocumentFixture.h"
 #include "Source/Components/Presets/KvPresetTestEnvironment.h"
 #include "Support/KvBoundedThread.h"
+#include "Support/KvFailedChecks.h"
 
 namespace
 {
@@ -167,8 +168,10 @@ TEST_F(KvPresetItemContainerTest, AMoveOfAnUnknownIdChangesNothing)
     m_container.addPresetItem(makeItem("U", PresetType::User, 1000));
     KV::Test::KvFailedCheckRecorder checks;
     std::vector<KvPresetItem::Ptr> changed;
-    EXPECT_EQ(m_container.changePosition(KV::Util::KvUuid(), KV::Preset::PositionChangeDirection::Up, 1, changed),
-              Result::Ok);
+    KV::Test::failingCheck("No item found", [&] {
+        EXPECT_EQ(m_container.changePosition(KV::Util::KvUuid(), KV::Preset::PositionChangeDirection::Up, 1, changed),
+                  Result::Ok);
+    });
     EXPECT_TRUE(changed.empty());
     EXPECT_EQ(checks.count("No item found"), 1);
 }

@@ -4,6 +4,7 @@
 
 #include "Components/Presets/detail/KvPreset.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Support/KvFailedChecks.h"
 
 namespace
 {
@@ -49,7 +50,7 @@ TEST(KvPresetTest, IsValidOnlyWithNamePositionIdAndAShortEnoughDescription)
     // but stored, and never valid.
     KV::Test::KvFailedCheckRecorder checks;
     EXPECT_FALSE(KvPreset("P").isValid());
-    KvPreset unnamed("");
+    auto unnamed = KV::Test::failingCheck("preset_name.size() > 0", [] { return KvPreset(""); });
     unnamed.setPositionIndex(0);
     EXPECT_FALSE(unnamed.isValid());
     EXPECT_EQ(checks.count("preset_name.size() > 0"), 1);

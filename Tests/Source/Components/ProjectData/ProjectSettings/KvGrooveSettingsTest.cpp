@@ -2,7 +2,8 @@
 
 #include "Components/ProjectData/ProjectSettings/KvGrooveSettings.h"
 #include "Components/ProjectData/Typewrapper/KvNotificationData_Item.h"
-#include "Utilities/KvAssertUtils.h"
+#include "Support/KvFailedChecks.h"
+#include "Utilities/KvAssertionControl.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +160,7 @@ TEST_F(KvGrooveSettingsTest, UnhandledItemIsReportedOnlyWhenTheSenderAsksForIt)
     auto notification = std::make_shared<KvNotificationData_Item>(ItemId::BasicWidth, setter, report);
     groove.projectDataItemChanged(notification);
     notification->setReportUnhandled(true);
-    EXPECT_TRUE(KV::Util::expectAssertion(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
-                                          [&] { groove.projectDataItemChanged(notification); }));
+    EXPECT_TRUE(KV::Test::expectFailedCheck(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
+                                            [&] { groove.projectDataItemChanged(notification); }));
 }
 } // namespace

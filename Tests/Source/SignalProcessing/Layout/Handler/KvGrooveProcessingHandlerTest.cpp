@@ -6,6 +6,7 @@
 #include "Utilities/KvUuid.h"
 #include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
 #include "Support/KvBoundedThread.h"
+#include "Support/KvFailedChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -394,7 +395,9 @@ TEST_F(KvGrooveProcessingHandlerTest, StartingWhileARunIsActiveIsRefused)
                          [&]
                          {
                              ASSERT_TRUE(pumpMessageLoopUntil([&] { return steps->entered() >= 1; }));
-                             EXPECT_THROW(handler.start(refused.functor()), std::logic_error);
+                             KV::Test::failingCheck("started while a run is active", [&] {
+                                 EXPECT_THROW(handler.start(refused.functor()), std::logic_error);
+                             });
                              handler.grooveProcessingCancelledCallback();
                          }));
     settle();

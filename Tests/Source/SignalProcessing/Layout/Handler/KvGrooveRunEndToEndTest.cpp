@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -104,6 +105,16 @@ public:
     explicit KvWatchingSteps(const KV::Data::KvProjectData& project) : m_project(project) {}
 
     void watch(int side) { m_watched = side; }
+    // Every side counts as taking the whole memory budget, as a 20-minute
+    // 96 kHz side nearly does: the sides are laid out one at a time, in the
+    // run's order.
+    void countSidesAsLong() { m_long_sides = true; }
+
+    std::int64_t estimateRunBytes(int side) override
+    {
+        return m_long_sides.load() ? KvGrooveProcessingHandler::side_memory_budget
+                                   : KvGrooveProcessingSteps::estimateRunBytes(side);
+    }
 
     void layoutSide(int side, KV::ThreadPool::KvJobControlObject& control) override
     {
@@ -133,6 +144,7 @@ public:
 private:
     const KV::Data::KvProjectData& m_project;
     std::atomic<int> m_watched{-1};
+    std::atomic<bool> m_long_sides{false};
     mutable std::mutex m_mutex;
     std::vector<bool> m_in_memory;
     std::map<int, bool> m_audio_in_memory;
@@ -294,7 +306,6 @@ TEST_F(KvGrooveRunEndToEndTest, AnUnsupportedLatheAndPitchComputerEndsTheRunWith
     auto& lathe = m_project_handler->getProjectSettings().m_layout_settings.m_lathe_settings;
     lathe.m_lathe_model.getValueRef() = KV::Data::KvLatheModel::VMS80;
     lathe.m_pitch_computer.getValueRef() = KV::Data::KvPitchComputer::Pitch18;
-    const KV::Util::KvTemporaryAssertionModeChanger quiet(KV::Util::KvAssertionControl::AssertionMode::AssertionsEnabled);
 
     generateGroove();
 
@@ -380,11 +391,13 @@ TEST_F(KvGrooveRunEndToEndTest, TheSideLaidOutFirstKeepsItsAudioWhileTheOthersWa
 
 // A second run: the current side's result of the first must not sit in memory
 // beside the other sides' runs (two long sides would need twice the memory),
-// and it comes back as the run makes it again.
+// and it comes back as the run makes it again. The sides count as long: short
+// ones are laid out together, the current side's new layout beside the others.
 TEST_F(KvGrooveRunEndToEndTest, ARunAgainLaysOutTheOtherSidesWhileTheCurrentSideWaitsInItsFile)
 {
     buildProject({{22050}, {11025, 11025}, {33075}});
     m_project_handler->setCurrentSideIndex(1);
+    m_steps->countSidesAsLong();
     generateGroove();
     KV::Data::KvGrooveBuffer groove;
     KV::Data::KvStereoBuffer preview;
