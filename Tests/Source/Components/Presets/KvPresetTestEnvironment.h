@@ -193,8 +193,9 @@ protected:
     }
 
     KvTemporaryHome m_home;
-    KvBroadcastsWithoutReceivers m_no_window;
-    KvMessagingTestEnvironment m_messaging;
+    // Without the window and the audio services their broadcasts (sample
+    // rate, settings, state flags) have no receiver.
+    KvMessagingTestEnvironment m_messaging{KvMessagingTestEnvironment::Receivers::Optional};
     KvScopedTranslationService m_texts;
     KV::Config::KvConfigItemChangeNotificationDispatcher m_config_dispatcher;
     std::unique_ptr<KV::Config::KvConfigManager> m_config;

@@ -147,8 +147,9 @@ protected:
         return project;
     }
 
-    KvBroadcastsWithoutReceivers m_no_window;
-    KvMessagingTestEnvironment m_messaging;
+    // Without the window and the audio services their broadcasts (sample
+    // rate, settings, state flags) have no receiver.
+    KvMessagingTestEnvironment m_messaging{KvMessagingTestEnvironment::Receivers::Optional};
     DispatcherScope m_dispatcher;
     KV::Config::KvConfigItemDefinitions m_configuration;
     KvScopedTranslationService m_translation;

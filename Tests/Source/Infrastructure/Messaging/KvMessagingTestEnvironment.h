@@ -68,19 +68,6 @@ private:
     KV::Lifecycle::KvComponent_ErrorHandler m_error_handler;
 };
 
-// A partial application without the window and the audio services: their
-// broadcasts (sample rate, settings, state flags) have no receiver, which the
-// message handler otherwise reports as a failed check. Made before the
-// messaging environment, it still holds while that delivers what is queued.
-class KvBroadcastsWithoutReceivers
-{
-public:
-    KvBroadcastsWithoutReceivers() { KV::Messaging::KvMessageHandler::setFlags(1); }
-    ~KvBroadcastsWithoutReceivers() { KV::Messaging::KvMessageHandler::setFlags(0); }
-    KvBroadcastsWithoutReceivers(const KvBroadcastsWithoutReceivers&) = delete;
-    KvBroadcastsWithoutReceivers& operator=(const KvBroadcastsWithoutReceivers&) = delete;
-};
-
 // Records the expression of every failed check while it exists, on any thread.
 class KvFailedCheckRecorder
 {
