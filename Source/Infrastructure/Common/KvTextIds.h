@@ -40,6 +40,7 @@ inline const TextKey TextIdErrorProjectParsingProjectFileFailed{"TextIdErrorProj
 inline const TextKey TextIdErrorProjectFileVersionNotSupported{"TextIdErrorProjectFileVersionNotSupported"};
 inline const TextKey TextIdErrorProjectAudioMemoryExceeded{"TextIdErrorProjectAudioMemoryExceeded"};
 inline const TextKey TextIdErrorProjectTrackLimitExceeded{"TextIdErrorProjectTrackLimitExceeded"};
+inline const TextKey TextIdErrorProjectTrackMasterFileMissing{"TextIdErrorProjectTrackMasterFileMissing"};
 inline const TextKey TextIdErrorProjectReadingDefaultProjectFailed{"TextIdErrorProjectReadingDefaultProjectFailed "};
 inline const TextKey TextIdErrorProjectGrooveDataNotSaved{"TextIdErrorProjectGrooveDataNotSaved"};
 inline const TextKey TextIdErrorAudioDevice{"TextIdErrorAudioDevice"};

@@ -55,6 +55,9 @@ constexpr KvErrorCode_t AudioMemoryExceeded = 152;
 constexpr KvErrorCode_t ReadingDefaultProjectFailed = 153;
 // A side would hold more tracks than it may.
 constexpr KvErrorCode_t TrackLimitExceeded = 154;
+// A track's master file is not in the working directory as a file that can be
+// read: a bundle saved without it could not be opened.
+constexpr KvErrorCode_t TrackMasterFileMissing = 155;
 } // namespace Project
 
 // Programming errors and internal states.

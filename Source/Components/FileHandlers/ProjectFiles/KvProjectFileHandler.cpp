@@ -1,6 +1,8 @@
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileHandler.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -60,6 +62,23 @@ bool isRegularFile(const juce::File& file)
     {
     };
     return ::lstat(file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// A regular file, no link, that this process can open for reading. Opened
+// without waiting: a pipe in its place is refused, not waited on.
+bool isReadableRegularFile(const juce::File& file)
+{
+    if (!isRegularFile(file))
+        return false;
+    const int descriptor = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat status
+    {
+    };
+    const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(descriptor);
+    return regular;
 }
 
 bool isOwnerWritable(const juce::File& file)
@@ -475,6 +494,23 @@ void KvProjectFileHandler::readProjectFile(KV::ThreadPool::KvJobControlObject& j
         access.getApplicationSettings().assignFrom(*application_settings);
     project.getSidesRef().swap(sides);
     completeLoad();
+}
+
+void KvProjectFileHandler::checkMasterFiles(const KV::Data::KvProjectData& project) const
+{
+    const juce::File& directory = requireWorkingDirectory();
+    for (const auto& side : project.getSidesRefConst())
+        for (const auto& track : side.getTracksRefConst())
+        {
+            const juce::String name = track.getMasterFileName();
+            const juce::File master = directory.getChildFile(name);
+            if (KV::Data::KvTrack::isPlainFileName(name) && isReadableRegularFile(master))
+                continue;
+            raise<ErrorCode::Project::TrackMasterFileMissing>(KV_SOURCE_LOCATION, {},
+                                                               track.getTrackTitle().toStdString(),
+                                                               side.getLabel().toStdString(),
+                                                               KV::Util::KvFile::pathOf(master));
+        }
 }
 
 void KvProjectFileHandler::writeProjectFile(KV::ProjectHandling::KvProjectDataAccess access)

@@ -112,6 +112,11 @@ public:
     // settings) and sets the project sample rate only when everything has
     // been read; then a pending load is complete. The caller holds the write lock.
     void readProjectFile(KV::ThreadPool::KvJobControlObject& job);
+    // Raises Project::TrackMasterFileMissing, naming the first track (in side
+    // and track order), its side and its master file, when that file is not a
+    // regular file of the working directory that can be read: a bundle
+    // without it could not be opened. The caller holds a project-data lock.
+    void checkMasterFiles(const KV::Data::KvProjectData& project) const;
     // Writes "settings.json", "metadata.json" and "data.json" from the access
     // and removes a "config.json" left from an older bundle.
     void writeProjectFile(KV::ProjectHandling::KvProjectDataAccess access);

@@ -101,6 +101,8 @@ bool KvProjectSaveHandler::saveProjectBundle(juce::File file)
         if (m_state->file_handler == nullptr)
             ProjectFileErrors::raise<KV::ErrorHandling::ErrorCode::Internal::Uninitialized>(KV_SOURCE_LOCATION,
                                                                                             "No project file handler.");
+        // Before anything is written: a bundle without a track's master file could not be opened.
+        m_state->file_handler->checkMasterFiles(lock.getAccess().getProjectDataConst());
         m_state->file_handler->writeProjectFile(lock.getAccess());
     }
 

@@ -32,9 +32,10 @@ public:
 
     // The whole save into `file` (the last bundle when empty). Call it holding
     // no project-data lock. True when the bundle was written; false when the
-    // zip job failed, was not run, or the application began to quit. A failure
-    // while writing the members, and in the direct mode a failed zip, leaves by
-    // exception. A failed save keeps the previous bundle.
+    // zip job failed, was not run, or the application began to quit. A track
+    // whose master file is missing or unreadable (checked before anything is
+    // written), a failure while writing the members, and in the direct mode a
+    // failed zip, leave by exception. A failed save keeps the previous bundle.
     bool saveProjectBundle(juce::File file);
 
     // Shared with the zip job and its finished callback.

@@ -8,6 +8,7 @@
 #include "Infrastructure/Threading/KvSynchronizationId.h"
 #include "Source/Components/ProjectHandling/KvAnnouncedMessages.h"
 #include "Source/Components/ProjectHandling/KvProjectHandlingTestCodes.h"
+#include "Support/KvBoundedThread.h"
 
 #include <gtest/gtest.h>
 
@@ -429,6 +430,70 @@ TEST_F(KvProjectProcessingTest, AFailedSaveNeverCountsAsSaved)
         EXPECT_FALSE(m_env.state().hasFlags(ProjectStateFlags::IsSaved)) << c.name;
         EXPECT_TRUE(m_env.state().hasFlags(ProjectStateFlags::IsTemporary)) << c.name;
         EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), cwd) << c.name;
+    }
+}
+
+// A save that cannot put a track's master file into the bundle fails as any
+// failed save does: the user is told which track, the project stays unsaved
+// (so quitting, a new project or an open that waits for the save does not
+// carry on), and the bundle saved before keeps every byte; a new name gets
+// no file. The same with the track's side in memory or out of it.
+TEST_F(KvProjectProcessingTest, ASaveWithATracksMasterFileGoneFailsAndKeepsTheSavedBundle)
+{
+    const juce::File file = makeSavedProject();
+    juce::MemoryBlock before;
+    ASSERT_TRUE(file.loadFileAsData(before));
+    const juce::File master = m_env.handler().getWorkingDirectory().getChildFile("master0003");
+    const juce::File new_name = m_env.home().getChildFile("new name.groove");
+    KV::Test::KvAnnouncedErrors errors;
+    for (const bool side_in_memory : {true, false})
+    {
+        SCOPED_TRACE(side_in_memory ? "side in memory" : "side out of memory");
+        // Track "Three", alone on side B, has its audio from the master file, which then goes.
+        ASSERT_TRUE(m_env.writeMasterFile("master0003", 1000).existsAsFile());
+        {
+            KvBoundedThread writer(
+                [side_in_memory]
+                {
+                    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite,
+                                                                KV_SOURCE_LOCATION);
+                    auto& side = lock.getAccess().getProjectData().getSideRef(1);
+                    side.getTrackRef(0).readMasterFile();
+                    if (!side_in_memory)
+                        side.releaseTrackAudio();
+                    EXPECT_EQ(side.getTrackRefConst(0).isAudioInMemory(), side_in_memory);
+                });
+            ASSERT_TRUE(writer.waitFor(std::chrono::seconds(60)));
+        }
+        ASSERT_TRUE(master.deleteFile());
+        m_env.state().removeFlag(ProjectStateFlags::IsSaved);
+        const juce::File cwd = juce::File::getCurrentWorkingDirectory();
+
+        for (const juce::File& target : {file, new_name})
+        {
+            SCOPED_TRACE(target.getFileName());
+            errors.clear();
+            m_env.events().clear();
+            const auto event = save(target);
+            ASSERT_TRUE(settle());
+            const auto told = [&errors] { return errors.find(KV::Test::TrackMasterFileMissing); };
+            EXPECT_TRUE(pumpMessageLoopUntil([&told] { return told() != nullptr; })) << "the user is told";
+            const juce::String text = told() != nullptr ? juce::String::fromUTF8(told()->getPublicText().c_str())
+                                                        : juce::String();
+            for (const juce::String& named :
+                 {juce::String("\"Three\""), juce::String("side B"), master.getFullPathName()})
+                EXPECT_TRUE(text.contains(named)) << named << " in: " << text;
+            EXPECT_EQ(m_env.events().events(),
+                      (std::vector<EventId>{EventId::SaveProject, EventId::ProjectProcessingDidFinish}));
+            EXPECT_TRUE(event->getSynchronization().isSignalled());
+            EXPECT_FALSE(m_env.state().hasFlags(ProjectStateFlags::IsSaved));
+            EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), cwd);
+            EXPECT_EQ(m_env.handler().getProjectFile(), file);
+        }
+        juce::MemoryBlock after;
+        ASSERT_TRUE(file.loadFileAsData(after));
+        EXPECT_TRUE(after == before) << "the bundle saved before keeps every byte";
+        EXPECT_FALSE(new_name.exists());
     }
 }
 

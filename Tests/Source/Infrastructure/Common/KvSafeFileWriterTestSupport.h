@@ -68,6 +68,8 @@ struct KvRaisedError
     std::string additional_text;
     // Every value with its name, as the record's dump lists them.
     std::string values;
+    // What the user is shown.
+    std::string public_text;
 };
 
 inline KvRaisedError captureError(const std::function<void()>& action)
@@ -84,6 +86,7 @@ inline KvRaisedError captureError(const std::function<void()>& action)
             raised.code = data->getErrorCode();
             raised.additional_text = data->getAdditionalText();
             raised.values = data->getValuesText();
+            raised.public_text = data->getPublicText();
             if (const auto* named = dynamic_cast<const ErrorHandling::KvErrorDataGeneric<std::string>*>(data.get()))
                 raised.filename = std::get<0>(named->getValues());
             ErrorHandling::KvErrorHandler::clearError(data);

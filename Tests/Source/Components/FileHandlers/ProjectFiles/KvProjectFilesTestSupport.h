@@ -44,6 +44,7 @@ constexpr int VersionNotSupported = 151;
 constexpr int AudioMemoryExceeded = 152;
 constexpr int ReadingDefaultProjectFailed = 153;
 constexpr int TrackLimitExceeded = 154;
+constexpr int TrackMasterFileMissing = 155;
 constexpr int Uninitialized = 203;
 } // namespace ProjectFileErrorCodes
 

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <functional>
 #include <map>
 
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileJobs.h"
@@ -23,6 +29,18 @@ using KV::ProjectHandling::KvProjectDataLock;
 using KV::ProjectHandling::LockFlags;
 using KV::ThreadPool::KvJobGroupId;
 
+// Takes root's right to read any file from the calling thread alone
+// (capabilities belong to each thread): a file without read permission is
+// then unreadable to it, as to any other user. False when that failed.
+bool dropReadingAnyFile()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
 
 class KvProjectLoadSaveHandlerTest : public KV::Test::KvProjectFilesTest
 {
@@ -41,6 +59,22 @@ protected:
                   });
         EXPECT_EQ(KvProjectDataLock::getCurrentAccessType(), KV::ProjectHandling::AccessType::Unknown);
         return saved;
+    }
+
+    // A save expected to leave by exception before its zip job, as a refused
+    // save does; `on_saving_thread` runs first on the thread that saves.
+    KV::Test::KvRaisedError refusedSave(const juce::File& file, const std::function<void()>& on_saving_thread = {})
+    {
+        KV::Test::KvRaisedError raised;
+        runLocked(LockFlags::Unknown,
+                  [&]
+                  {
+                      if (on_saving_thread)
+                          on_saving_thread();
+                      KvProjectSaveHandler handler(&m_files);
+                      raised = KV::Test::captureError([&] { handler.saveProjectBundle(file); });
+                  });
+        return raised;
     }
 
     // The load as the load action makes it: a new empty project, then the
@@ -285,6 +319,102 @@ TEST_F(KvProjectLoadSaveHandlerTest, MembersThatCannotBeWrittenEndTheSaveBeforeA
     EXPECT_FALSE(m_bundle.exists());
     EXPECT_FALSE(m_pool.pool().hasJobGroup(KvJobGroupId::SaveProjectBundle));
     EXPECT_EQ(KvProjectDataLock::getCurrentAccessType(), KV::ProjectHandling::AccessType::Unknown);
+}
+
+// A bundle without a track's master file could not be opened. A save that
+// cannot gather one fails before anything is written, naming the track, its
+// side and the file; the bundle saved before keeps every byte and a new name
+// gets no file. The same whether the side's audio is in memory or would be
+// read back from that very file.
+TEST_F(KvProjectLoadSaveHandlerTest, ASaveWithoutATracksMasterFileFailsAndKeepsTheSavedBundle)
+{
+    const juce::File elsewhere = m_scratch.file("elsewhere");
+    const auto gone = [](const juce::File& master) { ASSERT_TRUE(master.deleteFile()); };
+    struct Case
+    {
+        const char* what;
+        bool side_in_memory;
+        std::function<void(const juce::File& master)> spoil;
+        std::function<void()> on_saving_thread;
+    };
+    const Case cases[] = {
+        {"gone, side in memory", true, gone, {}},
+        {"gone, side out of memory", false, gone, {}},
+        {"a folder in its place", false,
+         [](const juce::File& master)
+         {
+             ASSERT_TRUE(master.deleteFile());
+             ASSERT_TRUE(master.createDirectory().wasOk());
+         },
+         {}},
+        {"a link to it in its place", false,
+         [&elsewhere](const juce::File& master)
+         {
+             ASSERT_TRUE(master.moveFileTo(elsewhere));
+             ASSERT_TRUE(elsewhere.createSymbolicLink(master, true));
+         },
+         {}},
+        {"a pipe in its place", false,
+         [](const juce::File& master)
+         {
+             ASSERT_TRUE(master.deleteFile());
+             ASSERT_EQ(::mkfifo(master.getFullPathName().toRawUTF8(), 0600), 0);
+         },
+         {}},
+        {"not readable", false,
+         [](const juce::File& master) { ASSERT_EQ(::chmod(master.getFullPathName().toRawUTF8(), 0), 0); },
+         [] { ASSERT_TRUE(dropReadingAnyFile()); }},
+    };
+    const juce::File new_name = m_scratch.file("bundles").getChildFile("new name.groove");
+    int saves = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The master file m2 serves side B only.
+        buildProject({{{m1, 1, 0, 3000}}, {{m2, 2, 100, 2000}}});
+        runLocked(LockFlags::AccessWrite,
+                  [&]
+                  {
+                      auto& side = m_handler.getProjectData().getSideRef(1);
+                      if (!c.side_in_memory)
+                          side.releaseTrackAudio();
+                      EXPECT_EQ(side.getTrackRefConst(0).isAudioInMemory(), c.side_in_memory);
+                  });
+        // Saved while the file is there, the bundle holds it.
+        ASSERT_TRUE(save(m_bundle));
+        ASSERT_TRUE(m_pool.waitForGroupEnd(KvJobGroupId::SaveProjectBundle, ++saves));
+        std::vector<std::string> members;
+        for (const auto& entry : KV::Test::readZipCentralDirectory(m_bundle))
+            members.push_back(entry.name);
+        EXPECT_EQ(members, (std::vector<std::string>{"settings.json", "data.json", "metadata.json",
+                                                     m1.toStdString(), m2.toStdString()}));
+        juce::MemoryBlock before;
+        ASSERT_TRUE(m_bundle.loadFileAsData(before));
+
+        const juce::File master = m_files.getWorkingDirectory().getChildFile(m2);
+        c.spoil(master);
+        for (const juce::File& target : {m_bundle, new_name})
+        {
+            const auto raised = refusedSave(target, c.on_saving_thread);
+            EXPECT_EQ(raised.code, TrackMasterFileMissing) << target.getFileName();
+            for (const juce::String& named : {juce::String("\"Track ffee\""), juce::String("side B"),
+                                              master.getFullPathName()})
+                EXPECT_TRUE(juce::String::fromUTF8(raised.public_text.c_str()).contains(named))
+                    << named << " in: " << raised.public_text;
+        }
+        juce::MemoryBlock after;
+        ASSERT_TRUE(m_bundle.loadFileAsData(after));
+        EXPECT_TRUE(after == before) << "the bundle saved before keeps every byte";
+        EXPECT_EQ(KV::Test::filesBelow(m_bundle.getParentDirectory()), juce::StringArray("project.groove"))
+            << "no file under the new name, nothing left beside the bundle";
+        EXPECT_EQ(m_files.getProjectFile(), m_bundle);
+        EXPECT_FALSE(m_pool.pool().hasJobGroup(KvJobGroupId::SaveProjectBundle));
+        elsewhere.deleteFile();
+    }
+
+    // The bundle saved with side B out of memory opens with every sample.
+    ASSERT_TRUE(load(m_bundle));
+    expectTrackAudio({{m1.toStdString(), 1}, {m2.toStdString(), 2}});
 }
 
 TEST_F(KvProjectLoadSaveHandlerTest, DirectModeZipsOnTheCallersThread)
