@@ -134,8 +134,8 @@ void BM_Layout(benchmark::State& state)
     }
     const double programme = static_cast<double>(tracks) * track_seconds;
     const double per_run = elapsed / static_cast<double>(state.iterations());
-    // The groove buffer with its radius (8 bytes per sample besides the channels).
-    const double groove_bytes = static_cast<double>(groove.getSizeInBytes()) + 8.0 * groove.getNumSamples();
+    // The groove buffer with its radius.
+    const double groove_bytes = static_cast<double>(groove.getSizeInBytes());
     const double bound_gib = 2.0 * (groove_bytes + static_cast<double>(environment->audioBytes())) / (1 << 30);
     // Taken before the probe below, whose groove is cleared (touched) in full.
     state.counters["peak_GiB"] = KV::Bench::peakMemoryGiB();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <future>
 #include <thread>
 
 namespace KV::Test
@@ -45,6 +46,13 @@ void exitUnless(bool ended, const char* what)
     std::fprintf(stderr, "%s did not end within its bound; the test program stops here.\n", what);
     std::fflush(stderr);
     std::_Exit(1);
+}
+
+void runOnWorker(const std::function<void()>& work, std::chrono::milliseconds bound)
+{
+    auto result = std::async(std::launch::async, work);
+    exitUnless(result.wait_for(bound) == std::future_status::ready, "Work on a worker thread");
+    result.get();
 }
 
 void pumpMessageLoopFor(std::chrono::milliseconds duration)

@@ -32,6 +32,12 @@ bool deliverPosted(int rounds = 3, std::chrono::milliseconds timeout = std::chro
 // would wait for it), so the test fails instead of hanging.
 void exitUnless(bool ended, const char* what);
 
+// Runs the work on a thread of its own and waits for it (without running the
+// message loop): for what the program does only off the message thread, such
+// as reading a side's data back. An exception of the work is rethrown here;
+// work that does not end within the bound stops the test program.
+void runOnWorker(const std::function<void()>& work, std::chrono::milliseconds bound = std::chrono::seconds(120));
+
 // Full path of the running test program, for tests that start it again as a
 // child. JUCE's "current executable" names the module that holds JUCE, which
 // is the shared JUCE library in sanitizer builds.

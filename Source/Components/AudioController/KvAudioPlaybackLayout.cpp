@@ -43,12 +43,17 @@ std::unique_ptr<KvAudioPlaybackLayout> KvAudioPlaybackLayout::fromSide(const KV:
     const auto ranges = makeTrackRanges(side);
     const auto& tracks = side.getTracksRefConst();
     layout->m_tracks.reserve(tracks.size());
+    // Audio still out of memory (its side is coming back) plays as silence:
+    // the layout is made on the message thread, which never reads a file.
+    static const KV::Data::KvStereoBuffer nothing;
     for (std::size_t i = 0; i < tracks.size(); ++i)
     {
         const auto range = ranges[static_cast<int>(i)];
-        layout->m_tracks.push_back({range, sourceOf(tracks[i].getAudioBufferRefConst(), range.getLength())});
+        const auto& audio = tracks[i].isAudioInMemory() ? tracks[i].getAudioBufferRefConst() : nothing;
+        layout->m_tracks.push_back({range, sourceOf(audio, range.getLength())});
     }
-    layout->m_preview = sourceOf(side.getPreviewBufferRefConst(), side.getPreviewBufferRefConst().getNumSamples());
+    const auto& preview = side.isGrooveDataInMemory() ? side.getPreviewBufferRefConst() : nothing;
+    layout->m_preview = sourceOf(preview, preview.getNumSamples());
     return layout;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Components/ProjectData/KvProjectCapacity.h"
+#include "Components/ProjectData/Sides/KvSideMemoryBudget.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Utilities/KvAssertUtils.h"
 
@@ -56,19 +57,44 @@ KvSide& KvProjectData::addSide()
     return m_sides.back();
 }
 
-void KvProjectData::moveOutSidesExcept(int kept_index, const juce::File& folder)
+std::int64_t KvProjectData::getSidesMemoryInUse() const
 {
-    // The others leave first, so that at most one side's data is in memory
-    // while the kept one comes back.
+    std::int64_t bytes = 0;
+    for (const auto& side : m_sides)
+        bytes += side.getUsedMemorySize();
+    return bytes;
+}
+
+std::vector<int> KvProjectData::chooseSidesToRelease(std::int64_t needed, const std::vector<int>& keep,
+                                                     std::int64_t budget) const
+{
+    std::vector<KvSideMemoryBudget::Side> sides;
     for (int index = 0; index < getNumSides(); ++index)
-        if (index != kept_index)
-        {
-            auto& side = m_sides[static_cast<std::size_t>(index)];
-            side.moveGrooveDataOut(folder);
-            side.releaseTrackAudio();
-        }
-    if (kept_index >= 0 && kept_index < getNumSides())
-        m_sides[static_cast<std::size_t>(kept_index)].bringDataBack();
+    {
+        const auto& side = m_sides[static_cast<std::size_t>(index)];
+        const bool kept = std::find(keep.begin(), keep.end(), index) != keep.end();
+        sides.push_back({index, side.getUsedMemorySize(), side.getLastUse(), !kept && !side.isPinned()});
+    }
+    return KvSideMemoryBudget::chooseSidesToRelease(std::move(sides), needed, budget);
+}
+
+bool KvProjectData::writeSideDataFiles(const std::vector<int>& sides, const juce::File& folder) const
+{
+    bool written = true;
+    for (const int index : sides)
+        written = m_sides.at(static_cast<std::size_t>(index)).writeGrooveDataCopy(folder) && written;
+    return written;
+}
+
+void KvProjectData::releaseSides(const std::vector<int>& sides, const juce::File& folder)
+{
+    for (const int index : sides)
+    {
+        auto& side = m_sides.at(static_cast<std::size_t>(index));
+        // A side whose data file could not be written keeps its groove.
+        static_cast<void>(side.moveGrooveDataOut(folder));
+        side.releaseTrackAudio();
+    }
 }
 
 void KvProjectData::removeSide(int index)

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "Components/ProjectData/Metadata/KvProjectMetadata.h"
@@ -57,12 +58,20 @@ public:
     void moveTracksToSide(const juce::Array<KV::StateMachine::KvSideTrackIndex>& positions,
                           KV::StateMachine::KvSideTrackIndex target);
 
-    // Every side but the one at `kept_index` sends its groove and preview to
-    // a data file in `folder` (no write for a side whose file is still
-    // current) and frees the memory, its tracks' audio too (their master
-    // files hold it); then the side at the index is brought back, audio and
-    // all. Caller holds the project-data write lock.
-    void moveOutSidesExcept(int kept_index, const juce::File& folder);
+    // Bytes the sides' groove, preview, analysis and tracks' audio hold in memory now.
+    std::int64_t getSidesMemoryInUse() const;
+    // The sides that must send their data out, least recently used first, so
+    // that `needed` more bytes fit `budget`: never one in `keep`, never a
+    // pinned one (see KvSideMemoryBudget).
+    std::vector<int> chooseSidesToRelease(std::int64_t needed, const std::vector<int>& keep, std::int64_t budget) const;
+    // Writes the data files these sides still lack, keeping their data in
+    // memory (a read lock suffices); false when a write failed (reported).
+    bool writeSideDataFiles(const std::vector<int>& sides, const juce::File& folder) const;
+    // These sides send their groove and preview to data files in `folder` (no
+    // write for a side whose file is still current) and free the memory,
+    // their tracks' audio too (the master files hold it). Caller holds the
+    // project-data write lock.
+    void releaseSides(const std::vector<int>& sides, const juce::File& folder);
 
     // New default metadata without message and one side labelled "A".
     void reset();

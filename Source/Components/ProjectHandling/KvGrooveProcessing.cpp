@@ -77,7 +77,8 @@ void KvGrooveProcessing::generateGroove(Source source)
             KvProjectDataChangePropagationInhibitor::disableChangePropagation(InhibitionType::ApplicationWide);
             // The handler holds back the thumbnail jobs until it has its write lock.
             m_groove_processing_handler.start([this, source](KvGrooveProcessingHandler::FinishState state)
-                                              { grooveFinished(state, source); });
+                                              { grooveFinished(state, source); },
+                                              source == Source::LostSides);
         },
         [](KV::ErrorHandling::CatchData&)
         {
@@ -90,6 +91,17 @@ void KvGrooveProcessing::generateGroove(Source source)
 void KvGrooveProcessing::grooveFinished(KvGrooveProcessingHandler::FinishState state, Source source)
 {
     KvProjectDataChangePropagationInhibitor::enableChangePropagationAgain(InhibitionType::ApplicationWide);
+    // Sides whose data was lost are made again as they were: the project's
+    // state stays as it is, and a run that did not end leaves the other
+    // sides' grooves alone (a lost side stays lost, for the next try).
+    if (source == Source::LostSides)
+    {
+        if (state == KvGrooveProcessingHandler::FinishState::SuccessfulFinished)
+            KvPoster::postEventAsync<KvEvent<EventId::GrooveProcessingDidFinish>>();
+        else
+            KvPoster::postEventAsync<KvEvent<EventId::GrooveProcessingDidCancel>>();
+        return;
+    }
     if (state != KvGrooveProcessingHandler::FinishState::SuccessfulFinished)
     {
         postCancelGrooveProcessing();

@@ -1,10 +1,18 @@
 #include "Components/ProjectHandling/KvProjectHandler.h"
 
+#include "Components/AudioController/KvIAudioController.h"
 #include "Components/AudioThumbnail/KvAudioThumbnail.h"
 #include "Components/Presets/KvIPresetHandler.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataItemGroupHandler.h"
 #include "Components/ProjectHandling/Legacy/KvLegacyProjectDataReader.h"
+#include "Components/ProjectData/Sides/KvSideMemoryBudget.h"
+#include "Components/ProjectHandling/KvIUserInteraction.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvApplicationState.h"
+#include "Infrastructure/Common/KvTextIds.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Messaging/KvMessagePayloadUpdateStatusInfo.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/StateMachine/KvIStateMachineClientRegistration.h"
 #include "Infrastructure/StateMachine/KvPoster.h"
@@ -17,11 +25,28 @@
 #include "Utilities/KvFile.h"
 #include "Utilities/KvAssertUtils.h"
 
+#include <mutex>
+
 namespace KV::ProjectHandling
 {
 using KV::StateMachine::KvEvent;
 using KV::StateMachine::KvPoster;
 using StateId = StateMachineClient::StateId;
+
+namespace
+{
+// juce::MessageBoxIconType::WarningIcon, without the window module here.
+constexpr int warning_icon = 2;
+
+std::mutex s_hook_mutex;
+std::function<void(int)> s_load_start_hook;
+} // namespace
+
+void KvProjectHandler::setLoadStartHookForTesting(std::function<void(int)> hook)
+{
+    std::lock_guard lock(s_hook_mutex);
+    s_load_start_hook = std::move(hook);
+}
 
 KvProjectHandler::KvProjectHandler()
     : m_track_processing(m_project_file_handler), m_project_processing(this, &m_project_file_handler)
@@ -186,9 +211,16 @@ int KvProjectHandler::setCurrentSideIndex(int index)
     const int sides = m_project_data.getNumSides();
     const int stored = limitSideIndex(index);
     // The current side is always in memory: the views read it on the message
-    // thread, which must never wait for a data file.
+    // thread, which never reads a data file (there a side that is out reads
+    // as empty). A side whose data file was lost is laid out again by the
+    // next groove run.
     if (stored >= 0 && stored < sides)
-        static_cast<void>(m_project_data.getSideRefConst(stored).getGrooveBufferRefConst());
+    {
+        const auto& side = m_project_data.getSideRefConst(stored);
+        if (!juce::MessageManager::existsAndIsCurrentThread())
+            static_cast<void>(side.bringDataBack());
+        side.markUsed();
+    }
     m_current_side_index = stored;
     return stored;
 }
@@ -267,42 +299,147 @@ void KvProjectHandler::logSidesAndTracks() const
 
 void KvProjectHandler::handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwitchCurrentSide::SharedPtr event)
 {
-    // State-machine thread: here the write lock may be waited for. The side
-    // comes back before it becomes current, so the views (which read only the
-    // current side, on the message thread) never wait for a file. The
-    // thumbnail jobs read the sides' audio without the lock: they are stopped
-    // before the write lock, as for every change of the sides, so that none
-    // still reads a side that now leaves memory.
-    const auto job_lock = KV::Waveform::KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
-    KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
-    if (!lock.isLocked())
+    // State-machine thread. A side out of memory comes back here under the
+    // read lock, so the views, which read the current side on the message
+    // thread, go on painting the side they show while the status bar tells
+    // how far the new one got. The write lock is taken only to free memory
+    // and to make the side current, both quick. The latest selection wins.
+    if (event->isSuperseded())
     {
-        KV_LOG(Warning, ProjectHandling, "Side not switched: project data is busy.");
+        KV_LOG(Debug, ProjectHandling, "Side switch to " << event->getSideIndex() << " superseded.");
         return;
     }
-    // The side becomes current only once it is back; the one it replaces
-    // leaves memory first (without a write when its file is still current).
-    const int selected = limitSideIndex(event->getSideIndex());
-    const int previous = m_current_side_index.load();
-    try
+    const juce::File folder = getSideDataFolder();
+    int selected = 0;
+    std::vector<int> leaving;
     {
-        moveOutSidesNotInUse(selected);
+        KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        if (!lock.isLocked())
+        {
+            KV_LOG(Warning, ProjectHandling, "Side not switched: project data is busy.");
+            return;
+        }
+        selected = limitSideIndex(event->getSideIndex());
+        leaving = sidesToMakeRoomFor(selected);
+        // Written while the views still read: the write lock below only frees.
+        static_cast<void>(m_project_data.writeSideDataFiles(leaving, folder));
     }
-    catch (...)
+    if (!leaving.empty())
     {
-        // Its file could not be read: the previous side stays current, and in memory.
-        setCurrentSideIndex(previous);
-        throw;
+        const auto job_lock = KV::Waveform::KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
+        KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+        if (!lock.isLocked())
+            return;
+        m_project_data.releaseSides(leaving, folder);
     }
-    setCurrentSideIndex(selected);
+
+    const auto result = bringSideBack(selected, *event);
+    if (result == KV::Data::KvSideGrooveStore::LoadResult::Stopped)
+        return;
+    {
+        // The thumbnail jobs read the current side without the lock.
+        const auto job_lock = KV::Waveform::KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
+        KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+        if (!lock.isLocked())
+        {
+            KV_LOG(Warning, ProjectHandling, "Side not switched: project data is busy.");
+            return;
+        }
+        setCurrentSideIndex(selected);
+    }
+    if (result == KV::Data::KvSideGrooveStore::LoadResult::Lost)
+        regenerateLostSide(selected);
 }
 
-void KvProjectHandler::moveOutSidesNotInUse(int current_index)
+std::vector<int> KvProjectHandler::sidesToMakeRoomFor(int selected) const
 {
-    const juce::File folder = getSideDataFolder();
-    if (folder == juce::File())
-        return;
-    m_project_data.moveOutSidesExcept(current_index, folder);
+    // Without a working folder every side stays in memory.
+    if (getSideDataFolder() == juce::File())
+        return {};
+    const auto& side = m_project_data.getSideRefConst(selected);
+    const std::int64_t budget = KV::Data::KvSideMemoryBudget::getBudget();
+    const std::int64_t needed = side.getMemorySizeWhenBack() - side.getUsedMemorySize();
+    const int shown = m_current_side_index.load();
+    // The side shown now stays while the new one comes back, when the budget
+    // has room for both; else it leaves first and the views show it without
+    // its groove until the new side is current.
+    auto leaving = m_project_data.chooseSidesToRelease(needed, {selected, shown}, budget);
+    std::int64_t after = m_project_data.getSidesMemoryInUse() + needed;
+    for (const int index : leaving)
+        after -= m_project_data.getSideRefConst(index).getUsedMemorySize();
+    if (after > budget && shown != selected && !isSideInUse(shown))
+        leaving = m_project_data.chooseSidesToRelease(needed, {selected}, budget);
+    return leaving;
+}
+
+bool KvProjectHandler::isSideInUse(int index) const
+{
+    if (index < 0 || index >= m_project_data.getNumSides())
+        return false;
+    if (m_project_data.getSideRefConst(index).isPinned())
+        return true;
+    // The side played is the current one.
+    auto* audio = InterfaceManager().hasInterface<::KvIAudioController>()
+                      ? InterfaceManager().getInterface<::KvIAudioController>()
+                      : nullptr;
+    return index == m_current_side_index.load() && audio != nullptr && audio->isPlaying();
+}
+
+KV::Data::KvSideGrooveStore::LoadResult
+KvProjectHandler::bringSideBack(int selected, const KV::StateMachine::KvEventSwitchCurrentSide& event)
+{
+    KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
+    if (!lock.isLocked())
+        return KV::Data::KvSideGrooveStore::LoadResult::Stopped;
+    const auto& side = m_project_data.getSideRefConst(selected);
+    if (side.isDataInMemory())
+        return side.wasGrooveDataLost() ? KV::Data::KvSideGrooveStore::LoadResult::Lost
+                                        : KV::Data::KvSideGrooveStore::LoadResult::Loaded;
+    const std::string text = (KV::Resources::translate(KV::Resources::TextIdMainSideInfoLabelSide) + " "
+                              + side.getLabel() + ": "
+                              + KV::Resources::translate(KV::Resources::TextIdMainStatusLoadingGrooveData))
+                                 .toStdString();
+    postStatus(text, 0.0);
+    KV::Data::KvSideLoadMonitor monitor(
+        side.getMemorySizeWhenBack() - side.getUsedMemorySize(),
+        [text](int percent) { postStatus(text, percent); },
+        [&event] { return event.isSuperseded() || KV::Main::KvApplicationState::isShuttingDown(); });
+    const auto finished = Orlisk::Lib::Util::finally(
+        [] { postStatus(KV::Resources::translate(KV::Resources::TextIdMainStatusReady).toStdString(), -1.0); });
+    std::function<void(int)> hook;
+    {
+        std::lock_guard hook_lock(s_hook_mutex);
+        hook = s_load_start_hook;
+    }
+    if (hook)
+        hook(selected);
+    return side.bringDataBack(&monitor);
+}
+
+void KvProjectHandler::postStatus(const std::string& text, double percent)
+{
+    using KvMessageUpdateStatusInfo =
+        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::UpdateStatusInfo, KV::Messaging::KvMessagePayloadUpdateStatusInfo>;
+    KV::Messaging::KvMessageHandler::postMessageAsync(new KvMessageUpdateStatusInfo(text, percent));
+}
+
+void KvProjectHandler::regenerateLostSide(int index)
+{
+    juce::String label;
+    {
+        KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        if (lock.isLocked())
+            label = m_project_data.getSideRefConst(index).getLabel();
+    }
+    KV_LOG(Warning, ProjectHandling, "The data of side " << label << " was lost; it is generated again.");
+    if (auto user = KV::UI::KvIUserInteraction::getUserInteraction())
+        user->showMessage(nullptr, warning_icon, KV::Resources::translate(KV::Resources::TextIdDialogAlertSideDataLostTitle).toStdString(),
+                          true,
+                          KV::Resources::translateAndReplace(KV::Resources::TextIdDialogAlertSideDataLostMessage,
+                                                            {"Side", label})
+                              .toStdString());
+    KvPoster::postEventAsync<KV::StateMachine::KvEventGenerateGroove>(
+        KV::StateMachine::KvEventGenerateGroove::SourceOfGenerateGroove::LostSides);
 }
 
 void KvProjectHandler::handleEventNewProject(KvEventNewProject::SharedPtr event)

@@ -14,7 +14,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace KV::ProjectHandling
 {
@@ -67,15 +70,17 @@ public:
     int getCurrentSideIndex() const override { return m_current_side_index.load(); }
     int setCurrentSideIndex(int index) override;
 
+    // Called on the state-machine thread just before a side out of memory
+    // starts to come back for a switch, with its index: tests hold the load
+    // there to meet it with a later selection.
+    static void setLoadStartHookForTesting(std::function<void(int)> hook);
+
     // KvIStateMachineListener (message thread)
     void StateEntry(StateMachineClient::StateId state, StateMachineClient::EventPtr event) override;
     void StateExit(StateMachineClient::StateId state, StateMachineClient::EventPtr event) override;
 
     // KvIStateMachineActions (state-machine thread)
     void handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwitchCurrentSide::SharedPtr event) override;
-    // Sides other than the current one give their groove and preview memory
-    // back to data files in the working directory. Caller holds the write lock.
-    void moveOutSidesNotInUse(int current_index);
     void handleEventAddTracks(KV::StateMachine::KvEventAddTracks::SharedPtr event) override;
     void handleEventAddSide(KV::StateMachine::KvEvent<EventId::AddSide>::SharedPtr event) override;
     void handleEventRemoveSides(KV::StateMachine::KvEventRemoveSides::SharedPtr event) override;
@@ -92,6 +97,18 @@ public:
 private:
     // The index limited to the sides there are.
     int limitSideIndex(int index) const;
+    // The sides that leave memory so that the selected one fits the budget
+    // when it comes back. Read lock held.
+    std::vector<int> sidesToMakeRoomFor(int selected) const;
+    // Pinned (exported) or played now. Read lock held.
+    bool isSideInUse(int index) const;
+    // Brings the side back under the read lock, its progress in the status
+    // bar; stops when the switch is superseded.
+    KV::Data::KvSideGrooveStore::LoadResult bringSideBack(int selected,
+                                                         const KV::StateMachine::KvEventSwitchCurrentSide& event);
+    static void postStatus(const std::string& text, double percent);
+    // Tells the user and has the groove run lay the side out again.
+    void regenerateLostSide(int index);
     // HasTrackData again from the sides, read under the project-data read lock.
     void rebuildHasTrackData();
     // The side and track list, written as one block; skipped while another

@@ -10,7 +10,8 @@ class KvEventGenerateGroove : public KvEvent<StateMachineClient::EventId::Genera
 public:
     using SharedPtr = std::shared_ptr<KvEventGenerateGroove>;
 
-#define KV_SOURCE_OF_GENERATE_GROOVE_LIST(X) X(UserInitiated, 0) X(LoadProject, 1)
+    // LostSides: only the sides whose data file was lost are laid out again.
+#define KV_SOURCE_OF_GENERATE_GROOVE_LIST(X) X(UserInitiated, 0) X(LoadProject, 1) X(LostSides, 2)
     KV_MEMBER_ENUM_CLASS(SourceOfGenerateGroove, int, KV_SOURCE_OF_GENERATE_GROOVE_LIST)
 #undef KV_SOURCE_OF_GENERATE_GROOVE_LIST
 

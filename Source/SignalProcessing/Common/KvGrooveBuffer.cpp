@@ -349,7 +349,9 @@ float KvGrooveBuffer::getStylusVelocityStereo(int sample_index) const
 
 std::int64_t KvGrooveBuffer::getSizeInBytes() const noexcept
 {
-    return static_cast<std::int64_t>(getNumChannels()) * getNumSamples() * static_cast<std::int64_t>(sizeof(float));
+    // The radius, a double a sample, is memory too.
+    return static_cast<std::int64_t>(getNumSamples())
+           * (getNumChannels() * static_cast<std::int64_t>(sizeof(float)) + static_cast<std::int64_t>(sizeof(double)));
 }
 
 juce::String KvGrooveBuffer::getHash() const

@@ -97,7 +97,7 @@ public:
                                   - static_cast<double>(m_channels[kDepth][k]));
     }
 
-    // Channel bytes only; the radius is not counted.
+    // Bytes of the channels and the radius.
     std::int64_t getSizeInBytes() const noexcept;
 
     // MD5 over the MD5 texts of the four channels' sample bytes.

@@ -175,7 +175,7 @@ bool KvSide::moveGrooveDataOut(const juce::File& folder)
     return m_groove_store.moveOut(grooveDataFile(folder));
 }
 
-bool KvSide::writeGrooveDataCopy(const juce::File& folder)
+bool KvSide::writeGrooveDataCopy(const juce::File& folder) const
 {
     return m_groove_store.writeCopy(grooveDataFile(folder));
 }
@@ -186,20 +186,45 @@ void KvSide::releaseTrackAudio()
         track.releaseAudio();
 }
 
-void KvSide::bringDataBack() const
+KvSideGrooveStore::LoadResult KvSide::bringDataBack(KvSideLoadMonitor* monitor) const
 {
+    using LoadResult = KvSideGrooveStore::LoadResult;
+    std::atomic<LoadResult> groove{LoadResult::Loaded};
+    std::atomic<bool> stopped{false};
     // Item 0 is the groove and preview, item i the audio of track i - 1.
     KV::Threading::KvParallelChunks::run(static_cast<std::int64_t>(m_tracks.size()) + 1, 1,
-                                         [this](std::int64_t begin, std::int64_t end, bool) {
+                                         [&](std::int64_t begin, std::int64_t end, bool) {
                                              for (auto item = begin; item < end; ++item)
                                              {
                                                  if (item == 0)
-                                                     static_cast<void>(m_groove_store.groove());
-                                                 else
-                                                     static_cast<void>(m_tracks[static_cast<std::size_t>(item - 1)]
-                                                                           .getAudioBufferRefConst());
+                                                     groove = m_groove_store.load(monitor);
+                                                 else if (!m_tracks[static_cast<std::size_t>(item - 1)].loadAudio(monitor))
+                                                     stopped = true;
                                              }
                                          });
+    if (stopped.load() || groove.load() == LoadResult::Stopped)
+        return LoadResult::Stopped;
+    return groove.load();
+}
+
+bool KvSide::isDataInMemory() const noexcept
+{
+    return m_groove_store.isInMemory()
+           && std::all_of(m_tracks.begin(), m_tracks.end(), [](const KvTrack& track) { return track.isAudioInMemory(); });
+}
+
+std::int64_t KvSide::getMemorySizeWhenBack() const
+{
+    std::int64_t bytes = m_groove_store.getMemorySizeWhenBack() + analysis_record_bytes * m_analysis_buffer.size();
+    for (const auto& track : m_tracks)
+        bytes += track.getAudioMemorySizeWhenBack();
+    return bytes;
+}
+
+void KvSide::markUsed() const noexcept
+{
+    static std::atomic<std::uint64_t> s_uses{0};
+    m_use.last_use.store(++s_uses, std::memory_order_relaxed);
 }
 
 juce::File KvSide::grooveDataFile(const juce::File& folder) const

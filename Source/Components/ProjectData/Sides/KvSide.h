@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -101,16 +102,34 @@ public:
     // returns false.
     bool moveGrooveDataOut(const juce::File& folder);
     // Writes the data file but keeps the data in memory, so that the side
-    // can leave memory later without a write.
-    bool writeGrooveDataCopy(const juce::File& folder);
+    // can leave memory later without a write (a read lock suffices).
     bool isGrooveDataInMemory() const noexcept { return m_groove_store.isInMemory(); }
+    bool writeGrooveDataCopy(const juce::File& folder) const;
     // Frees the tracks' audio that can be read again from their master files
     // (the accessors read it back). Caller holds the project-data write lock.
     void releaseTrackAudio();
     // Brings groove, preview and track audio back at once, the tracks' audio
-    // on other cores while the groove is read. Raises the file error of the
-    // first that cannot be read.
-    void bringDataBack() const;
+    // on other cores while the groove is read, telling the monitor (if any) of
+    // the bytes read. Stopped: the monitor asked to stop. Lost: the groove's
+    // data file was gone or damaged; the side keeps its tracks and analysis,
+    // its groove and preview are empty and wasGrooveDataLost() says so until
+    // the side is laid out again. A master file that cannot be read raises
+    // its error. Never on the message thread.
+    KvSideGrooveStore::LoadResult bringDataBack(KvSideLoadMonitor* monitor = nullptr) const;
+    bool wasGrooveDataLost() const noexcept { return m_groove_store.wasLost(); }
+    // Groove, preview and every track's audio are in memory.
+    bool isDataInMemory() const noexcept;
+    // Bytes of groove, preview, analysis records and track audio once all of
+    // them are back in memory.
+    std::int64_t getMemorySizeWhenBack() const;
+    // When the side was last in use (current, played, exported): a larger
+    // value is more recent. The memory budget sends the least recent out first.
+    std::uint64_t getLastUse() const noexcept { return m_use.last_use.load(std::memory_order_relaxed); }
+    void markUsed() const noexcept;
+    // A pinned side (being exported) never leaves memory.
+    void pin() const noexcept { ++m_use.pins; }
+    void unpin() const noexcept { --m_use.pins; }
+    bool isPinned() const noexcept { return m_use.pins.load() > 0; }
     // Drops groove and preview wherever they are.
     void clearGrooveData() { m_groove_store.clear(); }
     // Drops the groove only, without reading it back: a new layout replaces
@@ -124,6 +143,22 @@ public:
     const juce::Uuid& getUuid() const noexcept { return m_uuid; }
 
 private:
+    // Belongs to the side in memory, not to its value; kept when the side
+    // moves in its list.
+    struct MemoryUse
+    {
+        MemoryUse() = default;
+        MemoryUse(const MemoryUse& other) noexcept : last_use(other.last_use.load()), pins(other.pins.load()) {}
+        MemoryUse& operator=(const MemoryUse& other) noexcept
+        {
+            last_use = other.last_use.load();
+            pins = other.pins.load();
+            return *this;
+        }
+        std::atomic<std::uint64_t> last_use{0};
+        std::atomic<int> pins{0};
+    };
+
     juce::File grooveDataFile(const juce::File& folder) const;
     void addToAudioSampleCount(int delta);
     // Whether a track other than the one at `index` uses the master file
@@ -139,5 +174,6 @@ private:
     TrackList m_tracks;
     KvSideGrooveStore m_groove_store;
     KvAnalysisBuffer m_analysis_buffer;
+    mutable MemoryUse m_use;
 };
 } // namespace KV::Data

@@ -20,6 +20,7 @@
 #include "Infrastructure/Threading/KvParallelChunks.h"
 #include "Logging/KvLog.h"
 #include "Utilities/FinalAction.h"
+#include "Utilities/KvAssertUtils.h"
 #include "Utilities/KvFile.h"
 #include "Utilities/SystemMemory.h"
 
@@ -61,6 +62,11 @@ std::int64_t expectedFileSize(const StoreHeader& header)
     throw std::runtime_error("side data file corrupt"); // not reached: the handler throws
 }
 
+bool isMessageThread()
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+
 bool readAt(int fd, void* target, std::int64_t bytes, std::int64_t offset)
 {
     auto* out = static_cast<char*>(target);
@@ -80,17 +86,34 @@ bool readAt(int fd, void* target, std::int64_t bytes, std::int64_t offset)
     return true;
 }
 
+enum class ReadOutcome
+{
+    Read,
+    Stopped,
+    Failed
+};
+
 // Reads the parts, which follow each other in the file from `offset`, on
 // several cores: the first touch of a side's new buffers makes the kernel
 // clear each page, which on one core takes longer than the copy itself.
-bool readPartsInParallel(int fd, std::int64_t offset, const std::vector<std::pair<char*, std::int64_t>>& parts)
+// Between chunks the monitor hears of the bytes read and may stop the read.
+ReadOutcome readPartsInParallel(int fd, std::int64_t offset, const std::vector<std::pair<char*, std::int64_t>>& parts,
+                                KV::Data::KvSideLoadMonitor* monitor)
 {
     std::int64_t total = 0;
     for (const auto& part : parts)
         total += part.second;
     std::atomic<bool> good{true};
+    std::atomic<bool> stopped{false};
     constexpr std::int64_t chunk_bytes = std::int64_t{1} << 25;
     KV::Threading::KvParallelChunks::run(total, chunk_bytes, [&](std::int64_t begin, std::int64_t end, bool) {
+        if (!good.load() || stopped.load())
+            return;
+        if (monitor != nullptr && monitor->shouldStop())
+        {
+            stopped = true;
+            return;
+        }
         std::int64_t part_begin = 0;
         for (const auto& [target, bytes] : parts)
         {
@@ -100,8 +123,12 @@ bool readPartsInParallel(int fd, std::int64_t offset, const std::vector<std::pai
                 good = false;
             part_begin += bytes;
         }
+        if (monitor != nullptr)
+            monitor->addBytes(end - begin);
     });
-    return good.load();
+    if (!good.load())
+        return ReadOutcome::Failed;
+    return stopped.load() ? ReadOutcome::Stopped : ReadOutcome::Read;
 }
 
 // The memory of groove and preview, part by part in the data file's order.
@@ -140,8 +167,12 @@ void writeAll(juce::OutputStream& out, const void* source, std::int64_t bytes)
 KvSideGrooveStore::KvSideGrooveStore(const KvSideGrooveStore& other)
 {
     const std::scoped_lock lock(*other.m_mutex);
+    m_lost = other.m_lost.load();
     if (other.m_out.load(std::memory_order_acquire))
-        readFile(other.m_file, true);
+    {
+        if (readFile(other.m_file, true, nullptr) != LoadResult::Loaded)
+            raiseCorrupt(other.m_file, KV_SOURCE_LOCATION);
+    }
     else
     {
         m_groove = other.m_groove;
@@ -154,12 +185,14 @@ KvSideGrooveStore::KvSideGrooveStore(KvSideGrooveStore&& other) noexcept
       m_preview(other.m_preview),
       m_mutex(std::make_unique<std::mutex>()),
       m_out(other.m_out.load()),
+      m_lost(other.m_lost.load()),
       m_file(std::exchange(other.m_file, juce::File())),
       m_groove_samples(other.m_groove_samples),
       m_preview_samples(other.m_preview_samples)
 {
     // The file now belongs to this store; the source is left empty.
     other.m_out = false;
+    other.m_lost = false;
     other.m_groove_samples = 0;
     other.m_preview_samples = 0;
 }
@@ -179,10 +212,12 @@ KvSideGrooveStore& KvSideGrooveStore::operator=(KvSideGrooveStore&& other) noexc
         m_groove = std::move(other.m_groove);
         m_preview = other.m_preview;
         m_out = other.m_out.load();
+        m_lost = other.m_lost.load();
         m_file = std::exchange(other.m_file, juce::File());
         m_groove_samples = other.m_groove_samples;
         m_preview_samples = other.m_preview_samples;
         other.m_out = false;
+        other.m_lost = false;
         other.m_groove_samples = 0;
         other.m_preview_samples = 0;
     }
@@ -197,7 +232,9 @@ KvSideGrooveStore::~KvSideGrooveStore()
 KvGrooveBuffer& KvSideGrooveStore::groove()
 {
     bringBack();
-    forgetFile();
+    // Still out (on the message thread): the file keeps the data.
+    if (!m_out.load(std::memory_order_acquire))
+        forgetFile();
     return m_groove;
 }
 
@@ -210,7 +247,12 @@ const KvGrooveBuffer& KvSideGrooveStore::groove() const
 KvStereoBuffer& KvSideGrooveStore::preview()
 {
     bringBack();
-    forgetFile();
+    if (!m_out.load(std::memory_order_acquire))
+    {
+        forgetFile();
+        // A lost side ends when its preview is made anew, after its layout.
+        m_lost = false;
+    }
     return m_preview;
 }
 
@@ -235,6 +277,17 @@ std::int64_t KvSideGrooveStore::getUsedMemorySize() const noexcept
     return isInMemory() ? m_groove.getSizeInBytes() + m_preview.getSizeInBytes() : 0;
 }
 
+std::int64_t KvSideGrooveStore::getMemorySizeWhenBack() const noexcept
+{
+    if (isInMemory())
+        return getUsedMemorySize();
+    StoreHeader header;
+    header.groove_samples = m_groove_samples;
+    header.preview_channels = KvStereoBuffer::ChannelCount;
+    header.preview_samples = m_preview_samples;
+    return expectedFileSize(header) - static_cast<std::int64_t>(sizeof(StoreHeader));
+}
+
 bool KvSideGrooveStore::moveOut(const juce::File& file)
 {
     const std::scoped_lock lock(*m_mutex);
@@ -246,7 +299,7 @@ bool KvSideGrooveStore::moveOut(const juce::File& file)
     return true;
 }
 
-bool KvSideGrooveStore::writeCopy(const juce::File& file)
+bool KvSideGrooveStore::writeCopy(const juce::File& file) const
 {
     const std::scoped_lock lock(*m_mutex);
     if (m_out.load(std::memory_order_acquire) || isEmpty())
@@ -259,7 +312,7 @@ bool KvSideGrooveStore::isEmpty() const noexcept
     return m_groove.getNumSamples() == 0 && m_preview.getNumSamples() == 0;
 }
 
-bool KvSideGrooveStore::ensureFile(const juce::File& file)
+bool KvSideGrooveStore::ensureFile(const juce::File& file) const
 {
     // Unchanged since it came back: the file still holds exactly this data.
     if (hasCurrentFile())
@@ -325,7 +378,15 @@ juce::File KvSideGrooveStore::discardGroove()
 {
     const std::scoped_lock lock(*m_mutex);
     if (m_out.load(std::memory_order_acquire))
-        readFile(m_file, false);
+    {
+        // A lost file takes the preview with it: the side is laid out anew
+        // and its preview made again (wasLost() stays set until then).
+        if (readFile(m_file, false, nullptr) != LoadResult::Loaded)
+        {
+            markLost();
+            return {};
+        }
+    }
     else
         m_groove.emptyKeepingMemory();
     m_out.store(false, std::memory_order_release);
@@ -337,6 +398,7 @@ void KvSideGrooveStore::clear()
     const std::scoped_lock lock(*m_mutex);
     deleteFile();
     m_out = false;
+    m_lost = false;
     m_groove = KvGrooveBuffer(0);
     m_preview = KvStereoBuffer();
     m_groove_samples = 0;
@@ -347,29 +409,75 @@ void KvSideGrooveStore::bringBack() const
 {
     if (!m_out.load(std::memory_order_acquire))
         return;
+    // A paint must never wait for the disk: the side comes back on a worker
+    // before the views read it, so this is a fault of the caller.
+    if (isMessageThread())
+    {
+        KV_ASSERT(!"A side's data file is never read on the message thread");
+        return;
+    }
+    const std::scoped_lock lock(*m_mutex);
+    const juce::File file = m_file;
+    if (m_out.load(std::memory_order_acquire) && bringBackLocked(nullptr) == LoadResult::Lost)
+        raiseCorrupt(file, KV_SOURCE_LOCATION);
+}
+
+KvSideGrooveStore::LoadResult KvSideGrooveStore::load(KvSideLoadMonitor* monitor) const
+{
+    if (!m_out.load(std::memory_order_acquire))
+        return m_lost.load() ? LoadResult::Lost : LoadResult::Loaded;
+    if (isMessageThread())
+    {
+        KV_ASSERT(!"A side's data file is never read on the message thread");
+        return LoadResult::Stopped;
+    }
     const std::scoped_lock lock(*m_mutex);
     if (!m_out.load(std::memory_order_acquire))
-        return;
+        return m_lost.load() ? LoadResult::Lost : LoadResult::Loaded;
+    return bringBackLocked(monitor);
+}
+
+KvSideGrooveStore::LoadResult KvSideGrooveStore::bringBackLocked(KvSideLoadMonitor* monitor) const
+{
     // The file stays: until the data is changed, moving out again is free.
-    readFile(m_file, true);
+    const LoadResult result = readFile(m_file, true, monitor);
+    if (result == LoadResult::Loaded)
+        m_out.store(false, std::memory_order_release);
+    else if (result == LoadResult::Lost)
+    {
+        KV_LOG(Warning, ProjectData, "Side data lost: " << KV::Util::KvFile::pathOf(m_file));
+        markLost();
+    }
+    return result;
+}
+
+void KvSideGrooveStore::markLost() const
+{
+    deleteFile();
+    m_groove = KvGrooveBuffer(0);
+    m_preview = KvStereoBuffer();
+    m_groove_samples = 0;
+    m_preview_samples = 0;
+    m_lost.store(true, std::memory_order_release);
     m_out.store(false, std::memory_order_release);
 }
 
-void KvSideGrooveStore::readFile(const juce::File& file, bool with_groove) const
+KvSideGrooveStore::LoadResult KvSideGrooveStore::readFile(const juce::File& file, bool with_groove,
+                                                          KvSideLoadMonitor* monitor) const
 {
     const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        raiseCorrupt(file, KV_SOURCE_LOCATION);
+        return LoadResult::Lost;
     const auto close_file = Orlisk::Lib::Util::finally([fd] { ::close(fd); });
     struct stat info{};
     StoreHeader header;
     if (::fstat(fd, &info) != 0 || !readAt(fd, &header, sizeof(header), 0))
-        raiseCorrupt(file, KV_SOURCE_LOCATION);
+        return LoadResult::Lost;
     // The sizes are checked against the file before anything is allocated.
     if (header.magic != store_magic || header.groove_samples < 0 || header.preview_samples < 0
         || header.preview_channels != KvStereoBuffer::ChannelCount
         || expectedFileSize(header) != static_cast<std::int64_t>(info.st_size))
-        raiseCorrupt(file, KV_SOURCE_LOCATION);
+        return LoadResult::Lost;
 
     // Every sample is read from the file below: nothing to clear first.
     auto groove = KvGrooveBuffer::withUnsetSamples(with_groove ? header.groove_samples : 0);
@@ -390,8 +498,12 @@ void KvSideGrooveStore::readFile(const juce::File& file, bool with_groove) const
                                              : static_cast<std::int64_t>(header.groove_samples)
                                                    * (KvGrooveBuffer::kNumChannels * static_cast<std::int64_t>(sizeof(float))
                                                       + static_cast<std::int64_t>(sizeof(double)));
-    if (!readPartsInParallel(fd, static_cast<std::int64_t>(sizeof(header)) + skipped, parts))
-        raiseCorrupt(file, KV_SOURCE_LOCATION);
+    switch (readPartsInParallel(fd, static_cast<std::int64_t>(sizeof(header)) + skipped, parts, monitor))
+    {
+        case ReadOutcome::Failed: return LoadResult::Lost;
+        case ReadOutcome::Stopped: return LoadResult::Stopped;
+        case ReadOutcome::Read: break;
+    }
     // The data is in memory now; the cache is better kept for the other sides' files.
     Orlisk::Lib::Util::dropCachedPages(fd);
     if (with_groove)
@@ -400,6 +512,7 @@ void KvSideGrooveStore::readFile(const juce::File& file, bool with_groove) const
         m_groove = KvGrooveBuffer(0);
     // Moved in, not copied: a side's preview is close to a gigabyte.
     m_preview.juce::AudioBuffer<float>::operator=(std::move(preview));
+    return LoadResult::Loaded;
 }
 
 void KvSideGrooveStore::writeFile(const juce::File& file) const

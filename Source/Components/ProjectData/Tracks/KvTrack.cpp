@@ -1,5 +1,6 @@
 #include "Components/ProjectData/Tracks/KvTrack.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Components/FileHandlers/KvAudioFileReader.h"
@@ -195,7 +196,7 @@ void KvTrack::readMasterFile()
     m_audio_out.store(false, std::memory_order_release);
 }
 
-void KvTrack::readStretch(KvStereoBuffer& target, bool& reading) const
+bool KvTrack::readStretch(KvStereoBuffer& target, bool& reading, KvSideLoadMonitor* monitor) const
 {
     using namespace KV::ErrorHandling;
     const std::string master_name = MasterFile.get();
@@ -232,7 +233,7 @@ void KvTrack::readStretch(KvStereoBuffer& target, bool& reading) const
     if (!verifier.verify(KV_SOURCE_LOCATION, fits))
     {
         verifier.throwError();
-        return;
+        return false;
     }
 
     reading = true;
@@ -241,15 +242,41 @@ void KvTrack::readStretch(KvStereoBuffer& target, bool& reading) const
     for (int channel = 0; channel < KvStereoBuffer::ChannelCount; ++channel)
         Orlisk::Lib::Util::adviseHugePages(target.getWritePointer(channel),
                                            static_cast<std::size_t>(count) * sizeof(float));
+    // Read in parts when someone follows the load: it tells them how far it
+    // got and may stop it between two parts.
+    constexpr int part_frames = 1 << 20;
+    const int step = monitor != nullptr ? part_frames : count;
+    bool stopped = false;
     KvTryCatchWrapper::tryCatchFinally(
-        KV_SOURCE_LOCATION, [&] { reader->read(target, 0, start, count); },
+        KV_SOURCE_LOCATION,
+        [&] {
+            for (int done = 0; done < count; done += step)
+            {
+                if (monitor != nullptr && monitor->shouldStop())
+                {
+                    stopped = true;
+                    return;
+                }
+                const int frames = std::min(step, count - done);
+                reader->read(target, done, start + done, frames);
+                if (monitor != nullptr)
+                    monitor->addBytes(static_cast<std::int64_t>(frames) * KvStereoBuffer::ChannelCount
+                                      * static_cast<std::int64_t>(sizeof(float)));
+            }
+        },
         [&target](CatchData& catch_data) {
             target = KvStereoBuffer();
             catch_data.setRethrow();
         },
         defaultFinallyData);
+    if (stopped)
+    {
+        target = KvStereoBuffer();
+        return false;
+    }
     // The audio is in memory now; the cache is better kept for other files.
     Orlisk::Lib::Util::dropCachedPages(file.getFullPathName().toRawUTF8());
+    return true;
 }
 
 void KvTrack::releaseAudio()
@@ -265,24 +292,46 @@ void KvTrack::releaseAudio()
     m_audio_out.store(true, std::memory_order_release);
 }
 
-void KvTrack::bringAudioBack() const
+bool KvTrack::bringAudioBack(KvSideLoadMonitor* monitor) const
 {
     if (!m_audio_out.load(std::memory_order_acquire))
-        return;
+        return true;
+    // A paint must never wait for the disk: the side comes back on a worker
+    // before the views read it, so this is a fault of the caller.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        KV_ASSERT(!"A track's master file is never read on the message thread");
+        return false;
+    }
     const std::scoped_lock lock(*m_audio_mutex);
     if (!m_audio_out.load(std::memory_order_acquire))
-        return;
+        return true;
     // A master file gone or changed raises its error; the audio stays out.
     KvStereoBuffer audio;
     bool reading = false;
-    readStretch(audio, reading);
+    if (!readStretch(audio, reading, monitor))
+        return false;
     m_master_buffer.juce::AudioBuffer<float>::operator=(std::move(audio));
     m_audio_out.store(false, std::memory_order_release);
+    return true;
+}
+
+bool KvTrack::loadAudio(KvSideLoadMonitor* monitor) const
+{
+    return bringAudioBack(monitor);
+}
+
+std::int64_t KvTrack::getAudioMemorySizeWhenBack() const
+{
+    if (isAudioInMemory())
+        return getSizeInBytes();
+    return static_cast<std::int64_t>(std::max(0, getSampleCount())) * KvStereoBuffer::ChannelCount
+           * static_cast<std::int64_t>(sizeof(float));
 }
 
 KvStereoBuffer& KvTrack::getAudioBufferRef()
 {
-    bringAudioBack();
+    static_cast<void>(bringAudioBack());
     // The caller may change the audio: it no longer is the master file's.
     const std::scoped_lock lock(*m_audio_mutex);
     m_audio_from_master = false;
@@ -291,7 +340,7 @@ KvStereoBuffer& KvTrack::getAudioBufferRef()
 
 const KvStereoBuffer& KvTrack::getAudioBufferRefConst() const
 {
-    bringAudioBack();
+    static_cast<void>(bringAudioBack());
     return m_master_buffer;
 }
 

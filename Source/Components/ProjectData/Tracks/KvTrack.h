@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Components/ProjectData/Effects/KvAudioEffectsContainer.h"
+#include "Components/ProjectData/Sides/KvSideLoadMonitor.h"
 #include "Components/ProjectData/Tracks/KvStereoBuffer.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataType.h"
 
@@ -67,6 +68,12 @@ public:
     // it can be read again; audio written through getAudioBufferRef stays.
     void releaseAudio();
     bool isAudioInMemory() const noexcept { return !m_audio_out.load(std::memory_order_acquire); }
+    // Reads audio that left memory back from the master file, telling the
+    // monitor (if any) of the bytes read; false when it asked to stop (the
+    // audio then stays out). Raises the master file's error as the accessors do.
+    bool loadAudio(KvSideLoadMonitor* monitor) const;
+    // Bytes of the audio once back in memory, known while it is out too.
+    std::int64_t getAudioMemorySizeWhenBack() const;
     // Deletes the master file from the working directory, unless its name is
     // not a plain file name there. Whether another track still uses the file
     // is for the caller to know.
@@ -102,12 +109,14 @@ private:
     juce::File getSafeMasterFile() const;
     // The track's stretch of its master file into `target`, which is sized
     // for it; raises File::Corrupt before touching it when the stretch cannot be read.
-    // `reading` turns true once the checks passed and the read begins.
-    void readStretch(KvStereoBuffer& target, bool& reading) const;
+    // `reading` turns true once the checks passed and the read begins. With a
+    // monitor the stretch is read in parts; false when it asked to stop.
+    bool readStretch(KvStereoBuffer& target, bool& reading, KvSideLoadMonitor* monitor = nullptr) const;
     // Under the source's audio mutex.
     void copyAudioFrom(const KvTrack& other);
     void moveAudioFrom(KvTrack& other);
-    void bringAudioBack() const;
+    // The message thread never reads: there audio that is out stays empty.
+    bool bringAudioBack(KvSideLoadMonitor* monitor = nullptr) const;
 
     int m_order_key = 0;
     juce::Uuid m_uuid;

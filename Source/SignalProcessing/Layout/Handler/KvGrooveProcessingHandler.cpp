@@ -151,7 +151,7 @@ KvGrooveProcessingHandler::makeJobFunctor(std::shared_ptr<Lifetime> lifetime, Me
     };
 }
 
-void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_functor)
+void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_functor, bool lost_sides_only)
 {
     if (m_run_active.exchange(true))
     {
@@ -161,6 +161,7 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
 
     m_finish_functor = std::move(finish_functor);
     m_finish_state = FinishState::Unknown;
+    m_lost_sides_only = lost_sides_only;
     {
         std::lock_guard lock(m_cancel_mutex);
         m_jobs_requested = false;
@@ -192,6 +193,10 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
     try
     {
         side_indices = m_steps->getSidesWithTracks();
+        if (lost_sides_only)
+            side_indices.erase(std::remove_if(side_indices.begin(), side_indices.end(),
+                                              [this](int side) { return !m_steps->wasSideLost(side); }),
+                               side_indices.end());
         // The current side goes last: its data stays in memory after the run,
         // so it must not sit there while the other sides are laid out.
         const int current = m_steps->getCurrentSideIndex();
@@ -414,8 +419,12 @@ int KvGrooveProcessingHandler::getSideIndex(const JobParams& params)
 }
 
 bool KvGrooveProcessingHandler::skipJob(ProjectStateFlags present, ProjectStateFlags needs_update,
-                                        const char* skip_line, KvJobControlObject& job_control) const
+                                        const char* skip_line, KvJobControlObject& job_control,
+                                        const JobParams& params) const
 {
+    // A side whose data file was lost is made anew in full.
+    if (m_lost_sides_only.load() || m_steps->wasSideLost(getSideIndex(params)))
+        return false;
     if (!m_project_state->hasFlags(present) || m_project_state->hasFlags(needs_update))
         return false;
     KV_LOG(Info, GrooveProcessing, skip_line);
@@ -438,7 +447,7 @@ void KvGrooveProcessingHandler::runGuardedStep(const KvSourceLocationInfo& locat
 void KvGrooveProcessingHandler::layoutGroove(KvJobControlObject& job_control, JobParams params)
 {
     if (skipJob(ProjectStateFlags::HasGrooveData, ProjectStateFlags::GrooveNeedsUpdate,
-                "+++Layout processing skipped.", job_control))
+                "+++Layout processing skipped.", job_control, params))
         return;
     runGuardedStep(KV_SOURCE_LOCATION,
                    [this, &params, &job_control] { m_steps->layoutSide(getSideIndex(params), job_control); });
@@ -447,7 +456,7 @@ void KvGrooveProcessingHandler::layoutGroove(KvJobControlObject& job_control, Jo
 void KvGrooveProcessingHandler::analyseGroove(KvJobControlObject& job_control, JobParams params)
 {
     if (!skipJob(ProjectStateFlags::HasAnalysisData, ProjectStateFlags::AnalysisNeedsUpdate,
-                 "+++ Analysis processing skipped.", job_control))
+                 "+++ Analysis processing skipped.", job_control, params))
         runGuardedStep(KV_SOURCE_LOCATION,
                        [this, &params, &job_control] { m_steps->analyseSide(getSideIndex(params), job_control); });
     sideStepEnded(job_control, params);
@@ -456,7 +465,7 @@ void KvGrooveProcessingHandler::analyseGroove(KvJobControlObject& job_control, J
 void KvGrooveProcessingHandler::previewGroove(KvJobControlObject& job_control, JobParams params)
 {
     if (!skipJob(ProjectStateFlags::HasPreviewData, ProjectStateFlags::PreviewNeedsUpdate,
-                 "+++Preview processing skipped.", job_control))
+                 "+++Preview processing skipped.", job_control, params))
         runGuardedStep(KV_SOURCE_LOCATION,
                        [this, &params, &job_control] { m_steps->previewSide(getSideIndex(params), job_control); });
     sideStepEnded(job_control, params);

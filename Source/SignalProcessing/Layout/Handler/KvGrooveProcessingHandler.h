@@ -65,8 +65,9 @@ public:
 
     // Starts a run and returns once its jobs are requested; the end comes
     // later through finish_functor on the message thread. Throws when a run
-    // is still active.
-    void start(std::function<void(FinishState)> finish_functor);
+    // is still active. With lost_sides_only the run lays out, analyses and
+    // previews only the sides whose data file was lost, every step of them.
+    void start(std::function<void(FinishState)> finish_functor, bool lost_sides_only = false);
 
     void threadPoolJobFinishedCallback(const MessageJobFinished& message);
     void allThreadPoolGroupJobsFinishedCallback(const MessageGroupFinished& message);
@@ -135,7 +136,7 @@ private:
     void runGuardedStep(const KvSourceLocationInfo& location, const std::function<void()>& step);
     // The skip test shared by the three jobs; true when the job has nothing to do.
     bool skipJob(KV::ProjectHandling::ProjectStateFlags present, KV::ProjectHandling::ProjectStateFlags needs_update,
-                 const char* skip_line, KV::ThreadPool::KvJobControlObject& job_control) const;
+                 const char* skip_line, KV::ThreadPool::KvJobControlObject& job_control, const JobParams& params) const;
     static int getSideIndex(const JobParams& params);
     void logTitleBlock(std::string_view title);
     void logEndTitle(FinishState state);
@@ -153,6 +154,7 @@ private:
     KV::Util::KvStopwatch m_stopwatch{1};
     std::function<void(FinishState)> m_finish_functor;
     std::atomic<bool> m_error_occurred{false};
+    std::atomic<bool> m_lost_sides_only{false};
     KV::Logging::KvLogHelper m_log_helper;
     std::atomic<FinishState> m_finish_state{FinishState::Unknown};
     KV::ProjectHandling::KvProjectDataLock m_project_data_lock;

@@ -112,6 +112,11 @@ void KvGrooveProcessingSteps::previewSide(int side_index, KV::ThreadPool::KvJobC
     preview.run(job_control);
 }
 
+bool KvGrooveProcessingSteps::wasSideLost(int side_index)
+{
+    return grooveRunAccess().getProjectDataConst().getSideRefConst(side_index).wasGrooveDataLost();
+}
+
 int KvGrooveProcessingSteps::getCurrentSideIndex()
 {
     return grooveRunAccess().getCurrentSideIndex();

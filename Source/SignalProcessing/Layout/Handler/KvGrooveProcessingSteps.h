@@ -19,5 +19,6 @@ public:
     std::int64_t estimateRunBytes(int side_index) override;
     void releaseWaitingSides(int first_side) override;
     void releaseSide(int side_index) override;
+    bool wasSideLost(int side_index) override;
 };
 } // namespace KV::SignalProcessing

@@ -28,6 +28,9 @@ public:
     virtual void analyseSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control) = 0;
     virtual void previewSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control) = 0;
 
+    // The side's data file was lost: it is laid out, analysed and previewed
+    // anew, whatever the project's flags say.
+    virtual bool wasSideLost(int side_index) = 0;
     // The side the user works with (its run goes last; its data stays in memory).
     virtual int getCurrentSideIndex() = 0;
     // Bytes a side's run is expected to hold at its peak (groove, preview and

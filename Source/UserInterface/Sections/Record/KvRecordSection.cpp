@@ -119,7 +119,9 @@ void KvRecordSection::update()
     const auto& side = access.getCurrentSideConst();
     const auto& records = side.getAnalysisBufferRefConst();
     const int count = records.size();
-    if (count > 0)
+    // A side out of memory (leaving for the side that comes back) keeps its
+    // picture where it stands: its file is never read here.
+    if (count > 0 && side.isGrooveDataInMemory())
     {
         const int position = m_audio_controller->getPlayheadPosition() + side.getGrooveBufferRefConst().audio_start_sample;
         m_disc_angle = std::fmod(static_cast<float>(position) * m_radians_per_sample + pi_quarter, two_pi);

@@ -72,6 +72,9 @@ void KvScopeDetails::update(int position)
     if (!lock.tryLock(AccessType::Read))
         return;
     const auto access = lock.getAccess();
+    // Never read from the side's data file here: a side out of memory shows nothing new.
+    if (!access.getCurrentSideConst().isGrooveDataInMemory())
+        return;
     const auto& groove = access.getCurrentSideConst().getGrooveBufferRefConst();
     const int n = groove.getNumSamples();
     if (n <= 0)

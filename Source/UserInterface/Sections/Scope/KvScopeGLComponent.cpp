@@ -52,7 +52,12 @@ void KvScopeGLComponent::update(KvAnalysisParameter parameter)
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
     if (!lock.tryLock(AccessType::Read))
         return;
-    const auto& groove = lock.getAccess().getCurrentSideConst().getGrooveBufferRefConst();
+    const auto& side = lock.getAccess().getCurrentSideConst();
+    // A side still coming back (or one that left for it) has nothing to show:
+    // the last frame stays, and the message thread never reads its file.
+    if (!side.isGrooveDataInMemory())
+        return;
+    const auto& groove = side.getGrooveBufferRefConst();
     const double aspect = getHeight() > 0 ? static_cast<double>(getWidth()) / getHeight() : 1.0;
     const int picture_height = m_every_sample ? 0 : juce::roundToInt(getHeight() * m_gl_context.getRenderingScale());
     // The last frame's vertices stay for the comparison below.

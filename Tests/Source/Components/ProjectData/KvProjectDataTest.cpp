@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -411,9 +413,10 @@ TEST_F(KvProjectDataTest, BuiltProjectHoldsTheGeneratedAudio)
     EXPECT_EQ(m_handler.getUsedMemorySize(), (1000 + 500 + 800) * 2 * 4);
 }
 
-// Selecting a side: the other sides' track audio leaves memory, the
-// selected side's comes back from its master files, bit for bit.
-TEST_F(KvProjectDataTest, SelectingASideKeepsOnlyItsTrackAudioInMemory)
+// A side that leaves memory frees its tracks' audio; brought back (on a
+// worker: the message thread never reads a master file) it comes from its
+// master files, bit for bit.
+TEST_F(KvProjectDataTest, ReleasedSidesLeaveMemoryAndComeBackFromTheirMasterFiles)
 {
     auto& data = buildProject({{1000, 500}, {800}});
     const juce::File folder = m_scratch.folder().getChildFile("side-data");
@@ -424,12 +427,17 @@ TEST_F(KvProjectDataTest, SelectingASideKeepsOnlyItsTrackAudioInMemory)
         return flags;
     };
 
-    data.moveOutSidesExcept(1, folder);
+    data.releaseSides({0}, folder);
     EXPECT_EQ(inMemory(0), (std::vector<bool>{false, false}));
     EXPECT_EQ(inMemory(1), (std::vector<bool>{true}));
     EXPECT_EQ(m_handler.getUsedMemorySize(), 800 * 2 * 4);
+    EXPECT_EQ(data.getSidesMemoryInUse(), 800 * 2 * 4);
+    EXPECT_EQ(data.getSideRefConst(0).getMemorySizeWhenBack(), 1500 * 2 * 4);
 
-    data.moveOutSidesExcept(0, folder);
+    data.releaseSides({1}, folder);
+    KV::Data::KvSideGrooveStore::LoadResult result = KV::Data::KvSideGrooveStore::LoadResult::Stopped;
+    std::thread([&] { result = data.getSideRefConst(0).bringDataBack(); }).join();
+    EXPECT_EQ(result, KV::Data::KvSideGrooveStore::LoadResult::Loaded);
     EXPECT_EQ(inMemory(0), (std::vector<bool>{true, true}));
     EXPECT_EQ(inMemory(1), (std::vector<bool>{false}));
     // The second generated file (seed 1) is the second track of side A.

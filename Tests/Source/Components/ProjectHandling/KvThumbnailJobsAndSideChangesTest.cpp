@@ -1,6 +1,8 @@
 #include "KvProjectHandlingTestEnvironment.h"
 #include "Source/Components/AudioThumbnail/KvAudioThumbnailTestSupport.h"
 #include "Source/SignalProcessing/Layout/Handler/KvGrooveRunTestSupport.h"
+#include "Components/ProjectData/Sides/KvSideMemoryBudget.h"
+#include "Support/KvEnvironmentOverride.h"
 
 #include "Components/AudioThumbnail/KvAudioThumbnail.h"
 #include "Infrastructure/StateMachine/KvEventAddTracks.h"
@@ -298,6 +300,8 @@ INSTANTIATE_TEST_SUITE_P(Actions, KvThumbnailJobsStopBeforeTheWriteLockTest,
 // of memory only once the job has been stopped, never under the job's read.
 TEST_F(KvThumbnailJobsAndSideChangesTest, SelectingAnotherSideStopsTheJobReadingTheAudioItSendsOut)
 {
+    // Room for a single side: the selection must send the other one out.
+    const KvEnvironmentOverride budget(KV::Data::KvSideMemoryBudget::EnvironmentVariable, "1");
     buildTwoSides();
     m_env.handler().setCurrentSideIndex(0);
     auto thumbnails = makeThumbnails(KvRecordingThumbnail::Gate::UntilCancelled);

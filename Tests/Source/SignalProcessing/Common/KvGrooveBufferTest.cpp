@@ -43,7 +43,8 @@ TEST(KvGrooveBufferTest, ANewBufferIsAllZero)
 {
     KvGrooveBuffer buffer(100);
     EXPECT_EQ(buffer.getNumChannels(), 4);
-    EXPECT_EQ(buffer.getSizeInBytes(), 1600);
+    // 100 samples of four float channels and a double radius.
+    EXPECT_EQ(buffer.getSizeInBytes(), 2400);
     for (int c = 0; c < 4; ++c)
         for (int i = 0; i < 100; ++i)
             ASSERT_EQ(buffer.getSample(c, i), 0.0f);

@@ -1,4 +1,5 @@
 #include "KvGrooveLayoutTestSupport.h"
+#include "Support/KvTestSupport.h"
 
 #include <functional>
 #include <string>
@@ -52,7 +53,10 @@ TEST_F(KvGrooveLayoutProgramTest, LayoutOfASideWhoseAudioLeftReadsItBack)
     side.releaseTrackAudio();
     ASSERT_FALSE(side.getTrackRefConst(0).isAudioInMemory());
     ASSERT_FALSE(side.getTrackRefConst(1).isAudioInMemory());
-    EXPECT_EQ(layOut(), in_memory);
+    // On a worker, as every layout runs: it reads the audio back.
+    juce::String released;
+    KV::Test::runOnWorker([&] { released = layOut(); });
+    EXPECT_EQ(released, in_memory);
     EXPECT_TRUE(side.getTrackRefConst(0).isAudioInMemory());
     EXPECT_TRUE(side.getTrackRefConst(1).isAudioInMemory());
 }

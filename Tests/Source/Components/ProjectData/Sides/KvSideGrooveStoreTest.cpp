@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -10,7 +11,9 @@
 #include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Components/ProjectData/Sides/KvSide.h"
 #include "Source/Components/ProjectData/KvProjectDataTestSupport.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvGrooveComparison.h"
+#include "Support/KvTestSupport.h"
 #include "Utilities/FinalAction.h"
 
 using namespace KV::Data;
@@ -19,6 +22,8 @@ namespace
 {
 using KV::Test::expectSameGroove;
 using KV::Test::expectSamePreview;
+using KV::Test::runOnWorker;
+using LoadResult = KvSideGrooveStore::LoadResult;
 
 constexpr int groove_samples = 6000;
 constexpr int preview_samples = 4500;
@@ -71,8 +76,11 @@ TEST_F(KvSideGrooveStoreTest, OutAndBackKeepsEverySampleAndFreesTheMemory)
     EXPECT_EQ(side.getAnalysisBufferRefConst().size(), 7u);
     ASSERT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
 
-    expectSameGroove(side.getGrooveBufferRefConst(), groove);
-    expectSamePreview(side.getPreviewBufferRefConst(), preview);
+    // Read back off the message thread, as the program does.
+    runOnWorker([&] {
+        expectSameGroove(side.getGrooveBufferRefConst(), groove);
+        expectSamePreview(side.getPreviewBufferRefConst(), preview);
+    });
     EXPECT_TRUE(side.isGrooveDataInMemory());
     // Only read: the file still holds the data.
     EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
@@ -101,20 +109,24 @@ TEST_F(KvSideGrooveStoreTest, SideOnlyReadLeavesWithoutWriteAndChangedSideIsWrit
     {
         SCOPED_TRACE(trip);
         const KvSide& reader = side;
-        expectSameGroove(reader.getGrooveBufferRefConst(), groove);
-        expectSamePreview(reader.getPreviewBufferRefConst(), preview);
+        runOnWorker([&] {
+            expectSameGroove(reader.getGrooveBufferRefConst(), groove);
+            expectSamePreview(reader.getPreviewBufferRefConst(), preview);
+        });
         ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
         EXPECT_FALSE(side.isGrooveDataInMemory());
         EXPECT_EQ(data_file.getLastModificationTime(), long_ago);
     }
 
-    side.getGrooveBufferRef().setSample(KvGrooveBuffer::kLeft, 10, 0.5f);
+    runOnWorker([&] { side.getGrooveBufferRef().setSample(KvGrooveBuffer::kLeft, 10, 0.5f); });
     groove.setSample(KvGrooveBuffer::kLeft, 10, 0.5f);
     ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
     ASSERT_TRUE(data_file.existsAsFile());
     EXPECT_NE(data_file.getLastModificationTime(), long_ago);
-    expectSameGroove(side.getGrooveBufferRefConst(), groove);
-    expectSamePreview(side.getPreviewBufferRefConst(), preview);
+    runOnWorker([&] {
+        expectSameGroove(side.getGrooveBufferRefConst(), groove);
+        expectSamePreview(side.getPreviewBufferRefConst(), preview);
+    });
 }
 
 // A copy written ahead (the current side at the end of a groove run) keeps
@@ -134,7 +146,7 @@ TEST_F(KvSideGrooveStoreTest, CopyWrittenAheadLetsTheSideLeaveWithoutAWrite)
     ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
     EXPECT_FALSE(side.isGrooveDataInMemory());
     EXPECT_EQ(files.getFirst().getLastModificationTime(), long_ago);
-    expectSameGroove(side.getGrooveBufferRefConst(), groove);
+    runOnWorker([&] { expectSameGroove(side.getGrooveBufferRefConst(), groove); });
 }
 
 // A side large enough to be read back in several pieces at once: every value
@@ -158,6 +170,7 @@ TEST_F(KvSideGrooveStoreTest, LargeSideComesBackWholeFromSeveralPieces)
 
     ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
     const KvSide& reader = side;
+    runOnWorker([&] { EXPECT_EQ(reader.bringDataBack(), LoadResult::Loaded); });
     const auto& back = reader.getGrooveBufferRefConst();
     const auto& back_preview = reader.getPreviewBufferRefConst();
     ASSERT_EQ(back.getNumSamples(), samples);
@@ -201,7 +214,7 @@ TEST_F(KvSideGrooveStoreTest, DiscardingTheGrooveKeepsThePreview)
         EXPECT_TRUE(old_file.deleteFile());
         ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
         EXPECT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
-        expectSamePreview(side.getPreviewBufferRefConst(), preview);
+        runOnWorker([&] { expectSamePreview(side.getPreviewBufferRefConst(), preview); });
         EXPECT_EQ(side.getGrooveSampleCount(), 0);
         side.clearGrooveData();
     }
@@ -215,12 +228,107 @@ TEST_F(KvSideGrooveStoreTest, MissingFileOfACleanSideIsWrittenAgain)
     fillSide(side);
     const KvGrooveBuffer groove = side.getGrooveBufferRefConst();
     ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
-    static_cast<void>(std::as_const(side).getGrooveBufferRefConst());
+    runOnWorker([&] { static_cast<void>(std::as_const(side).getGrooveBufferRefConst()); });
     ASSERT_TRUE(dataFolder().deleteRecursively());
 
     ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
     EXPECT_FALSE(side.isGrooveDataInMemory());
+    runOnWorker([&] { expectSameGroove(side.getGrooveBufferRefConst(), groove); });
+}
+
+// A paint never waits for the disk: on the message thread a side that is out
+// reads as empty (the check names the fault) and stays out with its file.
+TEST_F(KvSideGrooveStoreTest, TheMessageThreadNeverReadsTheDataFile)
+{
+    KvSide side;
+    fillSide(side);
+    const KvGrooveBuffer groove = side.getGrooveBufferRefConst();
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    {
+        const KV::Test::KvExpectedFailedChecks expected("never read on the message thread");
+        const KvSide& reader = side;
+        EXPECT_EQ(reader.getGrooveBufferRefConst().getNumSamples(), 0);
+        EXPECT_EQ(reader.getPreviewBufferRefConst().getNumSamples(), 0);
+        EXPECT_EQ(side.getGrooveBufferRef().getNumSamples(), 0);
+        EXPECT_EQ(reader.bringDataBack(), LoadResult::Stopped);
+        EXPECT_EQ(expected.count(), 4);
+    }
+    EXPECT_FALSE(side.isGrooveDataInMemory());
+    EXPECT_EQ(side.getGrooveSampleCount(), groove_samples);
+    ASSERT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
+    runOnWorker([&] { expectSameGroove(side.getGrooveBufferRefConst(), groove); });
+}
+
+// A side coming back tells how far it got and stops when asked, staying out;
+// a data file that is gone or damaged is reported as lost, not raised: the
+// side is empty then, and says so until a new preview is laid in.
+TEST_F(KvSideGrooveStoreTest, ALoadReportsProgressStopsWhenAskedAndFindsALostFile)
+{
+    KvSide side;
+    fillSide(side);
+    const KvGrooveBuffer groove = side.getGrooveBufferRefConst();
+    const std::int64_t bytes = side.getUsedMemorySize();
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    EXPECT_EQ(side.getMemorySizeWhenBack(), groove_samples * std::int64_t{4 * 4 + 8} + preview_samples * std::int64_t{2 * 4});
+    EXPECT_EQ(side.getMemorySizeWhenBack(), bytes);
+
+    KvSideLoadMonitor stopping(bytes, {}, [] { return true; });
+    runOnWorker([&] { EXPECT_EQ(side.bringDataBack(&stopping), LoadResult::Stopped); });
+    EXPECT_FALSE(side.isGrooveDataInMemory());
+
+    std::vector<int> percents;
+    KvSideLoadMonitor following(bytes, [&percents](int percent) { percents.push_back(percent); }, {});
+    runOnWorker([&] { EXPECT_EQ(side.bringDataBack(&following), LoadResult::Loaded); });
+    EXPECT_TRUE(side.isDataInMemory());
+    EXPECT_EQ(percents, std::vector<int>{100}) << "one piece: under 32 MiB";
     expectSameGroove(side.getGrooveBufferRefConst(), groove);
+
+    const std::vector<std::pair<const char*, std::function<void(const juce::File&)>>> damages = {
+        {"gone", [](const juce::File& file) { ASSERT_TRUE(file.deleteFile()); }},
+        {"cut short", [](const juce::File& file) { ASSERT_TRUE(file.replaceWithText("KVSIDE01")); }},
+        {"another kind of file", [](const juce::File& file) {
+             juce::MemoryBlock bytes;
+             ASSERT_TRUE(file.loadFileAsData(bytes));
+             static_cast<char*>(bytes.getData())[0] = 'X';
+             ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+         }},
+    };
+    for (const auto& [name, damage] : damages)
+    {
+        SCOPED_TRACE(name);
+        KvSide lost;
+        fillSide(lost);
+        ASSERT_TRUE(lost.moveGrooveDataOut(dataFolder()));
+        const auto files = dataFolder().findChildFiles(juce::File::findFiles, false, "side-" + lost.getUuid().toString() + "*");
+        ASSERT_EQ(files.size(), 1);
+        damage(files.getFirst());
+        runOnWorker([&] { EXPECT_EQ(lost.bringDataBack(), LoadResult::Lost); });
+        EXPECT_TRUE(lost.wasGrooveDataLost());
+        EXPECT_TRUE(lost.isGrooveDataInMemory());
+        EXPECT_EQ(lost.getGrooveSampleCount(), 0);
+        EXPECT_EQ(lost.getPreviewSampleCount(), 0);
+        EXPECT_FALSE(files.getFirst().existsAsFile());
+        // A new layout does not end it: the preview is still to be made.
+        static_cast<void>(lost.discardGroove());
+        lost.getGrooveBufferRef().setSize(10, true);
+        EXPECT_TRUE(lost.wasGrooveDataLost());
+        lost.getPreviewBufferRef().resizeKeeping(10);
+        EXPECT_FALSE(lost.wasGrooveDataLost());
+    }
+}
+
+// The layout drops the groove of a side whose data file was lost and finds
+// the loss: the preview is gone too and must be made anew.
+TEST_F(KvSideGrooveStoreTest, DiscardingTheGrooveOfALostFileFindsTheLoss)
+{
+    KvSide side;
+    fillSide(side);
+    ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    ASSERT_TRUE(dataFolder().deleteRecursively());
+    EXPECT_EQ(side.discardGroove(), juce::File());
+    EXPECT_TRUE(side.wasGrooveDataLost());
+    EXPECT_TRUE(side.isGrooveDataInMemory());
+    EXPECT_EQ(side.getPreviewSampleCount(), 0);
 }
 
 TEST_F(KvSideGrooveStoreTest, CopyOfASideThatIsOutHasItsOwnDataAndTheFileGoesWithTheSide)
@@ -234,6 +342,7 @@ TEST_F(KvSideGrooveStoreTest, CopyOfASideThatIsOutHasItsOwnDataAndTheFileGoesWit
 
         const KvSide copy(side);
         EXPECT_TRUE(copy.isGrooveDataInMemory());
+        EXPECT_FALSE(copy.wasGrooveDataLost());
         expectSameGroove(copy.getGrooveBufferRefConst(), groove);
         EXPECT_FALSE(side.isGrooveDataInMemory());
         ASSERT_EQ(dataFolder().getNumberOfChildFiles(juce::File::findFiles), 1);

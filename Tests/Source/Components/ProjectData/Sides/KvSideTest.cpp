@@ -177,7 +177,8 @@ TEST_F(KvSideTest, RemoveAllTracksDeletesEachMasterFileOnce)
 }
 
 // One track of 1000 loaded samples, 500 analysis records, 1000 preview samples
-// and a groove of 10 samples: 8000 + 22000 + 8000 + 10 * 4 channels * 4 bytes.
+// and a groove of 10 samples: 8000 + 22000 + 8000 + 10 * (4 channels * 4
+// bytes + an 8-byte radius).
 TEST_F(KvSideTest, UsedMemoryCountsAudioGrooveAndAnalysis)
 {
     KvSide side;
@@ -187,7 +188,7 @@ TEST_F(KvSideTest, UsedMemoryCountsAudioGrooveAndAnalysis)
     EXPECT_EQ(side.getUsedMemorySize(), 38000);
 
     side.getGrooveBufferRef().setSize(10, false);
-    EXPECT_EQ(side.getUsedMemorySize(), 38000 + 160);
+    EXPECT_EQ(side.getUsedMemorySize(), 38000 + 240);
 }
 
 TEST_F(KvSideTest, ClearIssuesDropsEveryIssue)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -20,6 +21,8 @@
 #include "Source/Components/ProjectData/Typewrapper/KvProjectDataTestEnvironment.h"
 #include "Source/Components/ProjectData/Typewrapper/KvRecordingClient.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Support/KvFailedChecks.h"
+#include "Support/KvTestSupport.h"
 
 using namespace KV::Data;
 using KV::Test::captureError;
@@ -357,14 +360,23 @@ TEST_F(KvTrackTest, ReleasedAudioComesBackBitForBit)
     const KvTrack copy(track);
     EXPECT_FALSE(copy.isAudioInMemory());
 
-    for (const KvTrack* reader : {static_cast<const KvTrack*>(&track), &copy})
     {
-        const auto& audio = reader->getAudioBufferRefConst();
-        EXPECT_TRUE(reader->isAudioInMemory());
-        EXPECT_EQ(audio.getNumSamples(), 2000);
-        EXPECT_TRUE(sameStretch(audio, whole, 123, 2000));
-        EXPECT_FALSE(audio.hasBeenCleared());
+        // A paint never waits for the disk: on the message thread the audio
+        // stays out and reads as empty.
+        const KV::Test::KvExpectedFailedChecks message_thread_read("never read on the message thread");
+        EXPECT_EQ(track.getAudioBufferRefConst().getNumSamples(), 0);
+        EXPECT_FALSE(track.isAudioInMemory());
     }
+    KV::Test::runOnWorker([&] {
+        for (const KvTrack* reader : {static_cast<const KvTrack*>(&track), &copy})
+        {
+            const auto& audio = reader->getAudioBufferRefConst();
+            EXPECT_TRUE(reader->isAudioInMemory());
+            EXPECT_EQ(audio.getNumSamples(), 2000);
+            EXPECT_TRUE(sameStretch(audio, whole, 123, 2000));
+            EXPECT_FALSE(audio.hasBeenCleared());
+        }
+    });
     EXPECT_EQ(track.getSizeInBytes(), 2000 * 2 * 4);
 
     // Written through the writing accessor: no longer the file's, so it stays.
@@ -378,6 +390,32 @@ TEST_F(KvTrackTest, ReleasedAudioComesBackBitForBit)
     filled.releaseAudio();
     EXPECT_TRUE(filled.isAudioInMemory());
     EXPECT_EQ(filled.getAudioBufferRefConst().getNumSamples(), 10);
+}
+
+// A load followed by someone hears of the bytes read, part by part (a
+// million frames each), and stops between two parts when asked: the audio
+// then stays out.
+TEST_F(KvTrackTest, ALoadTellsHowFarItGotAndStopsWhenAsked)
+{
+    constexpr int frames = 2 * (1 << 20) + 1000;
+    writeWav(master(), frames);
+    KvTrack track(master_name, "T", 0, frames);
+    track.readMasterFile();
+    track.releaseAudio();
+    const std::int64_t bytes = std::int64_t{frames} * 2 * 4;
+
+    std::atomic<int> asked{0};
+    KV::Data::KvSideLoadMonitor stopping(bytes, {}, [&asked] { return asked++ >= 1; });
+    KV::Test::runOnWorker([&] { EXPECT_FALSE(track.loadAudio(&stopping)); });
+    EXPECT_FALSE(track.isAudioInMemory());
+    EXPECT_EQ(asked.load(), 2) << "asked before each part, stopped before the second";
+
+    std::vector<int> percents;
+    KV::Data::KvSideLoadMonitor following(bytes, [&percents](int percent) { percents.push_back(percent); }, {});
+    KV::Test::runOnWorker([&] { EXPECT_TRUE(track.loadAudio(&following)); });
+    EXPECT_TRUE(track.isAudioInMemory());
+    // 1048576 of 2098152 frames is 49 %, 2097152 of them 99 %, then all.
+    EXPECT_EQ(percents, (std::vector<int>{49, 99, 100}));
 }
 
 // Audio that left memory and whose master file can no longer be read raises
@@ -400,15 +438,17 @@ TEST_F(KvTrackTest, ReleasedAudioWithoutItsMasterFileRaisesTheFileError)
         for (int attempt = 0; attempt < 2; ++attempt)
         {
             Raised raised;
-            try
-            {
-                static_cast<void>(track.getAudioBufferRefConst());
-            }
-            catch (const KV::ErrorHandling::KvError& error)
-            {
-                raised.code = error.getErrorData()->getErrorCode();
-                KV::ErrorHandling::KvErrorHandler::clearError(error.getErrorData());
-            }
+            KV::Test::runOnWorker([&] {
+                try
+                {
+                    static_cast<void>(track.getAudioBufferRefConst());
+                }
+                catch (const KV::ErrorHandling::KvError& error)
+                {
+                    raised.code = error.getErrorData()->getErrorCode();
+                    KV::ErrorHandling::KvErrorHandler::clearError(error.getErrorData());
+                }
+            });
             EXPECT_EQ(raised.code, Corrupt);
             EXPECT_FALSE(track.isAudioInMemory());
         }

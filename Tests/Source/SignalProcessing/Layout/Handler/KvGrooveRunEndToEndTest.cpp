@@ -281,23 +281,26 @@ TEST_F(KvGrooveRunEndToEndTest, GeneratesGrooveAnalysisAndPreviewOfEverySide)
     EXPECT_TRUE(m_state.hasFlags(ProjectStateFlags::HasGrooveData | ProjectStateFlags::HasAnalysisData
                                  | ProjectStateFlags::HasPreviewData));
 
-    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
-                                                KV_SOURCE_LOCATION);
-    ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read)) << "the run left the project locked";
-    const auto& project = m_project_handler->getProjectDataConst();
-    for (int s = 0; s < 2; ++s)
-    {
-        const auto& side = project.getSideRefConst(s);
-        const int audio = side.getMetadataRefConst().m_audio_sample_count.get();
-        SCOPED_TRACE(s);
-        // The groove holds the programme and more (lead-in, lead-out).
-        EXPECT_GT(side.getGrooveBufferRefConst().getNumSamples(), audio);
-        // One analysis record per whole block of 1 ms, truncated to 44 samples at 44.1 kHz.
-        EXPECT_EQ(side.getAnalysisBufferRefConst().size(), side.getGrooveBufferRefConst().getNumSamples() / 44);
-        EXPECT_EQ(side.getPreviewBufferRefConst().getNumSamples(), audio);
-        EXPECT_EQ(side.getPreviewBufferRefConst().getNumChannels(), 2);
-    }
-    lock.unlock(KV::ProjectHandling::AccessType::Read);
+    // Read off the message thread: a side may have left memory.
+    KV::Test::runOnWorker([this] {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read)) << "the run left the project locked";
+        const auto& project = m_project_handler->getProjectDataConst();
+        for (int s = 0; s < 2; ++s)
+        {
+            const auto& side = project.getSideRefConst(s);
+            const int audio = side.getMetadataRefConst().m_audio_sample_count.get();
+            SCOPED_TRACE(s);
+            // The groove holds the programme and more (lead-in, lead-out).
+            EXPECT_GT(side.getGrooveBufferRefConst().getNumSamples(), audio);
+            // One analysis record per whole block of 1 ms, truncated to 44 samples at 44.1 kHz.
+            EXPECT_EQ(side.getAnalysisBufferRefConst().size(), side.getGrooveBufferRefConst().getNumSamples() / 44);
+            EXPECT_EQ(side.getPreviewBufferRefConst().getNumSamples(), audio);
+            EXPECT_EQ(side.getPreviewBufferRefConst().getNumChannels(), 2);
+        }
+        lock.unlock(KV::ProjectHandling::AccessType::Read);
+    });
 }
 
 TEST_F(KvGrooveRunEndToEndTest, AnUnsupportedLatheAndPitchComputerEndsTheRunWithAnError)

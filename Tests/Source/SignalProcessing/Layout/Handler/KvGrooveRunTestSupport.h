@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -99,6 +100,16 @@ public:
     void analyseSide(int side, KV::ThreadPool::KvJobControlObject& control) override { act(Kind::Analysis, side, control); }
     void previewSide(int side, KV::ThreadPool::KvJobControlObject& control) override { act(Kind::Preview, side, control); }
     int getCurrentSideIndex() override { return m_current_side.load(); }
+    bool wasSideLost(int side) override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lost_sides.count(side) > 0;
+    }
+    void setSideLost(int side)
+    {
+        std::lock_guard lock(m_mutex);
+        m_lost_sides.insert(side);
+    }
     std::int64_t estimateRunBytes(int side) override
     {
         std::lock_guard lock(m_mutex);
@@ -193,6 +204,7 @@ private:
     std::vector<Call> m_calls;
     std::atomic<int> m_current_side{-1};
     std::map<int, std::int64_t> m_run_bytes;
+    std::set<int> m_lost_sides;
     std::vector<int> m_released_sides;
     std::vector<int> m_layouts_before_release;
     std::vector<std::pair<Kind, int>> m_events;
