@@ -278,13 +278,20 @@ KV::Data::KvNotificationProfile::EntryList KvRecordSection::getNotificationRegis
     return {entry};
 }
 
-void KvRecordSection::StateEntry(StateId state, StateMachineClient::EventPtr)
+void KvRecordSection::StateEntry(StateId state, StateMachineClient::EventPtr event)
 {
     switch (state)
     {
         case StateId::DiscLayout:
         {
             const bool has_analysis = m_project_state->hasFlags(ProjectStateFlags::HasAnalysisData);
+            // The label names the new side at once: the old side's picture
+            // goes with it, the new one follows when it is rendered.
+            if (StateMachineClient::getEventIdOf(event) == StateMachineClient::EventId::SwitchCurrentSide)
+            {
+                m_groove_rendered = false;
+                repaint();
+            }
             if (has_analysis)
             {
                 updateGrooveLayout();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
+
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -243,6 +245,22 @@ TEST_F(KvRecordSectionTest, StateEntryAndFlagsDriveWarningAndPictures)
         section().handleMessageProjectStateFlagsChanged(message);
         EXPECT_EQ(section().getGrooveWarning().isVisible(), outdated);
     }
+}
+
+// Another side selected: the label names it at once, so the picture of the
+// side before is not shown any more; the new side's picture follows.
+TEST_F(KvRecordSectionTest, ASideSwitchHidesTheOldPictureUntilTheNewOneIsRendered)
+{
+    ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(44100.0));
+    KV::Test::setSideRecords(KV::Test::analysisRecords(3000));
+    setFlags({ProjectStateFlags::HasAnalysisData});
+    ASSERT_TRUE(enterDiscLayout());
+    ASSERT_TRUE(section().isGrooveRendered());
+
+    const int before = m_finished.count;
+    section().StateEntry(StateId::DiscLayout, std::make_shared<KV::StateMachine::KvEventSwitchCurrentSide>(0));
+    EXPECT_FALSE(section().isGrooveRendered());
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return m_finished.count > before && section().isGrooveRendered(); }));
 }
 
 // A shown picture is rendered again at the new size, and again for a new
