@@ -29,6 +29,11 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/KvCommandEnabler.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "Components/ProjectData/Sides/KvSideMemoryBudget.h"
+#include "Components/ProjectHandling/KvProjectHandler.h"
+#include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
+#include "Support/KvEnvironmentOverride.h"
+#include "Utilities/FinalAction.h"
 #include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Support/KvTestSupport.h"
@@ -54,6 +59,9 @@
 #include "UserInterface/Command/KvCommandHandler.h"
 #include "UserInterface/Command/KvICommandHandler.h"
 #include "Utilities/KvFile.h"
+
+#include <condition_variable>
+#include <mutex>
 
 namespace
 {
@@ -892,6 +900,110 @@ TEST_F(KvMainComponentTest, TheGrooveViewsShowTheGrooveOnScreen)
     KV::Test::writeArtefact(moved.after, "groove_views_scope_after.png");
     EXPECT_TRUE(moved.changed) << moved.changed_pixels << " pixels of the scope changed";
 }
+// Selecting a side that waits in the working folder never freezes the
+// window: while it comes back (held here at the start of its load) the window
+// keeps painting, the status bar names the side that loads beside its progress
+// bar, and the views still show the side before; once it is back the label
+// and the disc show the new side together.
+TEST_F(KvMainComponentTest, SelectingASideOutOfMemoryKeepsTheWindowWorkingWhileItLoads)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    // Room for one side only: the other waits in the working folder.
+    const KV::Test::KvEnvironmentOverride budget(KV::Data::KvSideMemoryBudget::EnvironmentVariable, "1");
+    m_main->setSize(1280, 853);
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    m_main->setTopLeftPosition(0, 0);
+    const juce::File tone = KV::Test::writeToneFile(m_components.home().getChildFile("tone.wav"), 44100 / 2);
+    ASSERT_TRUE(tone.existsAsFile());
+    using KV::StateMachine::KvPoster;
+    KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{tone});
+    KvPoster::postEventAsync<KV::StateMachine::KvEvent<EventId::AddSide>>();
+    KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{tone}, 1, 0);
+    const auto sideCount = [] {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
+            return std::make_pair(-1, -1);
+        const auto& project = lock.getAccess().getProjectDataConst();
+        return std::make_pair(project.getNumSides(),
+                              project.getNumSides() > 1 ? project.getSideRefConst(1).getTrackCount() : 0);
+    };
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return sideCount() == std::make_pair(2, 1); },
+                                               std::chrono::seconds(30)));
+    ASSERT_TRUE(settledInDiscLayout());
+    ASSERT_TRUE(commands().executeCommand(Id::ProjectGenerate));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [] { return projectState().hasFlags(ProjectStateFlags::HasGrooveData | ProjectStateFlags::HasAnalysisData); },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(settledInDiscLayout());
+    const auto currentSide = [] {
+        return InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectHandler>()->getCurrentSideIndex();
+    };
+    // Side B in and out again: it waits in its data file now.
+    for (const int side : {1, 0})
+    {
+        KvPoster::postEventAsync<KV::StateMachine::KvEventSwitchCurrentSide>(side);
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return currentSide() == side; }, std::chrono::seconds(30)));
+        ASSERT_TRUE(settledInDiscLayout());
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool loading = false;
+    bool go_on = false;
+    KV::ProjectHandling::KvProjectHandler::setLoadStartHookForTesting([&](int side) {
+        if (side != 1)
+            return;
+        std::unique_lock lock(mutex);
+        loading = true;
+        changed.notify_all();
+        // Bounded: a test that goes wrong fails instead of hanging.
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return go_on; });
+    });
+    const auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            go_on = true;
+        }
+        changed.notify_all();
+    };
+    const auto stop_holding = Orlisk::Lib::Util::finally([&] {
+        release();
+        KV::ProjectHandling::KvProjectHandler::setLoadStartHookForTesting({});
+    });
+
+    auto* status = child<KV::UI::KvStatusSection>();
+    ASSERT_NE(status, nullptr);
+    const auto status_area = status->getScreenBounds();
+    const juce::Image status_before = settledScreenArea(status_area);
+    const auto& label = m_main->getRecordSection().getSideInfoLabel();
+    ASSERT_EQ(label.getSideLabel().getText(), "SIDE A");
+
+    KvPoster::postEventAsync<KV::StateMachine::KvEventSwitchCurrentSide>(1);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] {
+        std::lock_guard lock(mutex);
+        return loading;
+    }));
+    // The window goes on: the status bar is painted anew with the side and
+    // its progress bar, while the views keep the side before.
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&] { return status->statusLabel().getText() == "Side B: Loading Groove Data…"; }));
+    EXPECT_TRUE(status->progressBar().isVisible());
+    const auto loading_screen = KV::Test::waitForScreenChange(status_area, status_before, 50, std::chrono::seconds(20));
+    KV::Test::writeArtefact(loading_screen.after, "side_loading_status_bar.png");
+    EXPECT_TRUE(loading_screen.changed) << "the status bar was not painted while the side loaded";
+    EXPECT_EQ(label.getSideLabel().getText(), "SIDE A");
+    EXPECT_EQ(currentSide(), 0);
+
+    release();
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return currentSide() == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(settledInDiscLayout());
+    EXPECT_EQ(label.getSideLabel().getText(), "SIDE B");
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_main->getRecordSection().isGrooveRendered(); },
+                                               std::chrono::seconds(20)));
+    EXPECT_FALSE(status->progressBar().isVisible());
+}
+
 // At the default window size a track's title has room for ten characters of
 // the row font beside the fixed columns; every column of the side and track
 // rows lies inside the panel, with no sideways scroll bar; hovering the title
