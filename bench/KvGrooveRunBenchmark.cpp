@@ -16,6 +16,7 @@
 #include "Components/Lifecycle/KvStartupHandler.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/Sides/KvSide.h"
+#include "Components/ProjectData/Sides/KvSideMemoryBudget.h"
 #include "Components/ProjectData/Typewrapper/KvComponent_ProjectDataChangeNotificationDispatcher.h"
 #include "Components/ProjectHandling/KvIProjectState.h"
 #include "Components/TextTranslationHandler/KvComponent_TextTranslationHandler.h"
@@ -42,7 +43,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -227,18 +230,35 @@ public:
 
     KV::Data::KvProjectData& project() { return m_project_handler->getProjectData(); }
     juce::File sideDataFolder() const { return m_project_handler->getSideDataFolder(); }
-    // What selecting a side does to the data: the others leave memory, the
-    // side comes back. Returns the seconds spent freeing the others.
+    // What selecting a side does to the data, as the project handler does it
+    // off the message thread: the sides the memory budget cannot keep beside
+    // it leave (least recently used first), then it comes back. Returns the
+    // seconds spent freeing.
     double selectSide(int side)
     {
-        const auto begin = Clock::now();
-        for (int other = 0; other < project().getNumSides(); ++other)
-            if (other != side)
-                project().getSideRef(other).moveGrooveDataOut(sideDataFolder());
-        const double freeing = std::chrono::duration<double>(Clock::now() - begin).count();
-        project().moveOutSidesExcept(side, sideDataFolder());
+        double freeing = 0;
+        onWorker([&] {
+            auto& sides = project();
+            const auto& selected = sides.getSideRefConst(side);
+            const auto begin = Clock::now();
+            const auto leaving =
+                sides.chooseSidesToRelease(selected.getMemorySizeWhenBack() - selected.getUsedMemorySize(), {side},
+                                           KV::Data::KvSideMemoryBudget::getBudget());
+            sides.writeSideDataFiles(leaving, sideDataFolder());
+            sides.releaseSides(leaving, sideDataFolder());
+            freeing = std::chrono::duration<double>(Clock::now() - begin).count();
+            static_cast<void>(selected.bringDataBack());
+        });
         m_project_handler->setCurrentSideIndex(side);
+        project().getSideRefConst(side).markUsed();
         return freeing;
+    }
+    // Every side out (none changed since its file: no write).
+    void releaseAllSides()
+    {
+        std::vector<int> all(static_cast<std::size_t>(project().getNumSides()));
+        std::iota(all.begin(), all.end(), 0);
+        onWorker([&] { project().releaseSides(all, sideDataFolder()); });
     }
 
     double usedCapacity(int side) { return m_project_handler->getProjectData().getSideRef(side).getMetadataRef().m_used_capacity.get(); }
@@ -249,6 +269,16 @@ public:
     juce::String resultDigest()
     {
         juce::MemoryOutputStream bytes;
+        onWorker([&] { digestSides(bytes); });
+        return juce::MD5(bytes.getData(), bytes.getDataSize()).toHexString().substring(0, 12);
+    }
+
+private:
+    // This thread is the message thread, which never reads a side's data file.
+    static void onWorker(const std::function<void()>& work) { std::thread(work).join(); }
+
+    void digestSides(juce::MemoryOutputStream& bytes)
+    {
         for (auto& side : m_project_handler->getProjectData().getSidesRef())
         {
             const bool was_out = !side.isGrooveDataInMemory();
@@ -272,10 +302,8 @@ public:
                                    sizeof(float) * static_cast<std::size_t>(preview.getNumSamples()))
                              .toHexString();
         }
-        return juce::MD5(bytes.getData(), bytes.getDataSize()).toHexString().substring(0, 12);
     }
 
-private:
     KV::Lifecycle::KvComponent_MessageHandler m_message_handler;
     KV::Lifecycle::KvComponent_ErrorHandler m_error_handler;
     KV::Config::KvConfigItemDefinitions m_configuration;
@@ -392,8 +420,8 @@ void BM_SelectSides(benchmark::State& state)
     state.counters["select_first_s"] = first;
     state.counters["select_max_s"] = slowest;
     state.counters["select_freeing_max_s"] = slowest_freeing;
-    // Every side out (none changed: no write), then back one at a time for the digest.
-    environment->project().moveOutSidesExcept(-1, environment->sideDataFolder());
+    // Every side out, then back one at a time for the digest.
+    environment->releaseAllSides();
     state.SetLabel(("results " + environment->resultDigest()).toStdString());
     environment->project().reset();
     environment->deleteMasterFiles();
