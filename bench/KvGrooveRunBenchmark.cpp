@@ -2,7 +2,9 @@
 // thread pool, as multiples of real time, with the run's phases and the
 // process's peak memory. One side of 20 minutes at 96 kHz, and two such sides.
 // Then a double album: four such sides generated, each selected in turn (the
-// others leave memory); KV_BENCH_SIDE_MINUTES runs it with shorter sides.
+// sides the memory budget cannot keep leave memory); KV_BENCH_SIDE_MINUTES
+// runs it with shorter sides. KV_SIDE_MEMORY_BUDGET sets the budget (default:
+// half the physical memory).
 //
 //   KV_BENCH_BUILD_DIR=build/bench-run scripts/bench --benchmark_filter=GrooveRun
 
@@ -101,16 +103,15 @@ public:
         timed(Preview, [&] { KvGrooveProcessingSteps::previewSide(side, control); });
     }
 
-    // Sides leaving memory: before the first layout, the audio of the sides
-    // that wait (not the first's) and the current side's earlier result;
-    // each side's groove and preview once its steps have ended.
-    void releaseWaitingSides(int first_side) override
+    // Sides leaving memory as the budget needs the room, and the data files
+    // written for sides that stay when not all sides fit the budget.
+    void releaseSides(const std::vector<int>& sides) override
     {
-        timed(Release, [&] { KvGrooveProcessingSteps::releaseWaitingSides(first_side); });
+        timed(Release, [&] { KvGrooveProcessingSteps::releaseSides(sides); });
     }
-    void releaseSide(int side) override
+    void writeSideDataCopy(int side) override
     {
-        timed(Release, [&] { KvGrooveProcessingSteps::releaseSide(side); });
+        timed(Release, [&] { KvGrooveProcessingSteps::writeSideDataCopy(side); });
     }
 
     double seconds(Phase phase) const { return m_nanoseconds[phase].load() / 1e9; }
@@ -391,10 +392,12 @@ void BM_SelectSides(benchmark::State& state)
         return;
     }
     const double peak_after_run = KV::Bench::peakMemoryGiB();
-    // The run leaves the current side (0) in memory, its data file written
-    // as a copy, and the others out. Each selection frees the side before
-    // (its file still current: no write) and brings the next one back; the
-    // first frees memory the layout wrote, the later ones memory read back.
+    // The run leaves in memory the current side (0) and the sides the budget
+    // has room for beside it, each with its data file written when the four
+    // do not fit together. Each selection frees what the budget needs
+    // (the files still current: no write) and brings the side back unless it
+    // stayed; the first frees memory the layout wrote, the later ones memory
+    // read back.
     double first = 0;
     double slowest = 0;
     double slowest_freeing = 0;
