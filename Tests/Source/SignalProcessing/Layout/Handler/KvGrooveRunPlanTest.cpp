@@ -46,6 +46,11 @@ struct PlanCase
     std::vector<PlanMoment> moments;
 };
 
+void PrintTo(const PlanCase& plan_case, std::ostream* out)
+{
+    *out << plan_case.name;
+}
+
 // Every figure worked out by hand from the rule: a layout starts when what
 // the other sides hold (a side in flight by its estimate) plus its estimate
 // fits the budget, sides leaving first when that makes it fit or when

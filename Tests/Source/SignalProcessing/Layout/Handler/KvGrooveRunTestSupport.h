@@ -7,6 +7,7 @@
 #include "SignalProcessing/Layout/Handler/KvIGrooveProcessingSteps.h"
 #include "Source/Components/TextTranslationHandler/KvScopedTranslationService.h"
 #include "Source/Infrastructure/ThreadPool/KvThreadPoolTestEnvironment.h"
+#include "Utilities/KvEnumNames.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <map>
 #include <set>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -52,23 +54,19 @@ private:
 class KvScriptedGrooveSteps : public KV::SignalProcessing::KvIGrooveProcessingSteps
 {
 public:
-    enum class Kind
-    {
-        Layout,
-        Analysis,
-        Preview,
-        // Events only: a side's end (the handler asks what it holds), a side
-        // leaving memory, a side's data file written as a copy.
-        Ended,
-        Leave,
-        Copy
-    };
+    // Layout, Analysis and Preview are steps; the others events only: a
+    // side's end (the handler asks what it holds), a side leaving memory, a
+    // side's data file written as a copy.
+#define KV_SCRIPTED_STEP_KIND_LIST(X) X(Layout) X(Analysis) X(Preview) X(Ended) X(Leave) X(Copy)
+    KV_MEMBER_ENUM_CLASS(Kind, int, KV_SCRIPTED_STEP_KIND_LIST)
+#undef KV_SCRIPTED_STEP_KIND_LIST
     struct Event
     {
         Kind kind;
         int side;
         std::thread::id thread;
     };
+    friend void PrintTo(Kind kind, std::ostream* out) { *out << KV::Enum::name(kind); }
     enum class Behaviour
     {
         Return,        // returns at once
