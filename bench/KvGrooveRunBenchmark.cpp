@@ -373,6 +373,15 @@ void BM_GrooveRun(benchmark::State& state)
     state.counters["release_s"] = steps->seconds(KvTimedSteps::Release);
     state.counters["peak_GiB"] = KV::Bench::peakMemoryGiB();
     state.counters["used_capacity"] = environment->usedCapacity(0);
+    if (sides > 1)
+    {
+        // Selecting another side after the run, then the first again; the
+        // peak above is the run's own.
+        const auto begin = Clock::now();
+        environment->selectSide(1);
+        state.counters["select_after_run_s"] = std::chrono::duration<double>(Clock::now() - begin).count();
+        environment->selectSide(0);
+    }
     state.SetLabel(("results " + environment->resultDigest()).toStdString());
 }
 // Four sides generated, then each selected in turn: the selected side comes
