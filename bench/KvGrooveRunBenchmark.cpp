@@ -2,7 +2,9 @@
 // thread pool, as multiples of real time, with the run's phases and the
 // process's peak memory. One side of 20 minutes at 96 kHz, and two such sides.
 // Then a double album: four such sides generated, each selected in turn (the
-// others leave memory); KV_BENCH_SIDE_MINUTES runs it with shorter sides.
+// sides the memory budget cannot keep leave memory); KV_BENCH_SIDE_MINUTES
+// runs it with shorter sides. KV_SIDE_MEMORY_BUDGET sets the budget (default:
+// half the physical memory).
 //
 //   KV_BENCH_BUILD_DIR=build/bench-run scripts/bench --benchmark_filter=GrooveRun
 
@@ -16,6 +18,7 @@
 #include "Components/Lifecycle/KvStartupHandler.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/Sides/KvSide.h"
+#include "Components/ProjectData/Sides/KvSideMemoryBudget.h"
 #include "Components/ProjectData/Typewrapper/KvComponent_ProjectDataChangeNotificationDispatcher.h"
 #include "Components/ProjectHandling/KvIProjectState.h"
 #include "Components/TextTranslationHandler/KvComponent_TextTranslationHandler.h"
@@ -42,7 +45,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -98,16 +103,15 @@ public:
         timed(Preview, [&] { KvGrooveProcessingSteps::previewSide(side, control); });
     }
 
-    // Sides leaving memory: before the first layout, the audio of the sides
-    // that wait (not the first's) and the current side's earlier result;
-    // each side's groove and preview once its steps have ended.
-    void releaseWaitingSides(int first_side) override
+    // Sides leaving memory as the budget needs the room, and the data files
+    // written for sides that stay when not all sides fit the budget.
+    void releaseSides(const std::vector<int>& sides) override
     {
-        timed(Release, [&] { KvGrooveProcessingSteps::releaseWaitingSides(first_side); });
+        timed(Release, [&] { KvGrooveProcessingSteps::releaseSides(sides); });
     }
-    void releaseSide(int side) override
+    void writeSideDataCopy(int side) override
     {
-        timed(Release, [&] { KvGrooveProcessingSteps::releaseSide(side); });
+        timed(Release, [&] { KvGrooveProcessingSteps::writeSideDataCopy(side); });
     }
 
     double seconds(Phase phase) const { return m_nanoseconds[phase].load() / 1e9; }
@@ -227,18 +231,35 @@ public:
 
     KV::Data::KvProjectData& project() { return m_project_handler->getProjectData(); }
     juce::File sideDataFolder() const { return m_project_handler->getSideDataFolder(); }
-    // What selecting a side does to the data: the others leave memory, the
-    // side comes back. Returns the seconds spent freeing the others.
+    // What selecting a side does to the data, as the project handler does it
+    // off the message thread: the sides the memory budget cannot keep beside
+    // it leave (least recently used first), then it comes back. Returns the
+    // seconds spent freeing.
     double selectSide(int side)
     {
-        const auto begin = Clock::now();
-        for (int other = 0; other < project().getNumSides(); ++other)
-            if (other != side)
-                project().getSideRef(other).moveGrooveDataOut(sideDataFolder());
-        const double freeing = std::chrono::duration<double>(Clock::now() - begin).count();
-        project().moveOutSidesExcept(side, sideDataFolder());
+        double freeing = 0;
+        onWorker([&] {
+            auto& sides = project();
+            const auto& selected = sides.getSideRefConst(side);
+            const auto begin = Clock::now();
+            const auto leaving =
+                sides.chooseSidesToRelease(selected.getMemorySizeWhenBack() - selected.getUsedMemorySize(), {side},
+                                           KV::Data::KvSideMemoryBudget::getBudget());
+            sides.writeSideDataFiles(leaving, sideDataFolder());
+            sides.releaseSides(leaving, sideDataFolder());
+            freeing = std::chrono::duration<double>(Clock::now() - begin).count();
+            static_cast<void>(selected.bringDataBack());
+        });
         m_project_handler->setCurrentSideIndex(side);
+        project().getSideRefConst(side).markUsed();
         return freeing;
+    }
+    // Every side out (none changed since its file: no write).
+    void releaseAllSides()
+    {
+        std::vector<int> all(static_cast<std::size_t>(project().getNumSides()));
+        std::iota(all.begin(), all.end(), 0);
+        onWorker([&] { project().releaseSides(all, sideDataFolder()); });
     }
 
     double usedCapacity(int side) { return m_project_handler->getProjectData().getSideRef(side).getMetadataRef().m_used_capacity.get(); }
@@ -249,6 +270,16 @@ public:
     juce::String resultDigest()
     {
         juce::MemoryOutputStream bytes;
+        onWorker([&] { digestSides(bytes); });
+        return juce::MD5(bytes.getData(), bytes.getDataSize()).toHexString().substring(0, 12);
+    }
+
+private:
+    // This thread is the message thread, which never reads a side's data file.
+    static void onWorker(const std::function<void()>& work) { std::thread(work).join(); }
+
+    void digestSides(juce::MemoryOutputStream& bytes)
+    {
         for (auto& side : m_project_handler->getProjectData().getSidesRef())
         {
             const bool was_out = !side.isGrooveDataInMemory();
@@ -272,10 +303,8 @@ public:
                                    sizeof(float) * static_cast<std::size_t>(preview.getNumSamples()))
                              .toHexString();
         }
-        return juce::MD5(bytes.getData(), bytes.getDataSize()).toHexString().substring(0, 12);
     }
 
-private:
     KV::Lifecycle::KvComponent_MessageHandler m_message_handler;
     KV::Lifecycle::KvComponent_ErrorHandler m_error_handler;
     KV::Config::KvConfigItemDefinitions m_configuration;
@@ -344,6 +373,15 @@ void BM_GrooveRun(benchmark::State& state)
     state.counters["release_s"] = steps->seconds(KvTimedSteps::Release);
     state.counters["peak_GiB"] = KV::Bench::peakMemoryGiB();
     state.counters["used_capacity"] = environment->usedCapacity(0);
+    if (sides > 1)
+    {
+        // Selecting another side after the run, then the first again; the
+        // peak above is the run's own.
+        const auto begin = Clock::now();
+        environment->selectSide(1);
+        state.counters["select_after_run_s"] = std::chrono::duration<double>(Clock::now() - begin).count();
+        environment->selectSide(0);
+    }
     state.SetLabel(("results " + environment->resultDigest()).toStdString());
 }
 // Four sides generated, then each selected in turn: the selected side comes
@@ -363,10 +401,12 @@ void BM_SelectSides(benchmark::State& state)
         return;
     }
     const double peak_after_run = KV::Bench::peakMemoryGiB();
-    // The run leaves the current side (0) in memory, its data file written
-    // as a copy, and the others out. Each selection frees the side before
-    // (its file still current: no write) and brings the next one back; the
-    // first frees memory the layout wrote, the later ones memory read back.
+    // The run leaves in memory the current side (0) and the sides the budget
+    // has room for beside it, each with its data file written when the four
+    // do not fit together. Each selection frees what the budget needs
+    // (the files still current: no write) and brings the side back unless it
+    // stayed; the first frees memory the layout wrote, the later ones memory
+    // read back.
     double first = 0;
     double slowest = 0;
     double slowest_freeing = 0;
@@ -392,8 +432,8 @@ void BM_SelectSides(benchmark::State& state)
     state.counters["select_first_s"] = first;
     state.counters["select_max_s"] = slowest;
     state.counters["select_freeing_max_s"] = slowest_freeing;
-    // Every side out (none changed: no write), then back one at a time for the digest.
-    environment->project().moveOutSidesExcept(-1, environment->sideDataFolder());
+    // Every side out, then back one at a time for the digest.
+    environment->releaseAllSides();
     state.SetLabel(("results " + environment->resultDigest()).toStdString());
     environment->project().reset();
     environment->deleteMasterFiles();

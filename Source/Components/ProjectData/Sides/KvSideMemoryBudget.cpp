@@ -81,8 +81,9 @@ std::vector<int> KvSideMemoryBudget::chooseSidesToRelease(std::vector<Side> side
     std::int64_t held = 0;
     for (const auto& side : sides)
         held += side.bytes;
-    std::stable_sort(sides.begin(), sides.end(),
-                     [](const Side& a, const Side& b) { return a.last_use < b.last_use; });
+    std::stable_sort(sides.begin(), sides.end(), [](const Side& a, const Side& b) {
+        return a.stale != b.stale ? a.stale : a.last_use < b.last_use;
+    });
     std::vector<int> chosen;
     for (const auto& side : sides)
     {

@@ -34,11 +34,14 @@ public:
         std::uint64_t last_use = 0;
         // False for the current side and one being played or exported.
         bool may_leave = true;
+        // Its data are about to be replaced (a side waiting for its new
+        // layout): such sides leave before the others.
+        bool stale = false;
     };
-    // The sides to send out, least recently used first, until `needed` more
-    // bytes fit the budget beside what all of them hold. Sides that may not
-    // leave or hold nothing are passed over; when even all the others are not
-    // enough, all the others are named.
+    // The sides to send out, stale ones first, each group least recently
+    // used first, until `needed` more bytes fit the budget beside what all of
+    // them hold. Sides that may not leave or hold nothing are passed over;
+    // when even all the others are not enough, all the others are named.
     static std::vector<int> chooseSidesToRelease(std::vector<Side> sides, std::int64_t needed, std::int64_t budget);
 };
 } // namespace KV::Data

@@ -198,14 +198,16 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
                                               [this](int side) { return !m_steps->wasSideLost(side); }),
                                side_indices.end());
         // The current side goes last: its data stays in memory after the run,
-        // so it must not sit there while the other sides are laid out.
+        // so it may leave while the other sides are laid out.
         const int current = m_steps->getCurrentSideIndex();
         std::stable_partition(side_indices.begin(), side_indices.end(), [current](int side) { return side != current; });
         clearSideRuns();
         if (!side_indices.empty())
         {
-            m_steps->releaseWaitingSides(side_indices.front());
-            postJobs(side_indices);
+            const auto first = planRun(side_indices);
+            // No job runs yet: the sides leave here, before the first layouts.
+            m_steps->releaseSides(first.leaving);
+            postJobs(side_indices, first.starting);
         }
     }
     catch (...)
@@ -233,7 +235,18 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
         KV::ThreadPool::stopAllJobsOfGroup(run_group, KV_SOURCE_LOCATION);
 }
 
-void KvGrooveProcessingHandler::postJobs(const std::vector<int>& side_indices)
+KvGrooveRunPlan::Step KvGrooveProcessingHandler::planRun(const std::vector<int>& side_indices)
+{
+    std::vector<KvGrooveRunPlan::Layout> layouts;
+    for (const int side_index : side_indices)
+        layouts.push_back({side_index, m_steps->estimateRunBytes(side_index)});
+    std::lock_guard lock(m_schedule_mutex);
+    m_plan.emplace(m_steps->getSidesMemory(), std::move(layouts), m_steps->getCurrentSideIndex(),
+                   m_steps->getMemoryBudget());
+    return m_plan->next();
+}
+
+void KvGrooveProcessingHandler::postJobs(const std::vector<int>& side_indices, const std::vector<int>& first_layouts)
 {
     using KV::ThreadPool::KvMessagePayloadAddThreadPoolJobWithParams;
     using KV::ThreadPool::KvTPMessageAddJobWithParam;
@@ -254,7 +267,6 @@ void KvGrooveProcessingHandler::postJobs(const std::vector<int>& side_indices)
             auto run = std::make_unique<SideRun>();
             run->side_index = side_index;
             run->ids = SideJobIds{KV::Util::KvUuid(), KV::Util::KvUuid(), KV::Util::KvUuid()};
-            run->bytes = m_steps->estimateRunBytes(side_index);
             for (const auto& id : {run->ids.layout, run->ids.analysis, run->ids.preview})
                 m_run_of_job.emplace(id, run.get());
             m_run_of_side.emplace(side_index, run.get());
@@ -270,26 +282,11 @@ void KvGrooveProcessingHandler::postJobs(const std::vector<int>& side_indices)
                 makeJobFunctor(m_lifetime, &KvGrooveProcessingHandler::previewGroove), params)));
             m_side_runs.push_back(std::move(run));
         }
-        takeLayoutsWithinBudget(to_start);
+        for (const int side_index : first_layouts)
+            to_start.push_back(m_run_of_side.at(side_index)->ids.layout);
     }
     for (const auto& id : to_start)
         KV::ThreadPool::postStartThreadPoolJob(id);
-}
-
-void KvGrooveProcessingHandler::takeLayoutsWithinBudget(std::vector<KV::ThreadPool::KvJobId>& to_start)
-{
-    // Two 20-minute 96 kHz sides together would need about 9 GiB: such sides
-    // go one by one, shorter ones two or more at a time.
-    while (m_next_layout < m_side_runs.size())
-    {
-        const SideRun& next = *m_side_runs[m_next_layout];
-        if (m_sides_in_flight > 0 && m_bytes_in_flight + next.bytes > side_memory_budget)
-            return;
-        m_bytes_in_flight += next.bytes;
-        ++m_sides_in_flight;
-        ++m_next_layout;
-        to_start.push_back(next.ids.layout);
-    }
 }
 
 void KvGrooveProcessingHandler::clearSideRuns()
@@ -298,9 +295,7 @@ void KvGrooveProcessingHandler::clearSideRuns()
     m_run_of_job.clear();
     m_run_of_side.clear();
     m_side_runs.clear();
-    m_next_layout = 0;
-    m_bytes_in_flight = 0;
-    m_sides_in_flight = 0;
+    m_plan.reset();
 }
 
 void KvGrooveProcessingHandler::endRunWithoutJobs(FinishState state)
@@ -340,13 +335,6 @@ void KvGrooveProcessingHandler::threadPoolJobFinishedCallback(const MessageJobFi
                 to_start.push_back(run.ids.analysis);
                 to_start.push_back(run.ids.preview);
             }
-        }
-        else if (--run.reports_left == 0 && !cancelled)
-        {
-            // The side has left memory (unless it is the current one): room for the next.
-            m_bytes_in_flight -= run.bytes;
-            --m_sides_in_flight;
-            takeLayoutsWithinBudget(to_start);
         }
     }
     for (const auto& id : to_start)
@@ -478,12 +466,39 @@ void KvGrooveProcessingHandler::sideStepEnded(KvJobControlObject& job_control, c
     runGuardedStep(KV_SOURCE_LOCATION,
                    [this, &params]
                    {
-                       const int side_index = getSideIndex(params);
-                       const auto it = m_run_of_side.find(side_index);
+                       const auto it = m_run_of_side.find(getSideIndex(params));
                        // The other step of the side may still read its groove.
                        if (it != m_run_of_side.end() && it->second->steps_left.fetch_sub(1) == 1)
-                           m_steps->releaseSide(side_index);
+                           sideEnded(*it->second);
                    });
+}
+
+void KvGrooveProcessingHandler::sideEnded(SideRun& run)
+{
+    const std::lock_guard one_at_a_time(m_side_end_mutex);
+    const std::int64_t bytes = m_steps->getSideMemory(run.side_index);
+    KvGrooveRunPlan::Step step;
+    bool copy = false;
+    std::vector<KV::ThreadPool::KvJobId> to_start;
+    {
+        std::lock_guard lock(m_schedule_mutex);
+        m_plan->sideEnded(run.side_index, bytes);
+        step = m_plan->next();
+        copy = !m_plan->allSidesFit()
+               && std::find(step.leaving.begin(), step.leaving.end(), run.side_index) == step.leaving.end();
+        for (const int side_index : step.starting)
+            to_start.push_back(m_run_of_side.at(side_index)->ids.layout);
+    }
+    // On this job thread, never the pool's: the writes take seconds.
+    m_steps->releaseSides(step.leaving);
+    for (const auto& id : to_start)
+        KV::ThreadPool::postStartThreadPoolJob(id);
+    // A side staying while not all fit has its file written now, beside the
+    // layouts just started: a later selection frees it without making the
+    // user wait for the write. When all fit, none is written (that write is
+    // what made two sides slow).
+    if (copy)
+        m_steps->writeSideDataCopy(run.side_index);
 }
 
 void KvGrooveProcessingHandler::logEndTitle(FinishState state)

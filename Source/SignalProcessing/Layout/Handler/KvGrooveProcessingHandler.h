@@ -8,6 +8,7 @@
 #include "Infrastructure/ThreadPool/KvJobFunctorParams.h"
 #include "Infrastructure/ThreadPool/KvMessagePayloadAllThreadPoolGroupJobsFinished.h"
 #include "Infrastructure/ThreadPool/KvMessagePayloadThreadPoolJobControlObject.h"
+#include "SignalProcessing/Layout/Handler/KvGrooveRunPlan.h"
 #include "SignalProcessing/Layout/Handler/KvIGrooveProcessingSteps.h"
 #include "Utilities/KvEnumNames.h"
 #include "Utilities/KvStopwatch.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace KV::SignalProcessing
@@ -31,10 +33,10 @@ namespace KV::SignalProcessing
 // write lock, holds that lock from start to end, starts a
 // side's analysis and preview only after its layout ended uncancelled, and
 // reports how the run ended exactly once, on the message thread, after the
-// lock has been released. Sides are laid out together only while their
-// estimated memory fits the budget (always at least one), the current side
-// last; a side other than the current one leaves memory as soon as its
-// analysis and preview have ended uncancelled.
+// lock has been released. The side memory budget decides, through the run's
+// plan, which layouts start together (always at least one, the current side
+// last) and which sides leave memory for them; a side whose analysis and
+// preview have ended stays in memory unless a later layout needs the room.
 class KvGrooveProcessingHandler : public KV::Messaging::KvMessageListener<KvGrooveProcessingHandler>
 {
 public:
@@ -79,9 +81,6 @@ public:
     void analyseGroove(KV::ThreadPool::KvJobControlObject& job_control, JobParams params);
     void previewGroove(KV::ThreadPool::KvJobControlObject& job_control, JobParams params);
 
-    // Estimated bytes of the sides laid out together; one side alone may exceed it.
-    static constexpr std::int64_t side_memory_budget = std::int64_t{5} << 30;
-
     // How the last run ended (Unknown while one runs).
     FinishState getFinishState() const noexcept { return m_finish_state.load(); }
     bool isRunning() const noexcept { return m_run_active.load(); }
@@ -98,9 +97,6 @@ private:
     {
         int side_index = 0;
         SideJobIds ids;
-        std::int64_t bytes = 0;
-        // Reports of analysis and preview still to come (schedule mutex).
-        int reports_left = 2;
         // Analysis and preview steps still to end uncancelled (job threads).
         std::atomic<int> steps_left{2};
     };
@@ -126,12 +122,17 @@ private:
     void grooveProcessingEndHandling();
     // Ends a run that has no jobs, on the message thread.
     void endRunWithoutJobs(FinishState state);
-    void postJobs(const std::vector<int>& side_indices);
-    // Takes the layouts that fit the memory budget next. Schedule mutex held.
-    void takeLayoutsWithinBudget(std::vector<KV::ThreadPool::KvJobId>& to_start);
+    // Makes the run's plan; returns its first step.
+    KvGrooveRunPlan::Step planRun(const std::vector<int>& side_indices);
+    // Adds every job, then starts the first layouts.
+    void postJobs(const std::vector<int>& side_indices, const std::vector<int>& first_layouts);
     void clearSideRuns();
-    // After analysis or preview: the side's last step releases its memory.
+    // After analysis or preview: the side's last step tells the plan.
     void sideStepEnded(KV::ThreadPool::KvJobControlObject& job_control, const JobParams& params);
+    // The side's analysis and preview have ended uncancelled (its job
+    // thread): sides leave memory as the plan says, then the layouts it made
+    // room for start.
+    void sideEnded(SideRun& run);
     // The job's part after the skip test: the step inside the try/catch wrapper.
     void runGuardedStep(const KvSourceLocationInfo& location, const std::function<void()>& step);
     // The skip test shared by the three jobs; true when the job has nothing to do.
@@ -148,9 +149,10 @@ private:
     std::map<int, SideRun*> m_run_of_side;
     std::mutex m_schedule_mutex;
     std::map<KV::ThreadPool::KvJobId, SideRun*> m_run_of_job;
-    std::size_t m_next_layout = 0;
-    std::int64_t m_bytes_in_flight = 0;
-    int m_sides_in_flight = 0;
+    std::optional<KvGrooveRunPlan> m_plan;
+    // One side's end at a time: the sides it sends out have left before
+    // another side's end plans with their room.
+    std::mutex m_side_end_mutex;
     KV::Util::KvStopwatch m_stopwatch{1};
     std::function<void(FinishState)> m_finish_functor;
     std::atomic<bool> m_error_occurred{false};

@@ -3,6 +3,7 @@
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectData/Sides/KvSide.h"
+#include "Components/ProjectData/Sides/KvSideMemoryBudget.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
@@ -31,6 +32,12 @@ namespace
 // 96 kHz side (4.4 GiB): the groove (24), the preview (8) and the layout's
 // working memory.
 constexpr std::int64_t run_bytes_per_sample = 41;
+
+// The project's working folder for side data (none: the sides stay in memory).
+juce::File sideDataFolder()
+{
+    return KV::ProjectHandling::KvProjectDataUnlockedAccess::getProjectHandler()->getSideDataFolder();
+}
 } // namespace
 
 std::vector<int> KvGrooveProcessingSteps::getSidesWithTracks()
@@ -130,46 +137,39 @@ std::int64_t KvGrooveProcessingSteps::estimateRunBytes(int side_index)
     return samples * run_bytes_per_sample;
 }
 
-void KvGrooveProcessingSteps::releaseWaitingSides(int first_side)
+std::int64_t KvGrooveProcessingSteps::getMemoryBudget()
 {
-    // Without a working folder the sides stay in memory, audio and all.
-    const juce::File folder = KV::ProjectHandling::KvProjectDataUnlockedAccess::getProjectHandler()->getSideDataFolder();
-    if (folder == juce::File())
-        return;
-    const auto access = grooveRunAccess();
-    const int current = access.getCurrentSideIndex();
-    auto& sides = access.getProjectData().getSidesRef();
-    bool others_first = false;
-    for (std::size_t i = 0; i < sides.size(); ++i)
-        if (static_cast<int>(i) != current)
-        {
-            // The first side's layout would read it straight back.
-            if (static_cast<int>(i) != first_side)
-                sides[i].releaseTrackAudio();
-            others_first = others_first || sides[i].getTrackCount() > 0;
-        }
-    // Its earlier result would sit beside every other side's run; the earlier
-    // run left its file written, so this is mostly just a free.
-    if (others_first && current >= 0 && current < static_cast<int>(sides.size()))
-        static_cast<void>(sides[static_cast<std::size_t>(current)].moveGrooveDataOut(folder));
+    return KV::Data::KvSideMemoryBudget::getBudget();
 }
 
-void KvGrooveProcessingSteps::releaseSide(int side_index)
+std::vector<KvGrooveRunPlan::Side> KvGrooveProcessingSteps::getSidesMemory()
 {
-    const auto access = grooveRunAccess();
-    const juce::File folder = KV::ProjectHandling::KvProjectDataUnlockedAccess::getProjectHandler()->getSideDataFolder();
-    if (folder == juce::File())
-        return;
-    auto& side = access.getProjectData().getSideRef(side_index);
-    // A failed write keeps the side in memory and is reported by the side.
-    if (side_index != access.getCurrentSideIndex())
-    {
-        static_cast<void>(side.moveGrooveDataOut(folder));
-        side.releaseTrackAudio();
-    }
-    // The current side stays, with its file written now: selecting another
-    // side then frees it without making the user wait for the write.
-    else if (access.getProjectDataConst().getNumSides() > 1)
-        static_cast<void>(side.writeGrooveDataCopy(folder));
+    // Without a working folder the sides stay in memory, audio and all.
+    const bool may_leave = sideDataFolder() != juce::File();
+    std::vector<KvGrooveRunPlan::Side> sides;
+    const auto& all = grooveRunAccess().getProjectDataConst().getSidesRefConst();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        sides.push_back({static_cast<int>(i), all[i].getUsedMemorySize(), all[i].getMemorySizeWhenBack(),
+                         all[i].getLastUse(), may_leave && !all[i].isPinned()});
+    return sides;
+}
+
+std::int64_t KvGrooveProcessingSteps::getSideMemory(int side_index)
+{
+    return grooveRunAccess().getProjectDataConst().getSideRefConst(side_index).getUsedMemorySize();
+}
+
+void KvGrooveProcessingSteps::releaseSides(const std::vector<int>& side_indices)
+{
+    const juce::File folder = sideDataFolder();
+    if (folder != juce::File() && !side_indices.empty())
+        grooveRunAccess().getProjectData().releaseSides(side_indices, folder);
+}
+
+void KvGrooveProcessingSteps::writeSideDataCopy(int side_index)
+{
+    // A failed write is reported by the side; the side stays in memory either way.
+    if (const juce::File folder = sideDataFolder(); folder != juce::File())
+        static_cast<void>(grooveRunAccess().getProjectDataConst().getSideRefConst(side_index).writeGrooveDataCopy(folder));
 }
 } // namespace KV::SignalProcessing

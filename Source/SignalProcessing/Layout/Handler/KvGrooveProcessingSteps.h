@@ -17,8 +17,11 @@ public:
     void previewSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control) override;
     int getCurrentSideIndex() override;
     std::int64_t estimateRunBytes(int side_index) override;
-    void releaseWaitingSides(int first_side) override;
-    void releaseSide(int side_index) override;
+    std::int64_t getMemoryBudget() override;
+    std::vector<KvGrooveRunPlan::Side> getSidesMemory() override;
+    std::int64_t getSideMemory(int side_index) override;
+    void releaseSides(const std::vector<int>& side_indices) override;
+    void writeSideDataCopy(int side_index) override;
     bool wasSideLost(int side_index) override;
 };
 } // namespace KV::SignalProcessing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Infrastructure/ThreadPool/KvJobControlObject.h"
+#include "SignalProcessing/Layout/Handler/KvGrooveRunPlan.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,7 +11,7 @@ namespace KV::SignalProcessing
 {
 // The work a groove processing run does on the project, one call per job.
 // The handler calls these under the project-data write lock it holds for the
-// whole run; each job call touches only its own side. A call reports failure
+// whole run; each step touches only its own side. A call reports failure
 // by throwing and a cancel by returning early (it reads the control object).
 class KvIGrooveProcessingSteps
 {
@@ -34,21 +35,23 @@ public:
     // The side the user works with (its run goes last; its data stays in memory).
     virtual int getCurrentSideIndex() = 0;
     // Bytes a side's run is expected to hold at its peak (groove, preview and
-    // the layout's working memory), for keeping the sides in flight within memory.
+    // the layout's working memory), for keeping the sides within the budget.
     virtual std::int64_t estimateRunBytes(int side_index) = 0;
-    // Called once before the first layout, with the side laid out first:
-    // what waits for its turn leaves memory. The track audio of every side
-    // but the current one and the first (when it can be read again from its
-    // master file; a side's layout reads its own back), and, when other sides
-    // are laid out before it, the current side's groove and preview from an
-    // earlier run (to its data file, kept in memory if the write fails).
-    virtual void releaseWaitingSides(int first_side) = 0;
-    // Called once the side's analysis and preview have both ended uncancelled:
-    // a side other than the current one sends its groove and preview to its
-    // data file and frees their memory (kept in memory if the write fails);
-    // the current one of a project of several sides writes its file too but
-    // stays in memory. A side other than the current one frees its track
-    // audio too.
-    virtual void releaseSide(int side_index) = 0;
+    // The side memory budget (KvSideMemoryBudget::getBudget()).
+    virtual std::int64_t getMemoryBudget() = 0;
+    // Every side of the project as the run begins: what it holds in memory,
+    // when it was last used, whether it may leave (without a working folder
+    // none may).
+    virtual std::vector<KvGrooveRunPlan::Side> getSidesMemory() = 0;
+    // Bytes the side holds in memory now.
+    virtual std::int64_t getSideMemory(int side_index) = 0;
+    // These sides send their groove and preview to their data files (no
+    // write when a file is still current; kept in memory if a write fails)
+    // and free them and their tracks' audio. Called at the start and from
+    // the jobs, never while a step of these sides runs.
+    virtual void releaseSides(const std::vector<int>& side_indices) = 0;
+    // Writes the side's data file but keeps its data in memory, so that it
+    // can leave later without a write.
+    virtual void writeSideDataCopy(int side_index) = 0;
 };
 } // namespace KV::SignalProcessing

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <thread>
 
 namespace
@@ -105,11 +106,11 @@ TEST_F(KvGrooveProcessingHandlerTest, RunsLayoutThenAnalysisAndPreviewForEachSid
 }
 
 // Sides are laid out together only while their estimated memory fits the
-// budget, the current side last; each side is released once, after both its
+// budget, the current side last; each side ends once, after both its
 // analysis and its preview.
 TEST_F(KvGrooveProcessingHandlerTest, SidesInFlightStayWithinTheMemoryBudgetAndTheCurrentSideGoesLast)
 {
-    constexpr std::int64_t budget = KvGrooveProcessingHandler::side_memory_budget;
+    constexpr std::int64_t budget = std::int64_t{5} << 30;
     struct Case
     {
         const char* name;
@@ -127,11 +128,12 @@ TEST_F(KvGrooveProcessingHandlerTest, SidesInFlightStayWithinTheMemoryBudgetAndT
         SCOPED_TRACE(c.name);
         auto steps = makeSteps({0, 1, 2});
         steps->setCurrentSide(0);
+        steps->setBudget(budget);
         for (const int side : {0, 1, 2})
             steps->setRunBytes(side, c.bytes_per_side);
         // The other sides' layouts wait until the sides meant to run with
-        // them have begun: a side that ran through and was released before
-        // the next one began would hide how many were in flight.
+        // them have begun: a side that ran through and ended before the
+        // next one began would hide how many were in flight.
         for (const int side : {1, 2})
             steps->script(Kind::Layout, side, Behaviour::WaitForRelease);
         KvFinishRecorder finishes;
@@ -144,27 +146,27 @@ TEST_F(KvGrooveProcessingHandlerTest, SidesInFlightStayWithinTheMemoryBudgetAndT
         settle();
         expectOneFinish(finishes, FinishState::SuccessfulFinished);
 
-        // Naive replay of the events: a side is in flight from its layout to its release.
+        // Naive replay of the events: a side is in flight from its layout to its end.
         int in_flight = 0;
         int most = 0;
         std::vector<int> layout_order;
         std::map<int, int> steps_done;
-        std::map<int, int> releases;
-        for (const auto& [kind, side] : steps->events())
+        std::map<int, int> ends;
+        for (const auto& event : steps->events())
         {
-            if (kind == Kind::Layout)
+            if (event.kind == Kind::Layout)
             {
                 most = std::max(most, ++in_flight);
-                layout_order.push_back(side);
+                layout_order.push_back(event.side);
             }
-            else if (kind == Kind::Release)
+            else if (event.kind == Kind::Ended)
             {
                 --in_flight;
-                EXPECT_EQ(steps_done[side], 2) << "side " << side << " released before its analysis and preview";
-                ++releases[side];
+                EXPECT_EQ(steps_done[event.side], 2) << "side " << event.side << " ended before its analysis and preview";
+                ++ends[event.side];
             }
-            else
-                ++steps_done[side];
+            else if (event.kind == Kind::Analysis || event.kind == Kind::Preview)
+                ++steps_done[event.side];
         }
         EXPECT_EQ(most, c.most_in_flight);
         ASSERT_EQ(layout_order.size(), 3u);
@@ -173,27 +175,98 @@ TEST_F(KvGrooveProcessingHandlerTest, SidesInFlightStayWithinTheMemoryBudgetAndT
         {
             EXPECT_EQ(layout_order.back(), 0);
         }
-        EXPECT_EQ(releases, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}}));
+        EXPECT_EQ(ends, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}}));
     }
 }
 
-// The sides waiting for their layout hold no track audio: it leaves once,
-// before the first layout begins.
-TEST_F(KvGrooveProcessingHandlerTest, OtherSidesAudioLeavesOnceBeforeTheFirstLayout)
+// The run does what its plan says with the steps' memory figures: sides leave
+// before the layout they make room for, on the thread that starts the run or
+// on a job thread (never the pool's own), and a side that stays writes its
+// data file when not all sides fit the budget. Sides 0 (current) and 1, each
+// run 4 at its peak and 3 after; side 0 holds `current_before` at the start.
+TEST_F(KvGrooveProcessingHandlerTest, SidesLeaveAndKeepTheirFilesAsThePlanSays)
 {
-    auto steps = makeSteps({0, 1, 2});
-    steps->setCurrentSide(1);
-    KvFinishRecorder finishes;
-    KvGrooveProcessingHandler handler(steps);
+    using Order = std::vector<std::pair<Kind, int>>;
+    struct Case
+    {
+        const char* name;
+        std::int64_t budget;
+        std::int64_t current_before;
+        Order order; // Layout, Ended, Leave and Copy events
+    };
+    const Case cases[] = {
+        // 4 + 4 fit: together, nothing leaves, no file is written.
+        {"AllFit", 10, 1, {{Kind::Layout, 0}, {Kind::Layout, 1}, {Kind::Ended, 0}, {Kind::Ended, 1}}},
+        // 1 + 4 fit, 4 + 4 do not; after side 1 (3 + 4) it leaves for side 0,
+        // which stays with its file written.
+        {"OneAfterTheOther",
+         6,
+         1,
+         {{Kind::Layout, 1}, {Kind::Ended, 1}, {Kind::Leave, 1}, {Kind::Layout, 0}, {Kind::Ended, 0}, {Kind::Copy, 0}}},
+        // 3 + 4 do not fit: the current side's earlier result leaves at the start.
+        {"TheWaitingCurrentSideLeavesAtTheStart",
+         6,
+         3,
+         {{Kind::Leave, 0},
+          {Kind::Layout, 1},
+          {Kind::Ended, 1},
+          {Kind::Leave, 1},
+          {Kind::Layout, 0},
+          {Kind::Ended, 0},
+          {Kind::Copy, 0}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto steps = makeSteps({0, 1});
+        steps->setCurrentSide(0);
+        steps->setBudget(c.budget);
+        steps->setSideMemory({0, c.current_before, 3, 1, true});
+        for (const int side : {0, 1})
+        {
+            steps->setRunBytes(side, 4);
+            steps->setBytesAfter(side, 3);
+        }
+        KvFinishRecorder finishes;
+        KvGrooveProcessingHandler handler(steps);
+        std::thread::id starter_thread;
+        {
+            KvBoundedThread starter([&] {
+                starter_thread = std::this_thread::get_id();
+                handler.start(finishes.functor());
+            });
+            ASSERT_TRUE(pumpMessageLoopUntil([&] { return starter.waitFor(std::chrono::milliseconds(0)); }));
+        }
+        ASSERT_TRUE(pumpMessageLoopUntil([&] { return finishes.count() >= 1; }, std::chrono::seconds(30)));
+        settle();
+        expectOneFinish(finishes, FinishState::SuccessfulFinished);
 
-    ASSERT_TRUE(runToEnd(handler, finishes));
-    settle();
-    expectOneFinish(finishes, FinishState::SuccessfulFinished);
-    EXPECT_EQ(steps->layoutsBeforeRelease(), std::vector<int>{0});
+        Order order;
+        std::set<std::thread::id> job_threads;
+        for (const auto& event : steps->events())
+            if (event.kind == Kind::Layout || event.kind == Kind::Analysis || event.kind == Kind::Preview)
+                job_threads.insert(event.thread);
+        for (const auto& event : steps->events())
+        {
+            if (event.kind == Kind::Analysis || event.kind == Kind::Preview)
+                continue;
+            order.emplace_back(event.kind, event.side);
+            if (event.kind == Kind::Leave || event.kind == Kind::Copy)
+                EXPECT_TRUE(event.thread == starter_thread || job_threads.count(event.thread) > 0)
+                    << "side " << event.side << " written or freed off the starting and job threads";
+        }
+        if (c.budget >= 8)
+        {
+            // Together: the two sides' layouts and ends come in any order.
+            std::sort(order.begin(), order.end());
+        }
+        EXPECT_EQ(order, c.order);
+    }
 }
 
-// A side whose step failed or was stopped is not released.
-TEST_F(KvGrooveProcessingHandlerTest, ASideWhoseStepFailedIsNotReleased)
+// A side whose step failed or was stopped does not end: it neither leaves
+// nor writes its file.
+TEST_F(KvGrooveProcessingHandlerTest, ASideWhoseStepFailedDoesNotEnd)
 {
     auto steps = makeSteps({0, 1});
     steps->setCurrentSide(1);
@@ -205,8 +278,9 @@ TEST_F(KvGrooveProcessingHandlerTest, ASideWhoseStepFailedIsNotReleased)
     ASSERT_TRUE(runToEnd(handler, finishes));
     settle();
     expectOneFinish(finishes, FinishState::ErrorOccurred);
-    for (const int side : steps->releasedSides())
-        EXPECT_NE(side, 0);
+    for (const auto kind : {Kind::Ended, Kind::Leave, Kind::Copy})
+        for (const int side : steps->sidesOf(kind))
+            EXPECT_NE(side, 0);
 }
 
 struct OutcomeCase

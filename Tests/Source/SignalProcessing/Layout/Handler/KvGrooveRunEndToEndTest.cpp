@@ -1,8 +1,10 @@
+#include "Support/KvEnvironmentOverride.h"
 #include "Support/KvGrooveComparison.h"
 #include "Support/KvTestSupport.h"
 #include "KvGrooveRunTestSupport.h"
 
 #include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectData/Sides/KvSideMemoryBudget.h"
 #include "Components/ProjectData/Typewrapper/KvComponent_ProjectDataChangeNotificationDispatcher.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataItemGroupHandler.h"
 #include "Components/ProjectHandling/KvIStateMachineActions.h"
@@ -98,10 +100,19 @@ private:
 };
 
 // The real steps; once a side is watched, each layout of another side notes
-// whether the watched side's groove and preview were in memory then.
+// whether the watched side's groove and preview were in memory then. They
+// note too, in order, when each layout began and each analysis and preview
+// ended.
 class KvWatchingSteps : public KV::SignalProcessing::KvGrooveProcessingSteps
 {
 public:
+    enum class Moment
+    {
+        LayoutBegun,
+        AnalysisEnded,
+        PreviewEnded
+    };
+
     explicit KvWatchingSteps(const KV::Data::KvProjectData& project) : m_project(project) {}
 
     void watch(int side) { m_watched = side; }
@@ -109,11 +120,12 @@ public:
     // 96 kHz side nearly does: the sides are laid out one at a time, in the
     // run's order.
     void countSidesAsLong() { m_long_sides = true; }
+    // Each layout waits (bounded) until this many layouts have begun.
+    void holdLayoutsUntilBegun(int layouts) { m_hold_until = layouts; }
 
     std::int64_t estimateRunBytes(int side) override
     {
-        return m_long_sides.load() ? KvGrooveProcessingHandler::side_memory_budget
-                                   : KvGrooveProcessingSteps::estimateRunBytes(side);
+        return m_long_sides.load() ? getMemoryBudget() : KvGrooveProcessingSteps::estimateRunBytes(side);
     }
 
     void layoutSide(int side, KV::ThreadPool::KvJobControlObject& control) override
@@ -126,9 +138,25 @@ public:
             const auto& tracks = m_project.getSideRefConst(side).getTracksRefConst();
             m_audio_in_memory[side] = std::all_of(tracks.begin(), tracks.end(),
                                                   [](const auto& track) { return track.isAudioInMemory(); });
+            m_moments.emplace_back(Moment::LayoutBegun, side);
         }
+        ++m_layouts_begun;
+        if (const int hold = m_hold_until.load(); hold > 0)
+            m_layouts_met = waitUntil([this, hold] { return m_layouts_begun.load() >= hold; }, std::chrono::seconds(20))
+                            && m_layouts_met.load();
         KvGrooveProcessingSteps::layoutSide(side, control);
     }
+    void analyseSide(int side, KV::ThreadPool::KvJobControlObject& control) override
+    {
+        KvGrooveProcessingSteps::analyseSide(side, control);
+        note(Moment::AnalysisEnded, side);
+    }
+    void previewSide(int side, KV::ThreadPool::KvJobControlObject& control) override
+    {
+        KvGrooveProcessingSteps::previewSide(side, control);
+        note(Moment::PreviewEnded, side);
+    }
+
     std::vector<bool> inMemoryAtOtherLayouts() const
     {
         std::lock_guard lock(m_mutex);
@@ -140,15 +168,53 @@ public:
         std::lock_guard lock(m_mutex);
         return m_audio_in_memory;
     }
+    std::vector<std::pair<Moment, int>> moments() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_moments;
+    }
+    // Every held layout saw the others begin.
+    bool layoutsMet() const { return m_layouts_met.load(); }
 
 private:
+    void note(Moment moment, int side)
+    {
+        std::lock_guard lock(m_mutex);
+        m_moments.emplace_back(moment, side);
+    }
+
     const KV::Data::KvProjectData& m_project;
     std::atomic<int> m_watched{-1};
     std::atomic<bool> m_long_sides{false};
+    std::atomic<int> m_hold_until{0};
+    std::atomic<int> m_layouts_begun{0};
+    std::atomic<bool> m_layouts_met{true};
     mutable std::mutex m_mutex;
     std::vector<bool> m_in_memory;
     std::map<int, bool> m_audio_in_memory;
+    std::vector<std::pair<Moment, int>> m_moments;
 };
+
+// Whether each layout began only after the analysis and preview of every
+// side laid out before it had ended.
+bool laidOutOneAfterTheOther(const std::vector<std::pair<KvWatchingSteps::Moment, int>>& moments)
+{
+    std::map<int, int> ended;
+    std::vector<int> begun;
+    for (const auto& [moment, side] : moments)
+    {
+        if (moment != KvWatchingSteps::Moment::LayoutBegun)
+        {
+            ++ended[side];
+            continue;
+        }
+        for (const int before : begun)
+            if (ended[before] < 2)
+                return false;
+        begun.push_back(side);
+    }
+    return true;
+}
 
 // The application as far as a groove run reaches: messaging, configuration,
 // texts, change notification, the project state, the thread pool, the state
@@ -207,6 +273,21 @@ protected:
                        && machine().getCurrentState() == StateMachineClient::StateId::DiscLayout;
             },
             std::chrono::seconds(60));
+    }
+
+    // Per side, whether groove, preview and tracks' audio are all in memory.
+    std::vector<bool> sidesInMemory()
+    {
+        std::vector<bool> in_memory;
+        KV::Test::runOnWorker([&] {
+            KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                        KV_SOURCE_LOCATION);
+            ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
+            for (const auto& side : m_project_handler->getProjectDataConst().getSidesRefConst())
+                in_memory.push_back(side.isDataInMemory());
+            lock.unlock(KV::ProjectHandling::AccessType::Read);
+        });
+        return in_memory;
     }
 
     // Two sides of short generated programme: a quiet tone mix per track.
@@ -321,17 +402,39 @@ TEST_F(KvGrooveRunEndToEndTest, AnUnsupportedLatheAndPitchComputerEndsTheRunWith
         EXPECT_EQ(side.getGrooveBufferRefConst().getNumSamples(), 0);
 }
 
-// After a run only the current side holds its groove and preview in memory;
-// the others come back exactly as a run that kept every side in memory made them.
-TEST_F(KvGrooveRunEndToEndTest, AfterARunOnlyTheCurrentSideStaysInMemoryAndTheOthersComeBackUnchanged)
+// Room for one side's run here (41 bytes per sample of its audio: at most
+// 1.36 MB) beside the other sides' audio, not for two runs.
+constexpr const char* one_run_budget = "1500000";
+
+// Sides that fit the budget together are laid out at once and stay in memory
+// after the run; no data file is written for them.
+TEST_F(KvGrooveRunEndToEndTest, TwoSidesThatFitTheBudgetAreLaidOutAtOnceAndBothStayInMemory)
 {
+    const KvEnvironmentOverride budget(KV::Data::KvSideMemoryBudget::EnvironmentVariable, "1G");
+    buildTwoSideProject();
+    m_steps->holdLayoutsUntilBegun(2);
+    generateGroove();
+    ASSERT_EQ(m_actions->finishes().finishes().back().state, FinishState::SuccessfulFinished);
+
+    EXPECT_TRUE(m_steps->layoutsMet()) << "the two sides were not laid out at once";
+    EXPECT_EQ(sidesInMemory(), (std::vector<bool>{true, true}));
+    EXPECT_EQ(m_project_handler->getSideDataFolder().getNumberOfChildFiles(juce::File::findFiles), 0);
+}
+
+// Within a small budget the sides go one after the other and only the current
+// side stays in memory, with its data file written (the sides do not all
+// fit); the others come back exactly as a run that kept every side in memory
+// made them.
+TEST_F(KvGrooveRunEndToEndTest, WithinASmallBudgetTheSidesGoOneAfterTheOtherAndOnlyTheCurrentSideStays)
+{
+    const KvEnvironmentOverride budget(KV::Data::KvSideMemoryBudget::EnvironmentVariable, one_run_budget);
     buildProject({{22050}, {11025, 11025}, {33075}});
     m_project_handler->setCurrentSideIndex(1);
     m_project_handler->keepSidesInMemory(true);
     generateGroove();
     std::vector<KV::Data::KvGrooveBuffer> grooves;
     std::vector<KV::Data::KvStereoBuffer> previews;
-    {
+    KV::Test::runOnWorker([&] {
         KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
                                                     KV_SOURCE_LOCATION);
         ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
@@ -342,54 +445,58 @@ TEST_F(KvGrooveRunEndToEndTest, AfterARunOnlyTheCurrentSideStaysInMemoryAndTheOt
             previews.push_back(side.getPreviewBufferRefConst());
         }
         lock.unlock(KV::ProjectHandling::AccessType::Read);
-    }
+    });
 
     m_state.clearFlags();
     m_project_handler->keepSidesInMemory(false);
+    const auto moments_before = m_steps->moments().size();
     generateGroove();
     ASSERT_EQ(m_actions->finishes().finishes().back().state, FinishState::SuccessfulFinished);
 
-    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
-    const auto& project = m_project_handler->getProjectDataConst();
-    for (int s = 0; s < 3; ++s)
-        EXPECT_EQ(project.getSideRefConst(s).isGrooveDataInMemory(), s == 1) << "side " << s;
-    // Their tracks' audio left too (read again from the master files when needed).
-    for (int s = 0; s < 3; ++s)
-        for (const auto& track : project.getSideRefConst(s).getTracksRefConst())
-            EXPECT_EQ(track.isAudioInMemory(), s == 1) << "side " << s;
-    // The current side's file is written too, so that selecting another side need not write it.
-    EXPECT_EQ(m_project_handler->getSideDataFolder().getNumberOfChildFiles(juce::File::findFiles), 3);
-    for (int s = 0; s < 3; ++s)
-    {
-        SCOPED_TRACE(s);
-        const auto& side = project.getSideRefConst(s);
-        const auto& expected = grooves[static_cast<std::size_t>(s)];
-        ASSERT_GT(expected.getNumSamples(), 0);
-        expectSameGroove(side.getGrooveBufferRefConst(), expected);
-        expectSamePreview(side.getPreviewBufferRefConst(), previews[static_cast<std::size_t>(s)]);
-    }
-    lock.unlock(KV::ProjectHandling::AccessType::Read);
+    const auto moments = m_steps->moments();
+    EXPECT_TRUE(laidOutOneAfterTheOther({moments.begin() + static_cast<std::ptrdiff_t>(moments_before), moments.end()}));
+    EXPECT_EQ(sidesInMemory(), (std::vector<bool>{false, true, false}));
+    // The two sides that left and the current side's copy; the old files go beside the layouts.
+    const juce::File folder = m_project_handler->getSideDataFolder();
+    EXPECT_TRUE(pumpMessageLoopUntil([&folder] { return folder.getNumberOfChildFiles(juce::File::findFiles) == 3; },
+                                     std::chrono::seconds(30)));
+    KV::Test::runOnWorker([&] {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
+        const auto& project = m_project_handler->getProjectDataConst();
+        // Their tracks' audio left too (read again from the master files when needed).
+        for (int s = 0; s < 3; ++s)
+            for (const auto& track : project.getSideRefConst(s).getTracksRefConst())
+                EXPECT_EQ(track.isAudioInMemory(), s == 1) << "side " << s;
+        for (int s = 0; s < 3; ++s)
+        {
+            SCOPED_TRACE(s);
+            const auto& side = project.getSideRefConst(s);
+            const auto& expected = grooves[static_cast<std::size_t>(s)];
+            ASSERT_GT(expected.getNumSamples(), 0);
+            expectSameGroove(side.getGrooveBufferRefConst(), expected);
+            expectSamePreview(side.getPreviewBufferRefConst(), previews[static_cast<std::size_t>(s)]);
+        }
+        lock.unlock(KV::ProjectHandling::AccessType::Read);
+    });
 }
 
-// The side laid out first keeps its tracks' audio: its layout would read it
-// straight back from the master files. The others waiting for their turn give
-// theirs back and read it again when it comes.
-TEST_F(KvGrooveRunEndToEndTest, TheSideLaidOutFirstKeepsItsAudioWhileTheOthersWaitWithoutIt)
+// A side waiting for its layout keeps its tracks' audio until the budget
+// needs the room. Laid out in the order 0, 2, 1 (the current side last):
+// side 0 fits beside every side's audio; side 2 waits until side 0 has
+// ended, then the waiting side 1's audio and side 0's result leave for it;
+// side 1's layout reads its audio back from the master files.
+TEST_F(KvGrooveRunEndToEndTest, ASideWaitingForItsLayoutKeepsItsAudioUntilTheBudgetNeedsTheRoom)
 {
+    const KvEnvironmentOverride budget(KV::Data::KvSideMemoryBudget::EnvironmentVariable, one_run_budget);
     buildProject({{22050}, {11025, 11025}, {33075}});
     m_project_handler->setCurrentSideIndex(1);
     generateGroove();
     ASSERT_EQ(m_actions->finishes().finishes().back().state, FinishState::SuccessfulFinished);
 
-    // Laid out in the order 0, 2, 1: the current side goes last.
-    EXPECT_EQ(m_steps->audioInMemoryAtLayout(), (std::map<int, bool>{{0, true}, {1, true}, {2, false}}));
-    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
-    for (int s = 0; s < 3; ++s)
-        for (const auto& track : m_project_handler->getProjectDataConst().getSideRefConst(s).getTracksRefConst())
-            EXPECT_EQ(track.isAudioInMemory(), s == 1) << "side " << s;
-    lock.unlock(KV::ProjectHandling::AccessType::Read);
+    EXPECT_EQ(m_steps->audioInMemoryAtLayout(), (std::map<int, bool>{{0, true}, {1, false}, {2, true}}));
+    EXPECT_EQ(sidesInMemory(), (std::vector<bool>{false, true, false}));
 }
 
 // A second run: the current side's result of the first must not sit in memory

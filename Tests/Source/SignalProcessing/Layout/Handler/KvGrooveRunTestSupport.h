@@ -7,6 +7,7 @@
 #include "SignalProcessing/Layout/Handler/KvIGrooveProcessingSteps.h"
 #include "Source/Components/TextTranslationHandler/KvScopedTranslationService.h"
 #include "Source/Infrastructure/ThreadPool/KvThreadPoolTestEnvironment.h"
+#include "Utilities/KvEnumNames.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +17,10 @@
 #include <map>
 #include <set>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,18 +48,25 @@ private:
     std::atomic<std::uint32_t> m_flags{ProjectStateFlags::IsTemporary | ProjectStateFlags::IsSaved};
 };
 
-// Steps of a run that record what ran, on which side, and whether the
-// project-data write lock was in force; each side's behaviour is scripted.
+// Steps of a run that record what ran, on which side and thread, and whether
+// the project-data write lock was in force; each side's behaviour and memory
+// are scripted.
 class KvScriptedGrooveSteps : public KV::SignalProcessing::KvIGrooveProcessingSteps
 {
 public:
-    enum class Kind
+    // Layout, Analysis and Preview are steps; the others events only: a
+    // side's end (the handler asks what it holds), a side leaving memory, a
+    // side's data file written as a copy.
+#define KV_SCRIPTED_STEP_KIND_LIST(X) X(Layout) X(Analysis) X(Preview) X(Ended) X(Leave) X(Copy)
+    KV_MEMBER_ENUM_CLASS(Kind, int, KV_SCRIPTED_STEP_KIND_LIST)
+#undef KV_SCRIPTED_STEP_KIND_LIST
+    struct Event
     {
-        Layout,
-        Analysis,
-        Preview,
-        Release // a side released after its last step (events only)
+        Kind kind;
+        int side;
+        std::thread::id thread;
     };
+    friend void PrintTo(Kind kind, std::ostream* out) { *out << KV::Enum::name(kind); }
     enum class Behaviour
     {
         Return,        // returns at once
@@ -116,42 +126,73 @@ public:
         const auto it = m_run_bytes.find(side);
         return it == m_run_bytes.end() ? 0 : it->second;
     }
-    void releaseWaitingSides(int) override
+    std::int64_t getMemoryBudget() override { return m_budget.load(); }
+    // The run's sides and those given memory, in side order.
+    std::vector<KV::SignalProcessing::KvGrooveRunPlan::Side> getSidesMemory() override
     {
         std::lock_guard lock(m_mutex);
-        m_layouts_before_release.push_back(static_cast<int>(
-            std::count_if(m_events.begin(), m_events.end(), [](const auto& event) { return event.first == Kind::Layout; })));
+        std::map<int, KV::SignalProcessing::KvGrooveRunPlan::Side> sides;
+        for (const int side : m_sides)
+            sides[side] = {side, 0, 0, 0, true};
+        for (const auto& [side, memory] : m_memory)
+            sides[side] = memory;
+        std::vector<KV::SignalProcessing::KvGrooveRunPlan::Side> all;
+        for (const auto& entry : sides)
+            all.push_back(entry.second);
+        return all;
     }
-    void releaseSide(int side) override
+    std::int64_t getSideMemory(int side) override
     {
         std::lock_guard lock(m_mutex);
-        m_released_sides.push_back(side);
-        m_events.emplace_back(Kind::Release, side);
+        m_events.push_back({Kind::Ended, side, std::this_thread::get_id()});
+        const auto it = m_bytes_after.find(side);
+        return it == m_bytes_after.end() ? 0 : it->second;
+    }
+    void releaseSides(const std::vector<int>& sides) override
+    {
+        std::lock_guard lock(m_mutex);
+        for (const int side : sides)
+            m_events.push_back({Kind::Leave, side, std::this_thread::get_id()});
+    }
+    void writeSideDataCopy(int side) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back({Kind::Copy, side, std::this_thread::get_id()});
     }
 
     void setCurrentSide(int side) { m_current_side = side; }
+    void setBudget(std::int64_t bytes) { m_budget = bytes; }
     void setRunBytes(int side, std::int64_t bytes)
     {
         std::lock_guard lock(m_mutex);
         m_run_bytes[side] = bytes;
     }
-    // Steps as they began and releases, in order.
-    std::vector<std::pair<Kind, int>> events() const
+    // What the side holds as the run begins.
+    void setSideMemory(const KV::SignalProcessing::KvGrooveRunPlan::Side& memory)
+    {
+        std::lock_guard lock(m_mutex);
+        m_memory[memory.index] = memory;
+    }
+    // What the side holds once its analysis and preview have ended (else nothing).
+    void setBytesAfter(int side, std::int64_t bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        m_bytes_after[side] = bytes;
+    }
+    // Steps as they began, ends, sides leaving and copies, in order.
+    std::vector<Event> events() const
     {
         std::lock_guard lock(m_mutex);
         return m_events;
     }
-    // Per call of releaseWaitingSides, the layouts begun before it.
-    std::vector<int> layoutsBeforeRelease() const
+    // The sides of the events of this kind, in order.
+    std::vector<int> sidesOf(Kind kind) const
     {
-        std::lock_guard lock(m_mutex);
-        return m_layouts_before_release;
-    }
-    // Sides released after their last step, in order.
-    std::vector<int> releasedSides() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_released_sides;
+        std::vector<int> sides;
+        for (const auto& event : events())
+            if (event.kind == kind)
+                sides.push_back(event.side);
+        return sides;
     }
 
     std::vector<Call> calls() const
@@ -177,7 +218,7 @@ private:
             std::lock_guard lock(m_mutex);
             if (auto it = m_script.find({kind, side}); it != m_script.end())
                 behaviour = it->second;
-            m_events.emplace_back(kind, side);
+            m_events.push_back({kind, side, std::this_thread::get_id()});
         }
         const bool access =
             KV::ProjectHandling::KvProjectDataLock::isAccessAllowed(KV::ProjectHandling::AccessType::Write);
@@ -204,10 +245,11 @@ private:
     std::vector<Call> m_calls;
     std::atomic<int> m_current_side{-1};
     std::map<int, std::int64_t> m_run_bytes;
+    std::atomic<std::int64_t> m_budget{std::int64_t{1} << 40};
+    std::map<int, KV::SignalProcessing::KvGrooveRunPlan::Side> m_memory;
+    std::map<int, std::int64_t> m_bytes_after;
     std::set<int> m_lost_sides;
-    std::vector<int> m_released_sides;
-    std::vector<int> m_layouts_before_release;
-    std::vector<std::pair<Kind, int>> m_events;
+    std::vector<Event> m_events;
 };
 
 // Records each reported end with what held when it came.
