@@ -594,5 +594,6 @@ inline const TextKey TextIdDialogAlertReplaceFilesTitle{"TextIdDialogAlertReplac
 inline const TextKey TextIdDialogAlertReplaceFilesMessage{"TextIdDialogAlertReplaceFilesMessage"};
 inline const TextKey TextIdDialogExportGrooveOutdatedMessage{"TextIdDialogExportGrooveOutdatedMessage"};
 inline const TextKey TextIdDialogExportPreviewMissingMessage{"TextIdDialogExportPreviewMissingMessage"};
+inline const TextKey TextIdDialogExportSideDataLostMessage{"TextIdDialogExportSideDataLostMessage"};
 inline const TextKey TextIdDialogLayoutSettingsUnsupportedPair{"TextIdDialogLayoutSettingsUnsupportedPair"};
 } // namespace KV::Resources

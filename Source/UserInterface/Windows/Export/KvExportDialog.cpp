@@ -1,6 +1,8 @@
 #include "UserInterface/Windows/Export/KvExportDialog.h"
 
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "Components/FileHandlers/KvExportNaming.h"
 #include "Components/FileHandlers/KvGrooveFileWriter.h"
@@ -24,6 +26,7 @@
 #include "UserInterface/Windows/Export/KvExportDialogAnalogPreview.h"
 #include "UserInterface/Windows/Export/KvExportDialogIssues.h"
 #include "UserInterface/Windows/Export/KvExportDialogLatheMaster.h"
+#include "UserInterface/Windows/Export/KvExportRun.h"
 
 namespace KV::UI
 {
@@ -45,7 +48,6 @@ struct GrooveTarget
 {
     juce::String name;
     juce::File file;
-    const KV::Data::KvSide* side = nullptr;
 };
 
 bool projectGrooveIsCurrent()
@@ -74,9 +76,14 @@ std::vector<GrooveTarget> grooveTargets(const KV::ProjectHandling::KvProjectData
                 KV_SOURCE_LOCATION, {}, file.getFullPathName().toStdString());
         if (!current || side.getGrooveSampleCount() == 0)
             outdated.add(side.getLabel());
-        targets.push_back({name, file, &side});
+        targets.push_back({name, file});
     }
     return targets;
+}
+
+juce::String outdatedMessage(const juce::StringArray& outdated)
+{
+    return Text::translateAndReplace(Text::TextIdDialogExportGrooveOutdatedMessage, {"Side", outdated.joinIntoString(", ")});
 }
 
 KvGrooveDataFormatFlags grooveFlags(const KV::Data::KvProjectSettings& settings)
@@ -271,9 +278,7 @@ bool KvExportDialog::exportVantrelMaster()
                 existing.add(target.name);
         if (!outdated.isEmpty())
         {
-            KvExportPanel::showRefused(Text::translateAndReplace(Text::TextIdDialogExportGrooveOutdatedMessage,
-                                                                 {"Side", outdated.joinIntoString(", ")}),
-                                       this);
+            KvExportPanel::showRefused(outdatedMessage(outdated), this);
             return false;
         }
     }
@@ -285,28 +290,47 @@ bool KvExportDialog::exportVantrelMaster()
             return false;
     }
 
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    KvExportPanel::lockForReading(lock);
-    const auto access = lock.getAccess();
-    juce::StringArray outdated;
-    const auto targets = grooveTargets(access, folder, base, outdated);
-    if (!outdated.isEmpty())
+    struct Export
     {
-        KvExportPanel::showRefused(Text::translateAndReplace(Text::TextIdDialogExportGrooveOutdatedMessage,
-                                                             {"Side", outdated.joinIntoString(", ")}),
-                                   this);
-        return false;
-    }
-    // A file that appeared after the question is not replaced unasked.
-    for (const auto& target : targets)
-        if (target.file.exists() && !existing.contains(target.name))
-            KV::FileHandling::ProjectFileErrors::raise<KV::ErrorHandling::ErrorCode::File::Write>(
-                KV_SOURCE_LOCATION, {}, target.file.getFullPathName().toStdString());
+        std::vector<GrooveTarget> targets;
+        KvGrooveDataFormatFlags flags;
+    };
+    const auto state = std::make_shared<Export>();
+    KvExportRun::Steps steps;
+    steps.begin = [state, folder, base, existing](const KvExportRun::Access& access)
+    {
+        // Checked again: the project may have changed since the question.
+        juce::StringArray outdated;
+        state->targets = grooveTargets(access, folder, base, outdated);
+        if (!outdated.isEmpty())
+            return outdatedMessage(outdated);
+        // A file that appeared after the question is not replaced unasked.
+        for (const auto& target : state->targets)
+            if (target.file.exists() && !existing.contains(target.name))
+                KV::FileHandling::ProjectFileErrors::raise<KV::ErrorHandling::ErrorCode::File::Write>(
+                    KV_SOURCE_LOCATION, {}, target.file.getFullPathName().toStdString());
+        state->flags = grooveFlags(access.getProjectSettingsConst());
+        return juce::String();
+    };
+    steps.side = [state](const KvExportRun::Access&, const KV::Data::KvSide& side, int index)
+    {
+        KvGrooveFileWriter(state->targets.at(static_cast<std::size_t>(index)).file)
+            .write(side.getGrooveBufferRefConst(), state->flags);
+    };
+    const juce::Component::SafePointer<KvExportDialog> dialog(this);
+    steps.finished = [folder, dialog] { KvExportPanel::showExportFinished(folder, {}, dialog.getComponent()); };
+    steps.ended = [dialog]
+    {
+        if (dialog != nullptr)
+            dialog->setExportRunning(false);
+    };
+    setExportRunning(true);
+    return KvExportRun::start(std::move(steps), this);
+}
 
-    const KvGrooveDataFormatFlags flags = grooveFlags(access.getProjectSettingsConst());
-    for (const auto& target : targets)
-        KvGrooveFileWriter(target.file).write(target.side->getGrooveBufferRefConst(), flags);
-    KvExportPanel::showExportFinished(folder, {}, this);
-    return true;
+void KvExportDialog::setExportRunning(bool running)
+{
+    m_next_button.setEnabled(!running);
+    m_cancel_button.setEnabled(!running);
 }
 } // namespace KV::UI

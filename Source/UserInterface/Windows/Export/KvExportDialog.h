@@ -45,9 +45,10 @@ public:
     // project-data lock is held while it is open; raises 207 when the project
     // data are busy before it opens.
     juce::File showSaveAsFileDialog(const juce::String& extension);
-    // Writes one groove file per side next to the chosen file. Existing files
-    // are replaced only after one question; sides without a current groove
-    // are refused with a message. True when the files were written.
+    // Starts writing one groove file per side next to the chosen file, on a
+    // worker; its end tells the user. Existing files are replaced only after
+    // one question; sides without a current groove are refused with a
+    // message. True when the writing started.
     bool exportVantrelMaster();
 
     // For tests and screenshots.
@@ -64,6 +65,8 @@ public:
 
 private:
     void setWindowTitle(const juce::String& title);
+    // While the groove files are written, Next and Cancel are off.
+    void setExportRunning(bool running);
     void closeWithResult(int result);
 
     std::unique_ptr<juce::Component> m_sub_dialog;

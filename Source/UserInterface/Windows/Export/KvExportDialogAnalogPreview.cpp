@@ -1,5 +1,4 @@
 #include "UserInterface/Windows/Export/KvExportDialogAnalogPreview.h"
-#include "UserInterface/Windows/Export/KvExportClipReport.h"
 
 #include "Components/FileHandlers/KvAudioFileWriter.h"
 #include "Components/FileHandlers/KvBWFMetadataHandler.h"
@@ -15,6 +14,8 @@
 #include "UserInterface/Controls/KvFileControl.h"
 #include "UserInterface/Controls/KvRadioControl.h"
 #include "UserInterface/Controls/KvSwitchControl.h"
+#include "UserInterface/Windows/Export/KvExportClipReport.h"
+#include "UserInterface/Windows/Export/KvExportRun.h"
 
 namespace KV::UI
 {
@@ -41,6 +42,19 @@ bool previewCoversSide(const KV::Data::KvSide& side)
     if (side.isGrooveDataInMemory() && side.getPreviewBufferRefConst().getNumChannels() < 2)
         return false;
     return static_cast<std::int64_t>(side.getPreviewSampleCount()) >= needed;
+}
+
+// The message refusing the export when a side's preview falls short; empty
+// when every side's does not.
+juce::String previewRefusal(const KV::ProjectHandling::KvProjectDataAccess& access)
+{
+    juce::StringArray refused;
+    for (const auto& side : access.getProjectDataConst().getSidesRefConst())
+        if (!previewCoversSide(side))
+            refused.add(side.getLabel());
+    if (refused.isEmpty())
+        return {};
+    return Text::translateAndReplace(Text::TextIdDialogExportPreviewMissingMessage, {"Side", refused.joinIntoString(", ")});
 }
 
 void writeStretch(KvAudioFileWriter& writer, const juce::AudioBuffer<float>& preview, int start, int count)
@@ -111,8 +125,7 @@ KV::Data::KvNotificationProfile::EntryList KvExportDialogAnalogPreview::getNotif
 void KvExportDialogAnalogPreview::onExport()
 {
     applySettings();
-    if (exportAnalogPreview() != juce::File())
-        closeDialogWindow();
+    exportAnalogPreview();
 }
 
 void KvExportDialogAnalogPreview::applySettings()
@@ -120,50 +133,46 @@ void KvExportDialogAnalogPreview::applySettings()
     storeSettings(m_settings, &KV::Data::KvExportSettings::m_export_preview_settings);
 }
 
-juce::File KvExportDialogAnalogPreview::exportAnalogPreview()
+bool KvExportDialogAnalogPreview::exportAnalogPreview()
 {
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    lockForReading(lock);
-    const auto access = lock.getAccess();
-    const auto& sides = access.getProjectDataConst().getSidesRefConst();
-
-    juce::StringArray refused;
-    for (const auto& side : sides)
-        if (!previewCoversSide(side))
-            refused.add(side.getLabel());
-    if (!refused.isEmpty())
+    // Refused at once, before anything starts.
     {
-        showRefused(Text::translateAndReplace(Text::TextIdDialogExportPreviewMissingMessage,
-                                              {"Side", refused.joinIntoString(", ")}),
-                    this);
-        return {};
+        KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+        lockForReading(lock);
+        if (const juce::String refusal = previewRefusal(lock.getAccess()); refusal.isNotEmpty())
+        {
+            showRefused(refusal, this);
+            return false;
+        }
     }
 
-    const bool merge = m_settings.m_export_merge_tracks.get();
-    const bool issues = m_settings.m_export_include_issues.get();
-    const KvExportAudioFormat format = m_settings.m_export_audio_format.get();
-    const juce::String extension = extensionOf(format);
-    const auto coding = static_cast<KvAudioFileWriter::AudioFormat>(static_cast<std::int32_t>(format));
-    const juce::String title = access.getProjectDataConst().getMetadataRefConst().getTitle();
-    const juce::File folder = KvExportNaming::createExportDirectory(m_settings.m_export_path.get(), title);
-    KvExportClipReport clips;
-
-    const bool metric = access.getApplicationSettingsConst().isDisplayUnitsMetric();
-    for (const auto& side : sides)
+    const auto state = copyAudioExport(m_settings);
+    KvExportRun::Steps steps;
+    steps.begin = [state](const KvExportRun::Access& access)
     {
+        // Checked again: the project may have changed since.
+        if (const juce::String refusal = previewRefusal(access); refusal.isNotEmpty())
+            return refusal;
+        beginAudioExport(*state, access);
+        return juce::String();
+    };
+    steps.side = [state](const KvExportRun::Access&, const KV::Data::KvSide& side, int)
+    {
+        const juce::String extension = extensionOf(state->format);
+        const auto coding = static_cast<KvAudioFileWriter::AudioFormat>(static_cast<std::int32_t>(state->format));
         const auto& preview = side.getPreviewBufferRefConst();
-        if (merge)
+        if (state->merge)
         {
-            const juce::StringPairArray metadata = issues
-                                                       ? KvBWFMetadataHandler::createTrackAndIssueMarkerMetadata(side, metric)
-                                                       : KvBWFMetadataHandler::createTrackMarkerMetadata(side);
+            const juce::StringPairArray metadata =
+                state->include_issues ? KvBWFMetadataHandler::createTrackAndIssueMarkerMetadata(side, state->metric)
+                              : KvBWFMetadataHandler::createTrackMarkerMetadata(side);
             KvAudioFileWriter writer(
-                KvExportNaming::newFileInFolder(folder, KvExportNaming::previewSideName(side.getLabel(), extension)),
+                KvExportNaming::newFileInFolder(state->folder, KvExportNaming::previewSideName(side.getLabel(), extension)),
                 KV::Audio::KvSampleRateHandler::getSampleRate(), 2, coding, metadata);
             writeStretch(writer, preview, 0, side.getMetadataRefConst().m_audio_sample_count.get());
             writer.finish();
-            clips.add(side.getLabel(), writer, 0);
-            continue;
+            state->clips.add(side.getLabel(), writer, 0);
+            return;
         }
         int start = 0;
         const auto& tracks = side.getTracksRefConst();
@@ -173,15 +182,15 @@ juce::File KvExportDialogAnalogPreview::exportAnalogPreview()
             const int count = std::max(0, track.getSampleCount());
             KvAudioFileWriter writer(
                 KvExportNaming::newFileInFolder(
-                    folder, KvExportNaming::previewTrackName(side.getLabel(), i, track.getTrackTitle(), extension)),
+                    state->folder, KvExportNaming::previewTrackName(side.getLabel(), i, track.getTrackTitle(), extension)),
                 KV::Audio::KvSampleRateHandler::getSampleRate(), 2, coding, juce::StringPairArray());
             writeStretch(writer, preview, start, count);
             writer.finish();
-            clips.add(side.getLabel(), writer, start);
+            state->clips.add(side.getLabel(), writer, start);
             start += count;
         }
-    }
-    showExportFinished(folder, title, nullptr, clips.getText());
-    return folder;
+    };
+    return startExport(std::move(steps), [state](KvExportPanel*)
+                       { showExportFinished(state->folder, state->title, nullptr, state->clips.getText()); });
 }
 } // namespace KV::UI

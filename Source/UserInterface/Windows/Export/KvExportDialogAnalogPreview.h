@@ -31,9 +31,11 @@ public:
     // Stores the copy as the application's export preview settings;
     // raises 207 when the project data are busy.
     void applySettings();
-    // Writes the export and returns the folder written; an empty file when
-    // a side's preview is missing or shorter than its audio (nothing written).
-    juce::File exportAnalogPreview();
+    // Starts writing the export on a worker; its end tells the user and,
+    // when every file was written, hides the window. False when a side's
+    // preview is missing or shorter than its audio (the user is told,
+    // nothing is written) or the export could not start.
+    bool exportAnalogPreview();
 
     // The include-issues switch is shown for merged WAV files only.
     bool includeIssuesOffered() const;

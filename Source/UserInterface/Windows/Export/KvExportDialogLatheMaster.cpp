@@ -18,6 +18,7 @@
 #include "UserInterface/Controls/KvRadioControl.h"
 #include "UserInterface/Controls/KvSwitchControl.h"
 #include "UserInterface/Windows/Export/KvExportClipReport.h"
+#include "UserInterface/Windows/Export/KvExportRun.h"
 
 namespace KV::UI
 {
@@ -25,8 +26,6 @@ namespace
 {
 namespace Text = KV::Resources;
 using KV::Data::KvExportAudioFormat;
-using KV::ProjectHandling::KvProjectDataLock;
-using KV::ProjectHandling::LockFlags;
 
 // A track's audio as two channels (a mono buffer feeds both).
 juce::AudioBuffer<float> stereoCopyOf(const juce::AudioBuffer<float>& audio)
@@ -149,7 +148,6 @@ void KvExportDialogLatheMaster::onExport()
     }
     applySettings();
     exportLatheMaster(includeIssuesOffered() && m_settings.m_export_include_issues.get());
-    closeDialogWindow();
 }
 
 void KvExportDialogLatheMaster::applySettings()
@@ -157,58 +155,50 @@ void KvExportDialogLatheMaster::applySettings()
     storeSettings(m_settings, &KV::Data::KvExportSettings::m_export_lathe_master_settings);
 }
 
-juce::File KvExportDialogLatheMaster::exportLatheMaster(bool includeIssues)
+bool KvExportDialogLatheMaster::exportLatheMaster(bool includeIssues)
 {
-    const bool merge = m_settings.m_export_merge_tracks.get();
-    const KvExportAudioFormat format = m_settings.m_export_audio_format.get();
-    const juce::String extension = extensionOf(format);
-    const juce::File export_path = m_settings.m_export_path.get();
+    const auto state = copyAudioExport(m_settings);
+    state->include_issues = includeIssues;
     const bool cut_sheet_metric =
         m_settings.m_display_units_export_lathe_master.get() == KV::Data::KvDisplayUnits::Metric;
     const bool track_list = m_settings.m_export_include_track_list.get();
 
-    // One read lock for the whole export: the folder's name, the cut sheet
-    // (whose writer reads under the lock this thread holds) and the audio.
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    lockForReading(lock);
-    const auto access = lock.getAccess();
-    const juce::String title = access.getProjectDataConst().getMetadataRefConst().getTitle();
-    const juce::File folder = KvExportNaming::createExportDirectory(export_path, title);
-    KvExportClipReport clips;
-
-    KV::FileHandling::KvCutSheetWriter(cut_sheet_metric, track_list)
-        .write(KvExportNaming::newFileInFolder(folder, "Cut Sheet.html"), true, true);
-
-    const auto coding = writerCoding(format);
+    KvExportRun::Steps steps;
+    // The folder's name, the cut sheet (whose writer reads under the lock
+    // the worker holds) and the calibration tone come first.
+    steps.begin = [state, cut_sheet_metric, track_list](const KvExportRun::Access& access)
     {
-        const double level = access.getProjectSettingsConst()
-                                 .m_layout_settings.m_lathe_settings.m_input_sensitivity.get()
-                                 .value();
-        KvAudioFileWriter calibration(KvExportNaming::newFileInFolder(folder, "Calibration" + extension),
-                                      KV::Audio::KvSampleRateHandler::getSampleRate(), coding);
+        beginAudioExport(*state, access);
+        KV::FileHandling::KvCutSheetWriter(cut_sheet_metric, track_list)
+            .write(KvExportNaming::newFileInFolder(state->folder, "Cut Sheet.html"), true, true);
+        const double level =
+            access.getProjectSettingsConst().m_layout_settings.m_lathe_settings.m_input_sensitivity.get().value();
+        KvAudioFileWriter calibration(KvExportNaming::newFileInFolder(state->folder, "Calibration" + extensionOf(state->format)),
+                                      KV::Audio::KvSampleRateHandler::getSampleRate(), writerCoding(state->format));
         calibration.writeCalibrationTone(level, 30.0);
         calibration.finish();
-    }
-
-    const bool metric = access.getApplicationSettingsConst().isDisplayUnitsMetric();
-    for (const auto& side : access.getProjectDataConst().getSidesRefConst())
+        return juce::String();
+    };
+    steps.side = [state](const KvExportRun::Access&, const KV::Data::KvSide& side, int)
     {
+        const juce::String extension = extensionOf(state->format);
+        const auto coding = writerCoding(state->format);
         const double rate = KV::Audio::KvSampleRateHandler::getSampleRate();
         auto side_chain = side.getEffectsContainerRefConst().createAudioProcessors();
         KV::SignalProcessing::prepareToPlayAll(side_chain, rate, -1);
         const auto& tracks = side.getTracksRefConst();
-        if (merge)
+        if (state->merge)
         {
             const juce::StringPairArray metadata =
-                includeIssues ? KvBWFMetadataHandler::createTrackAndIssueMarkerMetadata(side, metric)
-                              : KvBWFMetadataHandler::createTrackMarkerMetadata(side);
-            KvAudioFileWriter writer(
-                KvExportNaming::newFileInFolder(folder, KvExportNaming::latheMasterSideName(side.getLabel(), extension)),
-                rate, 2, coding, metadata);
+                state->include_issues ? KvBWFMetadataHandler::createTrackAndIssueMarkerMetadata(side, state->metric)
+                                      : KvBWFMetadataHandler::createTrackMarkerMetadata(side);
+            KvAudioFileWriter writer(KvExportNaming::newFileInFolder(
+                                         state->folder, KvExportNaming::latheMasterSideName(side.getLabel(), extension)),
+                                     rate, 2, coding, metadata);
             for (const auto& track : tracks)
                 writeAll(writer, processTrack(track, side_chain, rate));
             writer.finish();
-            clips.add(side.getLabel(), writer, 0);
+            state->clips.add(side.getLabel(), writer, 0);
         }
         else
         {
@@ -217,19 +207,20 @@ juce::File KvExportDialogLatheMaster::exportLatheMaster(bool includeIssues)
             {
                 const auto& track = tracks[static_cast<std::size_t>(i)];
                 KvAudioFileWriter writer(
-                    KvExportNaming::newFileInFolder(folder, KvExportNaming::latheMasterTrackName(
-                                                                side.getLabel(), i, track.getTrackTitle(), extension)),
+                    KvExportNaming::newFileInFolder(state->folder,
+                                                    KvExportNaming::latheMasterTrackName(side.getLabel(), i,
+                                                                                         track.getTrackTitle(), extension)),
                     rate, 2, coding, juce::StringPairArray());
                 const auto audio = processTrack(track, side_chain, rate);
                 writeAll(writer, audio);
                 writer.finish();
-                clips.add(side.getLabel(), writer, side_offset);
+                state->clips.add(side.getLabel(), writer, side_offset);
                 side_offset += audio.getNumSamples();
             }
         }
         KV::SignalProcessing::releaseResourcesAll(side_chain);
-    }
-    showExportFinished(folder, title, this, clips.getText());
-    return folder;
+    };
+    return startExport(std::move(steps), [state](KvExportPanel* page)
+                       { showExportFinished(state->folder, state->title, page, state->clips.getText()); });
 }
 } // namespace KV::UI

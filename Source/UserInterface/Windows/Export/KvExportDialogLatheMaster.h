@@ -31,9 +31,10 @@ public:
     // Stores the copy as the application's lathe-master export settings;
     // raises 207 when the project data are busy.
     void applySettings();
-    // Writes the export; includeIssues puts the issue markers into merged
-    // side files. Returns the folder written.
-    juce::File exportLatheMaster(bool includeIssues);
+    // Starts writing the export on a worker; includeIssues puts the issue
+    // markers into merged side files. Its end tells the user and, when every
+    // file was written, hides the window. False when it could not start.
+    bool exportLatheMaster(bool includeIssues);
 
     // The include-issues switch is offered (and honoured) for merged WAV files only.
     bool includeIssuesOffered() const;

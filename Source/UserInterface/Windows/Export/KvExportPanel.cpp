@@ -1,6 +1,8 @@
 #include "UserInterface/Windows/Export/KvExportPanel.h"
 
 #include "Components/FileHandlers/KvExportNaming.h"
+#include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
+#include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectHandling/KvIUserInteraction.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
@@ -71,6 +73,37 @@ void KvExportPanel::layoutButtons()
     KvLayout::relative(this, m_export_button, KvLayout::AlignRightEdge | KvLayout::AlignBottomEdge, m, m);
     m_back_button.setSize(w, h);
     KvLayout::relative(this, m_back_button, KvLayout::AlignLeftEdge | KvLayout::AlignBottomEdge, m, m);
+}
+
+void KvExportPanel::setExportRunning(bool running)
+{
+    m_export_button.setEnabled(!running);
+    m_back_button.setEnabled(!running);
+}
+
+void KvExportPanel::beginAudioExport(AudioExport& state, const KvExportRun::Access& access)
+{
+    state.title = access.getProjectDataConst().getMetadataRefConst().getTitle();
+    state.metric = access.getApplicationSettingsConst().isDisplayUnitsMetric();
+    state.folder = KvExportNaming::createExportDirectory(state.export_path, state.title);
+}
+
+bool KvExportPanel::startExport(KvExportRun::Steps steps, std::function<void(KvExportPanel*)> finished)
+{
+    const juce::Component::SafePointer<KvExportPanel> page(this);
+    steps.finished = [page, finished = std::move(finished)]
+    {
+        finished(page.getComponent());
+        if (page != nullptr)
+            page->closeDialogWindow();
+    };
+    steps.ended = [page]
+    {
+        if (page != nullptr)
+            page->setExportRunning(false);
+    };
+    setExportRunning(true);
+    return KvExportRun::start(std::move(steps), this);
 }
 
 KV::Data::KvNotificationProfile::EntryList KvExportPanel::audioFormatRegistrations()

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 #include "Components/ProjectData/ApplicationSettings/KvExportAudioFormat.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
@@ -15,12 +16,15 @@
 #include "UserInterface/Controls/KvRadioControl.h"
 #include "UserInterface/Controls/KvSwitchControl.h"
 #include "UserInterface/Controls/KvControlSet.h"
+#include "UserInterface/Windows/Export/KvExportClipReport.h"
+#include "UserInterface/Windows/Export/KvExportRun.h"
 
 namespace KV::UI
 {
 // What the three export pages share: the Export (also Return) and Back
 // buttons, the dialog background, hiding the export window, the project-data
-// read lock of an export and the messages to the user.
+// read lock of an export, running an export on its worker and the messages
+// to the user.
 class KvExportPanel : public KvControlSet
 {
 public:
@@ -64,6 +68,39 @@ protected:
 
     // Export bottom right, Back bottom left, margin m.
     void layoutButtons();
+
+    // What an audio export takes from the page's settings to its worker (the
+    // page may be gone before it ends), and what the worker leaves for the end.
+    struct AudioExport
+    {
+        bool merge = false;
+        bool include_issues = false;
+        KV::Data::KvExportAudioFormat format = KV::Data::KvExportAudioFormat::WAV24;
+        juce::File export_path;
+        bool metric = false;
+        juce::String title;
+        juce::File folder;
+        KvExportClipReport clips;
+    };
+    template <class Settings>
+    static std::shared_ptr<AudioExport> copyAudioExport(const Settings& settings)
+    {
+        auto state = std::make_shared<AudioExport>();
+        state->merge = settings.m_export_merge_tracks.get();
+        state->include_issues = settings.m_export_include_issues.get();
+        state->format = settings.m_export_audio_format.get();
+        state->export_path = settings.m_export_path.get();
+        return state;
+    }
+    // On the worker before the sides: the title, the units of the issue
+    // markers and the export's new folder.
+    static void beginAudioExport(AudioExport& state, const KvExportRun::Access& access);
+
+    // Runs the steps on a worker, Export and Back off until they end. Once
+    // every side is written, `finished` tells the user (given this page
+    // while it lives) and the window hides. False when it did not start.
+    bool startExport(KvExportRun::Steps steps, std::function<void(KvExportPanel* page)> finished);
+
     // The member of the application's export settings a page edits a copy of.
     template <class Settings>
     using StoredSettings = Settings KV::Data::KvExportSettings::*;
@@ -125,6 +162,7 @@ protected:
 
 private:
     void onBack();
+    void setExportRunning(bool running);
 
     juce::TextButton m_export_button;
     juce::TextButton m_back_button;

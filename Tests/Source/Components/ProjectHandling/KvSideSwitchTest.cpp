@@ -3,12 +3,12 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include "Components/ProjectData/Sides/KvSideMemoryBudget.h"
-#include "Infrastructure/Messaging/KvMessagePayloadUpdateStatusInfo.h"
 #include "Infrastructure/StateMachine/KvEventGenerateGroove.h"
 #include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
 #include "Infrastructure/Threading/KvSynchronizationId.h"
 #include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
 #include "Support/KvEnvironmentOverride.h"
+#include "Support/KvStatusRecorder.h"
 #include "Support/KvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,31 +55,6 @@ std::vector<std::pair<juce::String, juce::String>> switchBundleMembers(const juc
     }
     return members;
 }
-
-// Status-bar texts and values, in the order they come.
-class KvStatusRecorder : public KV::Messaging::KvMessageListener<KvStatusRecorder>
-{
-public:
-    using Message = KV::Messaging::KvMessage<KV::Messaging::KvMessageId::UpdateStatusInfo,
-                                             KV::Messaging::KvMessagePayloadUpdateStatusInfo>;
-    KvStatusRecorder() { KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvStatusRecorder::onStatus); }
-    ~KvStatusRecorder() override { stopListening(); }
-
-    void onStatus(const Message& message)
-    {
-        std::lock_guard lock(m_mutex);
-        m_entries.emplace_back(message.getPayload().getStatusText(), message.getPayload().getValue());
-    }
-    std::vector<std::pair<std::string, double>> entries() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_entries;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::pair<std::string, double>> m_entries;
-};
 
 class KvSideSwitchTest : public ::testing::Test
 {

@@ -294,6 +294,7 @@ TEST_F(KvGrooveExportTest, OneGrooveFilePerSideWithTheFlagsOfSpeedAndEquidistanc
         m_chosen = m_folder.getChildFile(chosen_names[row_number % 3]);
         m_user->answerReplaceFiles(true);
         EXPECT_TRUE(d.exportVantrelMaster());
+        ASSERT_TRUE(exportEnds(&d.nextButton()));
         EXPECT_EQ(namesIn(m_folder), juce::StringArray({"Mix - Side A.grv", "Mix - Side B.grv"}));
         for (const char* name : {"Mix - Side A.grv", "Mix - Side B.grv"})
             EXPECT_EQ(flagsOf(m_folder.getChildFile(name)), row.flags) << name;
@@ -315,6 +316,7 @@ TEST_F(KvGrooveExportTest, NextWithTheHiddenChoiceExportsAndStaysOnTheChoice)
     d.vantrelMasterButton().setToggleState(true, juce::dontSendNotification);
     d.latheMasterButton().setToggleState(false, juce::dontSendNotification);
     KV::Test::clickMouse(d.nextButton());
+    ASSERT_TRUE(exportEnds(&d.nextButton()));
     EXPECT_EQ(d.page(), nullptr);
     EXPECT_EQ(m_window->getName(), "Project Export");
     EXPECT_EQ(namesIn(m_folder), juce::StringArray({"Mix - Side A.grv", "Mix - Side B.grv"}));
@@ -335,6 +337,7 @@ TEST_F(KvGrooveExportTest, ExistingGrooveFilesAreReplacedOnlyAfterOneQuestion)
 
     m_user->answerReplaceFiles(true);
     EXPECT_TRUE(d.exportVantrelMaster());
+    ASSERT_TRUE(exportEnds(&d.nextButton()));
     EXPECT_NE(old_a.loadFileAsString(), "old");
     EXPECT_EQ(flagsOf(old_a), 0x10101u);
     const auto asked = m_user->questions();
@@ -399,6 +402,7 @@ TEST_F(KvGrooveExportTest, HostileLabelsStayInTheFolderAndTwoSidesNeverShareAFil
     setGroove("x/../../y", 300);
     auto& d = openDialog();
     EXPECT_TRUE(d.exportVantrelMaster());
+    ASSERT_TRUE(exportEnds(&d.nextButton()));
     EXPECT_EQ(namesIn(m_folder), juce::StringArray({"Mix - Side ..x.grv", "Mix - Side x....y.grv"}));
     EXPECT_EQ(namesIn(m_export_root).size(), namesIn(m_folder).size() + 1) << "nothing beside the folder";
 

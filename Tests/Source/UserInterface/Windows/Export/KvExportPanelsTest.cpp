@@ -162,7 +162,7 @@ TEST_F(KvExportPanelsTest, LatheMasterCalibrationToneHasItsLengthLevelAndFades)
     auto* page = openLatheMaster();
     ASSERT_NE(page, nullptr);
     set(page->settings().m_export_audio_format, KvExportAudioFormat::WAV32);
-    ASSERT_TRUE(KV::Test::pressButton(*page, "Export"));
+    ASSERT_TRUE(pressExport(*page));
     ASSERT_EQ(exportFolders().size(), 1);
     const auto tone = KV::Test::decodeAudioFile(exportFolders()[0].getChildFile("Calibration.wav"));
     ASSERT_TRUE(tone.opened);
@@ -256,7 +256,7 @@ TEST_F(KvExportPanelsTest, LatheMasterHonoursItsIncludeIssuesSwitchWhereItIsShow
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return group.getNumControls() == 3; }));
     EXPECT_TRUE(page->settings().m_export_include_issues.get());
 
-    ASSERT_TRUE(KV::Test::pressButton(*page, "Export"));
+    ASSERT_TRUE(pressExport(*page));
     ASSERT_EQ(exportFolders().size(), 1);
     const auto master = KV::Test::decodeAudioFile(exportFolders()[0].getChildFile("Master - Side A.wav"));
     EXPECT_EQ(master.metadata.getValue("NumCuePoints", ""), "2") << "the track and the issue";
@@ -266,7 +266,7 @@ TEST_F(KvExportPanelsTest, LatheMasterHonoursItsIncludeIssuesSwitchWhereItIsShow
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->settings().m_export_include_issues.get()) << "stored with the export";
     set(again->settings().m_export_include_issues, false);
-    ASSERT_TRUE(KV::Test::pressButton(*again, "Export"));
+    ASSERT_TRUE(pressExport(*again));
     ASSERT_EQ(exportFolders().size(), 2);
     const auto plain = KV::Test::decodeAudioFile(exportFolders()[1].getChildFile("Master - Side A.wav"));
     EXPECT_EQ(plain.metadata.getValue("NumCuePoints", ""), "1");
@@ -490,7 +490,7 @@ TEST_F(KvExportPanelsTest, AWriteFailingHalfWayLeavesNoFileUnderItsName)
         set(page->settings().m_export_audio_format, KvExportAudioFormat::WAV24);
         KV::Test::KvLogCapture log;
         KvSafeFileWriter::setWriteLimitForTesting(limit);
-        ASSERT_TRUE(KV::Test::pressButton(*page, "Export"));
+        ASSERT_TRUE(pressExport(*page));
         KvSafeFileWriter::setWriteLimitForTesting(-1);
         EXPECT_EQ(log.count("(Code:54)"), 1);
         ASSERT_EQ(exportFolders().size(), 1);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
@@ -19,6 +20,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
+#include "Support/KvStatusRecorder.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvUITest.h"
@@ -51,9 +53,9 @@ inline float fixtureSample(int track, int channel, int i)
 }
 
 // The export dialog as the launcher opens it, the real components on a fresh
-// home, a scripted user (questions and messages recorded) and a scripted
-// save-as chooser. Projects are built under the write lock taken without
-// waiting.
+// home, a scripted user (questions and messages recorded), a scripted
+// save-as chooser and the status bar's messages recorded. Projects are built
+// under the write lock taken without waiting.
 class KvExportTest : public KvUITest
 {
 protected:
@@ -193,6 +195,21 @@ protected:
         return pumpMessageLoopUntil([&] { return alive == nullptr; });
     }
 
+    // Waits for the end of the export the button started (on a worker): the
+    // button is on again, or its window took it away. At once when nothing
+    // started.
+    static bool exportEnds(const juce::Component::SafePointer<juce::Button>& button)
+    {
+        return pumpMessageLoopUntil([&] { return button == nullptr || button->isEnabled(); });
+    }
+
+    // Presses the page's Export and waits for the end of the export.
+    static bool pressExport(KV::UI::KvExportPanel& page)
+    {
+        const juce::Component::SafePointer<juce::Button> button(&page.exportButton());
+        return pressButton(page, "Export") && exportEnds(button);
+    }
+
     bool windowGone()
     {
         return pumpMessageLoopUntil([this] { return m_window == nullptr; });
@@ -206,6 +223,22 @@ protected:
         return folders;
     }
 
+    // How often the user was asked or told this ("Message:" and the title).
+    int count(const std::string& question) const
+    {
+        int n = 0;
+        for (const auto& asked : m_user->questions())
+            n += asked == question ? 1 : 0;
+        return n;
+    }
+
+    // The text of the last message the user was shown.
+    std::string lastMessage() const
+    {
+        const auto texts = m_user->messageTexts();
+        return texts.empty() ? std::string() : texts.back();
+    }
+
     static juce::StringArray namesIn(const juce::File& folder)
     {
         juce::StringArray names;
@@ -215,6 +248,8 @@ protected:
         return names;
     }
 
+    // The status bar an export tells its progress in.
+    KvStatusRecorder m_status;
     std::shared_ptr<KvUserInteractionTestDouble> m_user = std::make_shared<KvUserInteractionTestDouble>();
     KV::UI::KvIUserInteraction::Ptr m_previous_user;
     std::vector<KV::UI::KvUserInteraction::FileChooserRequest> m_requests;

@@ -70,20 +70,6 @@ protected:
             count += std::fabs(peak * gain) > 1.0 ? 1 : 0;
         return count;
     }
-
-    std::string lastMessage() const
-    {
-        const auto texts = m_user->messageTexts();
-        return texts.empty() ? std::string() : texts.back();
-    }
-
-    int count(const std::string& title) const
-    {
-        int n = 0;
-        for (const auto& question : m_user->questions())
-            n += question == title ? 1 : 0;
-        return n;
-    }
 };
 
 struct ClipCase
