@@ -36,5 +36,5 @@ private:
 
 // Runs the action in a throwing mode (ThrowException or ThrowKvErrorViaEH)
 // as a check that is meant to fail; true when the mode's exception came.
-bool expectFailedCheck(Util::KvAssertionControl::AssertionMode mode, const std::function<void()>& action);
+bool expectFailedCheck(KV::Util::KvAssertionControl::AssertionMode mode, const std::function<void()>& action);
 } // namespace KV::Test
