@@ -252,7 +252,11 @@ TEST_F(KvProjectProcessingTest, OnlyTheFirstSidesUsedCapacityAsksForTheGrooveAft
         double side_b;
         int groove_requests;
     };
-    const std::vector<Case> cases{{"not laid out", 0.0, 0.0, 0}, {"first side laid out", 0.4, 0.0, 1},
+    // A program shorter than the lead-in's pitch ramp ends outside the
+    // lead-in's nominal end: its layout leaves the capacity a little below 0.
+    const std::vector<Case> cases{{"not laid out", 0.0, 0.0, 0},
+                                  {"first side laid out", 0.4, 0.0, 1},
+                                  {"first side's short program laid out", -0.0003, 0.0, 1},
                                   {"only the second side", 0.0, 0.4, 0}};
     for (const auto& c : cases)
     {

@@ -65,12 +65,20 @@ class KvPresetControlSectionTest : public KV::Test::KvUITest
 protected:
     KvPresetControlSectionTest()
     {
-        m_presets.m_factory = {KvFakePresetHandler::makePreset("Long Play", true, true, true),
-                               KvFakePresetHandler::makePreset("Single", true)};
-        m_presets.m_user = {KvFakePresetHandler::makePreset("Mine", false),
-                            KvFakePresetHandler::makePreset("Loud", false, false, true)};
         // The main component's first state entry has taken effect: no job of it runs on when the test ends.
         EXPECT_TRUE(KV::Test::waitUntilMainComponentRests(m_main));
+    }
+
+    // The main component's own bar lists the presets when it is built: the
+    // service holds them before, as the application's does from its start.
+    static KvFakePresetHandler testPresets()
+    {
+        KvFakePresetHandler presets;
+        presets.m_factory = {KvFakePresetHandler::makePreset("Long Play", true, true, true),
+                             KvFakePresetHandler::makePreset("Single", true)};
+        presets.m_user = {KvFakePresetHandler::makePreset("Mine", false),
+                          KvFakePresetHandler::makePreset("Loud", false, false, true)};
+        return presets;
     }
 
     void post(std::uint32_t changes, const PresetId& preset_id)
@@ -95,7 +103,7 @@ protected:
 
     const PresetId& id(const KV::Preset::KvPresetPtrVector& list, std::size_t index) { return list[index]->getId(); }
 
-    KvFakePresetHandler m_presets;
+    KvFakePresetHandler m_presets = testPresets();
     KV::Test::KvInterfaceSwap<KV::Preset::KvIPresetHandler> m_presets_swap{&m_presets};
     KV::Main::MainComponent m_main;
 };
