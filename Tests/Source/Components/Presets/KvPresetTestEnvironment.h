@@ -160,9 +160,6 @@ class KvPresetTest : public ::testing::Test
 protected:
     KvPresetTest()
     {
-        // An applied preset announces the changed settings to the main
-        // window, which is not here.
-        KV::Messaging::KvMessageHandler::setFlags(1);
         KV::Data::KvProjectDataItemGroupHandler::getInstance().clear();
         InterfaceManager().setInterface<KV::Config::KvIConfigItemChangeNotificationDispatcher>(&m_config_dispatcher);
         m_config = std::make_unique<KV::Config::KvConfigManager>();
