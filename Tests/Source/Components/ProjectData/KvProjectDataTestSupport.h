@@ -13,6 +13,7 @@
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 #include "Source/Components/FileHandlers/KvFileHandlersTestSupport.h"
@@ -54,6 +55,19 @@ public:
 private:
     void onChanged(const Message&) { ++m_count; }
     std::atomic<int> m_count{0};
+};
+
+// While it lives, messages meant for the window (the broadcast notifications
+// of sample rate, metadata and settings changes, the progress window's) may
+// have no receiver: environments without the window make it before their
+// messaging, so it outlasts the last delivery.
+class KvWindowlessMessaging
+{
+public:
+    KvWindowlessMessaging() { KV::Messaging::KvMessageHandler::setFlags(1); }
+    ~KvWindowlessMessaging() { KV::Messaging::KvMessageHandler::setFlags(0); }
+    KvWindowlessMessaging(const KvWindowlessMessaging&) = delete;
+    KvWindowlessMessaging& operator=(const KvWindowlessMessaging&) = delete;
 };
 
 // A project as the application holds it: message and error handler, change
@@ -147,6 +161,7 @@ protected:
         return project;
     }
 
+    KvWindowlessMessaging m_windowless;
     KvMessagingTestEnvironment m_messaging;
     DispatcherScope m_dispatcher;
     KV::Config::KvConfigItemDefinitions m_configuration;

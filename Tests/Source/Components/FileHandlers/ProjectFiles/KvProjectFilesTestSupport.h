@@ -217,6 +217,7 @@ protected:
         return others;
     }
 
+    KvWindowlessMessaging m_windowless;
     KvScratchFolder m_scratch;
     juce::File m_cache = m_scratch.file("cache");
     juce::File m_user_data = m_scratch.file("data");
