@@ -413,6 +413,12 @@ void KvPresetHandler::projectDataItemChanged(KV::Data::KvNotificationData::Ptr n
     const auto preset_cache = cache();
     if (!preset_cache)
         return;
+    // Told on the thread that made the change. The project's records change
+    // under the write lock; a thread without a lock changed a copy of its
+    // own (a dialog's, a preset's), and the project's settings may be
+    // written elsewhere meanwhile. The cache is renewed at every DiscLayout entry.
+    if (!KvProjectDataLock::isAccessAllowed(AccessType::Read))
+        return;
     const auto access = KvProjectDataLock::getAccessWithoutLocking(AccessType::Read);
     if (notification->containsItem(KV::Data::ItemId::ProjectPresetId))
     {

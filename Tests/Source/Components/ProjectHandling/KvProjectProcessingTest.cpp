@@ -108,13 +108,13 @@ protected:
     std::uint32_t flags() { return m_env.state().getFlags(); }
     int sides()
     {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Read, KV_SOURCE_LOCATION);
         return lock.getAccess().getProjectDataConst().getNumSides();
     }
     // Per side, the master name and sample count of each track.
     std::vector<std::vector<std::pair<juce::String, int>>> tracks()
     {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Read, KV_SOURCE_LOCATION);
         std::vector<std::vector<std::pair<juce::String, int>>> result;
         for (const auto& side : lock.getAccess().getProjectDataConst().getSidesRefConst())
         {
@@ -132,7 +132,7 @@ protected:
         folder.createDirectory();
         const auto path = [&folder](const char* name) { return folder.getChildFile(name).getFullPathName().toStdString(); };
         {
-            KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+            const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Write, KV_SOURCE_LOCATION);
             const auto access = lock.getAccess();
             auto& project = access.getProjectData();
             KvProjectDataSerializer(path("settings.json"), 200).saveProjectSettings(access.getProjectSettings());
@@ -165,7 +165,7 @@ protected:
 
     void setUsedCapacity(int side, double value)
     {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Write, KV_SOURCE_LOCATION);
         lock.getAccess().getProjectData().getSideRef(side).getMetadataRef().m_used_capacity = value;
     }
 
@@ -581,7 +581,7 @@ TEST_F(KvProjectProcessingTest, SidesNotSelectedLeaveMemoryAndComeBackUnchanged)
         return static_cast<float>(std::sin(0.01 * (i + 1) * (channel + 1) + side)) * 0.01f;
     };
     {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Write, KV_SOURCE_LOCATION);
         for (int s = 0; s < 2; ++s)
         {
             auto& side = lock.getAccess().getProjectData().getSideRef(s);
@@ -602,7 +602,7 @@ TEST_F(KvProjectProcessingTest, SidesNotSelectedLeaveMemoryAndComeBackUnchanged)
     ASSERT_TRUE(settle());
 
     const auto side_state = [](int s) {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Read, KV_SOURCE_LOCATION);
         return lock.getAccess().getProjectDataConst().getSideRefConst(s).isGrooveDataInMemory();
     };
     const juce::File side_data = m_env.handler().getWorkingDirectory().getChildFile("side-data");
@@ -618,7 +618,7 @@ TEST_F(KvProjectProcessingTest, SidesNotSelectedLeaveMemoryAndComeBackUnchanged)
         EXPECT_EQ(side_data.getNumberOfChildFiles(juce::File::findFiles), selected == 1 ? 1 : 2);
 
         {
-            KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);
+            const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Read, KV_SOURCE_LOCATION);
             for (int s = 0; s < 2; ++s)
             {
                 const auto& side = lock.getAccess().getProjectDataConst().getSideRefConst(s);
