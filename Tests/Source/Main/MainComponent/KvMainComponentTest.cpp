@@ -10,7 +10,10 @@
 #include <fstream>
 #include <atomic>
 #include <memory>
+#include <map>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +85,38 @@ public:
     std::vector<KV::Messaging::KvMessagePayloadCommandIdAndBoolList> lists;
 };
 
+// The keys the user guide names: each run of <kbd>…</kbd> joined by "+" is
+// one key press; a run of modifiers alone ("with Shift") is none.
+std::vector<juce::KeyPress> keysNamedByTheUserGuide()
+{
+    const std::string guide =
+        juce::File(KV_HELP_PAGES_DIR).getChildFile("help@2x.html").loadFileAsString().toStdString();
+    const std::map<std::string, std::string> framework_names{
+        {"Ctrl", "ctrl"},         {"Shift", "shift"},        {"Alt", "alt"},
+        {"Space", "spacebar"},    {"Return", "return"},      {"Backspace", "backspace"},
+        {"Left", "cursor left"},  {"Right", "cursor right"}, {"Up", "cursor up"},
+        {"Down", "cursor down"}};
+    const std::set<std::string> modifiers{"Ctrl", "Shift", "Alt"};
+    const std::regex run(R"re(<kbd>[^<]+</kbd>(?:\+<kbd>[^<]+</kbd>)*)re");
+    const std::regex key(R"re(<kbd>([^<]+)</kbd>)re");
+    std::vector<juce::KeyPress> keys;
+    for (std::sregex_iterator it(guide.begin(), guide.end(), run), end; it != end; ++it)
+    {
+        const std::string text = it->str();
+        juce::StringArray parts;
+        std::string last;
+        for (std::sregex_iterator k(text.begin(), text.end(), key); k != end; ++k)
+        {
+            last = (*k)[1].str();
+            const auto known = framework_names.find(last);
+            parts.add(known != framework_names.end() ? known->second : last);
+        }
+        if (!modifiers.count(last))
+            keys.push_back(juce::KeyPress::createFromDescription(parts.joinIntoString(" + ")));
+    }
+    return keys;
+}
+
 class KvMainComponentTest : public KV::Test::KvUITest
 {
 protected:
@@ -142,6 +177,38 @@ protected:
                << "state " << KV::Enum::name(stateMachine().getCurrentState()) << ", leaving allowed "
                << m_main->isLeavingAllowed() << ", pending events " << stateMachine().hasPendingEvents(true)
                << ", pending messages " << KV::Messaging::KvMessageHandler::hasPendingMessages();
+    }
+
+    // The one enable list the enabler posts for the resting state with these
+    // project flags; nothing (and a failure) when it does not come.
+    std::optional<KV::Messaging::KvMessagePayloadCommandIdAndBoolList> restingStateList(ProjectStateFlags flags)
+    {
+        projectState().removeFlag(ProjectStateFlags::HasTrackData);
+        projectState().removeFlag(ProjectStateFlags::HasAnalysisData);
+        if (flags != ProjectStateFlags{})
+            projectState().addFlag(flags);
+        KvEnableListRecorder recorder;
+        KV::Main::KvCommandEnabler().updateCommandsStateDiscLayout();
+        // Other senders' lists (the command handler's) may come as well.
+        const auto enablerLists = [&]
+        {
+            std::vector<KV::Messaging::KvMessagePayloadCommandIdAndBoolList> found;
+            for (const auto& list : recorder.lists)
+                if (list.getEnabled().size() + list.getDisabled().size() == 58)
+                    found.push_back(list);
+            return found;
+        };
+        if (!KV::Test::pumpMessageLoopUntil([&] { return !enablerLists().empty(); }) || !KV::Test::deliverPosted())
+        {
+            ADD_FAILURE() << "no enable list came";
+            return std::nullopt;
+        }
+        if (enablerLists().size() != 1U)
+        {
+            ADD_FAILURE() << enablerLists().size() << " enable lists came";
+            return std::nullopt;
+        }
+        return enablerLists().front();
     }
 
     template <class T>
@@ -235,25 +302,9 @@ TEST_F(KvMainComponentTest, TheRestingStateEnablesTheCommandsOfTheProject)
     };
     for (const auto& row : rows)
     {
-        projectState().removeFlag(ProjectStateFlags::HasTrackData);
-        projectState().removeFlag(ProjectStateFlags::HasAnalysisData);
-        if (row.flags != ProjectStateFlags{})
-            projectState().addFlag(row.flags);
-        KvEnableListRecorder recorder;
-        KV::Main::KvCommandEnabler().updateCommandsStateDiscLayout();
-        // Other senders' lists (the command handler's) may come as well.
-        const auto enablerLists = [&]
-        {
-            std::vector<KV::Messaging::KvMessagePayloadCommandIdAndBoolList> found;
-            for (const auto& list : recorder.lists)
-                if (list.getEnabled().size() + list.getDisabled().size() == 58)
-                    found.push_back(list);
-            return found;
-        };
-        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !enablerLists().empty(); })) << row.name;
-        ASSERT_TRUE(KV::Test::deliverPosted()) << row.name;
-        ASSERT_EQ(enablerLists().size(), 1U) << row.name;
-        const auto list = enablerLists().front();
+        const auto resting = restingStateList(row.flags);
+        ASSERT_TRUE(resting) << row.name;
+        const auto& list = *resting;
         EXPECT_EQ(list.getEnabled().size(), row.enabled) << row.name;
         EXPECT_EQ(list.getDisabled().size(), row.disabled) << row.name;
         EXPECT_EQ(list.describe(), row.text) << row.name;
@@ -268,6 +319,22 @@ TEST_F(KvMainComponentTest, TheRestingStateEnablesTheCommandsOfTheProject)
     // Applied by the command handler: the last list (tracks and analysis).
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return commands().isCommandEnabled(Id::ProjectExport); }));
     EXPECT_FALSE(commands().isCommandEnabled(Id::TransportPlayAnalogPreview));
+}
+
+// The user guide offers no key of a command that the window keeps disabled
+// with tracks and analysis data (the two playback sources, which stay off).
+TEST_F(KvMainComponentTest, TheUserGuideOffersNoKeyOfACommandThatStaysDisabled)
+{
+    const auto resting = restingStateList(ProjectStateFlags::HasTrackData | ProjectStateFlags::HasAnalysisData);
+    ASSERT_TRUE(resting);
+    ASSERT_FALSE(resting->getDisabled().empty());
+    const auto guide = keysNamedByTheUserGuide();
+    ASSERT_GT(guide.size(), 20U) << "the guide's keys are read";
+    auto* mappings = commands().getCommandManager()->getKeyMappings();
+    for (const auto id : resting->getDisabled())
+        for (const auto& key : mappings->getKeyPressesAssignedToCommand(static_cast<juce::CommandID>(id)))
+            EXPECT_EQ(std::count(guide.begin(), guide.end(), key), 0)
+                << "the guide offers " << key.getTextDescription() << " for " << KV::Enum::name(id);
 }
 
 // Clearing the groove goes through the real state machine: commands off and

@@ -7,9 +7,11 @@
 
 #include <regex>
 #include <set>
+#include <utility>
 #include <string>
 
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Support/KvBuildVersion.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvChildProcess.h"
 #include "Support/UI/KvDialogDriver.h"
@@ -102,6 +104,20 @@ TEST(KvHelpPagesTest, EveryPagePassesTheHtmlCheck)
             << name << " (tidy from scripts/setup):\n" << report.loadFileAsString();
         report.deleteFile();
     }
+}
+
+// What's New and the acknowledgements name the version the build sets, as
+// the about box does.
+TEST(KvHelpPagesTest, WhatsNewAndTheAcknowledgementsNameTheBuildsVersion)
+{
+    const std::string version = KV::Test::projectVersion();
+    const std::pair<const char*, std::string> cases[] = {
+        {"whatsnew@1x.html", "<h1>What's New in Kelvane " + version + "</h1>"},
+        {"whatsnew@2x.html", "<h1>What's New in Kelvane " + version + "</h1>"},
+        {"acknowledgements.html", "<p>Kelvane " + version + " is built with"},
+    };
+    for (const auto& [name, text] : cases)
+        EXPECT_TRUE(built_pages.getChildFile(name).loadFileAsString().contains(text)) << name << ": " << text;
 }
 
 class KvHelpPagesViewTest : public KV::Test::KvUITest
