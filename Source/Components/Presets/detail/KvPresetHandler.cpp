@@ -10,6 +10,7 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/Messaging/KvMessage.h"
+#include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessagePayloadPresetChanged.h"
 #include "InterfaceManagement/InterfaceManager.h"
@@ -29,6 +30,8 @@ using ChangeSource = Orlisk::Typewrapper::ChangeSource;
 
 using PresetsChangedMessage =
     KV::Messaging::KvMessage<KV::Messaging::KvMessageId::PresetsChanged, KV::Messaging::KvMessagePayloadPresetChanged>;
+using ProjectMetadataChangedMessage =
+    KV::Messaging::KvMessage<KV::Messaging::KvMessageId::ProjectMetadataChanged, KV::Messaging::KvMessageEmptyPayload>;
 
 bool holdsWriteLock()
 {
@@ -375,11 +378,17 @@ void KvPresetHandler::updateProjectMetaData(KvPresetItem::Ptr preset_item_ptr) c
     KV_PRECONDITION(preset->isValid());
     const auto access = KvProjectDataLock::getAccessWithoutLocking(AccessType::Write);
     auto& metadata = access.getProjectData().getMetadataRef();
+    const bool renamed = metadata.m_project_preset_title.get() != preset->getName() ||
+                         metadata.m_project_preset_id.get() != preset->getId();
     // The PresetApplied message tells the user interface; no client is told.
     KV::Data::KvProjectDataChangePropagationInhibitor inhibitor(
         KV::Data::InhibitionType::CurrentThread, KV::Data::KvProjectDataChangePropagationInhibitor::StartAtOnce);
     metadata.m_project_preset_title.set(preset->getName(), ChangeOptions::SendNotification, ChangeSource::Assignment);
     metadata.m_project_preset_id.set(preset->getId(), ChangeOptions::SendNotification, ChangeSource::Assignment);
+    // Another preset named is a change of the project like any other, also
+    // when its settings are the project's already and nothing else changed.
+    if (renamed)
+        KV::Messaging::KvMessageHandler::postMessageAsync(new ProjectMetadataChangedMessage());
 }
 
 Result KvPresetHandler::applyDefaultPreset()

@@ -43,6 +43,7 @@
 #include "Infrastructure/StateMachine/KvEventAddTracks.h"
 #include "Infrastructure/StateMachine/KvPoster.h"
 #include "Components/AudioController/KvIAudioController.h"
+#include "UserInterface/Controls/KvValueLabel.h"
 #include "UserInterface/Sections/Control/KvMeterSection.h"
 #include "UserInterface/Sections/Control/KvTransportControlSection.h"
 #include "UserInterface/Sections/Record/KvRecordSection.h"
@@ -839,6 +840,116 @@ TEST_F(KvMainComponentTest, TheDisplaysShowNewDataOnScreen)
     ASSERT_TRUE(commands().executeCommand(Id::TransportTogglePlayback));
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
         [] { return !InterfaceManager().getInterface<KvIAudioController>()->isPlaying(); }));
+}
+
+// Saving writes the project and nothing else: the play position (typed as
+// 00:15.000), the zoomed waveform's view and the selected track stay as they
+// were, for the first Save (which asks for a file), a Save of a changed
+// project and Save As, each given by its key.
+TEST_F(KvMainComponentTest, SavingLeavesThePlayPositionTheViewAndTheSelection)
+{
+    m_main->setSize(1280, 853);
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    m_main->setTopLeftPosition(0, 0);
+    const int rate = 44100;
+    juce::Array<juce::File> tones;
+    for (const auto* name : {"first.wav", "second.wav"})
+        tones.add(KV::Test::writeToneFile(m_components.home().getChildFile(name), 10 * rate));
+    KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(tones);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return projectState().hasFlags(ProjectStateFlags::HasTrackData); },
+                                               std::chrono::seconds(30)));
+    ASSERT_TRUE(settledInDiscLayout());
+
+    // The second track chosen in the tracks panel.
+    auto& tree = m_main->getTracksSection().treeView();
+    KV::UI::KvTracksTreeViewComponentTrack* second_row = nullptr;
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&]
+        {
+            auto* side = tree.getRootItem() != nullptr && tree.getRootItem()->getNumSubItems() > 0
+                             ? tree.getRootItem()->getSubItem(0)
+                             : nullptr;
+            auto* item = side != nullptr && side->getNumSubItems() > 1 ? side->getSubItem(1) : nullptr;
+            second_row = dynamic_cast<KV::UI::KvTracksTreeViewComponentTrack*>(
+                KV::UI::KvTracksTreeView::getRowComponent(tree, item));
+            return second_row != nullptr && second_row->isShowing();
+        }));
+    KV::Test::clickMouse(*second_row, second_row->titleLabel().getBounds().getCentre());
+    ASSERT_TRUE(settledInDiscLayout());
+    const auto selected_track = [&tree]() -> int
+    {
+        auto* item = tree.getNumSelectedItems() == 1 ? tree.getSelectedItem(0) : nullptr;
+        return item != nullptr && item->getParentItem() != tree.getRootItem() ? item->getIndexInParent() : -1;
+    };
+    ASSERT_EQ(selected_track(), 1);
+
+    // The waveform zoomed in, then the play position typed into the transport's time.
+    auto& waveform = m_main->getWaveformSection();
+    // The zoom buttons show once the overviews are drawn.
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return waveform.getZoomInButton().isShowing(); },
+                                               std::chrono::seconds(30)));
+    for (int i = 0; i < 2; ++i)
+        KV::Test::clickMouse(waveform.getZoomInButton());
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return waveform.getZoomLevel() < 0.95; }));
+    auto* transport = child<KV::UI::KvTransportControlSection>();
+    ASSERT_NE(transport, nullptr);
+    const auto labels = KV::Test::childrenOfType<KV::UI::KvValueLabel>(*transport);
+    ASSERT_EQ(labels.size(), 1u);
+    auto& time = *labels.front();
+    KV::Test::clickMouse(time);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return time.isBeingEdited(); }));
+    KV::Test::typeText(*time.getCurrentTextEditor(), "00:15.000");
+    KV::Test::pressKey(*time.getCurrentTextEditor(), juce::KeyPress(juce::KeyPress::returnKey));
+    ASSERT_TRUE(settledInDiscLayout());
+    auto* audio = InterfaceManager().getInterface<KvIAudioController>();
+    ASSERT_EQ(audio->getPlayheadPosition(), 15 * rate);
+    const int view_start = waveform.getViewStart();
+    const int visible = waveform.getVisibleSamples();
+    // Away from the start, so that a view following a rewind would show.
+    ASSERT_GT(view_start, 0);
+    ASSERT_LT(visible, waveform.getTotalSamples());
+
+    struct Row
+    {
+        const char* name;
+        juce::KeyPress key;
+        const char* chosen_file; // "" when no file is asked for
+        bool changed;
+    };
+    const juce::KeyPress save('s', juce::ModifierKeys::commandModifier, 0);
+    const juce::KeyPress save_as('s', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
+    const Row rows[] = {
+        {"first save", save, "first.groove", false},
+        {"save of a changed project", save, "", true},
+        {"save as", save_as, "second.groove", false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const juce::File file = m_components.home().getChildFile(row.chosen_file);
+        const bool asks = file != m_components.home();
+        if (asks)
+            m_user->chooseProjectFile(file);
+        if (row.changed)
+            projectState().removeFlag(ProjectStateFlags::IsSaved);
+        KV::Test::pressKey(tree, row.key);
+        // Written, and the project a saved one in its file.
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+            [&]
+            {
+                return projectState().hasFlags(ProjectStateFlags::IsSaved) &&
+                       !projectState().hasFlags(ProjectStateFlags::IsTemporary) && (!asks || file.existsAsFile());
+            },
+            std::chrono::seconds(60)));
+        ASSERT_TRUE(settledInDiscLayout());
+
+        EXPECT_EQ(audio->getPlayheadPosition(), 15 * rate);
+        EXPECT_EQ(time.getText(), juce::String("00:15.000"));
+        EXPECT_EQ(waveform.getViewStart(), view_start);
+        EXPECT_EQ(waveform.getVisibleSamples(), visible);
+        EXPECT_TRUE(waveform.getPlayhead().isVisible());
+        EXPECT_EQ(selected_track(), 1);
+    }
 }
 
 // A size on disk as the status bar writes it, worked out here: kilobytes of

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Components/Presets/KvIPresetHandler.h"
 #include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectHandling/KvIProjectState.h"
 #include "Components/ProjectHandling/KvProjectProcessing.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/StateMachine/KvIStateMachine.h"
@@ -25,6 +27,7 @@
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
+#include "UserInterface/Command/KvICommandHandler.h"
 #include "UserInterface/Sections/Control/KvPresetControlSection.h"
 
 namespace
@@ -389,5 +392,82 @@ TEST_F(KvPresetBarReopenTest, AReopenedProjectNamesThePresetItWasSavedWith)
     KvMessageHandler::postMessageAsync(new KvPresetControlSection::MessageProjectMetadataChanged());
     ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(shown(), long_cut);
+}
+
+// Naming another preset whose settings equal the project's changes only the
+// name the project keeps: that is a change of the project like any other, so
+// Save writes it and the reopened project names that preset. The preset is
+// chosen in the bar, or the current settings are saved as a user preset.
+TEST_F(KvPresetBarReopenTest, NamingAPresetWithTheSameSettingsIsAChangeThatSaveKeeps)
+{
+    using KV::ProjectHandling::ProjectStateFlags;
+    auto* state = InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectState>();
+    auto* commands = InterfaceManager().getInterface<KV::UI::KvICommandHandler>();
+    const std::string default_lp = "VMS-80 12\" Default LP (DIN)";
+    struct Way
+    {
+        const char* name;
+        std::string preset;
+        std::function<void(const std::string&)> name_preset;
+    };
+    const Way ways[] = {
+        {"chosen in the bar", "Same Settings",
+         [this](const std::string& preset)
+         {
+             const auto item = listedItem(preset);
+             ASSERT_TRUE(item.has_value());
+             m_bar->getComboBox().setSelectedId(*item, juce::sendNotificationAsync);
+             ASSERT_TRUE(KV::Test::deliverPosted());
+         }},
+        {"current settings saved as a user preset", "Kept Settings",
+         [commands](const std::string& preset)
+         {
+             ASSERT_TRUE(commands->executeCommand(KV::UI::KvCommandIdentifier::PresetSave));
+             juce::DocumentWindow* window = nullptr;
+             ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+                 [&] { return (window = KV::Test::findDialogWindow("Save User Preset")) != nullptr && window->isShowing(); }));
+             const auto editors = KV::Test::childrenOfType<juce::TextEditor>(*window->getContentComponent());
+             ASSERT_EQ(editors.size(), 1u);
+             KV::Test::pressKey(*editors.front(), juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
+             KV::Test::typeText(*editors.front(), preset);
+             ASSERT_TRUE(KV::Test::pressButton(*window, "Save"));
+             ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findDialogWindow("Save User Preset") == nullptr; }));
+         }},
+    };
+    // A user preset of the default preset's settings, to be chosen.
+    KV::Preset::KvPreset::Ptr same;
+    ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventNewProject>()));
+    ASSERT_EQ(InterfaceManager().getInterface<KV::Preset::KvIPresetHandler>()->addPreset(
+                  KV::Preset::PresetType::User, "Same Settings", same),
+              KV::Preset::Result::Ok);
+    ASSERT_TRUE(rests());
+
+    int file_number = 0;
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventNewProject>()));
+        const juce::File file = m_components.home().getChildFile("named" + juce::String(++file_number) + ".groove");
+        ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventSaveProject>(
+            file, KV::Threading::SynchronizationId::SaveProject)));
+        ASSERT_TRUE(state->hasFlags(ProjectStateFlags::IsSaved));
+        ASSERT_EQ(shown(), default_lp);
+
+        way.name_preset(way.preset);
+        ASSERT_TRUE(rests());
+        ASSERT_EQ(shown(), way.preset) << "no mark: the settings are the project's";
+        EXPECT_FALSE(state->hasFlags(ProjectStateFlags::IsSaved));
+
+        // Save (Ctrl+S) writes the project into its file.
+        ASSERT_TRUE(commands->executeCommand(KV::UI::KvCommandIdentifier::ProjectSave));
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return state->hasFlags(ProjectStateFlags::IsSaved); },
+                                                   std::chrono::seconds(60)));
+        ASSERT_TRUE(rests());
+        ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventNewProject>()));
+        ASSERT_EQ(shown(), default_lp);
+        ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventLoadProject>(
+            file, KV::Threading::SynchronizationId::LoadProject)));
+        EXPECT_EQ(shown(), way.preset);
+    }
 }
 } // namespace
