@@ -28,6 +28,7 @@
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Command/KvICommandHandler.h"
+#include "Support/UI/KvXServer.h"
 #include "UserInterface/Sections/Control/KvPresetControlSection.h"
 
 namespace
@@ -299,6 +300,101 @@ TEST_F(KvPresetControlSectionTest, ScreenshotOfTheOpenList)
     ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_TRUE(m_presets.m_applied.empty());
 }
+
+// The bar's list as a user opens and closes it, the presets listed before the
+// main component reads them.
+class KvPresetListTest : public KV::Test::KvUITest
+{
+protected:
+    KvPresetListTest()
+    {
+        m_presets.m_factory = {KvFakePresetHandler::makePreset("Long Play", true, true, true),
+                               KvFakePresetHandler::makePreset("Single", true)};
+        m_main = std::make_unique<KV::Main::MainComponent>();
+        EXPECT_TRUE(KV::Test::waitUntilMainComponentRests(*m_main));
+    }
+
+    KvFakePresetHandler m_presets;
+    KV::Test::KvInterfaceSwap<KV::Preset::KvIPresetHandler> m_presets_swap{&m_presets};
+    std::unique_ptr<KV::Main::MainComponent> m_main;
+};
+
+// A preset picked with the mouse: the list closes, and the window beneath it
+// shows its own picture again at once, not once the pointer moves on (no
+// further X event reaches the program while the test waits).
+TEST_F(KvPresetListTest, APickedPresetsListLeavesNothingPaintedOverTheWindowBeneath)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    // The bar over a stand-in for the waveform, which the open list covers.
+    struct KvView : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkolivegreen); }
+    };
+    struct KvBarOverView : juce::Component
+    {
+        KvPresetControlSection bar;
+        KvView view;
+        KvBarOverView()
+        {
+            setOpaque(true);
+            addAndMakeVisible(bar);
+            addAndMakeVisible(view);
+            bar.setBounds(0, 0, 400, 35);
+            view.setBounds(0, 35, 400, 300);
+            setSize(400, 335);
+        }
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    } content;
+    KV::Test::KvTestWindow window(content, 400, 335);
+    auto& combo = content.bar.getComboBox();
+    ASSERT_TRUE(KV::Test::clickThroughXServer(combo.getScreenBounds().getCentre()));
+    juce::Component* list = nullptr;
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&]
+        {
+            auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent(0);
+            list = modal != nullptr && modal->isShowing() && modal != &window ? modal : nullptr;
+            return list != nullptr && list->getNumChildComponents() > 1;
+        }));
+    ASSERT_TRUE(list->getScreenBounds().intersects(content.view.getScreenBounds())) << "the list lies over the view";
+    const auto menu_background = combo.getLookAndFeel().findColour(juce::PopupMenu::backgroundColourId);
+    const auto list_area = list->getScreenBounds();
+    ASSERT_TRUE(KV::Test::captureRootWindowWhen(
+                    [&](const juce::Image& screen)
+                    {
+                        return KV::Test::areaHoldsColour(screen, list_area.withTrimmedTop(list_area.getHeight() / 2),
+                                                         menu_background, 8);
+                    })
+                    .isValid());
+
+    // The second entry, "Single". The list takes no release that comes too
+    // soon after it opened: the click is repeated, each once it has been
+    // handled, until the list takes one; nothing reaches the program after it.
+    struct KvReleases : juce::MouseListener
+    {
+        int count = 0;
+        void mouseUp(const juce::MouseEvent&) override { ++count; }
+    } releases;
+    juce::Desktop::getInstance().addGlobalMouseListener(&releases);
+    const juce::Component::SafePointer<juce::Component> open_list(list);
+    const auto entry = list->getChildComponent(1)->getScreenBounds().getCentre();
+    const bool picked = KV::Test::pumpMessageLoopUntil(
+        [&]
+        {
+            const int before = releases.count;
+            return KV::Test::XServer::fakeClick(entry.x, entry.y) &&
+                   KV::Test::pumpMessageLoopUntil([&] { return releases.count > before; }) &&
+                   (open_list == nullptr || !open_list->isCurrentlyModal());
+        });
+    juce::Desktop::getInstance().removeGlobalMouseListener(&releases);
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !m_presets.m_applied.empty(); }));
+    EXPECT_EQ(m_presets.m_applied, (std::vector<PresetId>{m_presets.m_factory[1]->getId()}));
+    const juce::Image screen = KV::Test::captureWhenScreenShows(content.view);
+    KV::Test::writeArtefact(screen.getClippedImage(window.getScreenBounds().expanded(20)), "preset-bar-after-pick.png");
+    EXPECT_TRUE(KV::Test::showsComponent(screen, content.view)) << "the closed list is still on the screen";
+}
+
 // The main window's bar over the real preset service, as a user reopens a
 // project saved with another preset than the default one.
 class KvPresetBarReopenTest : public KV::Test::KvUITest

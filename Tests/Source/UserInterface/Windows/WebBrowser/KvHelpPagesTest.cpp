@@ -212,4 +212,31 @@ TEST_F(KvHelpPagesViewTest, ShowHelpScrollsTheGuideToTheSection)
         << "the view moved to the section";
     KV::Test::writeArtefact(KV::Test::captureRootWindow().getClippedImage(area), "help_project_settings.png");
 }
+
+// Asked for from an always-on-top window (a settings window), the guide
+// opens in that window's layer, in place of the one open in the main window's,
+// and shows its page there.
+TEST_F(KvHelpPagesViewTest, TheGuideShowsItsPageInTheLayerOfAnAlwaysOnTopWindow)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    auto* help = KV::Test::showHelpInRealView();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(loads(help->getBrowser())) << "help@2x.html";
+    ASSERT_TRUE(shotOfThePage(*help).isValid()) << "the guide is not painted";
+    ASSERT_FALSE(help->isAlwaysOnTop());
+
+    juce::Component on_top;
+    on_top.setAlwaysOnTop(true);
+    on_top.setBounds(20, 20, 200, 100);
+    on_top.addToDesktop(0);
+    on_top.setVisible(true);
+    InterfaceManager().getInterface<KV::UI::KvIDialogs>()->showHelp(&on_top, {});
+    help = dynamic_cast<KV::UI::KvWebBrowserDialog*>(KV::Test::findDialogWindow("Kelvane Help"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isAlwaysOnTop());
+    ASSERT_TRUE(loads(help->getBrowser())) << "help@2x.html";
+    const juce::Image shot = shotOfThePage(*help);
+    ASSERT_TRUE(shot.isValid()) << "the guide is not painted in its new layer";
+    KV::Test::writeArtefact(shot, "help_on_top.png");
+}
 } // namespace
