@@ -18,6 +18,4 @@ namespace ProjectInfo
 {
     const char* const  projectName    = "Kelvane";
     const char* const  companyName    = "Kelvane";
-    const char* const  versionString  = "2.0.0";
-    const int          versionNumber  = 0x20000;
 }

@@ -19,6 +19,7 @@
 #include "Components/CommandLineHandler/KvCommandLineHandler.h"
 #include "Infrastructure/Threading/KvTestingCpuUtil.h"
 #include "Infrastructure/Common/KvApplicationExitCode.h"
+#include "Infrastructure/Common/KvApplicationVersionInfo.h"
 #include "Components/Lifecycle/KvComponentsSetup.h"
 #include "Components/Lifecycle/KvExceptionHandler.h"
 #include "Components/Lifecycle/KvPostInitActions.h"
@@ -111,7 +112,7 @@ public:
     ~KelvaneApplication() override { m_main_window.reset(); }
 
     const juce::String getApplicationName() override { return ProjectInfo::projectName; }
-    const juce::String getApplicationVersion() override { return ProjectInfo::versionString; }
+    const juce::String getApplicationVersion() override { return KV::Util::KvApplicationVersionInfo::VersionText; }
     // The framework's own check uses one lock file for all users and never
     // forwards the command line on Linux: the per-user lock below does both.
     bool moreThanOneInstanceAllowed() override { return true; }

@@ -137,7 +137,7 @@ int KvExpectedFailedChecks::count() const
     return 0;
 }
 
-bool expectFailedCheck(Util::KvAssertionControl::AssertionMode mode, const std::function<void()>& action)
+bool expectFailedCheck(KV::Util::KvAssertionControl::AssertionMode mode, const std::function<void()>& action)
 {
     const KvExpectedFailedChecks expected;
     return Util::expectAssertion(mode, action);

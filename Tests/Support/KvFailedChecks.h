@@ -47,5 +47,5 @@ decltype(auto) failingCheck(std::string expression_part, Action&& action)
 
 // Runs the action in a throwing mode (ThrowException or ThrowKvErrorViaEH)
 // as a check that is meant to fail; true when the mode's exception came.
-bool expectFailedCheck(Util::KvAssertionControl::AssertionMode mode, const std::function<void()>& action);
+bool expectFailedCheck(KV::Util::KvAssertionControl::AssertionMode mode, const std::function<void()>& action);
 } // namespace KV::Test

@@ -526,11 +526,16 @@ void KvAudioController::postPositionChanged()
     KV::Messaging::KvMessageHandler::postMessageAsync(new MessagePlaybackPositionChanged());
 }
 
-void KvAudioController::StateEntry(StateId state, StateMachineClient::EventPtr)
+void KvAudioController::StateEntry(StateId state, StateMachineClient::EventPtr event)
 {
     switch (state)
     {
     case StateId::ProjectProcessing:
+        // Its exit names only how it ended (finished, cancelled), not what it did.
+        m_rewind_after_project_processing =
+            StateMachineClient::getEventIdOf(event) != StateMachineClient::EventId::SaveProject;
+        haltPlayback();
+        break;
     case StateId::GrooveProcessing:
     case StateId::TracksProcessing:
         haltPlayback();
@@ -563,7 +568,8 @@ void KvAudioController::StateExit(StateId state, StateMachineClient::EventPtr ev
     case StateId::GrooveProcessing:
         break;
     case StateId::ProjectProcessing:
-        if (StateMachineClient::getEventIdOf(event) != StateMachineClient::EventId::SaveProject)
+        // A save leaves the play position where it was.
+        if (m_rewind_after_project_processing)
             rewindToStart();
         break;
     case StateId::TracksProcessing:

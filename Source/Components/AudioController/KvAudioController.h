@@ -170,6 +170,8 @@ private:
     KvAudioThreadHandover<KvAudioPlaybackLayout> m_layout{m_callback_epoch};
     KvAudioThreadHandover<KV::SignalProcessing::KvAudioProcessorChain> m_side_effects{m_callback_epoch};
     KvAudioThreadHandover<KvAudioTrackChains> m_track_effects{m_callback_epoch};
+    // Set on entering project processing: every kind but a save may replace the project.
+    bool m_rewind_after_project_processing = true;
     std::atomic<bool> m_playing{false};
     std::atomic<bool> m_play_analog_preview{false};
     KV::ProjectHandling::KvProjectDataLockControl m_lock_control;

@@ -10,7 +10,6 @@
 #include "Infrastructure/StateMachine/KvPoster.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
 #include "Utilities/FinalAction.h"
-#include "Utilities/KvAssertUtils.h"
 
 namespace KV::ProjectHandling
 {
@@ -77,9 +76,12 @@ void KvProjectLoad::loadSucceeded()
                                      .getSideRefConst(0)
                                      .getMetadataRefConst()
                                      .m_used_capacity.get();
-    KV_ASSERT(used_capacity >= 0.0);
-    // Only the first side decides whether the project had been laid out.
-    if (used_capacity > 0.0)
+    // Only the first side decides whether the project had been laid out: a
+    // layout sets its used capacity, a cleared groove 0. The capacity is
+    // reckoned from the lead-in's nominal end, which the lead-in's pitch ramp
+    // ends a few hundredths of a millimetre outside: a program shorter than
+    // that leaves it a little below 0, and is laid out as well.
+    if (used_capacity != 0.0)
         KvPoster::postEventAsync<KV::StateMachine::KvEventGenerateGroove>(
             KV::StateMachine::KvEventGenerateGroove::SourceOfGenerateGroove::LoadProject);
 }

@@ -236,12 +236,19 @@ void KvDialogs::showWebWindow(std::unique_ptr<KvWebBrowserDialog>& window, const
 
 void KvDialogs::showHelp(juce::Component* parent, const juce::String& anchor)
 {
-    if (!m_help_dialog)
+    // A window manager keeps an always-on-top window (a settings window) over
+    // every other one: the help asked for there shares its layer, or it opens
+    // behind it. It stays in that layer when the window that asked closes, so
+    // the main window does not hide it. The framework moves a shown window to
+    // another layer by making its native window anew, which loses the page
+    // view: a help window of the other layer is replaced instead.
+    const bool on_top = parent != nullptr && parent->getTopLevelComponent()->isAlwaysOnTop();
+    if (!m_help_dialog || m_help_dialog->isAlwaysOnTop() != on_top)
     {
         const juce::File page = findHelpPage("help@2x.html", "Helpfile not found at: ");
         if (page == juce::File())
             return;
-        showWebWindow(m_help_dialog, Text::translate(Text::TextIdDialogHelpTitle), page, parent, 680, 700, false);
+        showWebWindow(m_help_dialog, Text::translate(Text::TextIdDialogHelpTitle), page, parent, 680, 700, on_top);
     }
     if (anchor.isNotEmpty())
         m_help_dialog->showAnchor(anchor);

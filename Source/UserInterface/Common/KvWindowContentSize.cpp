@@ -1,5 +1,7 @@
 #include "UserInterface/Common/KvWindowContentSize.h"
 
+#include "UserInterface/Common/KvUncoveredArea.h"
+
 namespace KV::UI
 {
 void KvWindowContentSize::setSize(juce::Component& content, int width, int height)
@@ -15,15 +17,6 @@ void KvWindowContentSize::setSize(juce::Component& content, int width, int heigh
     window->repaint();
     juce::RectangleList<int> vacated(before);
     vacated.subtract(window->getScreenBounds());
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-    {
-        juce::Component* other = desktop.getComponent(i);
-        if (other == nullptr || other == window || !other->isShowing())
-            continue;
-        for (const auto& area : vacated)
-            if (const auto part = area.getIntersection(other->getScreenBounds()); !part.isEmpty())
-                other->repaint(other->getLocalArea(nullptr, part));
-    }
+    KvUncoveredArea::repaint(vacated, window);
 }
 } // namespace KV::UI

@@ -14,6 +14,7 @@
 
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Support/KvDispatchWatchdog.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
@@ -197,6 +198,8 @@ TEST_F(KvUITestSupportTest, TheLockGuardFailsALockHeldOnTheMessageThreadUnderAMo
 
 TEST_F(KvUITestSupportTest, TheLockGuardFailsABlockingRequestOnTheMessageThread)
 {
+    // The lock's own check fires too: the request is refused on purpose.
+    const KV::Test::KvExpectedFailedChecks refused("Calling lock() in main thread is not allowed");
     const int failures = interceptedFailures(
         [] { KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION); },
         "Blocking project-data lock request on the message thread");

@@ -2,8 +2,10 @@
 
 #include "Components/AudioDevice/KvAudioDeviceHandler.h"
 #include "Components/Lifecycle/KvComponentsSetup.h"
+#include "Infrastructure/Common/KvDevelopmentStageHandler.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/Logging/LogDispatcher.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Main/KvLeakCheckSuppressions.h"
 
 namespace KV::Test
@@ -38,7 +40,15 @@ KvRunningComponents::KvRunningComponents()
         juce::JUCEApplicationBase::createInstance = &noApplicationInstance;
     m_previous_web_process_program = KV::KvWebProcessLaunch::getProgram();
     KV::KvWebProcessLaunch::setProgram(KV::KvWebProcessLaunch::Program::None);
+    // Announcements of the project's state and settings go to the main
+    // window's sections, which only the tests that build the window have.
+    KV::Messaging::KvMessageHandler::setFlags(1);
     KV::Lifecycle::createComponents();
+    // The application's start sets the build's stage once, before anything
+    // asks for it (the window title does).
+    using KV::Util::KvDevelopmentStageHandler;
+    if (KvDevelopmentStageHandler stage; stage.getStageText(KvDevelopmentStageHandler::StageTextForm::AsSet).empty())
+        stage.setStage();
     // The machine's free disk space must not decide whether a test meets the
     // modal low disk space warning: the test of that warning sets its own limit.
     KV::Config::findConfigItem<1>()->set(0ULL, Orlisk::Typewrapper::ChangeOptions::None,
@@ -53,6 +63,7 @@ KvRunningComponents::~KvRunningComponents()
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     m_look_and_feel.reset();
     KV::Lifecycle::destroyComponents();
+    KV::Messaging::KvMessageHandler::setFlags(0);
     juce::JUCEApplicationBase::createInstance = m_previous_create_instance;
     KV::KvWebProcessLaunch::setProgram(m_previous_web_process_program);
     m_working_directory.setAsCurrentWorkingDirectory();

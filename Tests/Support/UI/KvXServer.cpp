@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -201,16 +202,47 @@ bool forEachViewableTopLevelWindow(const char* display_name, Visit visit)
     return true;
 }
 
-bool hasTitle(Display* display, Window window, const std::string& title)
+std::string titleOf(Display* display, Window window)
 {
     // JUCE stores the title as UTF8_STRING, which XFetchName refuses.
     XTextProperty name{};
     if (XGetWMName(display, window, &name) == 0 || name.value == nullptr)
-        return false;
-    const bool same =
-        name.format == 8 && title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
+        return {};
+    std::string title;
+    if (name.format == 8)
+        title.assign(reinterpret_cast<const char*>(name.value), name.nitems);
     XFree(name.value);
-    return same;
+    return title;
+}
+
+bool hasTitle(Display* display, Window window, const std::string& title)
+{
+    return !title.empty() && titleOf(display, window) == title;
+}
+
+// Whether the window's _NET_WM_STATE holds the atom of that name.
+bool hasWindowState(Display* display, Window window, const char* state_name)
+{
+    const Atom state = XInternAtom(display, state_name, True);
+    const Atom property = XInternAtom(display, "_NET_WM_STATE", True);
+    if (state == None || property == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 64, False, XA_ATOM, &type, &format, &count, &remaining,
+                           &data) != Success)
+        return false;
+    bool found = false;
+    if (data != nullptr && type == XA_ATOM && format == 32)
+    {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        found = std::find(atoms, atoms + count, state) != atoms + count;
+    }
+    if (data != nullptr)
+        XFree(data);
+    return found;
 }
 
 // Asks the window to close, as a window manager's close button does.
@@ -241,6 +273,33 @@ bool hasViewableWindowNamed(const std::string& title)
     forEachViewableTopLevelWindow(nullptr, [&](Display* display, Window window, const XWindowAttributes&)
                                   { found = found || hasTitle(display, window, title); });
     return found;
+}
+
+bool prepareStateAboveAtom()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    const bool made = XInternAtom(display, "_NET_WM_STATE_ABOVE", False) != None;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return made;
+}
+
+std::vector<StackedWindow> stackedWindowsNamed(const std::vector<std::string>& titles)
+{
+    std::vector<StackedWindow> stack;
+    // The tree lists the root's children from the bottom of the stack up.
+    forEachViewableTopLevelWindow(nullptr,
+                                  [&](Display* display, Window window, const XWindowAttributes&)
+                                  {
+                                      const std::string title = titleOf(display, window);
+                                      if (std::find(titles.begin(), titles.end(), title) != titles.end())
+                                          stack.push_back({title, hasWindowState(display, window,
+                                                                                 "_NET_WM_STATE_ABOVE")});
+                                  });
+    std::stable_partition(stack.begin(), stack.end(), [](const StackedWindow& window) { return !window.kept_above; });
+    return stack;
 }
 
 namespace

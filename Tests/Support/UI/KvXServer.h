@@ -48,6 +48,23 @@ bool requestCloseOfTopLevelWindows(int min_width);
 bool requestCloseOfWindowNamed(const std::string& title);
 // Whether a viewable top-level window has this title.
 bool hasViewableWindowNamed(const std::string& title);
+
+// Creates the atom of the window state "above" (_NET_WM_STATE_ABOVE), as a
+// window manager does when it starts: JUCE asks for that state only through
+// an atom that exists. Windows made afterwards carry it; false without a
+// display.
+bool prepareStateAboveAtom();
+// A viewable top-level window, and whether its _NET_WM_STATE asks to be kept
+// above the windows without that state.
+struct StackedWindow
+{
+    std::string title;
+    bool kept_above = false;
+};
+// The viewable top-level windows of these titles from the bottom up, as a
+// window manager stacks them: those kept above over the others, each group
+// in the X server's stacking order.
+std::vector<StackedWindow> stackedWindowsNamed(const std::vector<std::string>& titles);
 // Whether a key pressed now goes to the viewable top-level window of this
 // title: the input focus is in it, or the focus follows the pointer (no
 // window holds it) and the pointer is over it.

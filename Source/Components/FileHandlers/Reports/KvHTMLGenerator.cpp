@@ -5,6 +5,7 @@
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvApplicationVersionInfo.h"
 #include "Infrastructure/Common/KvTextIds.h"
 
 #include <string>
@@ -84,8 +85,6 @@ constexpr const char* icon_svg =
     "<circle cx=\"64\" cy=\"64\" r=\"3\" fill=\"#DDDDDD\"/>"
     "</svg>\n";
 
-// The version the report format belongs to.
-constexpr const char* report_version = "2.1.0";
 // Longer comments leave the list row for a block of their own.
 constexpr int max_comment_bytes_in_row = 70;
 
@@ -204,7 +203,8 @@ juce::String KvHTMLGenerator::projectTitleBlock(const KV::ProjectHandling::KvPro
 {
     using namespace KV::Resources;
     return begin_page() + app_icon() + h2(escape(access.getProjectDataConst().getMetadataRefConst().getTitle())) +
-           paragraph(small(translate(TextIdMainIssueWriterConfigurationTitle) + report_version));
+           paragraph(small(translate(TextIdMainIssueWriterConfigurationTitle) +
+                                 KV::Util::KvApplicationVersionInfo::VersionText));
 }
 
 juce::String KvHTMLGenerator::projectInformationList(const KV::ProjectHandling::KvProjectDataAccess& access,

@@ -10,6 +10,7 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/Messaging/KvMessage.h"
+#include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessagePayloadPresetChanged.h"
 #include "InterfaceManagement/InterfaceManager.h"
@@ -29,6 +30,8 @@ using ChangeSource = Orlisk::Typewrapper::ChangeSource;
 
 using PresetsChangedMessage =
     KV::Messaging::KvMessage<KV::Messaging::KvMessageId::PresetsChanged, KV::Messaging::KvMessagePayloadPresetChanged>;
+using ProjectMetadataChangedMessage =
+    KV::Messaging::KvMessage<KV::Messaging::KvMessageId::ProjectMetadataChanged, KV::Messaging::KvMessageEmptyPayload>;
 
 bool holdsWriteLock()
 {
@@ -375,11 +378,17 @@ void KvPresetHandler::updateProjectMetaData(KvPresetItem::Ptr preset_item_ptr) c
     KV_PRECONDITION(preset->isValid());
     const auto access = KvProjectDataLock::getAccessWithoutLocking(AccessType::Write);
     auto& metadata = access.getProjectData().getMetadataRef();
+    const bool renamed = metadata.m_project_preset_title.get() != preset->getName() ||
+                         metadata.m_project_preset_id.get() != preset->getId();
     // The PresetApplied message tells the user interface; no client is told.
     KV::Data::KvProjectDataChangePropagationInhibitor inhibitor(
         KV::Data::InhibitionType::CurrentThread, KV::Data::KvProjectDataChangePropagationInhibitor::StartAtOnce);
     metadata.m_project_preset_title.set(preset->getName(), ChangeOptions::SendNotification, ChangeSource::Assignment);
     metadata.m_project_preset_id.set(preset->getId(), ChangeOptions::SendNotification, ChangeSource::Assignment);
+    // Another preset named is a change of the project like any other, also
+    // when its settings are the project's already and nothing else changed.
+    if (renamed)
+        KV::Messaging::KvMessageHandler::postMessageAsync(new ProjectMetadataChangedMessage());
 }
 
 Result KvPresetHandler::applyDefaultPreset()
@@ -412,6 +421,12 @@ void KvPresetHandler::projectDataItemChanged(KV::Data::KvNotificationData::Ptr n
         return;
     const auto preset_cache = cache();
     if (!preset_cache)
+        return;
+    // Told on the thread that made the change. The project's records change
+    // under the write lock; a thread without a lock changed a copy of its
+    // own (a dialog's, a preset's), and the project's settings may be
+    // written elsewhere meanwhile. The cache is renewed at every DiscLayout entry.
+    if (!KvProjectDataLock::isAccessAllowed(AccessType::Read))
         return;
     const auto access = KvProjectDataLock::getAccessWithoutLocking(AccessType::Read);
     if (notification->containsItem(KV::Data::ItemId::ProjectPresetId))

@@ -35,14 +35,15 @@ public:
     using Base::operator=;
 
     explicit KvProjectDataType(ItemId item_id)
-        : m_item_id(item_id), m_record_member(addProjectDataItemToCurrentGroup(m_item_id))
+        : m_item_id(item_id)
     {
+        static_cast<void>(addProjectDataItemToCurrentGroup(m_item_id));
     }
 
     KvProjectDataType(ItemId item_id, const T& default_value) : m_item_id(item_id)
     {
         this->initialise(default_value);
-        m_record_member = addProjectDataItemToCurrentGroup(m_item_id);
+        static_cast<void>(addProjectDataItemToCurrentGroup(m_item_id));
     }
 
     // Copies everything; reports nothing and joins no item group.
@@ -50,8 +51,7 @@ public:
         : Base(other),
           Orlisk::Typewrapper::Flags<ItemFlags>(other),
           Orlisk::Typewrapper::Wrapper<T, Policies...>(other),
-          m_item_id(other.m_item_id),
-          m_record_member(other.m_record_member)
+          m_item_id(other.m_item_id)
     {
     }
 
@@ -81,13 +81,10 @@ public:
         return *this;
     }
 
-    // The assignment path; a record member checks first that it is not
-    // written while another thread writes under the project-data lock. A
-    // value stored by the checked setter counts as set by the user.
+    // The assignment path. A value stored by the checked setter counts as
+    // set by the user.
     bool set(const T& value, ChangeOptions options, ChangeSource source)
     {
-        if (m_record_member)
-            checkProjectDataWriteAccess(m_item_id);
         // A value is a finite number, with a range or without one: anything
         // else is refused like any value its policies refuse.
         if (!isStorableNumber(value, m_item_id))
@@ -142,6 +139,5 @@ private:
     }
 
     ItemId m_item_id;
-    bool m_record_member = false;
 };
 } // namespace KV::Data

@@ -4,9 +4,6 @@
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangePropagationInhibitor.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangeReporter.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataItemGroupHandler.h"
-#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
-#include "Logging/KvLog.h"
-#include "Utilities/KvAssertionControl.h"
 
 namespace KV::Data
 {
@@ -14,17 +11,6 @@ bool addProjectDataItemToCurrentGroup(ItemId item_id)
 {
     KvProjectDataItemGroupHandler::getInstance().addItemToCurrentGroup(item_id);
     return KvProjectDataItemGroupHandler::isRecordUnderConstruction();
-}
-
-void checkProjectDataWriteAccess(ItemId item_id)
-{
-    using KV::ProjectHandling::AccessType;
-    using KV::ProjectHandling::KvProjectDataLock;
-    if (KvProjectDataLock::getCurrentAccessType() != AccessType::Write
-        || KvProjectDataLock::isAccessAllowed(AccessType::Write))
-        return;
-    KV_LOG(Debug, ProjDataTw, "Project data item written without the write lock : " << KV::Enum::name(item_id));
-    KV::Util::KvAssertionControl::checkFailed(KV_SOURCE_LOCATION, "KvProjectDataLock::isAccessAllowed(AccessType::Write)");
 }
 
 void reportProjectDataItemChange(ItemId item_id, Orlisk::Typewrapper::ChangeOptions options,

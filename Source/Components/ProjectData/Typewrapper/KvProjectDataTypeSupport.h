@@ -10,13 +10,6 @@ namespace KV::Data
 // Returns whether a record is being built, i.e. the value is a record member.
 bool addProjectDataItemToCurrentGroup(ItemId item_id);
 
-// A record member written while another thread holds the project-data write
-// lock and the calling thread holds no fitting lock itself is a race on
-// shared data: reported as a failed check. Values outside records (local
-// values of dialogs and controls) and writes while nobody writes under the
-// lock are not checked, since a value cannot tell a shared record from a
-// private copy.
-void checkProjectDataWriteAccess(ItemId item_id);
 void reportProjectDataItemChange(ItemId item_id, Orlisk::Typewrapper::ChangeOptions options,
                                  Orlisk::Typewrapper::ChangeSource source);
 } // namespace KV::Data

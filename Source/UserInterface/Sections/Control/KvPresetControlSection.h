@@ -11,6 +11,7 @@
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/Messaging/KvMessagePayloadPresetChanged.h"
 #include "UserInterface/Common/KvUIComponent.h"
+#include "UserInterface/Controls/KvComboBox.h"
 #include "UserInterface/Controls/KvDrawableButton.h"
 
 namespace KV::UI
@@ -61,7 +62,7 @@ public:
 private:
     KvICommandHandler* m_command_handler = nullptr;
     KV::Preset::KvIPresetHandler* m_preset_handler = nullptr;
-    juce::ComboBox m_combo_box;
+    KvComboBox m_combo_box;
     const int m_factory_item_id_offset = 10000;
     const int m_user_item_id_offset = 20000;
     KvDrawableButton m_layout_settings_button;

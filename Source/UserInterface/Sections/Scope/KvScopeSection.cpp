@@ -67,9 +67,13 @@ KvScopeSection::KvScopeSection()
         button.setDrawables(styleDrawable(drawable), 3);
         m_command_handler->setCommandToTrigger(&button, command);
     };
+    // The view shows what the ticks say from the start: no settings message
+    // follows when there were no stored settings to read.
     setupButton(m_legend_button, 22, Id::AnalysisToggleScopeLegend);
+    m_scope_view.setShowLegend(show_legend);
     postScopeTick(Id::AnalysisToggleScopeLegend, show_legend);
     setupButton(m_details_button, 13, Id::AnalysisToggleScopeDetails);
+    m_scope_view.setShowDetails(show_details);
     postScopeTick(Id::AnalysisToggleScopeDetails, show_details);
     setupButton(m_zoom_button, 45, Id::AnalysisToggleScopeZoom);
     setupButton(m_ruler_button, 30, Id::AnalysisToggleScopeRuler);

@@ -165,26 +165,37 @@ TEST_F(KvAudioControllerTransportTest, RefusedDeviceRateKeepsPlaybackStopped)
 }
 
 // Every state change stops playback; leaving project processing rewinds
-// (unless it was a save); entering the disc layout re-reads the side.
+// unless it was a save; entering the disc layout re-reads the side. Each case
+// is the run of transitions the state machine makes (leaving a state, then
+// entering the next, both with the transition's event).
 TEST_F(KvAudioControllerTransportTest, StateChangesStopAndReReadTheSide)
 {
-    struct Case
+    struct Transition
     {
-        std::string name;
         StateId exited;
         EventId event;
         StateId entered;
-        int expected_playhead;
-        bool posts_message;
     };
+    struct Case
+    {
+        std::string name;
+        std::vector<Transition> transitions;
+        int expected_playhead;
+        int moves; // of the playhead, one position message each
+    };
+    const Transition finished{StateId::ProjectProcessing, EventId::ProjectProcessingDidFinish, StateId::DiscLayout};
+    const Transition cancelled{StateId::ProjectProcessing, EventId::ProjectProcessingDidCancel, StateId::DiscLayout};
+    const auto starting = [](EventId event) { return Transition{StateId::DiscLayout, event, StateId::ProjectProcessing}; };
     const std::vector<Case> cases{
-        {"load leaves project processing", StateId::ProjectProcessing, EventId::ProjectProcessingDidFinish,
-         StateId::DiscLayout, 0, true},
-        {"save leaves project processing", StateId::ProjectProcessing, EventId::SaveProject, StateId::DiscLayout,
-         1500, false},
-        {"groove processing", StateId::DiscLayout, EventId::GenerateGroove, StateId::GrooveProcessing, 1500, false},
-        {"side switch to a shorter side", StateId::DiscLayout, EventId::SwitchCurrentSide, StateId::DiscLayout, 799,
-         true},
+        {"load", {starting(EventId::LoadProject), finished}, 0, 1},
+        {"new project", {starting(EventId::NewProject), finished}, 0, 1},
+        {"save", {starting(EventId::SaveProject), finished}, 1500, 0},
+        {"cancelled save", {starting(EventId::SaveProject), cancelled}, 1500, 0},
+        {"load after a save", {starting(EventId::SaveProject), finished, starting(EventId::LoadProject), finished}, 0,
+         1},
+        {"groove processing", {{StateId::DiscLayout, EventId::GenerateGroove, StateId::GrooveProcessing}}, 1500, 0},
+        {"side switch to a shorter side", {{StateId::DiscLayout, EventId::SwitchCurrentSide, StateId::DiscLayout}}, 799,
+         1},
     };
     for (const auto& c : cases)
     {
@@ -203,15 +214,18 @@ TEST_F(KvAudioControllerTransportTest, StateChangesStopAndReReadTheSide)
         controller.setPlayheadPosition(1500);
         controller.startPlayback();
         ASSERT_TRUE(settle(messages, 2));
-        const auto event = std::make_shared<TestEvent>(c.event);
-        controller.StateExit(c.exited, event);
-        EXPECT_FALSE(controller.isPlaying());
-        if (c.event == EventId::SwitchCurrentSide)
-            m_handler.setCurrentSideIndex(1);
-        controller.StateEntry(c.entered, event);
-        EXPECT_FALSE(controller.isPlaying());
+        for (const auto& t : c.transitions)
+        {
+            const auto event = std::make_shared<TestEvent>(t.event);
+            controller.StateExit(t.exited, event);
+            EXPECT_FALSE(controller.isPlaying());
+            if (t.event == EventId::SwitchCurrentSide)
+                m_handler.setCurrentSideIndex(1);
+            controller.StateEntry(t.entered, event);
+            EXPECT_FALSE(controller.isPlaying());
+        }
         EXPECT_EQ(controller.getPlayheadPosition(), c.expected_playhead);
-        const int expected = 3 + (c.posts_message ? 1 : 0);
+        const int expected = 3 + c.moves;
         EXPECT_TRUE(settle(messages, expected));
         EXPECT_EQ(messages.count(), expected);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include <stdexcept>
@@ -8,9 +9,11 @@
 
 #include "Components/ProjectData/KvProjectData.h"
 #include "Source/Components/ProjectData/KvProjectDataTestSupport.h"
+#include "Support/KvFailedChecks.h"
 
 using namespace KV::Data;
 using KV::StateMachine::KvSideTrackIndex;
+using KV::Test::KvExpectedFailedChecks;
 using KV::Test::KvFailedCheckRecorder;
 using KV::Test::sampleCount;
 using KV::Test::titles;
@@ -111,10 +114,12 @@ TEST_F(KvProjectDataTest, RemoveSideRelabelsAndKeepsTheLastSide)
     for (const auto& c : cases)
     {
         auto& data = projectWithTracks(c.sides);
-        KvFailedCheckRecorder checks;
+        std::optional<KvExpectedFailedChecks> checks;
+        if (c.reports > 0)
+            checks.emplace(index_expression);
         data.removeSide(c.index);
         EXPECT_EQ(layout(data), c.expected) << "remove " << c.index;
-        EXPECT_EQ(checks.count(index_expression), c.reports) << "remove " << c.index;
+        EXPECT_EQ(checks ? checks->count() : 0, c.reports) << "remove " << c.index;
     }
 }
 
@@ -122,10 +127,10 @@ TEST_F(KvProjectDataTest, SideIndexOutsideTheListThrows)
 {
     auto& data = projectWithTracks({"a", "b"});
     {
-        KvFailedCheckRecorder checks;
+        const KvExpectedFailedChecks checks(index_expression);
         EXPECT_THROW(data.getSideRef(data.getNumSides()), std::out_of_range);
         EXPECT_THROW(static_cast<const KvProjectData&>(data).getSideRefConst(2), std::out_of_range);
-        EXPECT_EQ(checks.count(index_expression), 2);
+        EXPECT_EQ(checks.count(), 2);
     }
     KvFailedCheckRecorder checks;
     EXPECT_THROW(data.getSideRef(-1), std::out_of_range);
@@ -189,9 +194,11 @@ TEST_F(KvProjectDataTest, MoveTrackWithinAndBetweenSides)
 TEST_F(KvProjectDataTest, MoveTrackWithAnInvalidSideChangesNothing)
 {
     auto& data = projectWithTracks({"ab", "x"});
-    KvFailedCheckRecorder checks;
-    EXPECT_THROW(data.moveTrack(0, 0, 2, 0), std::out_of_range);
-    EXPECT_EQ(checks.count("to_side_index < static_cast<int>(m_sides.size())"), 1);
+    {
+        const KvExpectedFailedChecks checks("to_side_index < static_cast<int>(m_sides.size())");
+        EXPECT_THROW(data.moveTrack(0, 0, 2, 0), std::out_of_range);
+        EXPECT_EQ(checks.count(), 1);
+    }
     EXPECT_THROW(data.moveTrack(-1, 0, 0, 0), std::out_of_range);
     EXPECT_EQ(layout(data), (std::vector<std::string>{"A:ab", "B:x"}));
 }
@@ -240,7 +247,7 @@ TEST_F(KvProjectDataTest, MoveTracksToSideChecksEveryPositionFirst)
     positions.add({1, 0});
     positions.add({1, 5});
     {
-        KvFailedCheckRecorder checks;
+        const KvExpectedFailedChecks checks("index >= 0 && index < static_cast<int>(m_tracks.size())");
         EXPECT_THROW(data.moveTracksToSide(positions, {0, 0}), std::out_of_range);
     }
     EXPECT_THROW(data.moveTracksToSide({}, {3, 0}), std::out_of_range);

@@ -13,6 +13,7 @@
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
+#include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 #include "Source/Components/FileHandlers/KvFileHandlersTestSupport.h"

@@ -41,7 +41,7 @@ protected:
     // side's used capacity.
     std::pair<juce::String, double> groove()
     {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Read, KV_SOURCE_LOCATION);
         juce::MemoryBlock bytes;
         const auto& project = lock.getAccess().getProjectDataConst();
         for (const auto& side : project.getSidesRefConst())

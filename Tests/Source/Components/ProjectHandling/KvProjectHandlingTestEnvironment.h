@@ -24,6 +24,7 @@
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Source/Infrastructure/StateMachine/KvHighestProcessedEvent.h"
+#include "Support/KvMessageThreadLock.h"
 #include "Support/KvTestSupport.h"
 
 #include <algorithm>
@@ -225,7 +226,7 @@ public:
     void addTrack(int side, const juce::String& master, const juce::String& title, int samples)
     {
         writeMasterFile(master, samples);
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Write, KV_SOURCE_LOCATION);
         auto& project = lock.getAccess().getProjectData();
         while (project.getNumSides() <= side)
             project.addSide();

@@ -108,13 +108,13 @@ protected:
     std::uint32_t flags() { return m_env.state().getFlags(); }
     int sides()
     {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Read, KV_SOURCE_LOCATION);
         return lock.getAccess().getProjectDataConst().getNumSides();
     }
     // Per side, the master name and sample count of each track.
     std::vector<std::vector<std::pair<juce::String, int>>> tracks()
     {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Read, KV_SOURCE_LOCATION);
         std::vector<std::vector<std::pair<juce::String, int>>> result;
         for (const auto& side : lock.getAccess().getProjectDataConst().getSidesRefConst())
         {
@@ -132,7 +132,7 @@ protected:
         folder.createDirectory();
         const auto path = [&folder](const char* name) { return folder.getChildFile(name).getFullPathName().toStdString(); };
         {
-            KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+            const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Write, KV_SOURCE_LOCATION);
             const auto access = lock.getAccess();
             auto& project = access.getProjectData();
             KvProjectDataSerializer(path("settings.json"), 200).saveProjectSettings(access.getProjectSettings());
@@ -165,7 +165,7 @@ protected:
 
     void setUsedCapacity(int side, double value)
     {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Write, KV_SOURCE_LOCATION);
         lock.getAccess().getProjectData().getSideRef(side).getMetadataRef().m_used_capacity = value;
     }
 
@@ -252,7 +252,11 @@ TEST_F(KvProjectProcessingTest, OnlyTheFirstSidesUsedCapacityAsksForTheGrooveAft
         double side_b;
         int groove_requests;
     };
-    const std::vector<Case> cases{{"not laid out", 0.0, 0.0, 0}, {"first side laid out", 0.4, 0.0, 1},
+    // A program shorter than the lead-in's pitch ramp ends outside the
+    // lead-in's nominal end: its layout leaves the capacity a little below 0.
+    const std::vector<Case> cases{{"not laid out", 0.0, 0.0, 0},
+                                  {"first side laid out", 0.4, 0.0, 1},
+                                  {"first side's short program laid out", -0.0003, 0.0, 1},
                                   {"only the second side", 0.0, 0.4, 0}};
     for (const auto& c : cases)
     {

@@ -61,7 +61,7 @@ protected:
         ASSERT_TRUE(m_env.run(addTracks(-1)));
         ASSERT_TRUE(m_env.run(std::make_shared<KvEvent<EventId::AddSide>>()));
         ASSERT_TRUE(m_env.run(addTracks(1)));
-        KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(AccessType::Write, KV_SOURCE_LOCATION);
         for (auto& side : lock.getAccess().getProjectData().getSidesRef())
         {
             auto& preview = side.getPreviewBufferRef();
@@ -74,7 +74,7 @@ protected:
 
     int sideCount()
     {
-        KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(AccessType::Read, KV_SOURCE_LOCATION);
         return lock.getAccess().getProjectDataConst().getNumSides();
     }
 
@@ -144,7 +144,7 @@ TEST_P(KvThumbnailJobBeforeSideChangeTest, NeverStartsOnTheSidesAsTheyWere)
     const auto type = clear ? KvAudioThumbnailType::DetailedPreview : KvAudioThumbnailType::DetailedMaster;
     if (add)
     {
-        KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(AccessType::Read, KV_SOURCE_LOCATION);
         const auto& sides = lock.getAccess().getProjectDataConst().getSidesRefConst();
         ASSERT_EQ(sides.capacity(), sides.size()) << "adding a side must move the sides for this case";
     }
@@ -320,7 +320,7 @@ TEST_F(KvThumbnailJobsAndSideChangesTest, SelectingAnotherSideStopsTheJobReading
     EXPECT_FALSE(m_made[0]->gateTimedOut()) << "the selection freed the audio while the job was still reading it";
     EXPECT_EQ(thumbnails->getPendingJobCount(), 0u);
 
-    KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
+    const KvMessageThreadLock lock(AccessType::Read, KV_SOURCE_LOCATION);
     const auto access = lock.getAccess();
     EXPECT_EQ(access.getCurrentSideIndex(), 1);
     EXPECT_FALSE(access.getProjectDataConst().getSideRefConst(0).getTrackRefConst(0).isAudioInMemory())

@@ -118,7 +118,7 @@ protected:
 
     std::vector<SideView> sides()
     {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Read, KV_SOURCE_LOCATION);
         std::vector<SideView> result;
         for (const auto& side : lock.getAccess().getProjectDataConst().getSidesRefConst())
         {
@@ -131,7 +131,7 @@ protected:
     }
     std::vector<juce::String> masterNames(int side)
     {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Read, KV_SOURCE_LOCATION);
         std::vector<juce::String> names;
         for (const auto& track : lock.getAccess().getProjectDataConst().getSideRefConst(side).getTracksRefConst())
             names.push_back(track.getMasterFileName());
@@ -394,8 +394,7 @@ TEST_F(KvTrackProcessingTest, AddsAndMovesBeyondASidesTracksOrTheAudioMemoryAreR
         m_env.addTrack(1, "master0002", "z", 20);
         {
             // Copies of the first track and the side's sum set once: quicker than a thousand additions.
-            KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite,
-                                                        KV_SOURCE_LOCATION);
+            const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Write, KV_SOURCE_LOCATION);
             auto& side = lock.getAccess().getProjectData().getSideRef(0);
             const KV::Data::KvTrack first = side.getTrackRefConst(0);
             while (side.getTrackCount() < c.a_holds)
@@ -605,14 +604,14 @@ TEST_F(KvTrackProcessingTest, GrooveRequestsAlwaysEndGrooveProcessing)
 
     m_env.state().addFlag(ProjectStateFlags::HasGrooveData | ProjectStateFlags::GrooveNeedsUpdate);
     {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+        const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Write, KV_SOURCE_LOCATION);
         lock.getAccess().getProjectData().getSideRef(0).getMetadataRef().m_used_capacity = 0.5;
     }
     run(std::make_shared<KvEvent<EventId::ClearGroove>>());
     EXPECT_EQ(m_env_events(), (std::vector<EventId>{EventId::ClearGroove, EventId::GrooveProcessingDidFinish}));
     EXPECT_FALSE(m_env.state().hasFlags(ProjectStateFlags::HasGrooveData));
     EXPECT_FALSE(m_env.state().hasFlags(ProjectStateFlags::GrooveNeedsUpdate));
-    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessRead, KV_SOURCE_LOCATION);
+    const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Read, KV_SOURCE_LOCATION);
     EXPECT_EQ(lock.getAccess().getProjectDataConst().getSideRefConst(0).getMetadataRefConst().m_used_capacity.get(), 0.0);
 }
 // The cue-marker question may stay open for long: it is asked with neither

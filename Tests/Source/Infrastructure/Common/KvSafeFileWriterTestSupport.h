@@ -11,6 +11,7 @@
 #include "Infrastructure/ErrorHandler/KvErrorData.h"
 #include "Infrastructure/ErrorHandler/KvErrorDataGeneric.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
 namespace KV::Test
@@ -93,5 +94,17 @@ inline KvRaisedError captureError(const std::function<void()>& action)
         }
     }
     return raised;
+}
+
+// Runs the action inside a try/catch wrapper, as the application runs code
+// that passes its failures on to the enclosing wrapper (a master file's read,
+// the settings file's, a bundle's zip); true when it failed.
+inline bool failsInWrapper(const std::function<void()>& action)
+{
+    bool failed = false;
+    ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+        KV_SOURCE_LOCATION, action, [&failed](ErrorHandling::CatchData&) { failed = true; },
+        ErrorHandling::defaultFinallyData);
+    return failed;
 }
 } // namespace KV::Test

@@ -1,6 +1,7 @@
 #include "Infrastructure/Logging/KvLogConfiguration.h"
 #include "Logging/KvLog.h"
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
+#include "Support/KvBuildVersion.h"
 #include "Support/KvLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -80,9 +81,9 @@ TEST_F(KvLogConfigurationTest, BannerAndDefaultsWithoutConfigurationFile)
         "Application Kelvane is starting ...",
         "Log configuration file not found: " + KvLogConfiguration::getConfigFilename(),
         "Use default values to logging instead.",
-        "App version     : 2.1.0",
+        "App version     : " + KV::Test::projectVersion(),
         "Dev stage       : Release",
-        "Version hash    : 0cbdbf188",
+        "Version hash    : ",
         "Version counter : 2351",
     };
     const auto lines = capture.lines();
@@ -91,6 +92,14 @@ TEST_F(KvLogConfigurationTest, BannerAndDefaultsWithoutConfigurationFile)
         if (next < banner.size() && line.find("[    Logger] " + banner[next]) != std::string::npos)
             ++next;
     EXPECT_EQ(next, banner.size()) << "banner line missing: " << (next < banner.size() ? banner[next] : "");
+    // The build id: the commit the program was built from.
+    const std::string hash_line = "[    Logger] Version hash    : ";
+    for (const auto& line : lines)
+        if (const auto at = line.find(hash_line); at != std::string::npos)
+        {
+            const std::string id = line.substr(at + hash_line.size());
+            EXPECT_TRUE(KV::Test::isTheSourceTreesCommit(id.substr(0, id.find_last_not_of(" \r\n") + 1)));
+        }
 
     KV_LOG(Info, DataLock, "data lock line");
     KV_LOG(Info, General, "general line");

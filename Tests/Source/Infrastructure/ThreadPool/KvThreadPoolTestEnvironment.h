@@ -128,7 +128,10 @@ private:
 class KvThreadPoolTestEnvironment
 {
 public:
-    explicit KvThreadPoolTestEnvironment(int number_of_threads = 2)
+    explicit KvThreadPoolTestEnvironment(int number_of_threads = 2,
+                                         KvMessagingTestEnvironment::Receivers receivers =
+                                             KvMessagingTestEnvironment::Receivers::Required)
+        : m_messaging(receivers)
     {
         m_pool = std::make_unique<KV::ThreadPool::KvThreadPool>(number_of_threads);
         m_thread = std::make_unique<KV::ThreadPool::KvThreadPoolThread>(m_pool.get());

@@ -2,6 +2,7 @@
 #include "Support/KvLogCapture.h"
 #include "Support/KvSanitizers.h"
 #include "Source/Infrastructure/UpdateCheck/KvLoopbackHttpServer.h"
+#include "Support/KvBuildVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST(KvUpdateCheck, MissingSystemValuesAreSentAsNotAvailable)
     EXPECT_EQ(KvUpdateCheckParameters::orNotAvailable(""), "N/A");
     EXPECT_EQ(KvUpdateCheckParameters::orNotAvailable("Xeon"), "Xeon");
     const auto system = KvUpdateCheckParameters::fromSystem();
-    EXPECT_EQ(system.version, "2.1.0");
+    EXPECT_EQ(system.version.toStdString(), KV::Test::projectVersion());
     for (const auto& value : {system.os_id, system.device_id, system.machine_id, system.cpu_id})
         EXPECT_TRUE(value.isNotEmpty());
 }

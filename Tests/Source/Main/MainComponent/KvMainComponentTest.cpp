@@ -10,7 +10,10 @@
 #include <fstream>
 #include <atomic>
 #include <memory>
+#include <map>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,7 @@
 #include "Infrastructure/StateMachine/KvEventAddTracks.h"
 #include "Infrastructure/StateMachine/KvPoster.h"
 #include "Components/AudioController/KvIAudioController.h"
+#include "UserInterface/Controls/KvValueLabel.h"
 #include "UserInterface/Sections/Control/KvMeterSection.h"
 #include "UserInterface/Sections/Control/KvTransportControlSection.h"
 #include "UserInterface/Sections/Record/KvRecordSection.h"
@@ -89,6 +93,38 @@ public:
 
     std::vector<KV::Messaging::KvMessagePayloadCommandIdAndBoolList> lists;
 };
+
+// The keys the user guide names: each run of <kbd>…</kbd> joined by "+" is
+// one key press; a run of modifiers alone ("with Shift") is none.
+std::vector<juce::KeyPress> keysNamedByTheUserGuide()
+{
+    const std::string guide =
+        juce::File(KV_HELP_PAGES_DIR).getChildFile("help@2x.html").loadFileAsString().toStdString();
+    const std::map<std::string, std::string> framework_names{
+        {"Ctrl", "ctrl"},         {"Shift", "shift"},        {"Alt", "alt"},
+        {"Space", "spacebar"},    {"Return", "return"},      {"Backspace", "backspace"},
+        {"Left", "cursor left"},  {"Right", "cursor right"}, {"Up", "cursor up"},
+        {"Down", "cursor down"}};
+    const std::set<std::string> modifiers{"Ctrl", "Shift", "Alt"};
+    const std::regex run(R"re(<kbd>[^<]+</kbd>(?:\+<kbd>[^<]+</kbd>)*)re");
+    const std::regex key(R"re(<kbd>([^<]+)</kbd>)re");
+    std::vector<juce::KeyPress> keys;
+    for (std::sregex_iterator it(guide.begin(), guide.end(), run), end; it != end; ++it)
+    {
+        const std::string text = it->str();
+        juce::StringArray parts;
+        std::string last;
+        for (std::sregex_iterator k(text.begin(), text.end(), key); k != end; ++k)
+        {
+            last = (*k)[1].str();
+            const auto known = framework_names.find(last);
+            parts.add(known != framework_names.end() ? known->second : last);
+        }
+        if (!modifiers.count(last))
+            keys.push_back(juce::KeyPress::createFromDescription(parts.joinIntoString(" + ")));
+    }
+    return keys;
+}
 
 class KvMainComponentTest : public KV::Test::KvUITest
 {
@@ -150,6 +186,38 @@ protected:
                << "state " << KV::Enum::name(stateMachine().getCurrentState()) << ", leaving allowed "
                << m_main->isLeavingAllowed() << ", pending events " << stateMachine().hasPendingEvents(true)
                << ", pending messages " << KV::Messaging::KvMessageHandler::hasPendingMessages();
+    }
+
+    // The one enable list the enabler posts for the resting state with these
+    // project flags; nothing (and a failure) when it does not come.
+    std::optional<KV::Messaging::KvMessagePayloadCommandIdAndBoolList> restingStateList(ProjectStateFlags flags)
+    {
+        projectState().removeFlag(ProjectStateFlags::HasTrackData);
+        projectState().removeFlag(ProjectStateFlags::HasAnalysisData);
+        if (flags != ProjectStateFlags{})
+            projectState().addFlag(flags);
+        KvEnableListRecorder recorder;
+        KV::Main::KvCommandEnabler().updateCommandsStateDiscLayout();
+        // Other senders' lists (the command handler's) may come as well.
+        const auto enablerLists = [&]
+        {
+            std::vector<KV::Messaging::KvMessagePayloadCommandIdAndBoolList> found;
+            for (const auto& list : recorder.lists)
+                if (list.getEnabled().size() + list.getDisabled().size() == 58)
+                    found.push_back(list);
+            return found;
+        };
+        if (!KV::Test::pumpMessageLoopUntil([&] { return !enablerLists().empty(); }) || !KV::Test::deliverPosted())
+        {
+            ADD_FAILURE() << "no enable list came";
+            return std::nullopt;
+        }
+        if (enablerLists().size() != 1U)
+        {
+            ADD_FAILURE() << enablerLists().size() << " enable lists came";
+            return std::nullopt;
+        }
+        return enablerLists().front();
     }
 
     template <class T>
@@ -243,25 +311,9 @@ TEST_F(KvMainComponentTest, TheRestingStateEnablesTheCommandsOfTheProject)
     };
     for (const auto& row : rows)
     {
-        projectState().removeFlag(ProjectStateFlags::HasTrackData);
-        projectState().removeFlag(ProjectStateFlags::HasAnalysisData);
-        if (row.flags != ProjectStateFlags{})
-            projectState().addFlag(row.flags);
-        KvEnableListRecorder recorder;
-        KV::Main::KvCommandEnabler().updateCommandsStateDiscLayout();
-        // Other senders' lists (the command handler's) may come as well.
-        const auto enablerLists = [&]
-        {
-            std::vector<KV::Messaging::KvMessagePayloadCommandIdAndBoolList> found;
-            for (const auto& list : recorder.lists)
-                if (list.getEnabled().size() + list.getDisabled().size() == 58)
-                    found.push_back(list);
-            return found;
-        };
-        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !enablerLists().empty(); })) << row.name;
-        ASSERT_TRUE(KV::Test::deliverPosted()) << row.name;
-        ASSERT_EQ(enablerLists().size(), 1U) << row.name;
-        const auto list = enablerLists().front();
+        const auto resting = restingStateList(row.flags);
+        ASSERT_TRUE(resting) << row.name;
+        const auto& list = *resting;
         EXPECT_EQ(list.getEnabled().size(), row.enabled) << row.name;
         EXPECT_EQ(list.getDisabled().size(), row.disabled) << row.name;
         EXPECT_EQ(list.describe(), row.text) << row.name;
@@ -276,6 +328,22 @@ TEST_F(KvMainComponentTest, TheRestingStateEnablesTheCommandsOfTheProject)
     // Applied by the command handler: the last list (tracks and analysis).
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return commands().isCommandEnabled(Id::ProjectExport); }));
     EXPECT_FALSE(commands().isCommandEnabled(Id::TransportPlayAnalogPreview));
+}
+
+// The user guide offers no key of a command that the window keeps disabled
+// with tracks and analysis data (the two playback sources, which stay off).
+TEST_F(KvMainComponentTest, TheUserGuideOffersNoKeyOfACommandThatStaysDisabled)
+{
+    const auto resting = restingStateList(ProjectStateFlags::HasTrackData | ProjectStateFlags::HasAnalysisData);
+    ASSERT_TRUE(resting);
+    ASSERT_FALSE(resting->getDisabled().empty());
+    const auto guide = keysNamedByTheUserGuide();
+    ASSERT_GT(guide.size(), 20U) << "the guide's keys are read";
+    auto* mappings = commands().getCommandManager()->getKeyMappings();
+    for (const auto id : resting->getDisabled())
+        for (const auto& key : mappings->getKeyPressesAssignedToCommand(static_cast<juce::CommandID>(id)))
+            EXPECT_EQ(std::count(guide.begin(), guide.end(), key), 0)
+                << "the guide offers " << key.getTextDescription() << " for " << KV::Enum::name(id);
 }
 
 // Clearing the groove goes through the real state machine: commands off and
@@ -780,6 +848,116 @@ TEST_F(KvMainComponentTest, TheDisplaysShowNewDataOnScreen)
     ASSERT_TRUE(commands().executeCommand(Id::TransportTogglePlayback));
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
         [] { return !InterfaceManager().getInterface<KvIAudioController>()->isPlaying(); }));
+}
+
+// Saving writes the project and nothing else: the play position (typed as
+// 00:15.000), the zoomed waveform's view and the selected track stay as they
+// were, for the first Save (which asks for a file), a Save of a changed
+// project and Save As, each given by its key.
+TEST_F(KvMainComponentTest, SavingLeavesThePlayPositionTheViewAndTheSelection)
+{
+    m_main->setSize(1280, 853);
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    m_main->setTopLeftPosition(0, 0);
+    const int rate = 44100;
+    juce::Array<juce::File> tones;
+    for (const auto* name : {"first.wav", "second.wav"})
+        tones.add(KV::Test::writeToneFile(m_components.home().getChildFile(name), 10 * rate));
+    KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(tones);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return projectState().hasFlags(ProjectStateFlags::HasTrackData); },
+                                               std::chrono::seconds(30)));
+    ASSERT_TRUE(settledInDiscLayout());
+
+    // The second track chosen in the tracks panel.
+    auto& tree = m_main->getTracksSection().treeView();
+    KV::UI::KvTracksTreeViewComponentTrack* second_row = nullptr;
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&]
+        {
+            auto* side = tree.getRootItem() != nullptr && tree.getRootItem()->getNumSubItems() > 0
+                             ? tree.getRootItem()->getSubItem(0)
+                             : nullptr;
+            auto* item = side != nullptr && side->getNumSubItems() > 1 ? side->getSubItem(1) : nullptr;
+            second_row = dynamic_cast<KV::UI::KvTracksTreeViewComponentTrack*>(
+                KV::UI::KvTracksTreeView::getRowComponent(tree, item));
+            return second_row != nullptr && second_row->isShowing();
+        }));
+    KV::Test::clickMouse(*second_row, second_row->titleLabel().getBounds().getCentre());
+    ASSERT_TRUE(settledInDiscLayout());
+    const auto selected_track = [&tree]() -> int
+    {
+        auto* item = tree.getNumSelectedItems() == 1 ? tree.getSelectedItem(0) : nullptr;
+        return item != nullptr && item->getParentItem() != tree.getRootItem() ? item->getIndexInParent() : -1;
+    };
+    ASSERT_EQ(selected_track(), 1);
+
+    // The waveform zoomed in, then the play position typed into the transport's time.
+    auto& waveform = m_main->getWaveformSection();
+    // The zoom buttons show once the overviews are drawn.
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return waveform.getZoomInButton().isShowing(); },
+                                               std::chrono::seconds(30)));
+    for (int i = 0; i < 2; ++i)
+        KV::Test::clickMouse(waveform.getZoomInButton());
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return waveform.getZoomLevel() < 0.95; }));
+    auto* transport = child<KV::UI::KvTransportControlSection>();
+    ASSERT_NE(transport, nullptr);
+    const auto labels = KV::Test::childrenOfType<KV::UI::KvValueLabel>(*transport);
+    ASSERT_EQ(labels.size(), 1u);
+    auto& time = *labels.front();
+    KV::Test::clickMouse(time);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return time.isBeingEdited(); }));
+    KV::Test::typeText(*time.getCurrentTextEditor(), "00:15.000");
+    KV::Test::pressKey(*time.getCurrentTextEditor(), juce::KeyPress(juce::KeyPress::returnKey));
+    ASSERT_TRUE(settledInDiscLayout());
+    auto* audio = InterfaceManager().getInterface<KvIAudioController>();
+    ASSERT_EQ(audio->getPlayheadPosition(), 15 * rate);
+    const int view_start = waveform.getViewStart();
+    const int visible = waveform.getVisibleSamples();
+    // Away from the start, so that a view following a rewind would show.
+    ASSERT_GT(view_start, 0);
+    ASSERT_LT(visible, waveform.getTotalSamples());
+
+    struct Row
+    {
+        const char* name;
+        juce::KeyPress key;
+        const char* chosen_file; // "" when no file is asked for
+        bool changed;
+    };
+    const juce::KeyPress save('s', juce::ModifierKeys::commandModifier, 0);
+    const juce::KeyPress save_as('s', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
+    const Row rows[] = {
+        {"first save", save, "first.groove", false},
+        {"save of a changed project", save, "", true},
+        {"save as", save_as, "second.groove", false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const juce::File file = m_components.home().getChildFile(row.chosen_file);
+        const bool asks = file != m_components.home();
+        if (asks)
+            m_user->chooseProjectFile(file);
+        if (row.changed)
+            projectState().removeFlag(ProjectStateFlags::IsSaved);
+        KV::Test::pressKey(tree, row.key);
+        // Written, and the project a saved one in its file.
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+            [&]
+            {
+                return projectState().hasFlags(ProjectStateFlags::IsSaved) &&
+                       !projectState().hasFlags(ProjectStateFlags::IsTemporary) && (!asks || file.existsAsFile());
+            },
+            std::chrono::seconds(60)));
+        ASSERT_TRUE(settledInDiscLayout());
+
+        EXPECT_EQ(audio->getPlayheadPosition(), 15 * rate);
+        EXPECT_EQ(time.getText(), juce::String("00:15.000"));
+        EXPECT_EQ(waveform.getViewStart(), view_start);
+        EXPECT_EQ(waveform.getVisibleSamples(), visible);
+        EXPECT_TRUE(waveform.getPlayhead().isVisible());
+        EXPECT_EQ(selected_track(), 1);
+    }
 }
 
 // A size on disk as the status bar writes it, worked out here: kilobytes of

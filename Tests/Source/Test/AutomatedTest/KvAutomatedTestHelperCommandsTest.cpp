@@ -69,10 +69,12 @@ std::string KvHelperCommandsTestReferenceHash(const juce::File& folder, const st
 }
 
 // The self-test data root pointed at a folder of the test, put back after.
+// The root as held, not as asked for: asking reads it from the developer
+// configuration, which the tests have none of.
 class KvHelperCommandsTestDataRoot
 {
 public:
-    explicit KvHelperCommandsTestDataRoot(const juce::File& root) : m_previous(KvTestingPaths::getNextCloudRoot())
+    explicit KvHelperCommandsTestDataRoot(const juce::File& root) : m_previous(KvTestingPaths::NextCloudRoot)
     {
         KvTestingPaths::setNextCloudRoot(root.getFullPathName().toStdString());
     }

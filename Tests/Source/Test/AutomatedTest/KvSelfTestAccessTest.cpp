@@ -1,3 +1,4 @@
+#include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Source/Test/KvSelfTestSupport.h"
 #include "Test/AutomatedTest/KvSelfTestAccess.h"
 #include "Test/TestData/KvTestData.h"
@@ -60,6 +61,8 @@ TEST(KvSelfTestAccess, RefusesRowsOutsideTheLists)
 // Whether a run is on is the test manager's answer.
 TEST(KvSelfTestAccess, ReportsTheTestManagersRunningFlags)
 {
+    // The manager's watchdog thread listens for messages.
+    KV::Test::KvMessagingTestEnvironment messaging;
     KV::Test::KvPublishedTestManager manager;
     KvSelfTestAccess access;
     EXPECT_FALSE(access.isTestRunning());

@@ -3,8 +3,10 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <list>
 #include <string>
 
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
 #include "UserInterface/Appearance/KvLayout.h"
 
@@ -125,7 +127,12 @@ TEST(KvLayoutTest, EachBrokenRuleIsReportedAndNothingIsPlaced)
         KV::Test::KvLogCapture log;
         const Rect before{3, 4, 30, 40};
         Rect target = before;
-        KvLayout::relativeBounds({100, 100, 50, 50}, target, c.options, 1.0f, 1.0f);
+        {
+            std::list<KV::Test::KvExpectedFailedChecks> expected;
+            for (const char* rule : c.broken_rules)
+                expected.emplace_back(rule);
+            KvLayout::relativeBounds({100, 100, 50, 50}, target, c.options, 1.0f, 1.0f);
+        }
         EXPECT_EQ(log.count("Expression failed"), static_cast<int>(c.broken_rules.size())) << "options " << c.options;
         for (const char* rule : c.broken_rules)
             EXPECT_EQ(log.count(std::string("Expression failed     : ") + rule), 1) << "options " << c.options;
@@ -160,13 +167,19 @@ TEST(KvLayoutTest, ASelfAnchoredCallIsAPreconditionAndStillPlaces)
     component.setBounds(10, 10, 50, 20);
     {
         KV::Test::KvLogCapture log;
-        KvLayout::relative(component, component, KvLayout::AttachRight, 0.0f, 0.0f);
+        {
+            const KV::Test::KvExpectedFailedChecks expected("&target != &anchor");
+            KvLayout::relative(component, component, KvLayout::AttachRight, 0.0f, 0.0f);
+        }
         EXPECT_EQ(log.count("Expression failed     : &target != &anchor"), 1);
         EXPECT_EQ(component.getBounds(), Rect(60, 10, 50, 20));
     }
     {
         KV::Test::KvLogCapture log;
-        KvLayout::relative(&component, component, KvLayout::AlignRightEdge, 0.0f, 0.0f);
+        {
+            const KV::Test::KvExpectedFailedChecks expected("&target != anchor");
+            KvLayout::relative(&component, component, KvLayout::AlignRightEdge, 0.0f, 0.0f);
+        }
         EXPECT_EQ(log.count("Expression failed     : &target != anchor"), 1);
         EXPECT_EQ(component.getBounds(), Rect(0, 10, 50, 20)) << "its own local bounds as the anchor";
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvUITest.h"
@@ -443,6 +444,7 @@ TEST_F(KvLookAndFeelPaintTest, AnAlertWithAnUnhandledIconAssertsAndDrawsNoIcon)
         juce::TextLayout layout;
         juce::AttributedString text("Really?");
         layout.createLayout(text, 100.0f);
+        const KV::Test::KvExpectedFailedChecks expected("case not handled.");
         lnf().drawAlertBox(g, *alert, {}, layout);
     }
     EXPECT_EQ(log.count("Expression failed     : !\"case not handled.\""), 1);

@@ -10,6 +10,7 @@
 
 #include "InterfaceManagement/InterfaceManager.h"
 #include "KvBinaryData.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUITest.h"
@@ -249,7 +250,10 @@ TEST_F(KvStyleTest, AMissingIdAssertsThenThrowsOutOfRange)
     for (const auto& missing : cases)
     {
         KV::Test::KvLogCapture log;
-        EXPECT_THROW(missing.ask(style()), std::out_of_range) << missing.accessor;
+        {
+            const KV::Test::KvExpectedFailedChecks expected(missing.expression);
+            EXPECT_THROW(missing.ask(style()), std::out_of_range) << missing.accessor;
+        }
         EXPECT_EQ(log.count(std::string("Expression failed     : ") + missing.expression), 1) << missing.accessor;
         EXPECT_TRUE(log.contains("KvStyle")) << missing.accessor << ": the location names the style unit";
     }
@@ -258,7 +262,10 @@ TEST_F(KvStyleTest, AMissingIdAssertsThenThrowsOutOfRange)
 TEST_F(KvStyleTest, AnUnhandledRunLevelAssertsAndChangesNothing)
 {
     KV::Test::KvLogCapture log;
-    style().setRunLevel(Interfaceable::RunLevel::NotInitialized);
+    {
+        const KV::Test::KvExpectedFailedChecks expected("case not handled.");
+        style().setRunLevel(Interfaceable::RunLevel::NotInitialized);
+    }
     EXPECT_EQ(log.count("Expression failed     : !\"case not handled.\""), 1);
     EXPECT_EQ(style().getColour(ColourId{1}).getARGB(), 0xFFD8D852u);
 }

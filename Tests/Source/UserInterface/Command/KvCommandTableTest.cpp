@@ -8,6 +8,7 @@
 
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/MainComponent/MainComponent.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/UI/KvCommandsAtRest.h"
 #include "Support/UI/KvUITest.h"
 #include "UserInterface/Appearance/KvLookAndFeel.h"
@@ -162,7 +163,10 @@ TEST_F(KvCommandTableTest, TheTableHoldsTheSixtySixCommandsWithTheirNamesKeysAnd
     KV::Util::KvAssertionHitCounter::startCounting();
     for (const int id : {67, 68, 76, 83, 100})
     {
-        EXPECT_FALSE(handler().getCommand(static_cast<KvCommandIdentifier>(id))) << id;
+        {
+            const KV::Test::KvExpectedFailedChecks expected("Shared pointer is empty");
+            EXPECT_FALSE(handler().getCommand(static_cast<KvCommandIdentifier>(id))) << id;
+        }
         juce::ApplicationCommandInfo info(id);
         handler().getCommandInfo(id, info);
         EXPECT_TRUE(info.shortName.isEmpty()) << id << " leaves the info untouched";

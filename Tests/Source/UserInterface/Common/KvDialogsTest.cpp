@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,8 +22,10 @@
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
+#include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
+#include "Support/UI/KvXServer.h"
 #include "UserInterface/Appearance/KvIStyle.h"
 #include "UserInterface/Command/KvCommandHandler.h"
 #include "UserInterface/Common/KvIDialogs.h"
@@ -313,6 +316,80 @@ TEST_F(KvDialogsTest, HelpPagesOpenAsKeptWindowsOfTheirOwnSize)
     EXPECT_FALSE(acknowledgements->isAlwaysOnTop());
     ASSERT_TRUE(settled());
     EXPECT_TRUE(m_recorder.box_texts.empty());
+}
+
+// A window manager stacks a window that asks to be kept above (an always-on-
+// top settings window) over every other one: the help a settings window asks
+// for asks for the same, and is mapped after it, so it opens in front of it;
+// it keeps that when the settings window closes, so the main window cannot
+// cover it. Asked for by the main window, it is an ordinary window again, in
+// front of the main window. Read from the X server: its stacking order and
+// the windows' states.
+TEST_F(KvDialogsTest, HelpOpensInFrontOfTheWindowThatAskedAndStaysInFrontOfTheMainWindow)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    using KV::Test::XServer::StackedWindow;
+    ASSERT_TRUE(KV::Test::XServer::prepareStateAboveAtom());
+    writeHelpPages();
+    const std::string main_title = "Main Window";
+    const std::string settings_title = "Rudizur Ovure Settings";
+    const std::string help = "Kelvane Help";
+    m_parent.setName(main_title);
+    const auto stackIs = [&](const std::vector<StackedWindow>& expected)
+    {
+        return KV::Test::pumpMessageLoopUntil(
+            [&]
+            {
+                const auto stack = KV::Test::XServer::stackedWindowsNamed({main_title, settings_title, help});
+                return std::equal(stack.begin(), stack.end(), expected.begin(), expected.end(),
+                                  [](const StackedWindow& a, const StackedWindow& b)
+                                  { return a.title == b.title && a.kept_above == b.kept_above; });
+            });
+    };
+    const auto stackText = [&]
+    {
+        std::string text;
+        for (const auto& window : KV::Test::XServer::stackedWindowsNamed({main_title, settings_title, help}))
+            text += window.title + (window.kept_above ? " (above)" : "") + "; ";
+        return text;
+    };
+
+    // The help opens from the settings window for the first time, and after
+    // the main window had opened it in its own layer.
+    for (const bool help_open_before : {false, true})
+    {
+        SCOPED_TRACE(help_open_before ? "help open before" : "help not open before");
+        if (help_open_before)
+        {
+            dialogs().showHelp(&m_parent, {});
+            ASSERT_TRUE(stackIs({{main_title, false}, {help, false}})) << stackText();
+        }
+        dialogs().showLayoutSettings(&m_parent);
+        auto* settings = KV::Test::findDialogWindow(settings_title);
+        ASSERT_NE(settings, nullptr);
+        auto* button = KV::Test::findButton(*settings, juce::String::fromUTF8("Show Help\xe2\x80\xa6"));
+        ASSERT_NE(button, nullptr);
+        const std::vector<StackedWindow> with_settings =
+            help_open_before ? std::vector<StackedWindow>{{main_title, false}, {help, false}, {settings_title, true}}
+                             : std::vector<StackedWindow>{{main_title, false}, {settings_title, true}};
+        ASSERT_TRUE(stackIs(with_settings)) << stackText();
+        KV::Test::clickMouse(*button);
+        EXPECT_TRUE(stackIs({{main_title, false}, {settings_title, true}, {help, true}})) << stackText();
+        auto* help_window = KV::Test::findDialogWindow(help);
+        ASSERT_NE(help_window, nullptr);
+        EXPECT_TRUE(help_window->isAlwaysOnTop());
+
+        KV::Test::pressKey(*settings, juce::KeyPress(juce::KeyPress::escapeKey));
+        EXPECT_TRUE(stackIs({{main_title, false}, {help, true}})) << "the settings window closed: " << stackText();
+
+        dialogs().showHelp(&m_parent, {});
+        EXPECT_TRUE(stackIs({{main_title, false}, {help, false}})) << "asked for by the main window: " << stackText();
+        help_window = KV::Test::findDialogWindow(help);
+        ASSERT_NE(help_window, nullptr);
+        EXPECT_FALSE(help_window->isAlwaysOnTop());
+        help_window->closeButtonPressed();
+        ASSERT_TRUE(stackIs({{main_title, false}})) << stackText();
+    }
 }
 
 TEST_F(KvDialogsTest, AMissingHelpPageGivesOneErrorLineAndOneMessageBoxAndNoWindow)

@@ -17,6 +17,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Support/KvBoundedThread.h"
 #include "Support/KvEnvironmentOverride.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
@@ -214,10 +215,13 @@ TEST_F(KvUserInteractionTest, EveryQuestionShowsItsTextsAndReturnsTheAnswerOfThe
 TEST_F(KvUserInteractionTest, BoxesWithoutAButtonTextSayOk)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
+    // Icons the application shows (the question icon it never uses has no picture).
+    constexpr int warning = static_cast<int>(juce::MessageBoxIconType::WarningIcon);
+    constexpr int info = static_cast<int>(juce::MessageBoxIconType::InfoIcon);
     const std::vector<std::pair<const char*, std::function<void(KvUserInteraction&)>>> rows = {
-        {"message box", [](KvUserInteraction& u) { u.showMessageBox(1, "Title", "Text", {}); }},
-        {"message", [](KvUserInteraction& u) { u.showMessage(nullptr, 1, "Title", false, "Text"); }},
-        {"message, async", [](KvUserInteraction& u) { u.showMessage(nullptr, 1, "Title", true, "Text"); }},
+        {"message box", [](KvUserInteraction& u) { u.showMessageBox(warning, "Title", "Text", {}); }},
+        {"message", [](KvUserInteraction& u) { u.showMessage(nullptr, info, "Title", false, "Text"); }},
+        {"message, async", [](KvUserInteraction& u) { u.showMessage(nullptr, warning, "Title", true, "Text"); }},
         {"error", [](KvUserInteraction& u) { u.showDialogError(nullptr, nullptr); }},
     };
     for (const auto& [name, show] : rows)
@@ -280,7 +284,10 @@ TEST_F(KvUserInteractionTest, TheInstanceIsCreatedOnceReleasedAtShutdownAndCheck
     KV::Util::KvTemporaryAssertionModeChanger mode(KV::Util::KvAssertionControl::AssertionMode::AssertionsEnabled);
     KV::Test::KvLogCapture log;
     notifyRunLevel(Interfaceable::RunLevel::Initializing);
-    EXPECT_NE(KvUserInteraction::getUserInteractionPtr(), nullptr) << "still a working instance";
+    {
+        const KV::Test::KvExpectedFailedChecks expected("message_receiver.getRunLevel()");
+        EXPECT_NE(KvUserInteraction::getUserInteractionPtr(), nullptr) << "still a working instance";
+    }
     EXPECT_TRUE(log.contains("message_receiver.getRunLevel() == Interfaceable::RunLevel::Running || "
                              "message_receiver.getRunLevel() == Interfaceable::RunLevel::Shutdown"));
 }

@@ -17,6 +17,7 @@
 #include "Main/MainComponent/MainComponent.h"
 #include "Support/UI/KvCommandsAtRest.h"
 #include "Support/KvBoundedThread.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
@@ -411,12 +412,17 @@ TEST(KvMenuItemMapTest, KeepsTheFirstRecordOfAnIdAndAnswersAMissingIdWithAnEmpty
 
     KV::Util::KvTemporaryAssertionModeChanger mode(KV::Util::KvAssertionControl::AssertionMode::AssertionsEnabled);
     KV::Test::KvLogCapture log;
-    auto& missing = map.getItem(Id::ProjectSave);
+    const auto missing_item = [&map]() -> juce::ApplicationCommandInfo&
+    {
+        const KV::Test::KvExpectedFailedChecks expected("Command identifier not found in registered menu items");
+        return map.getItem(Id::ProjectSave);
+    };
+    auto& missing = missing_item();
     EXPECT_TRUE(log.contains("!\"Command identifier not found in registered menu items\""));
     EXPECT_EQ(missing.commandID, 0);
     missing.shortName = "scribbled";
     EXPECT_EQ(map.getItem(Id::ProjectNew).shortName, "New") << "no entry was handed out";
-    EXPECT_EQ(map.getItem(Id::ProjectSave).shortName, "") << "the empty record is empty again";
+    EXPECT_EQ(missing_item().shortName, "") << "the empty record is empty again";
 }
 } // namespace
 

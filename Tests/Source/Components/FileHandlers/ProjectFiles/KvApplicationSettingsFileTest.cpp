@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Infrastructure/Messaging/KvMessage.h"
@@ -9,13 +10,14 @@
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Source/Components/FileHandlers/ProjectFiles/KvProjectFilesTestSupport.h"
 #include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
+#include "Support/KvMessageThreadLock.h"
 
 namespace
 {
 using namespace KV::Test::ProjectFileErrorCodes;
 using KV::Data::KvDisplayUnits;
+using KV::ProjectHandling::AccessType;
 using KV::ProjectHandling::KvProjectDataLock;
-using KV::ProjectHandling::LockFlags;
 using KV::Test::captureError;
 
 
@@ -57,10 +59,19 @@ protected:
     juce::File settingsFile() const { return m_user_data.getChildFile("Kelvane").getChildFile("app_settings.json"); }
     KV::Data::KvApplicationSettings& live() { return m_handler.getApplicationSettings(); }
 
+    // The settings file is written on the message thread (by the settings
+    // dialog, at the end), which only tries the lock.
     void write()
     {
-        const KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
+        const KV::Test::KvMessageThreadLock lock(AccessType::Read, KV_SOURCE_LOCATION);
         m_files.writeApplicationSettingsFile();
+    }
+
+    // Changes the live record as the settings dialog does, under the write lock.
+    void change(const std::function<void(KV::Data::KvApplicationSettings&)>& edit)
+    {
+        const KV::Test::KvMessageThreadLock lock(AccessType::Write, KV_SOURCE_LOCATION);
+        edit(live());
     }
 
     KV::Test::KvErrorMessagesRecorder m_errors;
@@ -83,12 +94,20 @@ TEST_F(KvApplicationSettingsFileTest, FirstStartHasNoFileAndTellsNobody)
 
 TEST_F(KvApplicationSettingsFileTest, GoodFileIsReadIntoTheRecordAndAnnounced)
 {
-    KV::Test::setStored(live().m_general_settings.m_display_units, KvDisplayUnits::Imperial);
-    live().m_recent_projects = {"/music/a.groove", "/music/b.groove"};
+    change(
+        [](auto& settings)
+        {
+            KV::Test::setStored(settings.m_general_settings.m_display_units, KvDisplayUnits::Imperial);
+            settings.m_recent_projects = {"/music/a.groove", "/music/b.groove"};
+        });
     write();
 
-    live().assignFrom(KV::Data::KvApplicationSettings());
-    live().m_recent_projects.clear();
+    change(
+        [](auto& settings)
+        {
+            settings.assignFrom(KV::Data::KvApplicationSettings());
+            settings.m_recent_projects.clear();
+        });
     ASSERT_EQ(live().m_general_settings.m_display_units.get(), KvDisplayUnits::Metric);
 
     m_files.readApplicationSettingsFile();
@@ -100,8 +119,12 @@ TEST_F(KvApplicationSettingsFileTest, GoodFileIsReadIntoTheRecordAndAnnounced)
 
 TEST_F(KvApplicationSettingsFileTest, CorruptFileKeepsThePreviousValuesAndIsNotRewritten)
 {
-    KV::Test::setStored(live().m_general_settings.m_display_units, KvDisplayUnits::Imperial);
-    live().m_recent_projects = {"/music/keep.groove"};
+    change(
+        [](auto& settings)
+        {
+            KV::Test::setStored(settings.m_general_settings.m_display_units, KvDisplayUnits::Imperial);
+            settings.m_recent_projects = {"/music/keep.groove"};
+        });
     write();
     const std::string good = settingsFile().loadFileAsString().toStdString();
 
@@ -114,7 +137,7 @@ TEST_F(KvApplicationSettingsFileTest, CorruptFileKeepsThePreviousValuesAndIsNotR
     {
         SCOPED_TRACE(text.substr(0, 40));
         KV::Test::writeBytes(settingsFile(), text);
-        EXPECT_ANY_THROW(m_files.readApplicationSettingsFile());
+        EXPECT_TRUE(KV::Test::failsInWrapper([this] { m_files.readApplicationSettingsFile(); }));
         EXPECT_EQ(live().m_general_settings.m_display_units.get(), KvDisplayUnits::Imperial);
         EXPECT_EQ(live().m_recent_projects, std::vector<std::string>{"/music/keep.groove"});
         EXPECT_EQ(settingsFile().loadFileAsString().toStdString(), text) << "a read never writes";
@@ -128,7 +151,8 @@ TEST_F(KvApplicationSettingsFileTest, FailedWriteKeepsTheOldFile)
 {
     write();
     const std::string before = settingsFile().loadFileAsString().toStdString();
-    KV::Test::setStored(live().m_general_settings.m_display_units, KvDisplayUnits::Imperial);
+    change([](auto& settings)
+           { KV::Test::setStored(settings.m_general_settings.m_display_units, KvDisplayUnits::Imperial); });
     KvSafeFileWriter::setWriteLimitForTesting(10);
     EXPECT_EQ(captureError([&] { write(); }).code, FileWrite);
     KvSafeFileWriter::setWriteLimitForTesting(-1);

@@ -20,6 +20,7 @@ namespace
 {
 using namespace KV::Test::ProjectFileErrorCodes;
 using KV::FileHandling::KvProjectBundleArchive;
+using KV::ProjectHandling::AccessType;
 using KV::ProjectHandling::KvProjectDataLock;
 using KV::ProjectHandling::LockFlags;
 using KV::Test::captureError;
@@ -51,15 +52,16 @@ protected:
         auto raised = captureError([&] { m_files.unzipProjectBundle(bundle); });
         if (raised.code != -1)
             return raised;
-        const KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
-        return captureError([&] { m_files.readProjectFile(m_job); });
+        runLocked(LockFlags::AccessWrite, [&] { raised = captureError([&] { m_files.readProjectFile(m_job); }); });
+        return raised;
     }
 
 
+    // As the save action writes them: on its own thread, under the read lock.
     void writeMembers()
     {
-        const KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
-        m_files.writeProjectFile(lock.getAccess());
+        runLocked(LockFlags::AccessRead,
+                  [this] { m_files.writeProjectFile(KvProjectDataLock::getAccessWithoutLocking(AccessType::Read)); });
     }
 
     juce::File saveBundle(const char* name)
@@ -468,8 +470,7 @@ TEST_F(KvProjectBundleTest, FailedReadLeavesTheLiveProjectAsItWas)
     KV::Test::writeBytes(m_files.getWorkingDirectory().getChildFile("metadata.json"),
                          KV::Test::replacedOnce(texts[1], "Night Sessions", "Other Title"));
     KV::Test::writeBytes(m_files.getWorkingDirectory().getChildFile("data.json"), "{ \"sides\": [ {");
-    const KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
-    EXPECT_ANY_THROW(m_files.readProjectFile(m_job));
+    runLocked(LockFlags::AccessWrite, [this] { EXPECT_ANY_THROW(m_files.readProjectFile(m_job)); });
     EXPECT_EQ(documentTexts(), texts);
     EXPECT_EQ(KV::Audio::KvSampleRateHandler::getSampleRate(), 48000.0);
 }
@@ -628,15 +629,14 @@ TEST_F(KvProjectBundleTest, OlderFormatIsReadThroughTheReaderIntoFreshRecords)
                 throw std::runtime_error("half-read older document");
         });
 
-    const KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
     const auto units_before = m_handler.getApplicationSettings().m_general_settings.m_display_units.get();
-    EXPECT_THROW(m_files.readProjectFile(m_job), std::runtime_error);
+    runLocked(LockFlags::AccessWrite, [this] { EXPECT_THROW(m_files.readProjectFile(m_job), std::runtime_error); });
     EXPECT_EQ(documentTexts(), texts_before);
     EXPECT_EQ(m_handler.getApplicationSettings().m_general_settings.m_display_units.get(), units_before);
 
     // The older document wins over current members lying beside it.
     fail = false;
-    m_files.readProjectFile(m_job);
+    runLocked(LockFlags::AccessWrite, [this] { m_files.readProjectFile(m_job); });
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(m_handler.getProjectData().getMetadataRef().getTitle(), "Old Project");
     EXPECT_EQ(m_handler.getApplicationSettings().m_general_settings.m_display_units.get(),

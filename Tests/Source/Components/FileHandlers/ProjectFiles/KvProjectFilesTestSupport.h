@@ -223,7 +223,9 @@ protected:
     juce::File m_user_data = m_scratch.file("data");
     KvEnvironmentOverride m_cache_home{"XDG_CACHE_HOME", m_cache.getFullPathName()};
     KvEnvironmentOverride m_data_home{"XDG_DATA_HOME", m_user_data.getFullPathName()};
-    KvThreadPoolTestEnvironment m_pool;
+    // Without the window its announcements (settings, metadata, the progress
+    // window's) have no receiver.
+    KvThreadPoolTestEnvironment m_pool{2, KvMessagingTestEnvironment::Receivers::Optional};
     DispatcherAccess::DispatcherScope m_dispatcher;
     KV::Config::KvConfigItemDefinitions m_configuration;
     KvScopedTranslationService m_translation;

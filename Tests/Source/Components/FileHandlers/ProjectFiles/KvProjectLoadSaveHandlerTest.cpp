@@ -42,6 +42,9 @@ bool dropReadingAnyFile()
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 
+// The lock the load action holds: not tied to its thread.
+constexpr LockFlags load_lock = LockFlags::AccessWrite | LockFlags::NoThreadIdAccounting;
+
 class KvProjectLoadSaveHandlerTest : public KV::Test::KvProjectFilesTest
 {
 protected:
@@ -78,7 +81,8 @@ protected:
     }
 
     // The load as the load action makes it: a new empty project, then the
-    // load under the write lock on its own thread.
+    // load on its own thread under the write lock, which the load's jobs
+    // share on the pool's threads.
     bool load(const juce::File& file)
     {
         m_files.resetForNewProject();
@@ -86,7 +90,7 @@ protected:
         m_handler.getProjectSettings().assignFrom(KV::Data::KvProjectSettings(),
                                                   KV::Data::SettingsChangeOrigin::NoMessage);
         bool loaded = false;
-        runLocked(LockFlags::AccessWrite,
+        runLocked(load_lock,
                   [&]
                   {
                       KvProjectLoadHandler handler(&m_files);
@@ -257,7 +261,7 @@ TEST_F(KvProjectLoadSaveHandlerTest, LoadEndsWhenItsJobsAreRefusedOrCancelled)
         KV::Test::KvBoundedThread loader(
             [&]
             {
-                const KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
+                const KvProjectDataLock lock(load_lock, KV_SOURCE_LOCATION);
                 KvProjectLoadHandler handler(&m_files);
                 loaded = handler.load(m_bundle);
             });
@@ -436,14 +440,8 @@ TEST_F(KvProjectLoadSaveHandlerTest, DirectModeZipsOnTheCallersThread)
               [&]
               {
                   KvProjectSaveHandler handler(&m_files);
-                  try
-                  {
-                      handler.saveProjectBundle(m_bundle);
-                  }
-                  catch (...) // the wrapper passes the failure on
-                  {
-                      threw = true;
-                  }
+                  // The zip's wrapper passes the failure on to the save action's.
+                  threw = KV::Test::failsInWrapper([&] { handler.saveProjectBundle(m_bundle); });
               });
     KvSafeFileWriter::setWriteLimitForTesting(-1);
     EXPECT_TRUE(threw);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Components/FileHandlers/Reports/KvHTMLGenerator.h"
+#include "Support/KvBuildVersion.h"
 
 namespace KV::Test
 {
@@ -44,7 +45,7 @@ inline std::string group(const std::string& title, const std::string& rows)
 inline std::string titleBlock(const std::string& icon, const std::string& title)
 {
     return "<div class='page'>\n" + icon + "<h2>" + title + "</h2>\n" +
-           "<p><small>Kelvane Project Configuration v2.1.0</small></p>\n";
+           "<p><small>Kelvane Project Configuration v" + KV::Test::projectVersion() + "</small></p>\n";
 }
 inline const std::string time_footnote =
     "<span class='footnote'>All time based values in format 'min:sec.ms'. </span>\n";

@@ -3,6 +3,7 @@
 #include "Components/FileHandlers/Reports/KvIssueWriter.h"
 #include "Source/Components/FileHandlers/Reports/KvChromiumRenderer.h"
 #include "Source/Components/FileHandlers/Reports/KvReportTestFixture.h"
+#include "Support/KvBuildVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST_F(KvReportRenderingTest, CutSheetShowsWhatTheProjectHolds)
 {
     const auto file = m_scratch.file("Cut Sheet.html");
     KvCutSheetWriter(true, true).write(file, false, true);
-    checkRendering(file, {title, "Kelvane Project Configuration v2.1.0", "Studio Info", studio, "Project Id", "ND-01",
+    checkRendering(file, {title, "Kelvane Project Configuration v" + KV::Test::projectVersion(), "Studio Info", studio, "Project Id", "ND-01",
                           "Artist", "Demo Band", "Tracks", "A", "#", "Title", "Start", "End", "Duration", "1",
                           track_title, "00:00.000", "00:01.000", "00:01.000", "Total", "00:01.000",
                           "All time based values in format 'min:sec.ms'."});
@@ -98,7 +99,7 @@ TEST_F(KvReportRenderingTest, IssueReportShowsWhatTheProjectHolds)
     KvIssueWriter(m_export).write(file, true);
     const std::string narrow = "\xE2\x80\xAF";
     checkRendering(file, {title,
-                          "Kelvane Project Configuration v2.1.0",
+                          "Kelvane Project Configuration v" + KV::Test::projectVersion(),
                           "Studio Info",
                           studio,
                           "Project Id",

@@ -8,6 +8,7 @@
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/Metadata/KvProjectMetadata.h"
+#include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/ErrorHandler/KvError.h"
 #include "Source/Components/Presets/KvPresetDocumentFixture.h"
@@ -341,6 +342,22 @@ TEST_F(KvPresetHandlerTest, ModifiedFlagsFollowProjectSettingsChanges)
         EXPECT_EQ(m_handler->modifyPreset(user, ModifyType::Settings), Result::Ok);
         EXPECT_FALSE(find(PresetType::User, "Mine")->isModified());
     }
+}
+
+// A copy of the settings edited without the lock (a dialog's working copy)
+// is no change of the project's: the handler leaves the project's settings
+// unread, as another thread may be writing them, and announces nothing.
+TEST_F(KvPresetHandlerTest, ACopyEditedWithoutTheLockLeavesTheProjectsSettingsUnread)
+{
+    start();
+    ASSERT_TRUE(KV::Test::deliverPosted());
+    m_recorder->clear();
+
+    KV::Data::KvProjectSettings copy;
+    auto& auto_echo = copy.m_layout_settings.m_pitch_control_settings.m_auto_echo;
+    auto_echo.set(!auto_echo.get(), ChangeOptions::SendNotification, ChangeSource::Setter);
+    EXPECT_TRUE(KV::Test::deliverPosted());
+    EXPECT_TRUE(m_recorder->seen().empty());
 }
 
 // Which flags and id each operation announces.

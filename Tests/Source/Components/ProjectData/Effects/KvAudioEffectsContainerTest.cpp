@@ -9,7 +9,7 @@
 #include "SignalProcessing/Processors/KvAudioProcessorGain.h"
 #include "SignalProcessing/Processors/KvAudioProcessorIIRFilter.h"
 #include "SignalProcessing/Processors/KvAudioProcessorRIAAFilter.h"
-#include "Utilities/KvAssertUtils.h"
+#include "Support/KvFailedChecks.h"
 
 #include <cereal/archives/json.hpp>
 #include <gtest/gtest.h>
@@ -113,10 +113,10 @@ TEST_F(KvAudioEffectsContainerTest, NewContainerHoldsTheSixDefaultRecords)
     EXPECT_FALSE(high_pass->Frequency.set(hertz_t(1001), ChangeOptions::None, ChangeSource::Setter));
     EXPECT_FALSE(high_pass->FilterSlope.set(pseudo_dB_t(18), ChangeOptions::None, ChangeSource::Setter));
     EXPECT_EQ(container.getEffectBase(KvEffectId::DCBlocker), nullptr);
-    EXPECT_TRUE(KV::Util::expectAssertion(AssertionMode::ThrowException, [&] {
+    EXPECT_TRUE(KV::Test::expectFailedCheck(AssertionMode::ThrowException, [&] {
         container.getEffect<KvEffectId::DCBlocker, KvAudioEffectDCBlocker>();
     }));
-    EXPECT_TRUE(KV::Util::expectAssertion(AssertionMode::ThrowException, [&] {
+    EXPECT_TRUE(KV::Test::expectFailedCheck(AssertionMode::ThrowException, [&] {
         container.getEffect<KvEffectId::Gain, KvAudioEffectLowPass>();
     })) << "a record of another class";
 }
@@ -216,12 +216,12 @@ TEST_F(KvAudioEffectsContainerTest, TestOnlyRecordsAreSharedAndNeverReplaceUserK
     EXPECT_EQ(container.clone()->getEffectBase(KvEffectId::RIAAPost), nullptr);
 
     const auto high_pass = container.getEffectBase(KvEffectId::HighPass);
-    EXPECT_TRUE(KV::Util::expectAssertion(AssertionMode::ThrowException, [&] {
+    EXPECT_TRUE(KV::Test::expectFailedCheck(AssertionMode::ThrowException, [&] {
         container.setTestEffect(KvEffectId::HighPass, std::make_shared<KvAudioEffectDCBlocker>());
     }));
     EXPECT_EQ(container.getEffectBase(KvEffectId::HighPass), high_pass);
-    EXPECT_TRUE(KV::Util::expectAssertion(AssertionMode::ThrowException,
-                                          [&] { container.setTestEffect(KvEffectId::DCBlocker, nullptr); }));
+    EXPECT_TRUE(KV::Test::expectFailedCheck(AssertionMode::ThrowException,
+                                            [&] { container.setTestEffect(KvEffectId::DCBlocker, nullptr); }));
     EXPECT_EQ(container.getEffectBase(KvEffectId::DCBlocker), nullptr);
 }
 
@@ -331,7 +331,7 @@ TEST_F(KvAudioEffectsContainerTest, TestOnlyKindsRefuseToBeSerialised)
     std::ostringstream stream;
     cereal::JSONOutputArchive archive(stream);
     const KvAudioEffectBase::Ptr riaa = std::make_shared<KvAudioEffectRIAAPre>();
-    EXPECT_TRUE(KV::Util::expectAssertion(AssertionMode::ThrowException,
-                                          [&] { archive(cereal::make_nvp("riaa", riaa)); }));
+    EXPECT_TRUE(KV::Test::expectFailedCheck(AssertionMode::ThrowException,
+                                            [&] { archive(cereal::make_nvp("riaa", riaa)); }));
 }
 } // namespace

@@ -13,8 +13,10 @@
 #include "Components/ProjectData/Typewrapper/KvNotificationData_Item.h"
 #include "Source/Components/ProjectData/KvProjectDataTestSupport.h"
 #include "Source/Components/ProjectData/Typewrapper/KvRecordingClient.h"
+#include "Support/KvFailedChecks.h"
 
 using namespace KV::Data;
+using KV::Test::KvExpectedFailedChecks;
 using KV::Test::KvFailedCheckRecorder;
 using KV::Test::sampleCount;
 using KV::Test::titles;
@@ -80,10 +82,10 @@ TEST_F(KvSideTest, MoveTrackOutsideTheListIsReportedAndChangesNothing)
     for (const auto& [from, to] : cases)
     {
         KvSide side = sideWithTracks("ABCD");
-        KvFailedCheckRecorder checks;
+        const KvExpectedFailedChecks checks(move_expression);
         side.moveTrack(from, to);
         EXPECT_EQ(titles(side), "ABCD");
-        EXPECT_EQ(checks.count(move_expression), 1) << from << "->" << to;
+        EXPECT_EQ(checks.count(), 1) << from << "->" << to;
     }
 }
 
@@ -120,14 +122,14 @@ TEST_F(KvSideTest, IndexOutsideTheTrackListThrowsBeforeAnyChange)
         EXPECT_TRUE(checks.expressions().empty());
     }
     {
-        KvFailedCheckRecorder checks;
+        const KvExpectedFailedChecks checks("index >= 0 && index < static_cast<int>(m_tracks.size())");
         EXPECT_THROW(side.getTrackRefConst(-1), std::out_of_range);
-        EXPECT_EQ(checks.count("index >= 0 && index < static_cast<int>(m_tracks.size())"), 1);
+        EXPECT_EQ(checks.count(), 1);
     }
     {
-        KvFailedCheckRecorder checks;
+        const KvExpectedFailedChecks checks("index < static_cast<int>(m_tracks.size())");
         EXPECT_THROW(side.getTrackRef(2), std::out_of_range);
-        EXPECT_EQ(checks.count("index < static_cast<int>(m_tracks.size())"), 1);
+        EXPECT_EQ(checks.count(), 1);
     }
     for (const int index : {-1, 2})
     {

@@ -14,7 +14,6 @@
 #include "Components/ProjectData/Tracks/KvTrack.h"
 #include "Components/ProjectData/Typewrapper/KvNotificationData_Item.h"
 #include "Components/ProjectHandling/KvIProjectHandler.h"
-#include "Infrastructure/ErrorHandler/KvRethrowException.h"
 #include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
 #include "Source/Components/FileHandlers/KvFileHandlersTestSupport.h"
 #include "Source/Components/ProjectHandling/KvTestProjectHandler.h"
@@ -252,7 +251,7 @@ TEST_F(KvTrackTest, FailedReadKeepsValuesAndEmptiesBuffer)
     writeWav(master(), file_length, 3);
     KvTrack track(master_name, "Title", 10, 100);
     const StoredValues before = valuesOf(track);
-    EXPECT_THROW(track.readMasterFile(), KV::ErrorHandling::KvRethrowException);
+    EXPECT_TRUE(KV::Test::failsInWrapper([&track] { track.readMasterFile(); }));
     EXPECT_EQ(valuesOf(track), before);
     EXPECT_EQ(track.getAudioBufferRef().getNumSamples(), 0);
     KV::ErrorHandling::KvErrorHandler::clearErrors(KV_SOURCE_LOCATION, KV::ErrorHandling::KvErrorHandler::ClearingStrategy::All,
@@ -275,9 +274,9 @@ TEST_F(KvTrackTest, ReadingAgainResizesToTheSampleCount)
     EXPECT_EQ(track.getAudioBufferRef().getNumSamples(), 500);
     EXPECT_TRUE(sameStretch(track.getAudioBufferRef(), whole, 200, 500));
 
-    KV::Test::KvFailedCheckRecorder recorder;
+    const KV::Test::KvExpectedFailedChecks reported("m_master_buffer.getNumSamples() == 0");
     track.setSampleCount(10); // audio is loaded: reported, then done
-    EXPECT_EQ(recorder.expressions(), std::vector<std::string>{"m_master_buffer.getNumSamples() == 0"});
+    EXPECT_EQ(reported.count(), 1);
     EXPECT_EQ(track.getSampleCount(), 10);
 }
 

@@ -6,7 +6,7 @@
 #include "Components/ProjectData/Typewrapper/KvNotificationData_Item.h"
 #include "Components/ProjectData/Typewrapper/KvNotificationFilter.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataType.h"
-#include "Utilities/KvAssertUtils.h"
+#include "Support/KvFailedChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -106,18 +106,18 @@ TEST_F(KvNotificationFilterTest, BookkeepingAndChecks)
     EXPECT_FALSE(filter.hasClient(&client));
     filter.addClient(&client);
     EXPECT_TRUE(filter.hasClient(&client));
-    EXPECT_TRUE(KV::Util::expectAssertion(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
-                                          [&] { filter.addClient(&client); }));
+    EXPECT_TRUE(KV::Test::expectFailedCheck(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
+                                            [&] { filter.addClient(&client); }));
     filter.removeClient(&client);
     EXPECT_FALSE(filter.hasClient(&client));
 
     auto inconsistent = std::make_shared<KvNotificationProfile::Entry>();
     inconsistent->disabled_ids = {ItemId::MinLand};
-    EXPECT_TRUE(KV::Util::expectAssertion(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
-                                          [&] { KvNotificationFilter::doChecks(KvNotificationFilterEntry(inconsistent)); }));
+    EXPECT_TRUE(KV::Test::expectFailedCheck(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
+                                            [&] { KvNotificationFilter::doChecks(KvNotificationFilterEntry(inconsistent)); }));
 
     ProfileClient empty({});
-    EXPECT_TRUE(KV::Util::expectAssertion(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
-                                          [&] { filter.isEnabled(&empty, item(ItemId::MinLand)); }));
+    EXPECT_TRUE(KV::Test::expectFailedCheck(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
+                                            [&] { filter.isEnabled(&empty, item(ItemId::MinLand)); }));
 }
 } // namespace

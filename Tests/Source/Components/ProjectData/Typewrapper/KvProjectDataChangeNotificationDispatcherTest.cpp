@@ -5,8 +5,8 @@
 #include "Components/ProjectData/Typewrapper/KvNotificationData_Item.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataGroupChangeContext.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataType.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
-#include "Utilities/KvAssertUtils.h"
 #include "Utilities/KvTemporaryAssertionModeChanger.h"
 
 #include "Support/KvTestSupport.h"
@@ -101,6 +101,7 @@ TEST_F(KvProjectDataChangeNotificationDispatcherTest, ApplicationWideBlockCounts
 
     {
         const KV::Util::KvTemporaryAssertionModeChanger quiet(KV::Util::KvAssertionControl::AssertionMode::AssertionsEnabled);
+        const KV::Test::KvExpectedFailedChecks expected("s_application_wide_count > 0");
         Inhibitor::enableChangePropagationAgain(InhibitionType::ApplicationWide);
     }
     EXPECT_EQ(Inhibitor::getApplicationWideInhibitionCount(), 0);
@@ -226,7 +227,7 @@ TEST_F(KvProjectDataChangeNotificationDispatcherTest, ThrowingClientEndsTheDispa
 
 TEST_F(KvProjectDataChangeNotificationDispatcherTest, UnbalancedThreadEnableIsReportedAndHoldsBack)
 {
-    EXPECT_TRUE(KV::Util::expectAssertion(KV::Util::KvAssertionControl::AssertionMode::ThrowException, [] {
+    EXPECT_TRUE(KV::Test::expectFailedCheck(KV::Util::KvAssertionControl::AssertionMode::ThrowException, [] {
         Inhibitor::enableChangePropagationAgain(InhibitionType::CurrentThread);
     }));
     EXPECT_EQ(Inhibitor::getCurrentThreadInhibitionCount(), -1);

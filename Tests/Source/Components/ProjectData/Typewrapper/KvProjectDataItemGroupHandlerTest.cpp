@@ -3,8 +3,8 @@
 #include "Components/ProjectData/Typewrapper/KvDataClassMarkers.h"
 #include "Components/ProjectData/Typewrapper/KvNotificationData_Group.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataType.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
-#include "Utilities/KvAssertUtils.h"
 #include "Utilities/KvUuid.h"
 
 #include <gtest/gtest.h>
@@ -132,16 +132,16 @@ TEST_F(KvProjectDataItemGroupHandlerTest, MismatchedEndIsReportedAndStillMovesUp
     const auto location = KV_DATA_MARKER_LOCATION;
     groups.dataClassBegin({ItemGroupId::ProjectSettings, location});
     groups.dataClassBegin({ItemGroupId::LayoutSettings, location});
-    EXPECT_TRUE(KV::Util::expectAssertion(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
-                                          [&] { groups.dataClassEnd({ItemGroupId::ProjectMetadata, location}); }));
+    EXPECT_TRUE(KV::Test::expectFailedCheck(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
+                                            [&] { groups.dataClassEnd({ItemGroupId::ProjectMetadata, location}); }));
     EXPECT_EQ(groups.getCurrentGroup()->getGroupId(), ItemGroupId::ProjectSettings);
     groups.dataClassEnd({ItemGroupId::ProjectSettings, location});
 
-    EXPECT_TRUE(KV::Util::expectAssertion(KV::Util::KvAssertionControl::AssertionMode::ThrowException, [&] {
+    EXPECT_TRUE(KV::Test::expectFailedCheck(KV::Util::KvAssertionControl::AssertionMode::ThrowException, [&] {
         groups.dataSubClassBegin({ItemGroupId::AudioEffectsBase, ItemGroupId::AudioEffectGain, location});
     })) << "a sub-class whose base was never built";
-    EXPECT_TRUE(KV::Util::expectAssertion(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
-                                          [&] { groups.getCurrentGroup(); }));
+    EXPECT_TRUE(KV::Test::expectFailedCheck(KV::Util::KvAssertionControl::AssertionMode::ThrowException,
+                                            [&] { groups.getCurrentGroup(); }));
     EXPECT_EQ(groups.getGroupNode(ItemGroupId::AudioEffectGain), nullptr);
 }
 

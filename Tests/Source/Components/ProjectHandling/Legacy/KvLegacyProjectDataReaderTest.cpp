@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "Source/Components/ProjectHandling/KvProjectHandlingTestCodes.h"
 #include "Test/TestData/KvLegacyDocumentBuilder.h"
 #include "Source/Components/ProjectHandling/Legacy/KvLegacyFixtureProject.h"
+#include "Support/KvFailedChecks.h"
 
 namespace
 {
@@ -227,6 +229,9 @@ TEST_F(KvLegacyProjectDataReaderTest, SettingsTakeOnlyValuesTheirItemsAccept)
         test_case.change(project.settings);
         write(project);
         KV::Test::KvFailedCheckRecorder checks;
+        std::optional<KV::Test::KvExpectedFailedChecks> expected;
+        if (test_case.failed_check != nullptr)
+            expected.emplace(test_case.failed_check);
         Records records;
         const auto raised = readExpectingError(records);
         ASSERT_EQ(raised.code, -1) << raised.filename;

@@ -11,6 +11,7 @@
 #include "Components/ProjectHandling/Lock/test/DataConsistencyChecker.h"
 #include "Components/ProjectHandling/Lock/test/KvDataLockStressTester.h"
 #include "KvLockTestSupport.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvTestSupport.h"
 
 using KV::ProjectHandling::KvProjectDataLock;
@@ -127,6 +128,7 @@ TEST(KvDataLockStressTesterTest, SoundLockPassesUnderLoad)
 TEST(KvDataLockStressTesterTest, ReaderNextToWriterIsReported)
 {
     KvFailedCheckRecorder recorder;
+    const KV::Test::KvExpectedFailedChecks reported("m_id == std::thread::id {}");
     KvDataLockStressTester tester;
     std::atomic<bool> stop{false};
     KV::Test::KvBoundedThread writer([&] {

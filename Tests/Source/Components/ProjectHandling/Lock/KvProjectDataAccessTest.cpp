@@ -3,6 +3,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 
 #include "Components/ProjectData/ApplicationSettings/KvDisplayUnitsSource.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
@@ -10,8 +11,10 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataLockControl.h"
 #include "Source/Components/ProjectData/KvProjectDataTestSupport.h"
 #include "Source/Components/ProjectHandling/Lock/KvLockTestSupport.h"
+#include "Support/KvFailedChecks.h"
 
 using namespace KV::ProjectHandling;
+using KV::Test::KvExpectedFailedChecks;
 using KV::Test::KvFailedCheckRecorder;
 
 namespace
@@ -132,11 +135,13 @@ TEST_F(KvProjectDataAccessTest, CheckFollowsTheLockHeldAnywhere)
     {
         LockHolder holder(c.held);
         holder.start();
-        KvFailedCheckRecorder checks;
+        std::optional<KvExpectedFailedChecks> checks;
+        if (c.reports > 0)
+            checks.emplace(type_check);
         const auto access = KvProjectDataLock::getAccessWithoutLocking(c.wanted);
         // The data is handed out also when the check fails.
         EXPECT_EQ(&access.getProjectDataConst(), &m_handler.getProjectDataConst()) << c.what;
-        EXPECT_EQ(checks.count(type_check), c.reports) << c.what;
+        EXPECT_EQ(checks ? checks->count() : 0, c.reports) << c.what;
         holder.release();
     }
 }
@@ -145,18 +150,19 @@ TEST_F(KvProjectDataAccessTest, CheckWithoutAnyLock)
 {
     m_handler.getProjectData();
     {
-        KvFailedCheckRecorder checks;
+        const KvExpectedFailedChecks checks(type_check);
         KvProjectDataLock::getAccessWithoutLocking(AccessType::Read).getProjectDataConst();
         KvProjectDataLock::getAccessWithoutLocking(AccessType::Write).getProjectData();
-        EXPECT_EQ(checks.count(type_check), 2);
+        EXPECT_EQ(checks.count(), 2);
     }
     {
         // An unlocked lock object hands out an access of kind Unknown, which
         // passes while nobody holds the lock.
         KvFailedCheckRecorder checks;
         KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+        const KvExpectedFailedChecks unlocked("m_lock_implementation.isInstanceLocked()");
         const auto access = lock.getAccess();
-        EXPECT_EQ(checks.count("m_lock_implementation.isInstanceLocked()"), 1);
+        EXPECT_EQ(unlocked.count(), 1);
         EXPECT_EQ(access.getAccessType(), AccessType::Unknown);
         access.getProjectDataConst();
         EXPECT_EQ(checks.count(type_check), 0);

@@ -5,9 +5,10 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLockControl.h"
 #include "KvLockTestSupport.h"
+#include "Support/KvFailedChecks.h"
 
 using namespace KV::ProjectHandling;
-using KV::Test::KvFailedCheckRecorder;
+using KV::Test::KvExpectedFailedChecks;
 using KV::Test::KvBoundedThread;
 using KV::Test::KvGate;
 
@@ -51,9 +52,9 @@ TEST(KvProjectDataLockControlTest, ExemptsExactlyTheRegisteredClass)
 
 TEST(KvProjectDataLockControlTest, FunctionWithoutClassIsReportedAndLocks)
 {
-    KvFailedCheckRecorder recorder;
+    const KvExpectedFailedChecks reported("parts.size() > 1");
     EXPECT_TRUE(KvProjectDataLockControl::isToLock(at("main")));
-    EXPECT_EQ(recorder.expressions(), std::vector<std::string>{"parts.size() > 1"});
+    EXPECT_EQ(reported.count(), 1);
 }
 
 // The exempted class's locks never wait, even while another thread writes,

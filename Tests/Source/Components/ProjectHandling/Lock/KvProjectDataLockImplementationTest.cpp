@@ -2,9 +2,10 @@
 
 #include "Components/ProjectHandling/Lock/KvProjectDataLockImplementation.h"
 #include "KvLockTestSupport.h"
+#include "Support/KvFailedChecks.h"
 
 using namespace KV::ProjectHandling;
-using KV::Test::KvFailedCheckRecorder;
+using KV::Test::KvExpectedFailedChecks;
 using KV::Test::KvBoundedThread;
 using KV::Test::KvGate;
 
@@ -18,7 +19,7 @@ KvSourceLocationInfo location()
 
 TEST(KvProjectDataLockImplementationTest, TryMarkStaysAfterUnlock)
 {
-    KvFailedCheckRecorder recorder;
+    const KvExpectedFailedChecks reported("!isTry()");
     KvBoundedThread worker([] {
         KvProjectDataLockImplementation handle(location());
         EXPECT_FALSE(handle.isTry());
@@ -36,7 +37,7 @@ TEST(KvProjectDataLockImplementationTest, TryMarkStaysAfterUnlock)
         handle.unlock();
     });
     worker.join();
-    EXPECT_EQ(recorder.expressions(), std::vector<std::string>{"!isTry()"});
+    EXPECT_EQ(reported.count(), 1);
 }
 
 TEST(KvProjectDataLockImplementationTest, WriteTryFailsWhileReaderHolds)

@@ -2,15 +2,19 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "KvLockTestSupport.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvTestSupport.h"
 
 using namespace KV::ProjectHandling;
 using KV::Test::KvFailedCheckRecorder;
 using KV::Test::KvBoundedThread;
+using KV::Test::KvExpectedFailedChecks;
 using KV::Test::KvGate;
 using Impl = KvProjectDataLockImplementation;
 
@@ -20,6 +24,8 @@ KvSourceLocationInfo userLocation()
 {
     return KvSourceLocationInfo("KvLockUser.cpp", 10, "KV::Data::KvSide::readSomething");
 }
+
+const std::string message_thread_read = "!\"Calling lock() in main thread is not allowed. Use tryLock instead.\"";
 
 bool lockIsFree()
 {
@@ -92,6 +98,10 @@ TEST(KvProjectDataLockTest, FlagTable)
     {
         SCOPED_TRACE(c.flags);
         KvFailedCheckRecorder recorder;
+        // The recorder names each check the case must fail.
+        std::optional<KvExpectedFailedChecks> expected;
+        if (!c.reports.empty())
+            expected.emplace();
         KvBoundedThread worker([&] {
             {
                 KvProjectDataLock lock(static_cast<LockFlags>(c.flags), userLocation());
@@ -110,7 +120,7 @@ TEST(KvProjectDataLockTest, FlagTable)
 
 TEST(KvProjectDataLockTest, DestructorReleasesALockThatWasNotUnlocked)
 {
-    KvFailedCheckRecorder recorder;
+    const KvExpectedFailedChecks reported("!\"Unlocked not called.\"");
     KvBoundedThread worker([] {
         { KvProjectDataLock lock(LockFlags::AccessWrite | LockFlags::NoUnlockInDestructor, userLocation()); }
         EXPECT_TRUE(lockIsFree());
@@ -119,7 +129,7 @@ TEST(KvProjectDataLockTest, DestructorReleasesALockThatWasNotUnlocked)
         lock.unlock(AccessType::Write); // a second unlock does nothing
     });
     worker.join();
-    EXPECT_EQ(recorder.expressions(), std::vector<std::string>{"!\"Unlocked not called.\""});
+    EXPECT_EQ(reported.count(), 1);
     EXPECT_TRUE(lockIsFree());
 }
 
@@ -160,7 +170,7 @@ TEST(KvProjectDataLockTest, SecondLockOnTheSameThreadIsRefused)
                              LockFlags::AccessWrite | LockFlags::NoUnlockInDestructor | LockFlags::NoThreadIdAccounting})
     {
         SCOPED_TRACE(static_cast<int>(first));
-        KvFailedCheckRecorder recorder;
+        const KvExpectedFailedChecks refused("m_thread_id == std::thread::id {}");
         KvBoundedThread worker([first] {
             KvProjectDataLock held(first, userLocation());
             ASSERT_TRUE(held.isLocked());
@@ -176,7 +186,7 @@ TEST(KvProjectDataLockTest, SecondLockOnTheSameThreadIsRefused)
             EXPECT_TRUE(after.isLocked());
         });
         worker.join();
-        EXPECT_EQ(recorder.expressions(), std::vector<std::string>(2, "m_thread_id == std::thread::id {}"));
+        EXPECT_EQ(refused.count(), 2);
         EXPECT_TRUE(lockIsFree());
     }
 }
@@ -275,7 +285,7 @@ TEST(KvProjectDataLockTest, WriteLockReleasedOnAnotherThread)
 // reported, but the lock is released and the taking thread may lock again.
 TEST(KvProjectDataLockTest, AccountedLockReleasedOnAnotherThreadIsReportedAndReleased)
 {
-    KvFailedCheckRecorder recorder;
+    const KvExpectedFailedChecks reported("m_thread_id == std::this_thread::get_id()");
     auto lock = std::make_unique<KvProjectDataLock>(LockFlags::NoLockInConstructor, userLocation());
     KvGate taken, taker_may_continue;
     KvBoundedThread taker([&] {
@@ -290,7 +300,7 @@ TEST(KvProjectDataLockTest, AccountedLockReleasedOnAnotherThreadIsReportedAndRel
     releaser.join();
     taker_may_continue.open();
     taker.join();
-    EXPECT_EQ(recorder.expressions(), std::vector<std::string>{"m_thread_id == std::this_thread::get_id()"});
+    EXPECT_EQ(reported.count(), 1);
     EXPECT_TRUE(lockIsFree());
 }
 
@@ -299,30 +309,30 @@ TEST(KvProjectDataLockTest, MessageThreadNeverWaits)
 {
     ASSERT_TRUE(Impl::isMessageThread());
     {
-        KvFailedCheckRecorder recorder;
         KvLockHolder writer(LockFlags::AccessWrite);
+        const KvExpectedFailedChecks write_reported("Message thread must not be locked more than once");
+        const KvExpectedFailedChecks read_reported(message_thread_read);
         {
             KvProjectDataLock write(LockFlags::AccessWrite, userLocation());
             EXPECT_FALSE(write.isLocked());
+            EXPECT_EQ(write_reported.count(), 1);
+            EXPECT_EQ(read_reported.count(), 0);
             KvProjectDataLock read(LockFlags::AccessRead, userLocation());
             EXPECT_FALSE(read.isLocked());
             EXPECT_FALSE(KvProjectDataLock::isAccessAllowed(AccessType::Read));
         }
-        EXPECT_EQ(recorder.expressions(),
-                  (std::vector<std::string>{
-                      "(\"Message thread must not be locked more than once\" && (reader_writer_data.getWriteCounter() == 0))",
-                      "!\"Calling lock() in main thread is not allowed. Use tryLock instead.\""}));
+        EXPECT_EQ(write_reported.count(), 1);
+        EXPECT_EQ(read_reported.count(), 1);
     }
     {
-        KvFailedCheckRecorder recorder;
+        const KvExpectedFailedChecks reported(message_thread_read);
         {
             KvProjectDataLock read(LockFlags::AccessRead, userLocation());
             EXPECT_TRUE(read.isLocked());
             KvProjectDataLock write(LockFlags::NoLockInConstructor, userLocation());
             EXPECT_FALSE(write.tryLock(AccessType::Write));
         }
-        EXPECT_EQ(recorder.expressions(),
-                  std::vector<std::string>{"!\"Calling lock() in main thread is not allowed. Use tryLock instead.\""});
+        EXPECT_EQ(reported.count(), 1);
     }
     {
         // A write request on a free lock is a try that succeeds, without a report.

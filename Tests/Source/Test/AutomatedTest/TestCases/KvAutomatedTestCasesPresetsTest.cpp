@@ -6,6 +6,7 @@
 #include "Source/Test/KvSelfTestApplication.h"
 #include "Source/Test/KvSelfTestSupport.h"
 #include "Support/KvBoundedThread.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
 #include "Test/AutomatedTest/KvIAutomatedTestFactory.h"
 #include "Test/AutomatedTest/KvTestExecutionParameters.h"
@@ -416,12 +417,15 @@ TEST_F(KvAutomatedTestCasesPresetsTest, AMissingDefaultIsReportedAndNeverPassedO
 {
     m_fake.m_factory[1]->setIsDefaultPreset(false);
     auto& under_test = cases(m_fake);
-    EXPECT_TRUE(KV::Util::expectAssertion(KvAssertionControl::AssertionMode::ThrowException,
-                                          [&] { EXPECT_EQ(under_test.getDefaultPreset(), nullptr); }));
+    EXPECT_TRUE(KV::Test::expectFailedCheck(KvAssertionControl::AssertionMode::ThrowException,
+                                            [&] { EXPECT_EQ(under_test.getDefaultPreset(), nullptr); }));
 
     KV::Util::KvTemporaryAssertionModeChanger log_only(KvAssertionControl::AssertionMode::AssertionsEnabled);
     m_log.clear();
-    under_test.shortTest();
+    {
+        const KV::Test::KvExpectedFailedChecks expected("default_preset.operator bool()");
+        under_test.shortTest();
+    }
     EXPECT_TRUE(m_log.contains("default_preset.operator bool()"));
     EXPECT_TRUE(m_log.contains("no default preset to restore"));
     EXPECT_TRUE(std::none_of(m_fake.m_defaults_set.begin(), m_fake.m_defaults_set.end(),

@@ -19,6 +19,7 @@
 #include "Test/AutomatedTest/TestCommands/KvTestCommandStartAndCancelGrooveProcessing.h"
 #include "Test/AutomatedTest/TestCommands/KvTestCommandTogglePlayback.h"
 
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
 #include "Utilities/KvFile.h"
 
@@ -345,7 +346,10 @@ TEST_F(KvTestCommandsTest, ClearGrooveReportsItsUseBeforeItClears)
     ASSERT_TRUE(state->hasFlags(ProjectStateFlags::HasGrooveData));
     KV::Test::KvLogCapture log;
     // With assertions that only report, the command goes on and clears.
-    ASSERT_EQ(runOnTestThread([&] { m_executor->runTest<KvTestCommandClearGroove>(); }), 0);
+    {
+        const KV::Test::KvExpectedFailedChecks expected("Command is not allowed to be used any more.");
+        ASSERT_EQ(runOnTestThread([&] { m_executor->runTest<KvTestCommandClearGroove>(); }), 0);
+    }
     EXPECT_EQ(log.count("Command is not allowed to be used any more."), 1);
     EXPECT_TRUE(pumpMessageLoopUntil([state] { return !state->hasFlags(ProjectStateFlags::HasGrooveData); }));
     EXPECT_EQ(KvAutomatedTestHelper::getStateId(), StateId::DiscLayout);

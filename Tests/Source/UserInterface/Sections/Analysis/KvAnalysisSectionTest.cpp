@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
@@ -460,6 +461,37 @@ TEST_F(KvAnalysisSectionTest, RowLayoutAndColours)
         row.setSelected(selected);
         const auto image = row.createComponentSnapshot(row.getLocalBounds(), true, 1.0f);
         KV_EXPECT_PIXEL(image, 3, 60, base.withMultipliedBrightness(selected ? 1.3f : 1.0f).getARGB());
+    }
+}
+
+// Each row draws its level's icon in the square left of the cause, read from
+// the painted row by the colours of the icon resources: the warning triangle
+// (#e6a01e) or the error disc (#c8281e); a row without an issue draws none.
+// One row in turn, as the list reuses it.
+TEST_F(KvAnalysisSectionTest, EachRowDrawsTheIconOfItsLevel)
+{
+    const juce::Colour warning_icon(0xffe6a01e);
+    const juce::Colour error_icon(0xffc8281e);
+    struct Case
+    {
+        KvIssueLevel level;
+        bool warning;
+        bool error;
+    };
+    const Case cases[] = {{KvIssueLevel::Warning, true, false},
+                          {KvIssueLevel::Error, false, true},
+                          {KvIssueLevel::Undefined, false, false},
+                          {KvIssueLevel::Warning, true, false}};
+    KvAnalysisListBoxItem row;
+    row.setSize(290, 76);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(KV::Enum::name(c.level)));
+        row.setIssue(makeIssue(KvAnalysisParameter::Velocity, c.level, 0, 96000, 0, 3.0), true);
+        const auto image = row.createComponentSnapshot(row.getLocalBounds(), true, 1.0f);
+        const juce::Rectangle<int> left_of_cause(0, 0, row.causeLabel().getX(), row.getHeight());
+        EXPECT_EQ(KV::Test::areaHoldsColour(image, left_of_cause, warning_icon, 8), c.warning);
+        EXPECT_EQ(KV::Test::areaHoldsColour(image, left_of_cause, error_icon, 8), c.error);
     }
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Components/Presets/KvIPresetHandler.h"
 #include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectHandling/KvIProjectState.h"
 #include "Components/ProjectHandling/KvProjectProcessing.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/StateMachine/KvIStateMachine.h"
@@ -25,6 +27,8 @@
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
+#include "UserInterface/Command/KvICommandHandler.h"
+#include "Support/UI/KvXServer.h"
 #include "UserInterface/Sections/Control/KvPresetControlSection.h"
 
 namespace
@@ -65,12 +69,20 @@ class KvPresetControlSectionTest : public KV::Test::KvUITest
 protected:
     KvPresetControlSectionTest()
     {
-        m_presets.m_factory = {KvFakePresetHandler::makePreset("Long Play", true, true, true),
-                               KvFakePresetHandler::makePreset("Single", true)};
-        m_presets.m_user = {KvFakePresetHandler::makePreset("Mine", false),
-                            KvFakePresetHandler::makePreset("Loud", false, false, true)};
         // The main component's first state entry has taken effect: no job of it runs on when the test ends.
         EXPECT_TRUE(KV::Test::waitUntilMainComponentRests(m_main));
+    }
+
+    // The main component's own bar lists the presets when it is built: the
+    // service holds them before, as the application's does from its start.
+    static KvFakePresetHandler testPresets()
+    {
+        KvFakePresetHandler presets;
+        presets.m_factory = {KvFakePresetHandler::makePreset("Long Play", true, true, true),
+                             KvFakePresetHandler::makePreset("Single", true)};
+        presets.m_user = {KvFakePresetHandler::makePreset("Mine", false),
+                          KvFakePresetHandler::makePreset("Loud", false, false, true)};
+        return presets;
     }
 
     void post(std::uint32_t changes, const PresetId& preset_id)
@@ -95,7 +107,7 @@ protected:
 
     const PresetId& id(const KV::Preset::KvPresetPtrVector& list, std::size_t index) { return list[index]->getId(); }
 
-    KvFakePresetHandler m_presets;
+    KvFakePresetHandler m_presets = testPresets();
     KV::Test::KvInterfaceSwap<KV::Preset::KvIPresetHandler> m_presets_swap{&m_presets};
     KV::Main::MainComponent m_main;
 };
@@ -288,6 +300,101 @@ TEST_F(KvPresetControlSectionTest, ScreenshotOfTheOpenList)
     ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_TRUE(m_presets.m_applied.empty());
 }
+
+// The bar's list as a user opens and closes it, the presets listed before the
+// main component reads them.
+class KvPresetListTest : public KV::Test::KvUITest
+{
+protected:
+    KvPresetListTest()
+    {
+        m_presets.m_factory = {KvFakePresetHandler::makePreset("Long Play", true, true, true),
+                               KvFakePresetHandler::makePreset("Single", true)};
+        m_main = std::make_unique<KV::Main::MainComponent>();
+        EXPECT_TRUE(KV::Test::waitUntilMainComponentRests(*m_main));
+    }
+
+    KvFakePresetHandler m_presets;
+    KV::Test::KvInterfaceSwap<KV::Preset::KvIPresetHandler> m_presets_swap{&m_presets};
+    std::unique_ptr<KV::Main::MainComponent> m_main;
+};
+
+// A preset picked with the mouse: the list closes, and the window beneath it
+// shows its own picture again at once, not once the pointer moves on (no
+// further X event reaches the program while the test waits).
+TEST_F(KvPresetListTest, APickedPresetsListLeavesNothingPaintedOverTheWindowBeneath)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    // The bar over a stand-in for the waveform, which the open list covers.
+    struct KvView : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkolivegreen); }
+    };
+    struct KvBarOverView : juce::Component
+    {
+        KvPresetControlSection bar;
+        KvView view;
+        KvBarOverView()
+        {
+            setOpaque(true);
+            addAndMakeVisible(bar);
+            addAndMakeVisible(view);
+            bar.setBounds(0, 0, 400, 35);
+            view.setBounds(0, 35, 400, 300);
+            setSize(400, 335);
+        }
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    } content;
+    KV::Test::KvTestWindow window(content, 400, 335);
+    auto& combo = content.bar.getComboBox();
+    ASSERT_TRUE(KV::Test::clickThroughXServer(combo.getScreenBounds().getCentre()));
+    juce::Component* list = nullptr;
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&]
+        {
+            auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent(0);
+            list = modal != nullptr && modal->isShowing() && modal != &window ? modal : nullptr;
+            return list != nullptr && list->getNumChildComponents() > 1;
+        }));
+    ASSERT_TRUE(list->getScreenBounds().intersects(content.view.getScreenBounds())) << "the list lies over the view";
+    const auto menu_background = combo.getLookAndFeel().findColour(juce::PopupMenu::backgroundColourId);
+    const auto list_area = list->getScreenBounds();
+    ASSERT_TRUE(KV::Test::captureRootWindowWhen(
+                    [&](const juce::Image& screen)
+                    {
+                        return KV::Test::areaHoldsColour(screen, list_area.withTrimmedTop(list_area.getHeight() / 2),
+                                                         menu_background, 8);
+                    })
+                    .isValid());
+
+    // The second entry, "Single". The list takes no release that comes too
+    // soon after it opened: the click is repeated, each once it has been
+    // handled, until the list takes one; nothing reaches the program after it.
+    struct KvReleases : juce::MouseListener
+    {
+        int count = 0;
+        void mouseUp(const juce::MouseEvent&) override { ++count; }
+    } releases;
+    juce::Desktop::getInstance().addGlobalMouseListener(&releases);
+    const juce::Component::SafePointer<juce::Component> open_list(list);
+    const auto entry = list->getChildComponent(1)->getScreenBounds().getCentre();
+    const bool picked = KV::Test::pumpMessageLoopUntil(
+        [&]
+        {
+            const int before = releases.count;
+            return KV::Test::XServer::fakeClick(entry.x, entry.y) &&
+                   KV::Test::pumpMessageLoopUntil([&] { return releases.count > before; }) &&
+                   (open_list == nullptr || !open_list->isCurrentlyModal());
+        });
+    juce::Desktop::getInstance().removeGlobalMouseListener(&releases);
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !m_presets.m_applied.empty(); }));
+    EXPECT_EQ(m_presets.m_applied, (std::vector<PresetId>{m_presets.m_factory[1]->getId()}));
+    const juce::Image screen = KV::Test::captureWhenScreenShows(content.view);
+    KV::Test::writeArtefact(screen.getClippedImage(window.getScreenBounds().expanded(20)), "preset-bar-after-pick.png");
+    EXPECT_TRUE(KV::Test::showsComponent(screen, content.view)) << "the closed list is still on the screen";
+}
+
 // The main window's bar over the real preset service, as a user reopens a
 // project saved with another preset than the default one.
 class KvPresetBarReopenTest : public KV::Test::KvUITest
@@ -381,5 +488,82 @@ TEST_F(KvPresetBarReopenTest, AReopenedProjectNamesThePresetItWasSavedWith)
     KvMessageHandler::postMessageAsync(new KvPresetControlSection::MessageProjectMetadataChanged());
     ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_EQ(shown(), long_cut);
+}
+
+// Naming another preset whose settings equal the project's changes only the
+// name the project keeps: that is a change of the project like any other, so
+// Save writes it and the reopened project names that preset. The preset is
+// chosen in the bar, or the current settings are saved as a user preset.
+TEST_F(KvPresetBarReopenTest, NamingAPresetWithTheSameSettingsIsAChangeThatSaveKeeps)
+{
+    using KV::ProjectHandling::ProjectStateFlags;
+    auto* state = InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectState>();
+    auto* commands = InterfaceManager().getInterface<KV::UI::KvICommandHandler>();
+    const std::string default_lp = "VMS-80 12\" Default LP (DIN)";
+    struct Way
+    {
+        const char* name;
+        std::string preset;
+        std::function<void(const std::string&)> name_preset;
+    };
+    const Way ways[] = {
+        {"chosen in the bar", "Same Settings",
+         [this](const std::string& preset)
+         {
+             const auto item = listedItem(preset);
+             ASSERT_TRUE(item.has_value());
+             m_bar->getComboBox().setSelectedId(*item, juce::sendNotificationAsync);
+             ASSERT_TRUE(KV::Test::deliverPosted());
+         }},
+        {"current settings saved as a user preset", "Kept Settings",
+         [commands](const std::string& preset)
+         {
+             ASSERT_TRUE(commands->executeCommand(KV::UI::KvCommandIdentifier::PresetSave));
+             juce::DocumentWindow* window = nullptr;
+             ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+                 [&] { return (window = KV::Test::findDialogWindow("Save User Preset")) != nullptr && window->isShowing(); }));
+             const auto editors = KV::Test::childrenOfType<juce::TextEditor>(*window->getContentComponent());
+             ASSERT_EQ(editors.size(), 1u);
+             KV::Test::pressKey(*editors.front(), juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
+             KV::Test::typeText(*editors.front(), preset);
+             ASSERT_TRUE(KV::Test::pressButton(*window, "Save"));
+             ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findDialogWindow("Save User Preset") == nullptr; }));
+         }},
+    };
+    // A user preset of the default preset's settings, to be chosen.
+    KV::Preset::KvPreset::Ptr same;
+    ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventNewProject>()));
+    ASSERT_EQ(InterfaceManager().getInterface<KV::Preset::KvIPresetHandler>()->addPreset(
+                  KV::Preset::PresetType::User, "Same Settings", same),
+              KV::Preset::Result::Ok);
+    ASSERT_TRUE(rests());
+
+    int file_number = 0;
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventNewProject>()));
+        const juce::File file = m_components.home().getChildFile("named" + juce::String(++file_number) + ".groove");
+        ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventSaveProject>(
+            file, KV::Threading::SynchronizationId::SaveProject)));
+        ASSERT_TRUE(state->hasFlags(ProjectStateFlags::IsSaved));
+        ASSERT_EQ(shown(), default_lp);
+
+        way.name_preset(way.preset);
+        ASSERT_TRUE(rests());
+        ASSERT_EQ(shown(), way.preset) << "no mark: the settings are the project's";
+        EXPECT_FALSE(state->hasFlags(ProjectStateFlags::IsSaved));
+
+        // Save (Ctrl+S) writes the project into its file.
+        ASSERT_TRUE(commands->executeCommand(KV::UI::KvCommandIdentifier::ProjectSave));
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return state->hasFlags(ProjectStateFlags::IsSaved); },
+                                                   std::chrono::seconds(60)));
+        ASSERT_TRUE(rests());
+        ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventNewProject>()));
+        ASSERT_EQ(shown(), default_lp);
+        ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventLoadProject>(
+            file, KV::Threading::SynchronizationId::LoadProject)));
+        EXPECT_EQ(shown(), way.preset);
+    }
 }
 } // namespace

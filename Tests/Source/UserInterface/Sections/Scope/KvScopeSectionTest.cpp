@@ -95,11 +95,12 @@ protected:
         ASSERT_TRUE(KV::Test::deliverPosted());
     }
     // The GL context goes before the window it is shown in.
-    void TearDown() override
+    void close()
     {
         m_section.reset();
         m_window.reset();
     }
+    void TearDown() override { close(); }
     KV::UI::KvScopeGLComponent& view() { return m_section->getScopeView(); }
 
     KV::Main::MainComponent m_main;
@@ -151,6 +152,40 @@ TEST_F(KvScopeSectionTest, TicksFollowTheSettings)
     EXPECT_TRUE(view().getDetails().isVisible());
     EXPECT_EQ(view().getZoomFactor(), 100.0f);
     KV::Test::setDisplayUnits(true);
+}
+
+// Details and legend show what their ticks say from the start, also when no
+// settings message follows (no stored settings at the first use), and a
+// switch of the display units keeps both as they were.
+TEST_F(KvScopeSectionTest, DetailsAndLegendShowWhatTheyAreTickedFromTheStartAndThroughAUnitsSwitch)
+{
+    const struct
+    {
+        bool details;
+        bool legend;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "details " << c.details << ", legend " << c.legend);
+        writeScopeItems({c.details, c.legend, true, 200});
+        show();
+        const auto expectShown = [&](const char* when)
+        {
+            EXPECT_EQ(view().getDetails().isVisible(), c.details) << when;
+            EXPECT_EQ(isTicked(Id::AnalysisToggleScopeDetails), c.details) << when;
+            EXPECT_EQ(view().getLegend().isVisible(), c.legend) << when;
+            EXPECT_EQ(isTicked(Id::AnalysisToggleScopeLegend), c.legend) << when;
+        };
+        expectShown("built");
+        for (const bool metric : {false, true})
+        {
+            KV::Test::setDisplayUnits(metric);
+            KV::Messaging::KvMessageHandler::postMessageAsync(new KvScopeSection::ApplicationSettingsChangedMessage());
+            ASSERT_TRUE(KV::Test::deliverPosted());
+            expectShown(metric ? "back to metric" : "switched to imperial");
+        }
+        close();
+    }
 }
 
 // While another thread holds the project, a toggle leaves view, item and tick

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
@@ -12,6 +13,7 @@
 #include "Infrastructure/StateMachine/KvEventRemoveTracks.h"
 #include "Source/UserInterface/Sections/Tracks/KvTracksFixture.h"
 #include "Source/UserInterface/Windows/EffectsDialog/KvEffectsTestSupport.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvPixelProbe.h"
@@ -382,7 +384,12 @@ TEST_F(KvTracksSectionTest, SelectAllSelectItemEditTitleAndShowEffects)
         select({track(0, 0)});
         KV::Test::KvLogCapture log;
         KV::UI::KvTracksSection::KvMessageSelectItem message(c.type, c.side, c.track);
-        section().handleMessageSelectItem(message);
+        {
+            std::optional<KV::Test::KvExpectedFailedChecks> expected;
+            if (c.expected == nullptr)
+                expected.emplace("Item to select in TracksSection not found");
+            section().handleMessageSelectItem(message);
+        }
         EXPECT_EQ(log.count("Item to select in TracksSection not found"), c.expected == nullptr ? 1 : 0);
         if (c.expected != nullptr)
         {

@@ -107,9 +107,10 @@ private:
 using KvSideLengths = std::vector<int>;
 
 // Replaces the project's sides by sides "A", "B", ... holding tracks
-// "Track s.t" of the given lengths, makes `current` the current side and
-// sets the track-data flag when any track exists. False when the project
-// data are busy.
+// "Track s.t" of the given lengths (silent audio of that length, as a track
+// read from its master file holds its samples), makes `current` the current
+// side and sets the track-data flag when any track exists. False when the
+// project data are busy.
 inline bool makeProject(const std::vector<KvSideLengths>& sides, int current = 0)
 {
     KV::Audio::KvSampleRateHandler::setSampleRate(44100.0);
@@ -130,7 +131,9 @@ inline bool makeProject(const std::vector<KvSideLengths>& sides, int current = 0
         side.setLabel(juce::String::charToString(static_cast<juce::juce_wchar>('A' + s)));
         for (std::size_t t = 0; t < sides[s].size(); ++t)
         {
-            side.addTrack(KV::Data::KvTrack("", "Track " + juce::String(s) + "." + juce::String(t), 0, sides[s][t]));
+            auto& track =
+                side.addTrack(KV::Data::KvTrack("", "Track " + juce::String(s) + "." + juce::String(t), 0, sides[s][t]));
+            track.getAudioBufferRef().resizeKeeping(sides[s][t]);
             any_track = true;
         }
     }

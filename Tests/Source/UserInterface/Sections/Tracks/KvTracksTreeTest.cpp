@@ -10,6 +10,7 @@
 #include "Infrastructure/StateMachine/KvEventMoveTracks.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Source/UserInterface/Sections/Tracks/KvTracksFixture.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
 #include "Source/UserInterface/Windows/EffectsDialog/KvEffectsTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
@@ -186,7 +187,10 @@ TEST_F(KvTracksTreeTest, DroppedTrackRowsMoveByTheTopmostSelectedTrack)
     select({side(1), track(1, 0), track(1, 1)});
     m_recorder.clear();
     KV::Test::KvLogCapture log;
-    side(0)->itemDropped(rowDrop(), 0);
+    {
+        const KV::Test::KvExpectedFailedChecks expected("Unknown TreeView Item Dropped");
+        side(0)->itemDropped(rowDrop(), 0);
+    }
     ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_TRUE(m_recorder.events<KvEventMoveTracks>().empty());
     EXPECT_EQ(log.count("Unknown TreeView Item Dropped"), 1);

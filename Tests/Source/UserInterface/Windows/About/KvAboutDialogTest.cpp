@@ -6,6 +6,7 @@
 #include "Infrastructure/Common/KvDevelopmentStageHandler.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Support/KvBuildVersion.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvPixelProbe.h"
@@ -33,15 +34,16 @@ struct StageCase
 {
     const char* stage;
     const char* product;
-    const char* version;
+    const char* version_suffix;
 };
 
+// The version line names the build's version and the commit it was built from.
 TEST_F(KvAboutDialogTest, ProductAndVersionTextsFollowTheDevelopmentStage)
 {
     const StageCase cases[] = {
-        {"Release", "Kelvane ", "Version 2.1.0 (0cbdbf188)"},
-        {"RC2", "Kelvane  (RC2)", "Version 2.1.0 rc2 (0cbdbf188)"},
-        {"Beta", "Kelvane  (Beta)", "Version 2.1.0 beta (0cbdbf188)"},
+        {"Release", "Kelvane ", ""},
+        {"RC2", "Kelvane  (RC2)", " rc2"},
+        {"Beta", "Kelvane  (Beta)", " beta"},
     };
     for (const auto& c : cases)
     {
@@ -49,7 +51,12 @@ TEST_F(KvAboutDialogTest, ProductAndVersionTextsFollowTheDevelopmentStage)
         KvStageOverride stage(c.stage);
         KvAboutDialog about;
         EXPECT_EQ(about.productLabel().getText(), c.product);
-        EXPECT_EQ(about.versionLabel().getText(), c.version);
+        const std::string version = about.versionLabel().getText().toStdString();
+        const std::string before_id = "Version " + KV::Test::projectVersion() + c.version_suffix + " (";
+        ASSERT_EQ(version.substr(0, before_id.size()), before_id) << version;
+        ASSERT_EQ(version.back(), ')') << version;
+        EXPECT_TRUE(
+            KV::Test::isTheSourceTreesCommit(version.substr(before_id.size(), version.size() - before_id.size() - 1)));
         // The sign and the dash are kept as the characters they are.
         const juce::String notice = about.noticeLabel().getText();
         EXPECT_TRUE(notice.containsChar(juce::juce_wchar(0x00A9)));

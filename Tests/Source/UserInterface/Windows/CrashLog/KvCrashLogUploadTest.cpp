@@ -14,6 +14,7 @@
 #include "Infrastructure/Logging/KvLogConfiguration.h"
 #include "Infrastructure/Network/KvHttpPost.h"
 #include "Source/Infrastructure/UpdateCheck/KvLoopbackHttpServer.h"
+#include "Support/KvBuildVersion.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvChildProcess.h"
 #include "Support/UI/KvUITest.h"
@@ -314,7 +315,7 @@ TEST_F(KvCrashLogUploadTest, TheDeviceIdIsARandomIdKeptPerInstallation)
     EXPECT_EQ(KvCrashLogUpload::getDeviceId(), first);
     const auto collected = KvCrashLogUpload::collectFields("a", "b");
     EXPECT_EQ(collected.device_id, first);
-    EXPECT_EQ(collected.version, "2.1.0");
+    EXPECT_EQ(collected.version.toStdString(), KV::Test::projectVersion());
     EXPECT_EQ(collected.os_id, juce::SystemStats::getOperatingSystemName());
 }
 } // namespace

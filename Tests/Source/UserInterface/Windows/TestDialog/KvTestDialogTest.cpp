@@ -12,6 +12,7 @@
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/Messaging/KvMessagePayloadStartTest.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Support/KvFailedChecks.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
@@ -306,9 +307,12 @@ TEST_F(KvTestDialogTest, UserSelectRaisesTheCheckAndStartsNothing)
     EXPECT_FALSE(button("Preconfigured")->getToggleState());
     KV::Test::KvLogCapture log;
     KV::Util::KvTemporaryAssertionModeChanger mode(KV::Util::KvAssertionControl::AssertionMode::AssertionsDisabled);
-    KV::Test::clickMouse(*button("Start"));
-    // The check's box is the last thing the click brings.
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() != nullptr; }));
+    {
+        const KV::Test::KvExpectedFailedChecks expected("Not yet implemented");
+        KV::Test::clickMouse(*button("Start"));
+        // The check's box is the last thing the click brings.
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() != nullptr; }));
+    }
     ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_TRUE(log.contains("Not yet implemented"));
     EXPECT_TRUE(m_recorder.runs.empty());

@@ -7,9 +7,11 @@
 
 #include <regex>
 #include <set>
+#include <utility>
 #include <string>
 
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Support/KvBuildVersion.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvChildProcess.h"
 #include "Support/UI/KvDialogDriver.h"
@@ -104,6 +106,20 @@ TEST(KvHelpPagesTest, EveryPagePassesTheHtmlCheck)
     }
 }
 
+// What's New and the acknowledgements name the version the build sets, as
+// the about box does.
+TEST(KvHelpPagesTest, WhatsNewAndTheAcknowledgementsNameTheBuildsVersion)
+{
+    const std::string version = KV::Test::projectVersion();
+    const std::pair<const char*, std::string> cases[] = {
+        {"whatsnew@1x.html", "<h1>What's New in Kelvane " + version + "</h1>"},
+        {"whatsnew@2x.html", "<h1>What's New in Kelvane " + version + "</h1>"},
+        {"acknowledgements.html", "<p>Kelvane " + version + " is built with"},
+    };
+    for (const auto& [name, text] : cases)
+        EXPECT_TRUE(built_pages.getChildFile(name).loadFileAsString().contains(text)) << name << ": " << text;
+}
+
 class KvHelpPagesViewTest : public KV::Test::KvUITest
 {
 protected:
@@ -195,5 +211,32 @@ TEST_F(KvHelpPagesViewTest, ShowHelpScrollsTheGuideToTheSection)
         std::chrono::seconds(20)))
         << "the view moved to the section";
     KV::Test::writeArtefact(KV::Test::captureRootWindow().getClippedImage(area), "help_project_settings.png");
+}
+
+// Asked for from an always-on-top window (a settings window), the guide
+// opens in that window's layer, in place of the one open in the main window's,
+// and shows its page there.
+TEST_F(KvHelpPagesViewTest, TheGuideShowsItsPageInTheLayerOfAnAlwaysOnTopWindow)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    auto* help = KV::Test::showHelpInRealView();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(loads(help->getBrowser())) << "help@2x.html";
+    ASSERT_TRUE(shotOfThePage(*help).isValid()) << "the guide is not painted";
+    ASSERT_FALSE(help->isAlwaysOnTop());
+
+    juce::Component on_top;
+    on_top.setAlwaysOnTop(true);
+    on_top.setBounds(20, 20, 200, 100);
+    on_top.addToDesktop(0);
+    on_top.setVisible(true);
+    InterfaceManager().getInterface<KV::UI::KvIDialogs>()->showHelp(&on_top, {});
+    help = dynamic_cast<KV::UI::KvWebBrowserDialog*>(KV::Test::findDialogWindow("Kelvane Help"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isAlwaysOnTop());
+    ASSERT_TRUE(loads(help->getBrowser())) << "help@2x.html";
+    const juce::Image shot = shotOfThePage(*help);
+    ASSERT_TRUE(shot.isValid()) << "the guide is not painted in its new layer";
+    KV::Test::writeArtefact(shot, "help_on_top.png");
 }
 } // namespace
