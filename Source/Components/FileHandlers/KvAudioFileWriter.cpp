@@ -59,6 +59,7 @@ KvAudioFileWriter::KvAudioFileWriter(const juce::File& file, double sampleRate, 
     // The writer owns the stream once it exists; a refused combination leaves it to us.
     if (m_writer != nullptr)
         stream.release();
+    m_keeps_samples_beyond_full_scale = m_writer != nullptr && m_writer->isFloatingPoint();
 }
 
 KvAudioFileWriter::KvAudioFileWriter(const juce::File& file, double sampleRate, AudioFormat format)
@@ -105,12 +106,35 @@ void KvAudioFileWriter::write(const juce::AudioBuffer<float>& buffer, int startS
         fail(KV_SOURCE_LOCATION);
     if (numSamples == 0)
         return;
+    countSamplesBeyondFullScale(buffer, startSample, numSamples);
     const bool written = m_writer->isFloatingPoint()
                              ? m_writer->writeFromAudioSampleBuffer(buffer, startSample, numSamples)
                              : writeAsIntegers(buffer, startSample, numSamples);
     if (!written)
         fail(KV_SOURCE_LOCATION);
     m_frames_written += numSamples;
+}
+
+void KvAudioFileWriter::countSamplesBeyondFullScale(const juce::AudioBuffer<float>& buffer, int startSample,
+                                                     int numSamples)
+{
+    // Clipped by the integer codings, kept by the float one: either way the
+    // user is told how often and where.
+    const int channels = static_cast<int>(m_writer->getNumChannels());
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const float* source = buffer.getReadPointer(channel, startSample);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (std::fabs(source[i]) > 1.0f)
+            {
+                const std::int64_t frame = m_frames_written + i;
+                if (m_first_frame_beyond_full_scale < 0 || frame < m_first_frame_beyond_full_scale)
+                    m_first_frame_beyond_full_scale = frame;
+                ++m_samples_beyond_full_scale;
+            }
+        }
+    }
 }
 
 bool KvAudioFileWriter::writeAsIntegers(const juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -133,14 +157,7 @@ bool KvAudioFileWriter::writeAsIntegers(const juce::AudioBuffer<float>& buffer, 
             auto& target = scratch[static_cast<size_t>(channel)];
             for (int i = 0; i < count; ++i)
             {
-                // Beyond full scale: clipped here, and the user is told how often and where.
-                if (std::fabs(source[i]) > 1.0f)
-                {
-                    const std::int64_t frame = m_frames_written + done + i;
-                    if (m_first_clipped_frame < 0 || frame < m_first_clipped_frame)
-                        m_first_clipped_frame = frame;
-                    ++m_clipped_samples;
-                }
+                // Beyond full scale: clipped here (counted before).
                 const double value = std::isnan(source[i]) ? 0.0 : std::clamp(source[i] * scale, -scale, scale - 1.0);
                 target[static_cast<size_t>(i)] = static_cast<int>(std::lround(value)) * 256;
             }

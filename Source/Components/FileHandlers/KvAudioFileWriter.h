@@ -54,17 +54,20 @@ public:
     void finish();
 
     // The samples written so far that lay beyond full scale (magnitude above
-    // 1.0) and were clipped to it: only the integer codings clip, the float
-    // coding keeps them. The first such sample's frame counts from the file's
-    // first frame; -1 while there is none.
-    std::int64_t getClippedSampleCount() const noexcept { return m_clipped_samples; }
-    std::int64_t getFirstClippedFrame() const noexcept { return m_first_clipped_frame; }
+    // 1.0). The integer codings clip them to it; the float coding keeps them,
+    // and the lathe's converter clips them then. The first such sample's
+    // frame counts from the file's first frame; -1 while there is none.
+    std::int64_t getSamplesBeyondFullScale() const noexcept { return m_samples_beyond_full_scale; }
+    std::int64_t getFirstFrameBeyondFullScale() const noexcept { return m_first_frame_beyond_full_scale; }
+    // True for the float coding, which keeps samples beyond full scale as they are.
+    bool keepsSamplesBeyondFullScale() const noexcept { return m_keeps_samples_beyond_full_scale; }
 
     // The calibration tone, as written by writeCalibrationTone.
     static juce::AudioBuffer<float> makeCalibrationTone(double sampleRate, int numChannels, double levelDb,
                                                         double seconds);
 
 private:
+    void countSamplesBeyondFullScale(const juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     bool writeAsIntegers(const juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     [[noreturn]] void fail(const KvSourceLocationInfo& location);
 
@@ -74,6 +77,7 @@ private:
     std::string m_file_name;
     int m_uncaught_exceptions_at_start;
     std::int64_t m_frames_written = 0;
-    std::int64_t m_clipped_samples = 0;
-    std::int64_t m_first_clipped_frame = -1;
+    std::int64_t m_samples_beyond_full_scale = 0;
+    std::int64_t m_first_frame_beyond_full_scale = -1;
+    bool m_keeps_samples_beyond_full_scale = false;
 };

@@ -552,6 +552,7 @@ inline const TextKey TextIdDialogExportExportTitle{"TextIdDialogExportExportTitl
 inline const TextKey TextIdDialogExportExportMessage{"TextIdDialogExportExportMessage"};
 inline const TextKey TextIdDialogExportClippedTitle{"TextIdDialogExportClippedTitle"};
 inline const TextKey TextIdDialogExportClippedMessage{"TextIdDialogExportClippedMessage"};
+inline const TextKey TextIdDialogExportKeptMessage{"TextIdDialogExportKeptMessage"};
 inline const TextKey TextIdDialogExportClippedSide{"TextIdDialogExportClippedSide"};
 inline const TextKey TextIdDialogExportFolderRenamedMessage{"TextIdDialogExportFolderRenamedMessage"};
 inline const TextKey TextIdDialogAlertAudioFileShorterTitle{"TextIdDialogAlertAudioFileShorterTitle"};

@@ -176,7 +176,7 @@ void KvGrooveProfiles::setPitch(int start, int count, bool fade_in, bool fade_ou
 bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
 {
     const int half = m_half_revolution;
-    if (count - half <= 0 || half <= 0)
+    if (count <= 0 || half <= 0)
         return true;
     const int size = m_groove.getNumSamples();
     const float* left = m_groove.getReadPointer(Data::KvGrooveBuffer::kLeft);
@@ -197,8 +197,12 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
     // anywhere before that sample: by a rise that makes up the deficit
     // within half a revolution, or, when the current rise is steeper, by
     // running that rise on to what is needed and staying there up to that
-    // sample. The last half revolution of the range has nothing ahead to
-    // look at: the plans made for it run on there.
+    // sample. The first half revolution of the range has no samples before
+    // it to rise over (in a groove fragment the programme starts at the
+    // groove's first sample): the offset starts at the largest deficit there
+    // and stays up to the first sample the look-ahead reaches. The last half
+    // revolution of the range has nothing ahead to look at: the plans made
+    // for it run on there.
     const int end = start + count;
     double offset = 0.0;
     double slope = 0.0;
@@ -209,6 +213,14 @@ bool KvGrooveProfiles::limitDepth(int start, int count, double floor)
     const int first = std::max(start, 0);
     if (!flowOn(first, limit))
         return false;
+    double opening = 0.0;
+    for (int t = first; t < std::min<std::int64_t>(static_cast<std::int64_t>(start) + half, limit); ++t)
+        opening = std::max(opening, floor - cutDepth(t));
+    if (opening > 0.0001)
+    {
+        offset = opening;
+        hold = half - 1;
+    }
     int until_check = revolution;
     for (int i = 0; i < count; ++i)
     {

@@ -58,9 +58,11 @@ public:
 
     // Adds to the depth an offset planned half a revolution ahead, so that
     // the depth of the cut (half the groove width at the surface) stays at
-    // or above floor up to the end of the range; the offset planned for the
-    // last half revolution is applied there too. Returns false when
-    // cancelled (the depth is then partly written).
+    // or above floor over the whole range; over its first half revolution,
+    // which nothing before the range plans for, the offset starts at what
+    // that half revolution needs, and the offset planned for the last half
+    // revolution is applied there too. Returns false when cancelled (the
+    // depth is then partly written).
     bool limitDepth(int start, int count, double floor);
 
     // Writes the pitch over the range so that the land predicted between

@@ -1,7 +1,10 @@
 #include "Components/ProjectData/Serialization/KvJsonNumberGuard.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <system_error>
 
 namespace KV::Data
 {
@@ -20,6 +23,16 @@ constexpr long long ExponentMargin = 1000;
 bool isDigit(char character)
 {
     return character >= '0' && character <= '9';
+}
+
+// A number whose leading digit lies at 10^308 may still round to infinity
+// (1.8e308, anything from halfway between the largest double and 2^1024 on):
+// only reading it as a double decides.
+bool roundsToInfinity(std::string_view number)
+{
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    return error == std::errc::result_out_of_range || std::isinf(value);
 }
 
 std::size_t skipDigits(std::string_view text, std::size_t position)
@@ -104,7 +117,8 @@ Number readNumber(std::string_view text, std::size_t start)
     const long long power = leading + exponent;
     if (power < SmallestKeptExponent)
         return {position, Range::Zero};
-    if (power > LargestKeptExponent)
+    if (power > LargestKeptExponent ||
+        (power == LargestKeptExponent && roundsToInfinity(text.substr(start, position - start))))
         return {position, Range::TooBig};
     return {position, Range::Kept};
 }

@@ -17,15 +17,16 @@ namespace Text = KV::Resources;
 void KvExportClipReport::add(const juce::String& side_label, const KvAudioFileWriter& writer,
                              std::int64_t side_offset)
 {
-    const std::int64_t clipped = writer.getClippedSampleCount();
+    const std::int64_t clipped = writer.getSamplesBeyondFullScale();
     if (clipped <= 0)
         return;
+    m_clipped_in_files = m_clipped_in_files || !writer.keepsSamplesBeyondFullScale();
     auto side = std::find_if(m_sides.begin(), m_sides.end(),
                              [&side_label](const Side& s) { return s.label == side_label; });
     if (side == m_sides.end())
         side = m_sides.insert(m_sides.end(), Side{side_label, 0, -1});
     side->clipped += clipped;
-    const std::int64_t first = side_offset + writer.getFirstClippedFrame();
+    const std::int64_t first = side_offset + writer.getFirstFrameBeyondFullScale();
     if (side->first_frame < 0 || first < side->first_frame)
         side->first_frame = first;
 }
@@ -43,7 +44,8 @@ juce::String KvExportClipReport::getText() const
     const std::int64_t total = getClippedSampleCount();
     if (total <= 0)
         return {};
-    juce::String text = Text::translateAndReplace(Text::TextIdDialogExportClippedMessage,
+    juce::String text = Text::translateAndReplace(m_clipped_in_files ? Text::TextIdDialogExportClippedMessage
+                                                                     : Text::TextIdDialogExportKeptMessage,
                                                   {"Count", juce::String(total)});
     for (const auto& side : m_sides)
     {

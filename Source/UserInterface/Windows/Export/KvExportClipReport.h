@@ -9,18 +9,20 @@ class KvAudioFileWriter;
 
 namespace KV::UI
 {
-// What an export's integer-coded files clipped, side by side: how many
-// samples lay beyond full scale and where on the side the first one is. The
+// The samples of an export's files beyond full scale, side by side: how many
+// and where on the side the first one is. The integer codings clip them; the
+// float coding keeps them, and the lathe's converter clips them then. The
 // audio itself is written as it is; this only tells the user.
 class KvExportClipReport
 {
 public:
-    // Adds what the writer clipped; its file starts `side_offset` frames
-    // into the side.
+    // Adds what the writer wrote beyond full scale; its file starts
+    // `side_offset` frames into the side.
     void add(const juce::String& side_label, const KvAudioFileWriter& writer, std::int64_t side_offset);
 
     std::int64_t getClippedSampleCount() const noexcept;
-    // Empty when nothing was clipped; else a paragraph with one line a side.
+    // Empty when no sample lay beyond full scale; else a paragraph with one
+    // line a side, saying whether the files clipped them or keep them.
     juce::String getText() const;
 
 private:
@@ -31,5 +33,7 @@ private:
         std::int64_t first_frame = -1;
     };
     std::vector<Side> m_sides;
+    // Some file clipped its samples beyond full scale (else they were all kept).
+    bool m_clipped_in_files = false;
 };
 } // namespace KV::UI

@@ -51,7 +51,7 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     const auto english = readTable(BinaryData::en_strings, BinaryData::en_stringsSize);
     const auto test_language = readTable(BinaryData::xx_strings, BinaryData::xx_stringsSize);
 
-    ASSERT_EQ(english.size(), 573u);
+    ASSERT_EQ(english.size(), 574u);
     ASSERT_EQ(test_language.size(), english.size());
     std::set<std::string> keys;
     std::map<std::string, int> by_prefix;
@@ -65,9 +65,10 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
                 ++by_prefix[prefix];
     }
     EXPECT_EQ(by_prefix["TextIdEnum"], 228);
-    // Three beyond the original tables: a side whose data file was lost is
-    // generated again, and an export stops at it.
-    EXPECT_EQ(by_prefix["TextIdDialog"], 159);
+    // Four beyond the original tables: a side whose data file was lost is
+    // generated again, and an export stops at it; a float master keeps
+    // samples beyond full scale.
+    EXPECT_EQ(by_prefix["TextIdDialog"], 160);
     EXPECT_EQ(by_prefix["TextIdMain"], 116);
     // Three beyond the original tables: the refusals of audio that would not
     // fit into memory, of more tracks than a side holds and of a save without
@@ -110,7 +111,7 @@ TEST(KvTextTablesTest, FrameworkReadsEveryEntry)
 {
     const juce::LocalisedStrings english(juce::String::fromUTF8(BinaryData::en_strings, BinaryData::en_stringsSize),
                                          false);
-    EXPECT_EQ(english.getMappings().size(), 573);
+    EXPECT_EQ(english.getMappings().size(), 574);
     EXPECT_EQ(english.translate("TextIdErrorFileNotFound"), "File not found: ${filename}");
     EXPECT_EQ(english.translate("textiderrorfilenotfound", "missing"), "missing");
     EXPECT_EQ(english.translate("TextIdDialogAlertUseMarkersMessage").substring(0, 13), "\"${Filename}\"");

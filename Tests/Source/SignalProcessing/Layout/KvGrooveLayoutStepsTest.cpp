@@ -687,6 +687,75 @@ TEST_F(KvGrooveLayoutStepsTest, DepthFloorHoldsOverTheWholeProgrammeUpToTheLeadO
     }
 }
 
+// In the debug groove fragment the programme starts at the groove's first
+// sample, with no safety groove or lead-in before it: the depth floor holds
+// from there too. Worked by hand: with the pre-processing bypassed the walls
+// are the audio times the wall scale, so an anti-phase pulse of peak P
+// narrows the cut, D + (L - R) / 2, by P times the scale; at 0.008 mm from
+// D = 0.025 mm it would fall to 0.017 mm, 0.003 mm below the floor of
+// 0.025 - 0.01 / 2 = 0.020 mm. Pulses of 40 samples at the start, inside and
+// at the end of the first half revolution (180 samples at 200 Hz), and a
+// programme shorter than half a revolution.
+TEST_F(KvGrooveLayoutStepsTest, DepthFloorHoldsFromTheFirstSampleOfAGrooveFragment)
+{
+    using KV::Test::assign;
+    assign(layout().m_pitch_control_settings.m_automation_enabled, true);
+    auto& debug = settings().m_debug_settings;
+    assign(debug.m_debug_bypass_pre_processing, true);
+    assign(debug.m_debug_write_groove_fragment, true);
+    assign(debug.m_debug_groove_count, 2);
+    assign(debug.m_debug_groove_pitch, 0.1);
+    assign(debug.m_debug_groove_start_diameter, 100.0);
+    const double basic_depth = 0.025, floor = 0.020, loss = 0.008, shortfall = 0.003;
+    const int half = 180;
+    struct Case
+    {
+        const char* name;
+        int length;
+        int pulse_at;
+    };
+    const Case cases[] = {
+        {"at the first sample", 720, 0},
+        {"inside the first half revolution", 720, 70},
+        {"across the end of the first half revolution", 720, half - 30},
+        {"programme shorter than half a revolution", 120, 40},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::AudioBuffer<float> audio(2, c.length);
+        audio.clear();
+        for (int i = 0; i < 40; ++i)
+        {
+            const double v = loss / wallScale() * 0.5 * (1.0 - std::cos(2.0 * 3.141592653589793 * i / 40.0));
+            audio.setSample(0, c.pulse_at + i, static_cast<float>(-v));
+            audio.setSample(1, c.pulse_at + i, static_cast<float>(v));
+        }
+        const auto outcome =
+            runSteps(KvGrooveLayoutVariant::vantrel(), 200.0, program({&audio}, {c.length}, c.length));
+        ASSERT_FALSE(outcome.error);
+        ASSERT_EQ(m_groove.audio_start_sample, 0);
+
+        const float* left = channel(KvGrooveBuffer::kLeft);
+        const float* right = channel(KvGrooveBuffer::kRight);
+        const float* depth = channel(KvGrooveBuffer::kDepth);
+        const std::vector<float> basic(static_cast<std::size_t>(c.length), static_cast<float>(basic_depth));
+        EXPECT_NEAR(KV::Test::shallowestCut(basic.data(), left, right, 0, c.length).depth, basic_depth - loss, 1e-6);
+
+        const auto shallowest = KV::Test::shallowestCut(depth, left, right, 0, c.length);
+        EXPECT_GE(shallowest.depth, floor - 0.0001 - 1e-8) << "at programme sample " << shallowest.at;
+        double largest_offset = 0.0;
+        for (int i = 0; i < c.length; ++i)
+            largest_offset = std::max(largest_offset, static_cast<double>(depth[i]) - basic_depth);
+        EXPECT_LE(largest_offset, shortfall * (1.0 + 1.0 / half) + 1e-8);
+        // A revolution after the pulse the depth is back at the basic depth.
+        if (c.length > c.pulse_at + 40 + 2 * half)
+        {
+            EXPECT_FLOAT_EQ(depth[c.length - 1], static_cast<float>(basic_depth));
+        }
+    }
+}
+
 // A loud tone ends the programme, the same on both walls and a whole number of
 // cycles per revolution: turn after turn the walls swing together and the
 // pitch control needs little more than the constant pitch, but the lead-out

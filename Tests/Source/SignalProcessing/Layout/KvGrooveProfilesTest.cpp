@@ -105,6 +105,8 @@ TEST(KvGrooveProfilesTest, RampedWritersGiveTheHandWorkedProfiles)
 // the depth of the cut is half the width at the surface: D + (L - R) / 2.
 // A plan rises for c samples, stays for h and one more, and returns to 0
 // over H, so the sample H ahead gets its end value times min(1, (c + h) / H).
+// Over the first half revolution of the range nothing before it has planned:
+// the offset starts at the largest deficit there and stays for H samples.
 // Over the last half revolution of the range nothing lies ahead: the plans
 // made before run on.
 
@@ -114,6 +116,15 @@ void referenceLimitDepth(std::vector<float>& depth, const std::vector<float>& le
     auto cut = [&](int t) { return depth[std::size_t(t)] + 0.5 * static_cast<double>(left[std::size_t(t)] - right[std::size_t(t)]); };
     double o = 0.0, k = 0.0;
     int c = 0, h = 0;
+    double opening = 0.0;
+    for (int t = start; t < start + std::min(half, count); ++t)
+        opening = std::max(opening, floor - cut(t));
+    if (opening > 0.0001)
+    {
+        // Stays for h samples and one more: H in all.
+        o = opening;
+        h = half - 1;
+    }
     for (int i = 0; i < count; ++i)
     {
         const auto s = static_cast<std::size_t>(start + i);
@@ -222,8 +233,8 @@ TEST(KvGrooveProfilesTest, DepthLimiterKeepsTheCutAtTheFloorByTheBuffersOwnWidth
 
 // Short narrowing pulses close together (six of 40 samples within 2000, half a
 // revolution being 3600), one in the return of an earlier one, and clusters
-// running into the last half revolution of the range: from the first sample
-// the limiter can look ahead to (H after the start) up to the end of the
+// in the first half revolution of the range, which nothing before it plans
+// for, and running into its last: from the first sample up to the end of the
 // range, D + (L - R) / 2 is nowhere short of the floor by more than the
 // 0.0001 mm the limiter ignores (and a float's rounding at these depths),
 // and the offset nowhere larger than the largest shortfall.
@@ -255,6 +266,8 @@ TEST(KvGrooveProfilesTest, DepthLimiterHoldsTheFloorUnderClusteredPulses)
         {"six rising", cluster(4 * revolution, {0.007, 0.008, 0.009, 0.010, 0.011, 0.012})},
         {"mixed, 200 apart", cluster(4 * revolution, {0.006, 0.012, 0.004, 0.010, 0.012, 0.008}, 200)},
         {"one in the return of another", {{4 * revolution, 0.012}, {4 * revolution + 5000, 0.010}}},
+        {"inside the first half revolution", cluster(0, {0.012, 0.010, 0.012, 0.008, 0.012, 0.011})},
+        {"out of the first half revolution", cluster(half - 1000, {0.008, 0.012, 0.010, 0.012, 0.012, 0.009})},
         {"into the last half revolution", cluster(size - half - 1000, {0.012, 0.012, 0.012, 0.012, 0.012, 0.012})},
         {"inside the last half revolution", cluster(size - 2500, {0.012, 0.010, 0.012, 0.008, 0.012, 0.011})},
     };
@@ -277,7 +290,7 @@ TEST(KvGrooveProfilesTest, DepthLimiterHoldsTheFloorUnderClusteredPulses)
         ASSERT_TRUE(profiles.limitDepth(0, size, floor));
 
         const float* depth = groove.getReadPointer(KvGrooveBuffer::kDepth);
-        const auto shallowest = KV::Test::shallowestCut(depth, left, right, half, size);
+        const auto shallowest = KV::Test::shallowestCut(depth, left, right, 0, size);
         EXPECT_GE(shallowest.depth, floor - 0.0001 - 1e-8) << "at sample " << shallowest.at;
         // Never deeper than the largest shortfall needs (give or take one
         // step of the steepest rise, shortfall / H): a deeper cut costs room.

@@ -71,50 +71,68 @@ TEST_F(KvPresetSerializerTest, ReadsMembersInAnyOrderAndTheDashedIdForm)
 }
 
 // Numbers outside the range of a double read as the double they are or are
-// refused; the number parser alone read zero as 1e216 or crashed on them.
+// refused; the number parser alone read zero as 1e216, crashed on them or
+// read a number just above the largest double as infinity. The largest
+// double and what rounds to it read exactly.
 TEST_F(KvPresetSerializerTest, NumbersOutsideTheRangeOfADoubleReadAsZeroOrAreRefused)
 {
     struct Case
     {
         std::string number;
         bool loads;
-        bool negative;
+        double value; // read, with its sign
     };
     const std::string hundred_zeros(100, '0');
+    constexpr double largest = 1.7976931348623157e308;
     const Case cases[] = {
-        {"0e51", true, false},
-        {"0E+51", true, false},
-        {"-0e-60", true, true},
-        {"0.0e400", true, false},
-        {"0." + hundred_zeros, true, false},
-        {"-0.00000000000000000000000000000e-300", true, true},
-        {"9339999.33333333333E-339", true, false},
-        {"-0." + hundred_zeros + "1e-300", true, true},
-        {"0e30", true, false},
-        {"0", true, false},
-        {"1" + hundred_zeros + hundred_zeros + hundred_zeros + "e308", false, false},
-        {"-1" + hundred_zeros + hundred_zeros + hundred_zeros + ".5e9", false, true},
+        {"0e51", true, 0.0},
+        {"0E+51", true, 0.0},
+        {"-0e-60", true, -0.0},
+        {"0.0e400", true, 0.0},
+        {"0." + hundred_zeros, true, 0.0},
+        {"-0.00000000000000000000000000000e-300", true, -0.0},
+        {"9339999.33333333333E-339", true, 0.0},
+        {"-0." + hundred_zeros + "1e-300", true, -0.0},
+        {"0e30", true, 0.0},
+        {"0", true, 0.0},
+        {"1" + hundred_zeros + hundred_zeros + hundred_zeros + "e308", false, 0.0},
+        {"-1" + hundred_zeros + hundred_zeros + hundred_zeros + ".5e9", false, 0.0},
+        {"1.7976931348623157e308", true, largest},
+        {"-1.7976931348623158e308", true, -largest},
+        {"1.7976931348623155e308", true, std::nextafter(largest, 0.0)},
+        {"1.8e308", false, 0.0},
+        {"1.797693134862315808e308", false, 0.0},
+        {"-1.797693134862315808e308", false, 0.0},
     };
+    const auto load = [](const std::string& number, KvPresetItem::Ptr& loaded, std::string& reason)
+    {
+        const std::string text = KV::Test::replacedFirst(KV::Test::goldenPresetDocument(), "\"VerticalOffset\": -3.5",
+                                                         "\"VerticalOffset\": " + number);
+        const juce::File file = presetFile(KV::Test::GoldenPresetId);
+        KV::Test::writeTextFile(file, text);
+        return KvPresetSerializer().loadUserPreset(file, loaded, reason);
+    };
+    // Every refusal is the one a number far beyond a double gets.
+    KvPresetItem::Ptr beyond;
+    std::string beyond_reason;
+    ASSERT_EQ(load("1e999", beyond, beyond_reason), FileStatus::Failed);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.number.substr(0, 60));
-        const std::string text = KV::Test::replacedFirst(KV::Test::goldenPresetDocument(), "\"VerticalOffset\": -3.5",
-                                                         "\"VerticalOffset\": " + c.number);
-        const juce::File file = presetFile(KV::Test::GoldenPresetId);
-        KV::Test::writeTextFile(file, text);
         KvPresetItem::Ptr loaded;
         std::string reason;
-        const FileStatus status = KvPresetSerializer().loadUserPreset(file, loaded, reason);
+        const FileStatus status = load(c.number, loaded, reason);
         if (!c.loads)
         {
             EXPECT_EQ(status, FileStatus::Failed);
             EXPECT_EQ(loaded, nullptr);
+            EXPECT_EQ(reason, beyond_reason);
             continue;
         }
         ASSERT_EQ(status, FileStatus::Ok) << reason;
         const double value = loaded->getSettings().m_layout_settings.m_pitch_control_settings.m_vertical_offset.get();
-        EXPECT_EQ(value, 0.0);
-        EXPECT_EQ(std::signbit(value), c.negative);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(std::signbit(value), std::signbit(c.value));
     }
 }
 

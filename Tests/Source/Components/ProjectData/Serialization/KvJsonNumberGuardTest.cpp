@@ -9,8 +9,8 @@ namespace
 using KV::Data::KvJsonNumberGuard;
 
 // Only numbers outside the range of a double change: zero with a fraction or
-// an exponent and numbers below 1e-324 become zero, numbers of 1e309 and
-// more become a number the parser refuses. Strings, every number in range
+// an exponent and numbers below 1e-324 become zero, numbers that round to
+// infinity become a number the parser refuses. Strings, every number in range
 // and every malformed number stay byte for byte.
 TEST(KvJsonNumberGuardTest, RewritesOnlyNumbersOutsideTheRangeOfADouble)
 {
@@ -21,6 +21,13 @@ TEST(KvJsonNumberGuardTest, RewritesOnlyNumbersOutsideTheRangeOfADouble)
     };
     const std::string hundred_zeros(100, '0');
     const std::string million_zeros(1000000, '0');
+    // 2^1024 - 2^970, halfway between the largest double and 2^1024.
+    const std::string halfway_to_infinity =
+        "1797693134862315807937289714053034150799341327100378269361737789804449682927647509466490179775872070"
+        "9633028641669288791094655554785194040263065748867150582068190890200070838367627385484581771153176447"
+        "5730270069855571366959622842914819860834936475292719074168444365510704342711559699508093042880177904"
+        "174497792";
+    const std::string halfway_to_infinity_less_one = halfway_to_infinity.substr(0, halfway_to_infinity.size() - 1) + "1";
     const Case cases[] = {
         // zero
         {"0e51", "0.0"},
@@ -50,8 +57,25 @@ TEST(KvJsonNumberGuardTest, RewritesOnlyNumbersOutsideTheRangeOfADouble)
         {"-1" + hundred_zeros + hundred_zeros + hundred_zeros + ".5e9", "-1e400"},
         {"1e309", "1e400"},
         {"1e99999999999999999999", "1e400"},
+        // At the top of the range: the largest double and what rounds to
+        // it stay, whatever rounds to infinity (from halfway between it and
+        // 2^1024 on, the halfway point itself by rounding to even) goes.
         {"1.7976931348623157e308", "1.7976931348623157e308"},
-        {"9.99e308", "9.99e308"},
+        {"-1.7976931348623157e308", "-1.7976931348623157e308"},
+        {"1.7976931348623155e308", "1.7976931348623155e308"},
+        {"1.7976931348623158e308", "1.7976931348623158e308"},
+        {"1.797693134862315807e308", "1.797693134862315807e308"},
+        {halfway_to_infinity_less_one, halfway_to_infinity_less_one},
+        {"0.17976931348623157e309", "0.17976931348623157e309"},
+        {"1.797693134862315808e308", "1e400"},
+        {"-1.797693134862315808e308", "-1e400"},
+        {halfway_to_infinity, "1e400"},
+        {"1.8e308", "1e400"},
+        {"-1.8E+308", "-1e400"},
+        {"0.18e309", "1e400"},
+        {"18e307", "1e400"},
+        {"9.99e308", "1e400"},
+        {"0." + million_zeros + "18e1000309", "1e400"},
         // several numbers, strings
         {"[0.000,1e5,0,-0,10e300,0.5e-400,0.00100e999]", "[0.0,1e5,0,-0,10e300,0.0,1e400]"},
         {"{\"k\":0e51,\"l\":-0.0e9}", "{\"k\":0.0,\"l\":-0.0}"},

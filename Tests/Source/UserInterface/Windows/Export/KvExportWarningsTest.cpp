@@ -77,19 +77,23 @@ struct ClipCase
     const char* name;
     KvExportAudioFormat format;
     bool merge;
-    bool warns;
+    const char* says;
 };
 
-// A lathe master exported through the dialog: the fixed-point codings say how
-// many samples were clipped and where (side and time on the side), merged or
-// one file a track; the float coding keeps them and says nothing. The audio
-// is written as it is, the clipped samples at full scale.
+// A lathe master exported through the dialog says how many samples lay
+// beyond full scale and where (side and time on the side), merged or one file
+// a track: the fixed-point codings clipped them; the float coding keeps them,
+// but the lathe's converter will clip them, so it says that. The audio is
+// written as it is, the clipped samples at full scale.
 TEST_F(KvExportWarningsTest, AClippingMasterIsReportedWithCountSideAndTime)
 {
     const ClipCase cases[] = {
-        {"wav24_merged", KvExportAudioFormat::WAV24, true, true},
-        {"flac_per_track", KvExportAudioFormat::FLAC, false, true},
-        {"wav32_merged", KvExportAudioFormat::WAV32, true, false},
+        {"wav24_merged", KvExportAudioFormat::WAV24, true, "3 samples lay beyond full scale and were clipped"},
+        {"flac_per_track", KvExportAudioFormat::FLAC, false, "3 samples lay beyond full scale and were clipped"},
+        {"wav32_merged", KvExportAudioFormat::WAV32, true,
+         "3 samples lie beyond full scale. The 32-bit float files keep them as they are, but any conversion to "
+         "integer samples, the lathe's converter included, will clip them."},
+        {"wav32_per_track", KvExportAudioFormat::WAV32, false, "3 samples lie beyond full scale."},
     };
     ASSERT_EQ(referenceClipCount(), 3);
     makeClippingProject();
@@ -110,20 +114,13 @@ TEST_F(KvExportWarningsTest, AClippingMasterIsReportedWithCountSideAndTime)
         ASSERT_TRUE(KV::Test::pressButton(*page, "Export"));
         ASSERT_TRUE(windowGone());
 
-        EXPECT_EQ(count(clipped_title), clipped_before + (c.warns ? 1 : 0));
-        EXPECT_EQ(count(finished), finished_before + (c.warns ? 0 : 1));
+        EXPECT_EQ(count(clipped_title), clipped_before + 1);
+        EXPECT_EQ(count(finished), finished_before);
         const std::string message = lastMessage();
-        if (c.warns)
-        {
-            EXPECT_NE(message.find("3 samples lay beyond full scale and were clipped"), std::string::npos) << message;
-            // 44100 + 22050 frames into side B.
-            EXPECT_NE(message.find("\nSide B: 3 samples, the first at 00:01.500"), std::string::npos) << message;
-            EXPECT_EQ(message.find("Side A"), std::string::npos) << message;
-        }
-        else
-        {
-            EXPECT_EQ(message.find("clipped"), std::string::npos) << message;
-        }
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        // 44100 + 22050 frames into side B.
+        EXPECT_NE(message.find("\nSide B: 3 samples, the first at 00:01.500"), std::string::npos) << message;
+        EXPECT_EQ(message.find("Side A"), std::string::npos) << message;
 
         // Never changed behind the user's back: the master holds the gain as
         // it is, clipped only where the coding has no room.
