@@ -21,6 +21,15 @@ namespace KV::UI
 {
 namespace
 {
+// A preview is for listening, never cut: only samples its file clipped are
+// reported; a float file keeps and plays the rest as they are.
+void addClipped(KvExportClipReport& clips, const juce::String& label, const KvAudioFileWriter& writer,
+                std::int64_t side_offset)
+{
+    if (!writer.keepsSamplesBeyondFullScale())
+        clips.add(label, writer, side_offset);
+}
+
 namespace Text = KV::Resources;
 using KV::Data::KvExportAudioFormat;
 using KV::ProjectHandling::KvProjectDataLock;
@@ -171,7 +180,7 @@ bool KvExportDialogAnalogPreview::exportAnalogPreview()
                 KV::Audio::KvSampleRateHandler::getSampleRate(), 2, coding, metadata);
             writeStretch(writer, preview, 0, side.getMetadataRefConst().m_audio_sample_count.get());
             writer.finish();
-            state->clips.add(side.getLabel(), writer, 0);
+            addClipped(state->clips, side.getLabel(), writer, 0);
             return;
         }
         int start = 0;
@@ -186,7 +195,7 @@ bool KvExportDialogAnalogPreview::exportAnalogPreview()
                 KV::Audio::KvSampleRateHandler::getSampleRate(), 2, coding, juce::StringPairArray());
             writeStretch(writer, preview, start, count);
             writer.finish();
-            state->clips.add(side.getLabel(), writer, start);
+            addClipped(state->clips, side.getLabel(), writer, start);
             start += count;
         }
     };

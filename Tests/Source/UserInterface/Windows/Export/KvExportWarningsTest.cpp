@@ -137,8 +137,10 @@ TEST_F(KvExportWarningsTest, AClippingMasterIsReportedWithCountSideAndTime)
     }
 }
 
-// The analog preview written as FLAC clips too, and says so.
-TEST_F(KvExportWarningsTest, AClippingPreviewIsReported)
+// The analog preview written as FLAC clips too, and says so; written as
+// 32-bit float it keeps the sample and says nothing: a preview is for
+// listening, never cut.
+TEST_F(KvExportWarningsTest, AClippingPreviewIsReportedAFloatPreviewIsNot)
 {
     makeSides({{"A", {{"One", 1000}}}});
     editProject(
@@ -149,17 +151,34 @@ TEST_F(KvExportWarningsTest, AClippingPreviewIsReported)
             preview.clear();
             preview.setSample(1, 441, -1.25f);
         });
-    setTitle("Preview");
-    auto& d = openDialog();
-    auto* page = next<KvExportDialogAnalogPreview>(d.previewButton());
-    ASSERT_NE(page, nullptr);
-    set(page->settings().m_export_path, m_export_root);
-    set(page->settings().m_export_audio_format, KvExportAudioFormat::FLAC);
-    set(page->settings().m_export_merge_tracks, false);
-    ASSERT_TRUE(KV::Test::pressButton(*page, "Export"));
-    ASSERT_TRUE(windowGone());
-    EXPECT_EQ(count(clipped_title), 1);
-    EXPECT_NE(lastMessage().find("\nSide A: 1 samples, the first at 00:00.010"), std::string::npos) << lastMessage();
+    const struct
+    {
+        const char* title;
+        KvExportAudioFormat format;
+        bool reported;
+    } cases[] = {{"Preview", KvExportAudioFormat::FLAC, true}, {"Float Preview", KvExportAudioFormat::WAV32, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        setTitle(c.title);
+        const int clipped_before = count(clipped_title);
+        const int finished_before = count(finished);
+        auto& d = openDialog();
+        auto* page = next<KvExportDialogAnalogPreview>(d.previewButton());
+        ASSERT_NE(page, nullptr);
+        set(page->settings().m_export_path, m_export_root);
+        set(page->settings().m_export_audio_format, c.format);
+        set(page->settings().m_export_merge_tracks, false);
+        ASSERT_TRUE(KV::Test::pressButton(*page, "Export"));
+        ASSERT_TRUE(windowGone());
+        EXPECT_EQ(count(clipped_title), clipped_before + (c.reported ? 1 : 0));
+        EXPECT_EQ(count(finished), finished_before + (c.reported ? 0 : 1));
+        if (c.reported)
+        {
+            EXPECT_NE(lastMessage().find("\nSide A: 1 samples, the first at 00:00.010"), std::string::npos)
+                << lastMessage();
+        }
+    }
 }
 
 // A title with a "/" names one folder directly in the export path, and the
