@@ -6,6 +6,7 @@
 #include "Infrastructure/StateMachine/KvEventGenerateGroove.h"
 #include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
 #include "Infrastructure/Threading/KvSynchronizationId.h"
+#include "Source/Components/ProjectHandling/KvSideLoadGate.h"
 #include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
 #include "Support/KvEnvironmentOverride.h"
 #include "Support/KvStatusRecorder.h"
@@ -14,9 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,11 +64,7 @@ protected:
         ASSERT_TRUE(m_env.startFirstProject());
         m_previous_user = KV::UI::KvIUserInteraction::setUserInteraction(m_user);
     }
-    void TearDown() override
-    {
-        KV::ProjectHandling::KvProjectHandler::setLoadStartHookForTesting({});
-        KV::UI::KvIUserInteraction::setUserInteraction(m_previous_user);
-    }
+    void TearDown() override { KV::UI::KvIUserInteraction::setUserInteraction(m_previous_user); }
 
     // The budget holds this many of the sides.
     static std::unique_ptr<KvEnvironmentOverride> budgetForSides(int sides)
@@ -247,30 +242,11 @@ TEST_F(KvSideSwitchTest, TheLatestSelectionWinsOverASideStillComingBack)
     ASSERT_TRUE(settle());
     ASSERT_EQ(inMemory(), (std::vector<bool>{true, false, false}));
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool loading = false;
-    bool go_on = false;
-    KV::ProjectHandling::KvProjectHandler::setLoadStartHookForTesting([&](int side) {
-        if (side != 1)
-            return;
-        std::unique_lock lock(mutex);
-        loading = true;
-        changed.notify_all();
-        // Bounded: a test that goes wrong fails instead of hanging.
-        changed.wait_for(lock, std::chrono::seconds(30), [&] { return go_on; });
-    });
+    KvSideLoadGate gate(1);
     select(1);
-    ASSERT_TRUE(pumpMessageLoopUntil([&] {
-        std::lock_guard lock(mutex);
-        return loading;
-    }));
+    ASSERT_TRUE(gate.waitUntilHeld());
     select(2);
-    {
-        std::lock_guard lock(mutex);
-        go_on = true;
-    }
-    changed.notify_all();
+    gate.release();
     ASSERT_TRUE(settle());
     EXPECT_EQ(m_env.handler().getCurrentSideIndex(), 2);
     EXPECT_EQ(inMemory(), (std::vector<bool>{false, false, true}));

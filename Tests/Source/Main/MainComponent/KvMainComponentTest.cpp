@@ -33,10 +33,9 @@
 #include "Main/MainComponent/KvCommandEnabler.h"
 #include "Main/MainComponent/MainComponent.h"
 #include "Components/ProjectData/Sides/KvSideMemoryBudget.h"
-#include "Components/ProjectHandling/KvProjectHandler.h"
+#include "Source/Components/ProjectHandling/KvSideLoadGate.h"
 #include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
 #include "Support/KvEnvironmentOverride.h"
-#include "Utilities/FinalAction.h"
 #include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Support/KvTestSupport.h"
@@ -63,9 +62,6 @@
 #include "UserInterface/Command/KvCommandHandler.h"
 #include "UserInterface/Command/KvICommandHandler.h"
 #include "Utilities/KvFile.h"
-
-#include <condition_variable>
-#include <mutex>
 
 namespace
 {
@@ -1125,30 +1121,7 @@ TEST_F(KvMainComponentTest, SelectingASideOutOfMemoryKeepsTheWindowWorkingWhileI
         ASSERT_TRUE(settledInDiscLayout());
     }
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool loading = false;
-    bool go_on = false;
-    KV::ProjectHandling::KvProjectHandler::setLoadStartHookForTesting([&](int side) {
-        if (side != 1)
-            return;
-        std::unique_lock lock(mutex);
-        loading = true;
-        changed.notify_all();
-        // Bounded: a test that goes wrong fails instead of hanging.
-        changed.wait_for(lock, std::chrono::seconds(60), [&] { return go_on; });
-    });
-    const auto release = [&] {
-        {
-            std::lock_guard lock(mutex);
-            go_on = true;
-        }
-        changed.notify_all();
-    };
-    const auto stop_holding = Orlisk::Lib::Util::finally([&] {
-        release();
-        KV::ProjectHandling::KvProjectHandler::setLoadStartHookForTesting({});
-    });
+    KV::Test::KvSideLoadGate gate(1);
 
     auto* status = child<KV::UI::KvStatusSection>();
     ASSERT_NE(status, nullptr);
@@ -1158,10 +1131,7 @@ TEST_F(KvMainComponentTest, SelectingASideOutOfMemoryKeepsTheWindowWorkingWhileI
     ASSERT_EQ(label.getSideLabel().getText(), "SIDE A");
 
     KvPoster::postEventAsync<KV::StateMachine::KvEventSwitchCurrentSide>(1);
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] {
-        std::lock_guard lock(mutex);
-        return loading;
-    }));
+    ASSERT_TRUE(gate.waitUntilHeld());
     // The window goes on: the status bar is painted anew with the side and
     // its progress bar, while the views keep the side before.
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
@@ -1173,7 +1143,7 @@ TEST_F(KvMainComponentTest, SelectingASideOutOfMemoryKeepsTheWindowWorkingWhileI
     EXPECT_EQ(label.getSideLabel().getText(), "SIDE A");
     EXPECT_EQ(currentSide(), 0);
 
-    release();
+    gate.release();
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return currentSide() == 1; }, std::chrono::seconds(30)));
     ASSERT_TRUE(settledInDiscLayout());
     EXPECT_EQ(label.getSideLabel().getText(), "SIDE B");
