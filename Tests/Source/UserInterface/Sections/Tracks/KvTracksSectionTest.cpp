@@ -513,7 +513,8 @@ TEST_F(KvTracksSectionTest, HoveringATrackRowShowsItsWholeTitle)
 TEST_F(KvTracksSectionTest, PanelAndBusyScreenshots)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
-    show({{10, 10}, {10}}, 0, 420, 300);
+    // Tracks of a few seconds (at 44.1 kHz): the guide shows this picture.
+    show({{143325, 198450}, {121275}}, 0, 420, 300);
     KV::Test::KvStyleProbe style;
     // Focus inside the panel: the outline in colour 21.
     tree().grabKeyboardFocus();
