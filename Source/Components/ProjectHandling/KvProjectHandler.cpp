@@ -25,6 +25,7 @@
 #include "Utilities/KvFile.h"
 #include "Utilities/KvAssertUtils.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace KV::ProjectHandling
@@ -333,7 +334,25 @@ void KvProjectHandler::handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwi
         m_project_data.releaseSides(leaving, folder);
     }
 
-    const auto result = bringSideBack(selected, *event);
+    KV::Data::KvSideGrooveStore::LoadResult result = KV::Data::KvSideGrooveStore::LoadResult::Stopped;
+    try
+    {
+        result = bringSideBack(selected, *event);
+    }
+    catch (...)
+    {
+        // A master file of the selected side could not be read: the side
+        // shown stays current, with its data back if it had left for it.
+        const int shown = m_current_side_index.load();
+        if (std::find(leaving.begin(), leaving.end(), shown) != leaving.end())
+        {
+            KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
+            KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+                KV_SOURCE_LOCATION, [this, shown] { static_cast<void>(m_project_data.getSideRefConst(shown).bringDataBack()); },
+                KV::ErrorHandling::defaultCatchFunction, KV::ErrorHandling::defaultFinallyData);
+        }
+        throw;
+    }
     if (result == KV::Data::KvSideGrooveStore::LoadResult::Stopped)
         return;
     {

@@ -9,6 +9,7 @@
 #include "Source/Components/ProjectHandling/KvSideLoadGate.h"
 #include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
 #include "Support/KvEnvironmentOverride.h"
+#include "Support/KvLogCapture.h"
 #include "Support/KvStatusRecorder.h"
 #include "Support/KvTestSupport.h"
 
@@ -251,6 +252,29 @@ TEST_F(KvSideSwitchTest, TheLatestSelectionWinsOverASideStillComingBack)
     EXPECT_EQ(m_env.handler().getCurrentSideIndex(), 2);
     EXPECT_EQ(inMemory(), (std::vector<bool>{false, false, true}));
     expectUnchanged(3);
+}
+
+// A selected side whose track's master file is gone cannot come back: the
+// file's error is registered, and the side shown stays current, with its data
+// back in memory although it had left for the new side.
+TEST_F(KvSideSwitchTest, ASideWhoseMasterFileIsGoneLeavesTheShownSideCurrentAndInMemory)
+{
+    const auto budget = budgetForSides(1);
+    makeSides(2);
+    for (const int selected : {1, 0})
+    {
+        select(selected);
+        ASSERT_TRUE(settle());
+    }
+    ASSERT_EQ(inMemory(), (std::vector<bool>{true, false}));
+    ASSERT_TRUE(m_env.handler().getWorkingDirectory().getChildFile("master0002").deleteFile());
+
+    KvLogCapture log;
+    select(1);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(m_env.handler().getCurrentSideIndex(), 0);
+    EXPECT_EQ(inMemory(), (std::vector<bool>{true, false}));
+    EXPECT_TRUE(log.contains("File not found: master0002"));
 }
 
 // A side whose data file is gone when it is selected becomes current without
