@@ -1,10 +1,14 @@
 // The lathe master export of one 20-minute side at 96 kHz (four tracks of five
 // minutes, a gain on the side and on each track, WAV 24), merged into one
-// file and one file per track. The user interface waits for it: the export
-// runs on the message thread. Reports the time and the process's peak memory.
+// file and one file per track. The export runs on a worker; its end is told
+// on the message thread, which the benchmark runs until then. Reports the
+// time and the process's peak memory.
 //
 //   scripts/bench --benchmark_filter=LatheMaster
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
 
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,6 +34,8 @@ constexpr int tracks = 4;
 constexpr int track_samples = static_cast<int>(5 * 60 * sample_rate);
 
 juce::File export_root;
+// Records the completion message, which ends each export.
+std::shared_ptr<KV::Test::KvUserInteractionTestDouble> user;
 // Peak memory once the project holds the side's audio.
 double project_gib = 0.0;
 
@@ -73,9 +79,24 @@ void BM_LatheMasterExport(benchmark::State& state)
         page.settings().m_export_audio_format.set(KV::Data::KvExportAudioFormat::WAV24,
                                                   Orlisk::Typewrapper::ChangeOptions::None,
                                                   Orlisk::Typewrapper::ChangeSource::Setter);
-        const juce::File folder = page.exportLatheMaster(false);
+        const auto told = user->questions().size();
+        if (!page.exportLatheMaster(false))
+        {
+            state.SkipWithError("the export did not start");
+            break;
+        }
+        // Bounded: a benchmark that goes wrong stops instead of hanging.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (user->questions().size() == told && std::chrono::steady_clock::now() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        if (user->questions().size() == told)
+        {
+            state.SkipWithError("the export did not end");
+            break;
+        }
         state.PauseTiming();
-        folder.deleteRecursively();
+        for (const auto& folder : export_root.findChildFiles(juce::File::findDirectories, false))
+            folder.deleteRecursively();
         state.ResumeTiming();
     }
     state.counters["peak_GiB"] = KV::Bench::peakMemoryGiB();
@@ -95,8 +116,8 @@ int main(int argc, char** argv)
     KV::Lifecycle::createComponents();
     KV::Lifecycle::setRunLevel(Interfaceable::RunLevel::Running);
     // The completion message is recorded, not shown: no window opens.
-    const auto previous =
-        KV::UI::KvIUserInteraction::setUserInteraction(std::make_shared<KV::Test::KvUserInteractionTestDouble>());
+    user = std::make_shared<KV::Test::KvUserInteractionTestDouble>();
+    const auto previous = KV::UI::KvIUserInteraction::setUserInteraction(user);
     KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate);
     export_root = home.home().getChildFile("exports");
     export_root.createDirectory();
@@ -104,6 +125,7 @@ int main(int argc, char** argv)
     project_gib = KV::Bench::peakMemoryGiB();
     benchmark::RunSpecifiedBenchmarks();
     KV::UI::KvIUserInteraction::setUserInteraction(previous);
+    user.reset();
     KV::Lifecycle::destroyComponents();
     benchmark::Shutdown();
     return 0;
