@@ -3,8 +3,9 @@
 // process's peak memory. One side of 20 minutes at 96 kHz, and two such sides.
 // Then a double album: four such sides generated, each selected in turn (the
 // sides the memory budget cannot keep leave memory); KV_BENCH_SIDE_MINUTES
-// runs it with shorter sides. KV_SIDE_MEMORY_BUDGET sets the budget (default:
-// half the physical memory).
+// runs it with shorter sides, KV_BENCH_COLD_CACHE=1 with every selection
+// read from the disk. KV_SIDE_MEMORY_BUDGET sets the budget (default: half
+// the physical memory).
 //
 //   KV_BENCH_BUILD_DIR=build/bench-run scripts/bench --benchmark_filter=GrooveRun
 
@@ -34,6 +35,7 @@
 #include "Source/Components/ProjectHandling/KvTestProjectHandler.h"
 #include "Utilities/FinalAction.h"
 #include "Utilities/Singleton.h"
+#include "Utilities/SystemMemory.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -207,6 +209,17 @@ public:
         if (writer == nullptr || !writer->writeFromAudioSampleBuffer(audio, 0, length))
             throw std::runtime_error("cannot write the master file " + name.toStdString());
         m_master_files.push_back(file);
+    }
+
+    // Written out and dropped from the file cache: the next read of the
+    // sides' data files and the master files comes from the disk.
+    void dropCachedFiles() const
+    {
+        ::sync();
+        for (const auto& file : m_master_files)
+            Orlisk::Lib::Util::dropCachedPages(file.getFullPathName().toRawUTF8());
+        for (const auto& file : sideDataFolder().findChildFiles(juce::File::findFiles, false))
+            Orlisk::Lib::Util::dropCachedPages(file.getFullPathName().toRawUTF8());
     }
 
     void deleteMasterFiles()
@@ -390,6 +403,8 @@ void BM_SelectSides(benchmark::State& state)
 {
     constexpr int sides = 4;
     const char* minutes_text = std::getenv("KV_BENCH_SIDE_MINUTES");
+    // KV_BENCH_COLD_CACHE=1: every selection reads from the disk, not the file cache.
+    const bool cold = std::getenv("KV_BENCH_COLD_CACHE") != nullptr;
     const int side_minutes = minutes_text != nullptr ? std::max(1, std::atoi(minutes_text)) : 20;
     environment->buildProject(sides, side_minutes * 60 / tracks_per_side);
     KV::Bench::resetPeakMemory();
@@ -415,6 +430,12 @@ void BM_SelectSides(benchmark::State& state)
     {
         for (const int side : {1, 2, 3, 0})
         {
+            if (cold)
+            {
+                state.PauseTiming();
+                environment->dropCachedFiles();
+                state.ResumeTiming();
+            }
             const auto begin = Clock::now();
             slowest_freeing = std::max(slowest_freeing, environment->selectSide(side));
             const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
@@ -426,6 +447,7 @@ void BM_SelectSides(benchmark::State& state)
         }
     }
     state.counters["side_minutes"] = side_minutes;
+    state.counters["cold_cache"] = cold ? 1 : 0;
     state.counters["peak_after_run_GiB"] = peak_after_run;
     state.counters["peak_GiB"] = KV::Bench::peakMemoryGiB();
     state.counters["resident_while_selecting_GiB"] = resident;
