@@ -7,12 +7,10 @@
 #include "Components/ProjectHandling/Legacy/KvLegacyProjectDataReader.h"
 #include "Components/ProjectData/Sides/KvSideMemoryBudget.h"
 #include "Components/ProjectHandling/KvIUserInteraction.h"
+#include "Components/ProjectHandling/KvSideMemorySteps.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
-#include "Infrastructure/Common/KvApplicationState.h"
 #include "Infrastructure/Common/KvTextIds.h"
-#include "Infrastructure/Messaging/KvMessageHandler.h"
-#include "Infrastructure/Messaging/KvMessagePayloadUpdateStatusInfo.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/StateMachine/KvIStateMachineClientRegistration.h"
 #include "Infrastructure/StateMachine/KvPoster.h"
@@ -310,29 +308,12 @@ void KvProjectHandler::handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwi
         KV_LOG(Debug, ProjectHandling, "Side switch to " << event->getSideIndex() << " superseded.");
         return;
     }
-    const juce::File folder = getSideDataFolder();
     int selected = 0;
-    std::vector<int> leaving;
-    {
-        KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
-        if (!lock.isLocked())
-        {
-            KV_LOG(Warning, ProjectHandling, "Side not switched: project data is busy.");
-            return;
-        }
+    // The files are written while the views still read; the write lock only frees.
+    const std::vector<int> leaving = KvSideMemorySteps::sendSidesOut([&](const KvProjectDataAccess&) {
         selected = limitSideIndex(event->getSideIndex());
-        leaving = sidesToMakeRoomFor(selected);
-        // Written while the views still read: the write lock below only frees.
-        static_cast<void>(m_project_data.writeSideDataFiles(leaving, folder));
-    }
-    if (!leaving.empty())
-    {
-        const auto job_lock = KV::Waveform::KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
-        KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
-        if (!lock.isLocked())
-            return;
-        m_project_data.releaseSides(leaving, folder);
-    }
+        return sidesToMakeRoomFor(selected);
+    });
 
     KV::Data::KvSideGrooveStore::LoadResult result = KV::Data::KvSideGrooveStore::LoadResult::Stopped;
     try
@@ -410,36 +391,17 @@ KvProjectHandler::bringSideBack(int selected, const KV::StateMachine::KvEventSwi
     KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
     if (!lock.isLocked())
         return KV::Data::KvSideGrooveStore::LoadResult::Stopped;
-    const auto& side = m_project_data.getSideRefConst(selected);
-    if (side.isDataInMemory())
-        return side.wasGrooveDataLost() ? KV::Data::KvSideGrooveStore::LoadResult::Lost
-                                        : KV::Data::KvSideGrooveStore::LoadResult::Loaded;
-    const std::string text = (KV::Resources::translate(KV::Resources::TextIdMainSideInfoLabelSide) + " "
-                              + side.getLabel() + ": "
-                              + KV::Resources::translate(KV::Resources::TextIdMainStatusLoadingGrooveData))
-                                 .toStdString();
-    postStatus(text, 0.0);
-    KV::Data::KvSideLoadMonitor monitor(
-        side.getMemorySizeWhenBack() - side.getUsedMemorySize(),
-        [text](int percent) { postStatus(text, percent); },
-        [&event] { return event.isSuperseded() || KV::Main::KvApplicationState::isShuttingDown(); });
-    const auto finished = Orlisk::Lib::Util::finally(
-        [] { postStatus(KV::Resources::translate(KV::Resources::TextIdMainStatusReady).toStdString(), -1.0); });
-    std::function<void(int)> hook;
-    {
-        std::lock_guard hook_lock(s_hook_mutex);
-        hook = s_load_start_hook;
-    }
-    if (hook)
-        hook(selected);
-    return side.bringDataBack(&monitor);
-}
-
-void KvProjectHandler::postStatus(const std::string& text, double percent)
-{
-    using KvMessageUpdateStatusInfo =
-        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::UpdateStatusInfo, KV::Messaging::KvMessagePayloadUpdateStatusInfo>;
-    KV::Messaging::KvMessageHandler::postMessageAsync(new KvMessageUpdateStatusInfo(text, percent));
+    return KvSideMemorySteps::bringBackShowingProgress(
+        m_project_data.getSideRefConst(selected), [&event] { return event.isSuperseded(); },
+        [selected] {
+            std::function<void(int)> hook;
+            {
+                std::lock_guard hook_lock(s_hook_mutex);
+                hook = s_load_start_hook;
+            }
+            if (hook)
+                hook(selected);
+        });
 }
 
 void KvProjectHandler::regenerateLostSide(int index)

@@ -106,7 +106,6 @@ private:
     // bar; stops when the switch is superseded.
     KV::Data::KvSideGrooveStore::LoadResult bringSideBack(int selected,
                                                          const KV::StateMachine::KvEventSwitchCurrentSide& event);
-    static void postStatus(const std::string& text, double percent);
     // Tells the user and has the groove run lay the side out again.
     void regenerateLostSide(int index);
     // HasTrackData again from the sides, read under the project-data read lock.

@@ -1,25 +1,20 @@
 #include "UserInterface/Windows/Export/KvExportRun.h"
 
+#include "Components/ProjectHandling/KvSideMemorySteps.h"
+
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "Components/AudioThumbnail/KvAudioThumbnail.h"
 #include "Components/ProjectData/KvProjectData.h"
-#include "Components/ProjectData/Sides/KvSideLoadMonitor.h"
 #include "Components/ProjectData/Sides/KvSideMemoryBudget.h"
-#include "Components/ProjectHandling/KvIProjectHandler.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
-#include "Infrastructure/Common/KvApplicationState.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/ErrorHandler/KvErrorKinds.h"
-#include "Infrastructure/Messaging/KvMessage.h"
-#include "Infrastructure/Messaging/KvMessageHandler.h"
-#include "Infrastructure/Messaging/KvMessagePayloadUpdateStatusInfo.h"
 #include "Infrastructure/ThreadPool/KvIThreadPool.h"
 #include "Infrastructure/Threading/KvMainThreadTask.h"
 #include "InterfaceManagement/InterfaceManager.h"
@@ -55,12 +50,6 @@ struct ExportResult
     juce::String refusal;
 };
 
-void postExportStatus(const juce::String& text, double percent)
-{
-    using Message = KV::Messaging::KvMessage<KV::Messaging::KvMessageId::UpdateStatusInfo,
-                                             KV::Messaging::KvMessagePayloadUpdateStatusInfo>;
-    KV::Messaging::KvMessageHandler::postMessageAsync(new Message(text.toStdString(), percent));
-}
 
 // A worker waits for the lock; it is refused only to a thread that holds one.
 void waitForReadLock(KvProjectDataLock& lock)
@@ -81,19 +70,10 @@ int sideIndexOf(const KV::Data::KvProjectData& data, const juce::Uuid& id)
 }
 
 // Sends sides out until the side with the id (none: nothing more) fits the
-// budget beside the others: never that side, the current one or a pinned
-// one. The files are written under the read lock; the write lock only frees.
+// budget beside the others: never that side, the current one or a pinned one.
 void makeRoomForSide(const juce::Uuid& coming)
 {
-    // Without a working folder every side stays in memory.
-    const juce::File folder = KV::ProjectHandling::KvProjectDataUnlockedAccess::getProjectHandler()->getSideDataFolder();
-    if (folder == juce::File())
-        return;
-    std::vector<int> leaving;
-    {
-        KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-        waitForReadLock(lock);
-        const auto access = lock.getAccess();
+    KV::ProjectHandling::KvSideMemorySteps::sendSidesOut([&coming](const Access& access) {
         const auto& data = access.getProjectDataConst();
         std::vector<int> keep{access.getCurrentSideIndex()};
         std::int64_t needed = 0;
@@ -103,30 +83,8 @@ void makeRoomForSide(const juce::Uuid& coming)
             keep.push_back(index);
             needed = side.getMemorySizeWhenBack() - side.getUsedMemorySize();
         }
-        leaving = data.chooseSidesToRelease(needed, keep, KV::Data::KvSideMemoryBudget::getBudget());
-        static_cast<void>(data.writeSideDataFiles(leaving, folder));
-    }
-    if (leaving.empty())
-        return;
-    // The thumbnail jobs read the sides' audio without the lock.
-    const auto job_lock = KV::Waveform::KvAudioThumbnail::holdBackJobs(KV_SOURCE_LOCATION);
-    KvProjectDataLock lock(LockFlags::AccessWrite, KV_SOURCE_LOCATION);
-    if (lock.isLocked())
-        lock.getAccess().getProjectData().releaseSides(leaving, folder);
-}
-
-// Brings the side back, its load in the status bar when it was out.
-KvSideGrooveStore::LoadResult bringSideBack(const KV::Data::KvSide& side)
-{
-    if (side.isDataInMemory())
-        return side.bringDataBack();
-    const juce::String text = Text::translate(Text::TextIdMainSideInfoLabelSide) + " " + side.getLabel() + ": "
-                              + Text::translate(Text::TextIdMainStatusLoadingGrooveData);
-    postExportStatus(text, 0.0);
-    KV::Data::KvSideLoadMonitor monitor(
-        side.getMemorySizeWhenBack() - side.getUsedMemorySize(), [text](int percent) { postExportStatus(text, percent); },
-        [] { return KV::Main::KvApplicationState::isShuttingDown(); });
-    return side.bringDataBack(&monitor);
+        return data.chooseSidesToRelease(needed, keep, KV::Data::KvSideMemoryBudget::getBudget());
+    });
 }
 
 void callExportSideHook(const Access& access, int index)
@@ -168,7 +126,7 @@ ExportResult runExport(const KvExportRun::Steps& steps)
         side.pin();
         const auto unpin = Orlisk::Lib::Util::finally([&side] { side.unpin(); });
         side.markUsed();
-        const auto loaded = bringSideBack(side);
+        const auto loaded = KV::ProjectHandling::KvSideMemorySteps::bringBackShowingProgress(side, {});
         if (loaded == KvSideGrooveStore::LoadResult::Stopped)
             return {ExportOutcome::Stopped, {}};
         if (loaded == KvSideGrooveStore::LoadResult::Lost)
@@ -177,7 +135,7 @@ ExportResult runExport(const KvExportRun::Steps& steps)
             return {ExportOutcome::Refused,
                     Text::translateAndReplace(Text::TextIdDialogExportSideDataLostMessage, {"Side", side.getLabel()})};
         }
-        postExportStatus(exporting, 100.0 * static_cast<double>(i) / static_cast<double>(sides.size()));
+        KV::ProjectHandling::KvSideMemorySteps::postStatus(exporting, 100.0 * static_cast<double>(i) / static_cast<double>(sides.size()));
         callExportSideHook(access, static_cast<int>(i));
         steps.side(access, side, static_cast<int>(i));
     }
@@ -202,7 +160,7 @@ bool KvExportRun::start(Steps steps, juce::Component* parent)
         KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
             KV_SOURCE_LOCATION, [&result, &shared] { result = runExport(*shared); }, KV::ErrorHandling::defaultCatchFunction,
             KV::ErrorHandling::defaultFinallyData);
-        postExportStatus(Text::translate(Text::TextIdMainStatusReady), -1.0);
+        KV::ProjectHandling::KvSideMemorySteps::postStatus(Text::translate(Text::TextIdMainStatusReady), -1.0);
         KV::Threading::KvMainThreadTask::callNonBlocking(
             KV_SOURCE_LOCATION, KV::ErrorHandling::KvTryCatchWrappedCallable(
                                     [shared, owner, result]
