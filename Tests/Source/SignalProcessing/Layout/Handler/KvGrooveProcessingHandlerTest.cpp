@@ -252,8 +252,10 @@ TEST_F(KvGrooveProcessingHandlerTest, SidesLeaveAndKeepTheirFilesAsThePlanSays)
                 continue;
             order.emplace_back(event.kind, event.side);
             if (event.kind == Kind::Leave || event.kind == Kind::Copy)
+            {
                 EXPECT_TRUE(event.thread == starter_thread || job_threads.count(event.thread) > 0)
                     << "side " << event.side << " written or freed off the starting and job threads";
+            }
         }
         if (c.budget >= 8)
         {
