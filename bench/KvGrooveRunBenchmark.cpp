@@ -256,7 +256,7 @@ public:
             const auto& selected = sides.getSideRefConst(side);
             const auto begin = Clock::now();
             const auto leaving =
-                sides.chooseSidesToRelease(selected.getMemorySizeWhenBack() - selected.getUsedMemorySize(), {side},
+                sides.chooseSidesToRelease(selected.getMemorySizeToBringBack(), {side},
                                            KV::Data::KvSideMemoryBudget::getBudget());
             sides.writeSideDataFiles(leaving, sideDataFolder());
             sides.releaseSides(leaving, sideDataFolder());

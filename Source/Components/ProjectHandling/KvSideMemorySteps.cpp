@@ -53,7 +53,7 @@ KV::Data::KvSideGrooveStore::LoadResult KvSideMemorySteps::bringBackShowingProgr
     const auto finished = Orlisk::Lib::Util::finally(
         [] { postStatus(KV::Resources::translate(KV::Resources::TextIdMainStatusReady), -1.0); });
     KV::Data::KvSideLoadMonitor monitor(
-        side.getMemorySizeWhenBack() - side.getUsedMemorySize(), [text](int percent) { postStatus(text, percent); },
+        side.getMemorySizeToBringBack(), [text](int percent) { postStatus(text, percent); },
         [&stop_asked] { return (stop_asked && stop_asked()) || KV::Main::KvApplicationState::isShuttingDown(); });
     if (before_reading)
         before_reading();

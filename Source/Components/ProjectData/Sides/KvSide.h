@@ -122,6 +122,8 @@ public:
     // Bytes of groove, preview, analysis records and track audio once all of
     // them are back in memory.
     std::int64_t getMemorySizeWhenBack() const;
+    // Bytes still to come back: what bringDataBack() adds to memory.
+    std::int64_t getMemorySizeToBringBack() const { return getMemorySizeWhenBack() - getUsedMemorySize(); }
     // When the side was last in use (current, played, exported): a larger
     // value is more recent. The memory budget sends the least recent out first.
     std::uint64_t getLastUse() const noexcept { return m_use.last_use.load(std::memory_order_relaxed); }

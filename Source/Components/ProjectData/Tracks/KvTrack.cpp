@@ -292,7 +292,7 @@ void KvTrack::releaseAudio()
     m_audio_out.store(true, std::memory_order_release);
 }
 
-bool KvTrack::bringAudioBack(KvSideLoadMonitor* monitor) const
+bool KvTrack::loadAudio(KvSideLoadMonitor* monitor) const
 {
     if (!m_audio_out.load(std::memory_order_acquire))
         return true;
@@ -316,11 +316,6 @@ bool KvTrack::bringAudioBack(KvSideLoadMonitor* monitor) const
     return true;
 }
 
-bool KvTrack::loadAudio(KvSideLoadMonitor* monitor) const
-{
-    return bringAudioBack(monitor);
-}
-
 std::int64_t KvTrack::getAudioMemorySizeWhenBack() const
 {
     if (isAudioInMemory())
@@ -331,7 +326,7 @@ std::int64_t KvTrack::getAudioMemorySizeWhenBack() const
 
 KvStereoBuffer& KvTrack::getAudioBufferRef()
 {
-    static_cast<void>(bringAudioBack());
+    static_cast<void>(loadAudio());
     // The caller may change the audio: it no longer is the master file's.
     const std::scoped_lock lock(*m_audio_mutex);
     m_audio_from_master = false;
@@ -340,7 +335,7 @@ KvStereoBuffer& KvTrack::getAudioBufferRef()
 
 const KvStereoBuffer& KvTrack::getAudioBufferRefConst() const
 {
-    static_cast<void>(bringAudioBack());
+    static_cast<void>(loadAudio());
     return m_master_buffer;
 }
 

@@ -70,8 +70,9 @@ public:
     bool isAudioInMemory() const noexcept { return !m_audio_out.load(std::memory_order_acquire); }
     // Reads audio that left memory back from the master file, telling the
     // monitor (if any) of the bytes read; false when it asked to stop (the
-    // audio then stays out). Raises the master file's error as the accessors do.
-    bool loadAudio(KvSideLoadMonitor* monitor) const;
+    // audio then stays out) and on the message thread, which never reads.
+    // Raises the master file's error as the accessors do.
+    bool loadAudio(KvSideLoadMonitor* monitor = nullptr) const;
     // Bytes of the audio once back in memory, known while it is out too.
     std::int64_t getAudioMemorySizeWhenBack() const;
     // Deletes the master file from the working directory, unless its name is
@@ -115,8 +116,6 @@ private:
     // Under the source's audio mutex.
     void copyAudioFrom(const KvTrack& other);
     void moveAudioFrom(KvTrack& other);
-    // The message thread never reads: there audio that is out stays empty.
-    bool bringAudioBack(KvSideLoadMonitor* monitor = nullptr) const;
 
     int m_order_key = 0;
     juce::Uuid m_uuid;

@@ -238,11 +238,6 @@ void KvProjectDataItemGroupHandler::logGroupHierarchy() const
         KV_LOG(Debug, ProjDataTw, text);
 }
 
-bool KvProjectDataItemGroupHandler::isRecordUnderConstruction() noexcept
-{
-    return !t_node_stack.empty();
-}
-
 std::vector<ItemGroupId> KvProjectDataItemGroupHandler::getKnownGroupIds() const
 {
     std::lock_guard lock(m_mutex);

@@ -70,10 +70,6 @@ public:
 
     std::vector<ItemGroupId> getKnownGroupIds() const;
 
-    // Whether a record's begin marker has run on this thread and its end
-    // marker not yet, whatever the tree learnt from it.
-    static bool isRecordUnderConstruction() noexcept;
-
     // Forgets the learnt tree and this thread's current node, so that a test
     // starts from an empty tree. Only while no record is being built.
     void clear();

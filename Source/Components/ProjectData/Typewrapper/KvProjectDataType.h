@@ -37,13 +37,13 @@ public:
     explicit KvProjectDataType(ItemId item_id)
         : m_item_id(item_id)
     {
-        static_cast<void>(addProjectDataItemToCurrentGroup(m_item_id));
+        addProjectDataItemToCurrentGroup(m_item_id);
     }
 
     KvProjectDataType(ItemId item_id, const T& default_value) : m_item_id(item_id)
     {
         this->initialise(default_value);
-        static_cast<void>(addProjectDataItemToCurrentGroup(m_item_id));
+        addProjectDataItemToCurrentGroup(m_item_id);
     }
 
     // Copies everything; reports nothing and joins no item group.

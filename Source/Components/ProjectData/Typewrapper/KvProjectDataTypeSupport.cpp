@@ -7,10 +7,9 @@
 
 namespace KV::Data
 {
-bool addProjectDataItemToCurrentGroup(ItemId item_id)
+void addProjectDataItemToCurrentGroup(ItemId item_id)
 {
     KvProjectDataItemGroupHandler::getInstance().addItemToCurrentGroup(item_id);
-    return KvProjectDataItemGroupHandler::isRecordUnderConstruction();
 }
 
 void reportProjectDataItemChange(ItemId item_id, Orlisk::Typewrapper::ChangeOptions options,

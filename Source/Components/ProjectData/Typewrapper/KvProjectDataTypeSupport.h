@@ -7,8 +7,7 @@ namespace KV::Data
 {
 // What every KvProjectDataType does outside its template: join the item
 // group of the record being built, and report a change through a reporter.
-// Returns whether a record is being built, i.e. the value is a record member.
-bool addProjectDataItemToCurrentGroup(ItemId item_id);
+void addProjectDataItemToCurrentGroup(ItemId item_id);
 
 void reportProjectDataItemChange(ItemId item_id, Orlisk::Typewrapper::ChangeOptions options,
                                  Orlisk::Typewrapper::ChangeSource source);

@@ -81,7 +81,7 @@ void makeRoomForSide(const juce::Uuid& coming)
         {
             const auto& side = data.getSideRefConst(index);
             keep.push_back(index);
-            needed = side.getMemorySizeWhenBack() - side.getUsedMemorySize();
+            needed = side.getMemorySizeToBringBack();
         }
         return data.chooseSidesToRelease(needed, keep, KV::Data::KvSideMemoryBudget::getBudget());
     });
