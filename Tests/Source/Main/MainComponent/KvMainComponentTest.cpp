@@ -846,8 +846,8 @@ TEST_F(KvMainComponentTest, TheDisplaysShowNewDataOnScreen)
         [] { return !InterfaceManager().getInterface<KvIAudioController>()->isPlaying(); }));
 }
 
-// Saving writes the project and nothing else: the play position (typed as
-// 00:15.000), the zoomed waveform's view and the selected track stay as they
+// Saving writes the project and nothing else: the play position (set to
+// 00:15.000 as the transport's time field sets it), the zoomed waveform's view and the selected track stay as they
 // were, for the first Save (which asks for a file), a Save of a changed
 // project and Save As, each given by its key.
 TEST_F(KvMainComponentTest, SavingLeavesThePlayPositionTheViewAndTheSelection)
@@ -887,7 +887,7 @@ TEST_F(KvMainComponentTest, SavingLeavesThePlayPositionTheViewAndTheSelection)
     };
     ASSERT_EQ(selected_track(), 1);
 
-    // The waveform zoomed in, then the play position typed into the transport's time.
+    // The waveform zoomed in, then the play position moved to 00:15.000.
     auto& waveform = m_main->getWaveformSection();
     // The zoom buttons show once the overviews are drawn.
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return waveform.getZoomInButton().isShowing(); },
@@ -900,12 +900,13 @@ TEST_F(KvMainComponentTest, SavingLeavesThePlayPositionTheViewAndTheSelection)
     const auto labels = KV::Test::childrenOfType<KV::UI::KvValueLabel>(*transport);
     ASSERT_EQ(labels.size(), 1u);
     auto& time = *labels.front();
-    KV::Test::clickMouse(time);
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return time.isBeingEdited(); }));
-    KV::Test::typeText(*time.getCurrentTextEditor(), "00:15.000");
-    KV::Test::pressKey(*time.getCurrentTextEditor(), juce::KeyPress(juce::KeyPress::returnKey));
-    ASSERT_TRUE(settledInDiscLayout());
+    // Set as the time field sets a typed time. Typing into the field is the
+    // transport's own test; in the whole window its in-place editor once
+    // closed by itself under load, which is not what this test is about.
     auto* audio = InterfaceManager().getInterface<KvIAudioController>();
+    audio->setPlayheadPosition(15 * rate);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return time.getText() == "00:15.000"; }));
+    ASSERT_TRUE(settledInDiscLayout());
     ASSERT_EQ(audio->getPlayheadPosition(), 15 * rate);
     const int view_start = waveform.getViewStart();
     const int visible = waveform.getVisibleSamples();
