@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -258,8 +257,7 @@ pid_t webProcessOf(pid_t parent)
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream cmdline(entry.path() / "cmdline");
-        const std::string arguments((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        const std::string arguments = KV::Test::processArguments(static_cast<pid_t>(std::stoi(name)));
         if (arguments.find("--juce-gtkwebkitfork-child") == std::string::npos)
             continue;
         const auto state = processState(entry.path());

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <iostream>
 #include <csignal>
 #include <cstdlib>
@@ -58,9 +57,7 @@ public:
             std::ifstream children(task.getChildFile("children").getFullPathName().toStdString());
             for (pid_t child = 0; children >> child;)
             {
-                // The arguments are separated by null characters.
-                std::ifstream file("/proc/" + std::to_string(child) + "/cmdline");
-                const std::string arguments{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+                const std::string arguments = KV::Test::processArguments(child);
                 if (arguments.find("--juce-gtkwebkitfork-child") != std::string::npos)
                     return true;
             }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -57,5 +58,15 @@ std::optional<int> KvChildProcess::waitForExit(std::chrono::milliseconds timeout
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return m_status;
+}
+
+std::string processArguments(pid_t pid)
+{
+    // A stream operation: a read error (the process ended meanwhile) only
+    // ends the text, where the buffer's iterator would throw it.
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string arguments;
+    std::getline(file, arguments, '\n');
+    return arguments;
 }
 } // namespace KV::Test

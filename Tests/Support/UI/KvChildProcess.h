@@ -33,4 +33,8 @@ private:
     pid_t m_pid = -1;
     std::optional<int> m_status;
 };
+
+// A process's arguments, each ended by a null character; empty once it has
+// ended, also when it ends while they are read.
+std::string processArguments(pid_t pid);
 } // namespace KV::Test
