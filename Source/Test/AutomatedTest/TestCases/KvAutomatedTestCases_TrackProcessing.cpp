@@ -31,7 +31,6 @@ using KV::Messaging::TrackSectionItemType;
 using KV::ProjectHandling::KvProjectDataLock;
 using KV::ProjectHandling::LockFlags;
 using KV::Test::Util::KvTestVerify;
-using EventId = StateMachineClient::EventId;
 using units::KV::level::pseudo_dB_t;
 
 using KvTrackProcessingMessageSelectItem = KV::Messaging::KvMessage<KvMessageId::SelectItem, KV::Messaging::KvMessagePayloadSelectItem>;
@@ -86,17 +85,17 @@ void KvAutomatedTestCases_TrackProcessing::selectItem(int type, int side, int tr
     m_helper->waitForMessagesProcessed(send_id);
 }
 
-void KvAutomatedTestCases_TrackProcessing::removeSelectedItemsAndWait(std::initializer_list<EventId> events)
+void KvAutomatedTestCases_TrackProcessing::removeSelectedItemsAndWait()
 {
     const int tracks_before = m_helper->getNumFilesOfAllSides();
     const int sides_before = m_helper->getNumSides();
     KV::Messaging::KvMessageHandler::postMessageAsync(new KvTrackProcessingMessageRemoveSelectedItems());
-    m_helper->waitForAnyEvent(events, kvTrackProcessingTimeoutMs, 10);
-    // The last event seen may still be the previous removal's, and the state
-    // stays DiscLayout until this removal's transition begins; a side that
-    // lost its last track goes in an event of its own afterwards. The next
-    // selection must find the tree as the removal left it: wait until the
-    // project has changed, every event is processed and the state machine rests.
+    // Not the last event seen: a removal's events can all pass between two
+    // readings. The state stays DiscLayout until this removal's transition
+    // begins, and a side that lost its last track goes in an event of its own
+    // afterwards. The next selection must find the tree as the removal left
+    // it: wait until the project has changed, every event is processed and
+    // the state machine rests.
     KvTestVerify::verify(m_helper->waitWhile(kvTrackProcessingTimeoutMs, 10, [&] {
         return m_helper->getNumFilesOfAllSides() == tracks_before && m_helper->getNumSides() == sides_before;
     }));
@@ -116,7 +115,7 @@ void KvAutomatedTestCases_TrackProcessing::testDeleteTracksBackward(KV::Test::Ut
         for (int track = tracks - 1; track >= 0; --track)
         {
             selectItem(static_cast<int>(TrackSectionItemType::Track), side, track);
-            removeSelectedItemsAndWait({EventId::RemoveTracks});
+            removeSelectedItemsAndWait();
         }
     }
 
@@ -144,7 +143,7 @@ void KvAutomatedTestCases_TrackProcessing::testDeleteTracksForward(KV::Test::Uti
         for (int i = 0; i < tracks; ++i)
         {
             selectItem(static_cast<int>(TrackSectionItemType::Track), 0, 0);
-            removeSelectedItemsAndWait({EventId::RemoveTracks});
+            removeSelectedItemsAndWait();
         }
     }
 
@@ -180,7 +179,7 @@ void KvAutomatedTestCases_TrackProcessing::testAddAndDeleteSides(KV::Test::Util:
     m_executor->runTest<KvTestCommandAddSides>();
 
     forEachSideBackwards(
-        [this](int) { removeSelectedItemsAndWait({EventId::RemoveSides, EventId::TracksProcessingDidFinish}); });
+        [this](int) { removeSelectedItemsAndWait(); });
 
     KvTestVerify::verify(
         m_helper->waitWhile(kvTrackProcessingTimeoutMs, 100, [this] { return m_helper->getNumSides() != 1; }));

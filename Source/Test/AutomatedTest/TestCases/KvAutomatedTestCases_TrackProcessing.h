@@ -70,7 +70,7 @@ private:
     void forEachSideBackwards(const std::function<void(int side)>& function);
     void selectItem(int type, int side, int track);
     // Removes the selection and waits until the removal has run.
-    void removeSelectedItemsAndWait(std::initializer_list<StateMachineClient::EventId> events);
+    void removeSelectedItemsAndWait();
     void postEffectSettingsChanged(bool wait);
 };
 } // namespace KV::Test::AutomatedTest
