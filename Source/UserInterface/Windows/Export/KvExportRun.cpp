@@ -1,13 +1,12 @@
 #include "UserInterface/Windows/Export/KvExportRun.h"
 
-#include "Components/ProjectHandling/KvSideMemorySteps.h"
-
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/Sides/KvSideMemoryBudget.h"
+#include "Components/ProjectHandling/KvSideMemorySteps.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
@@ -29,6 +28,7 @@ namespace
 namespace Text = KV::Resources;
 using KV::Data::KvSideGrooveStore;
 using KV::ProjectHandling::KvProjectDataLock;
+using KV::ProjectHandling::KvSideMemorySteps;
 using KV::ProjectHandling::LockFlags;
 using Access = KvExportRun::Access;
 
@@ -49,7 +49,6 @@ struct ExportResult
     ExportOutcome outcome = ExportOutcome::Failed;
     juce::String refusal;
 };
-
 
 // A worker waits for the lock; it is refused only to a thread that holds one.
 void waitForReadLock(KvProjectDataLock& lock)
@@ -73,7 +72,7 @@ int sideIndexOf(const KV::Data::KvProjectData& data, const juce::Uuid& id)
 // budget beside the others: never that side, the current one or a pinned one.
 void makeRoomForSide(const juce::Uuid& coming)
 {
-    KV::ProjectHandling::KvSideMemorySteps::sendSidesOut([&coming](const Access& access) {
+    KvSideMemorySteps::sendSidesOut([&coming](const Access& access) {
         const auto& data = access.getProjectDataConst();
         std::vector<int> keep{access.getCurrentSideIndex()};
         std::int64_t needed = 0;
@@ -126,7 +125,7 @@ ExportResult runExport(const KvExportRun::Steps& steps)
         side.pin();
         const auto unpin = Orlisk::Lib::Util::finally([&side] { side.unpin(); });
         side.markUsed();
-        const auto loaded = KV::ProjectHandling::KvSideMemorySteps::bringBackShowingProgress(side, {});
+        const auto loaded = KvSideMemorySteps::bringBackShowingProgress(side, {});
         if (loaded == KvSideGrooveStore::LoadResult::Stopped)
             return {ExportOutcome::Stopped, {}};
         if (loaded == KvSideGrooveStore::LoadResult::Lost)
@@ -135,7 +134,7 @@ ExportResult runExport(const KvExportRun::Steps& steps)
             return {ExportOutcome::Refused,
                     Text::translateAndReplace(Text::TextIdDialogExportSideDataLostMessage, {"Side", side.getLabel()})};
         }
-        KV::ProjectHandling::KvSideMemorySteps::postStatus(exporting, 100.0 * static_cast<double>(i) / static_cast<double>(sides.size()));
+        KvSideMemorySteps::postStatus(exporting, 100.0 * static_cast<double>(i) / static_cast<double>(sides.size()));
         callExportSideHook(access, static_cast<int>(i));
         steps.side(access, side, static_cast<int>(i));
     }
@@ -160,7 +159,7 @@ bool KvExportRun::start(Steps steps, juce::Component* parent)
         KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
             KV_SOURCE_LOCATION, [&result, &shared] { result = runExport(*shared); }, KV::ErrorHandling::defaultCatchFunction,
             KV::ErrorHandling::defaultFinallyData);
-        KV::ProjectHandling::KvSideMemorySteps::postStatus(Text::translate(Text::TextIdMainStatusReady), -1.0);
+        KvSideMemorySteps::postStatus(Text::translate(Text::TextIdMainStatusReady), -1.0);
         KV::Threading::KvMainThreadTask::callNonBlocking(
             KV_SOURCE_LOCATION, KV::ErrorHandling::KvTryCatchWrappedCallable(
                                     [shared, owner, result]

@@ -847,9 +847,10 @@ TEST_F(KvMainComponentTest, TheDisplaysShowNewDataOnScreen)
 }
 
 // Saving writes the project and nothing else: the play position (set to
-// 00:15.000 as the transport's time field sets it), the zoomed waveform's view and the selected track stay as they
-// were, for the first Save (which asks for a file), a Save of a changed
-// project and Save As, each given by its key.
+// 00:15.000 as the transport's time field sets it), the zoomed waveform's
+// view and the selected track stay as they were, for the first Save (which
+// asks for a file), a Save of a changed project and Save As, each given by
+// its key.
 TEST_F(KvMainComponentTest, SavingLeavesThePlayPositionTheViewAndTheSelection)
 {
     m_main->setSize(1280, 853);
