@@ -43,6 +43,23 @@ void adviseHugePages(void* data, std::size_t bytes) noexcept
     adviseWholePages(data, bytes, std::uintptr_t{1} << 21, MADV_HUGEPAGE);
 }
 
+void populateFreshPages(void* data, std::size_t bytes) noexcept
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    unsigned char resident = 0;
+    // Walking pages that are there costs the kernel more than the writes save.
+    if (data == nullptr || first + page > reinterpret_cast<std::uintptr_t>(data) + bytes
+        || ::mincore(reinterpret_cast<void*>(first), page, &resident) != 0 || (resident & 1) != 0)
+        return;
+    adviseWholePages(data, bytes, page, MADV_POPULATE_WRITE);
+#else
+    static_cast<void>(data);
+    static_cast<void>(bytes);
+#endif
+}
+
 void releasePages(void* data, std::size_t bytes) noexcept
 {
     adviseWholePages(data, bytes, static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)), MADV_DONTNEED);

@@ -14,6 +14,12 @@ std::uint64_t getSystemMemorySize(int kind) noexcept;
 // instead of one per 4 KiB. Only a hint; small blocks are left alone.
 void adviseHugePages(void* data, std::size_t bytes) noexcept;
 
+// Backs the whole pages inside a block that has no memory behind it yet (its
+// first whole page has none) in one call, as writes to each page would with
+// one fault per page; a block already backed is left alone. Only a hint (an
+// older system does nothing): the block's content is unchanged. Never throws.
+void populateFreshPages(void* data, std::size_t bytes) noexcept;
+
 // Gives the whole pages inside a block that is about to be freed back to the
 // system now; what they held reads as zero afterwards, the bytes of the
 // partial pages at either end are kept. Lets several threads share the work

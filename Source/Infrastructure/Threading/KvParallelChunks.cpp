@@ -80,7 +80,12 @@ void KvParallelChunks::clear(void* data, std::size_t bytes)
     auto* first = static_cast<char*>(data);
     run(static_cast<std::int64_t>(bytes), chunk_bytes,
         [first](std::int64_t begin, std::int64_t end, bool)
-        { std::memset(first + begin, 0, static_cast<std::size_t>(end - begin)); });
+        {
+            // Fresh pages faulted in one call cost the kernel half of what
+            // the writes' page-by-page faults do.
+            Orlisk::Lib::Util::populateFreshPages(first + begin, static_cast<std::size_t>(end - begin));
+            std::memset(first + begin, 0, static_cast<std::size_t>(end - begin));
+        });
 }
 
 void KvParallelChunks::release(void* data, std::size_t bytes)
@@ -106,6 +111,16 @@ int KvParallelChunks::getHelperLimit()
 
 void KvParallelChunks::run(std::int64_t count, std::int64_t grain, const Work& work)
 {
+    runWith(count, grain, work, false);
+}
+
+void KvParallelChunks::runTogether(std::int64_t count, const Work& work)
+{
+    runWith(count, 1, work, true);
+}
+
+void KvParallelChunks::runWith(std::int64_t count, std::int64_t grain, const Work& work, bool together)
+{
     if (count <= 0)
         return;
     SharedRun shared;
@@ -114,32 +129,49 @@ void KvParallelChunks::run(std::int64_t count, std::int64_t grain, const Work& w
     shared.work = &work;
 
     const std::int64_t chunks = (count + shared.grain - 1) / shared.grain;
-    const int helper_count = reserveHelpers(static_cast<int>(std::min<std::int64_t>(chunks - 1, 1 << 10)));
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(helper_count));
-    for (int h = 0; h < helper_count; ++h)
+    const int wanted = static_cast<int>(std::min<std::int64_t>(chunks - 1, 1 << 10));
+    int helper_count = 0;
+    if (together)
     {
-        try
-        {
-            helpers.emplace_back(
-                [&shared]
-                {
-                    KV::Threading::setCurrentThreadName("KvChunkHelper");
-                    while (shared.doOneChunk(false))
-                    {
-                    }
-                    helpers_running.fetch_sub(1);
-                });
-        }
-        catch (...)
-        {
-            // No thread: its place goes back and the others do its share.
-            helpers_running.fetch_sub(1);
-        }
+        // Counted, so that runs starting meanwhile leave these cores alone.
+        helper_count = std::min(wanted, getHelperLimit());
+        helpers_running.fetch_add(helper_count);
     }
+    else
+        helper_count = reserveHelpers(wanted);
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<std::size_t>(std::min(wanted, getHelperLimit())));
+    const auto startHelpers = [&shared, &helpers](int count)
+    {
+        for (int h = 0; h < count; ++h)
+        {
+            try
+            {
+                helpers.emplace_back(
+                    [&shared]
+                    {
+                        KV::Threading::setCurrentThreadName("KvChunkHelper");
+                        while (shared.doOneChunk(false))
+                        {
+                        }
+                        helpers_running.fetch_sub(1);
+                    });
+            }
+            catch (...)
+            {
+                // No thread: its place goes back and the others do its share.
+                helpers_running.fetch_sub(1);
+            }
+        }
+    };
+    startHelpers(helper_count);
 
+    // Cores another run gives back while this one goes on join it: a run
+    // that started while others held every core would else end alone.
     while (shared.doOneChunk(true))
     {
+        if (static_cast<int>(helpers.size()) < wanted && !together)
+            startHelpers(reserveHelpers(wanted - static_cast<int>(helpers.size())));
     }
     for (auto& helper : helpers)
         helper.join();

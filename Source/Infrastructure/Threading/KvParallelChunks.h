@@ -21,9 +21,16 @@ public:
 
     static void run(std::int64_t count, std::int64_t grain, const Work& work);
 
+    // Runs the items [0, count) at once, each on a thread of its own as far as
+    // the process has cores, whether or not other runs use them now: for items
+    // that wait for each other, which one after the other on the caller would
+    // lose their overlap. Beyond the cores, the caller does the rest in order.
+    static void runTogether(std::int64_t count, const Work& work);
+
     // Sets `bytes` bytes from `data` to zero, large ranges on several cores:
     // the first write to new memory makes the kernel clear each page, which
     // for a side's buffers takes one core longer than the work that follows.
+    // A chunk with no memory behind it yet gets its pages in one call.
     static void clear(void* data, std::size_t bytes);
 
     // Gives the pages of a large block that is about to be freed back to the
@@ -34,5 +41,8 @@ public:
     // Helper threads of all parallel runs of the process together stay below
     // the number of cores the process may use.
     static int getHelperLimit();
+
+private:
+    static void runWith(std::int64_t count, std::int64_t grain, const Work& work, bool together);
 };
 } // namespace KV::Threading

@@ -65,7 +65,7 @@ void KvStagePipeline::run(const std::vector<Stage>& stages)
     const auto links = std::make_unique<Link[]>(stages.size() + 1);
     links[0].end();
     // Stages are handed out in order, so a stage waits only for stages already running.
-    KvParallelChunks::run(static_cast<std::int64_t>(stages.size()), 1,
+    KvParallelChunks::runTogether(static_cast<std::int64_t>(stages.size()),
                           [&](std::int64_t index, std::int64_t, bool)
                           {
                               const auto s = static_cast<std::size_t>(index);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -147,6 +148,53 @@ TEST(SystemMemory, ReleasedPagesReadZeroAndNothingOutsideTheirRangeChanges)
             const std::size_t page_begin = i / page * page;
             const bool whole_page_inside = page_begin >= c.offset && page_begin + page <= c.offset + c.bytes;
             ASSERT_EQ(block[i], whole_page_inside ? 0 : 0xAB) << "offset " << c.offset << ", bytes " << c.bytes << ", byte " << i;
+        }
+        ::munmap(mapped, block_bytes);
+    }
+}
+
+// A block with nothing behind it gets all its whole pages; one already in use
+// is left as it is, content and all.
+TEST(SystemMemory, FreshPagesArePopulatedAndABlockInUseIsLeftAlone)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t block_bytes = 16 * page;
+    void* probe = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(probe, MAP_FAILED);
+    const bool supported = ::madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+    ::munmap(probe, page);
+    if (!supported)
+        GTEST_SKIP() << "this system cannot populate pages on request";
+
+    struct Case
+    {
+        bool first_page_written;
+        std::size_t offset;
+        std::size_t bytes;
+    };
+    // Whole pages; ragged at both ends; a block whose first page is in use.
+    const Case cases[] = {{false, page, 8 * page}, {false, 100, 8 * page + 50}, {true, page, 8 * page}};
+    for (const auto& c : cases)
+    {
+        void* mapped = ::mmap(nullptr, block_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        auto* block = static_cast<unsigned char*>(mapped);
+        if (c.first_page_written)
+            std::memset(block + c.offset, 0xAB, page);
+        populateFreshPages(block + c.offset, c.bytes);
+        std::vector<unsigned char> resident(block_bytes / page);
+        ASSERT_EQ(::mincore(mapped, block_bytes, resident.data()), 0);
+        for (std::size_t p = 0; p < resident.size(); ++p)
+        {
+            const bool whole_page_inside = p * page >= c.offset && (p + 1) * page <= c.offset + c.bytes;
+            const bool written = c.first_page_written && p * page == c.offset;
+            const bool expected = written || (whole_page_inside && !c.first_page_written);
+            EXPECT_EQ((resident[p] & 1) != 0, expected) << "offset " << c.offset << ", page " << p;
+        }
+        for (std::size_t i = 0; i < block_bytes; ++i)
+        {
+            const bool written = c.first_page_written && i >= c.offset && i < c.offset + page;
+            ASSERT_EQ(block[i], written ? 0xAB : 0) << "offset " << c.offset << ", byte " << i;
         }
         ::munmap(mapped, block_bytes);
     }

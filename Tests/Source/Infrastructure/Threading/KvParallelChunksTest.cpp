@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -47,26 +48,38 @@ TEST(KvParallelChunksTest, EveryItemIsDoneExactlyOnce)
     }
 }
 
+// Two items that each wait until both have started: only two threads at once
+// get both past it (a time-out instead of a hang otherwise).
+class KvTwoItemsMeet
+{
+public:
+    KvParallelChunks::Work work()
+    {
+        return [this](std::int64_t, std::int64_t, bool)
+        {
+            std::unique_lock lock(m_mutex);
+            ++m_running;
+            m_started.notify_all();
+            if (m_started.wait_for(lock, 10s, [this] { return m_running == 2; }))
+                ++m_met;
+        };
+    }
+    bool bothMet() const { return m_met == 2; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_started;
+    int m_running = 0;
+    int m_met = 0;
+};
+
 TEST(KvParallelChunksTest, ChunksRunAtTheSameTimeWhenACoreIsSpare)
 {
     if (KvParallelChunks::getHelperLimit() < 1)
         GTEST_SKIP() << "one core: the caller does every chunk";
-    // Each of the two chunks waits until both have started: only two threads
-    // at once get past it (a time-out instead of a hang otherwise).
-    std::mutex mutex;
-    std::condition_variable started;
-    int running = 0;
-    int met = 0;
-    KvParallelChunks::run(2, 1,
-                          [&](std::int64_t, std::int64_t, bool)
-                          {
-                              std::unique_lock lock(mutex);
-                              ++running;
-                              started.notify_all();
-                              if (started.wait_for(lock, 10s, [&] { return running == 2; }))
-                                  ++met;
-                          });
-    EXPECT_EQ(met, 2);
+    KvTwoItemsMeet items;
+    KvParallelChunks::run(2, 1, items.work());
+    EXPECT_TRUE(items.bothMet());
 }
 
 TEST(KvParallelChunksTest, AnExceptionFromAHelperOrTheCallerReachesTheCaller)
@@ -86,6 +99,105 @@ TEST(KvParallelChunksTest, AnExceptionFromAHelperOrTheCallerReachesTheCaller)
         EXPECT_EQ(std::string(error.what()), "chunk 50 failed");
     }
 }
+// Holds every helper place of the process until let go: each of its chunks
+// waits, and it has one more chunk than there are places.
+class KvAllHelpersHeld
+{
+public:
+    KvAllHelpersHeld()
+        : m_chunks(KvParallelChunks::getHelperLimit() + 1),
+          m_run(std::async(std::launch::async,
+                           [this]
+                           {
+                               KvParallelChunks::run(m_chunks, 1,
+                                                     [this](std::int64_t, std::int64_t, bool)
+                                                     {
+                                                         std::unique_lock lock(m_mutex);
+                                                         ++m_started;
+                                                         m_changed.notify_all();
+                                                         m_changed.wait_for(lock, 30s, [this] { return m_let_go; });
+                                                     });
+                           }))
+    {
+    }
+    ~KvAllHelpersHeld() { letGo(); }
+
+    bool allHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 10s, [this] { return m_started == m_chunks; });
+    }
+
+    // Returns once the run has ended and its places are free again.
+    bool letGo()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_let_go = true;
+        }
+        m_changed.notify_all();
+        return m_run.wait_for(10s) == std::future_status::ready;
+    }
+
+private:
+    const int m_chunks;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_started = 0;
+    bool m_let_go = false;
+    std::future<void> m_run;
+};
+
+// Items that wait for each other (stages of a pipeline) all run at once even
+// while another run holds every helper: one after the other on the caller,
+// the first would wait for the second in vain (a time-out, not a hang).
+TEST(KvParallelChunksTest, ItemsRunTogetherWhileAnotherRunHoldsEveryHelper)
+{
+    if (KvParallelChunks::getHelperLimit() < 1)
+        GTEST_SKIP() << "one core: no helper to be had";
+    KvAllHelpersHeld held;
+    ASSERT_TRUE(held.allHeld());
+    KvTwoItemsMeet items;
+    KvParallelChunks::runTogether(2, items.work());
+    EXPECT_TRUE(items.bothMet());
+    EXPECT_TRUE(held.letGo());
+}
+
+// A run that started while another held every helper gets helpers once they
+// are free: it would else do all its chunks on the caller alone.
+TEST(KvParallelChunksTest, HelpersJoinARunWhenAnotherRunGivesThemBack)
+{
+    if (KvParallelChunks::getHelperLimit() < 1)
+        GTEST_SKIP() << "one core: no helper to be had";
+    KvAllHelpersHeld held;
+    ASSERT_TRUE(held.allHeld());
+    std::mutex mutex;
+    std::condition_variable helped;
+    bool helper_ran = false;
+    bool waited_in_vain = false;
+    KvParallelChunks::run(50, 1,
+                          [&](std::int64_t begin, std::int64_t, bool on_caller)
+                          {
+                              if (begin == 0)
+                              {
+                                  // The first chunk, always on the caller: no helper was free at the start.
+                                  EXPECT_TRUE(on_caller);
+                                  EXPECT_TRUE(held.letGo());
+                                  return;
+                              }
+                              std::unique_lock lock(mutex);
+                              if (!on_caller)
+                              {
+                                  helper_ran = true;
+                                  helped.notify_all();
+                              }
+                              else if (!waited_in_vain && !helped.wait_for(lock, 10s, [&] { return helper_ran; }))
+                                  waited_in_vain = true;
+                          });
+    EXPECT_TRUE(helper_ran);
+    EXPECT_FALSE(waited_in_vain);
+}
+
 // A block released over many chunks: nothing outside it changes, and from a
 // page-aligned start every page in it reads zero (so every chunk was given back).
 TEST(KvParallelChunksTest, ReleaseGivesBackTheBlockAndKeepsItsNeighbours)
