@@ -22,10 +22,9 @@ namespace
 // Helper threads running now, over all parallel runs.
 std::atomic<int> helpers_running{0};
 
-// Takes up to `wanted` helper places; returns how many it got.
-int reserveHelpers(int wanted)
+// Takes up to `wanted` helper places below `limit`; returns how many it got.
+int reserveHelpers(int wanted, int limit)
 {
-    const int limit = KvParallelChunks::getHelperLimit();
     int running = helpers_running.load();
     while (true)
     {
@@ -129,18 +128,16 @@ void KvParallelChunks::runWith(std::int64_t count, std::int64_t grain, const Wor
     shared.work = &work;
 
     const std::int64_t chunks = (count + shared.grain - 1) / shared.grain;
-    const int wanted = static_cast<int>(std::min<std::int64_t>(chunks - 1, 1 << 10));
-    int helper_count = 0;
+    // Read once: the loop below asks again after every chunk until it has them all.
+    const int limit = getHelperLimit();
+    const int wanted = static_cast<int>(std::min<std::int64_t>(chunks - 1, limit));
+    int helper_count = wanted;
     if (together)
-    {
-        // Counted, so that runs starting meanwhile leave these cores alone.
-        helper_count = std::min(wanted, getHelperLimit());
-        helpers_running.fetch_add(helper_count);
-    }
+        helpers_running.fetch_add(wanted); // counted, so that runs starting meanwhile leave these cores alone
     else
-        helper_count = reserveHelpers(wanted);
+        helper_count = reserveHelpers(wanted, limit);
     std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(std::min(wanted, getHelperLimit())));
+    helpers.reserve(static_cast<std::size_t>(wanted));
     const auto startHelpers = [&shared, &helpers](int count)
     {
         for (int h = 0; h < count; ++h)
@@ -171,7 +168,7 @@ void KvParallelChunks::runWith(std::int64_t count, std::int64_t grain, const Wor
     while (shared.doOneChunk(true))
     {
         if (static_cast<int>(helpers.size()) < wanted && !together)
-            startHelpers(reserveHelpers(wanted - static_cast<int>(helpers.size())));
+            startHelpers(reserveHelpers(wanted - static_cast<int>(helpers.size()), limit));
     }
     for (auto& helper : helpers)
         helper.join();

@@ -11,11 +11,10 @@ namespace KV::Threading
 // what stage s - 1 has finished: each stage on its own core as far as the
 // process has cores, even while other work uses them (a stage left for later
 // would wait for the stages before it to end), the rest one after the other
-// on the caller. Every stage publishes how
-// far it got (a count it chooses: samples, chunks), and a stage's end (by
-// return or exception) counts as its last word, so the one after never
-// waits in vain. The first exception reaches the caller once every stage
-// has ended.
+// on the caller. Every stage publishes how far it got (a count it chooses:
+// samples, chunks), and a stage's end (by return or exception) counts as its
+// last word, so the one after never waits in vain. The first exception
+// reaches the caller once every stage has ended.
 class KvStagePipeline
 {
 public:
