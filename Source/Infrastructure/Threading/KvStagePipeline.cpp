@@ -66,20 +66,20 @@ void KvStagePipeline::run(const std::vector<Stage>& stages)
     links[0].end();
     // Stages are handed out in order, so a stage waits only for stages already running.
     KvParallelChunks::runTogether(static_cast<std::int64_t>(stages.size()),
-                          [&](std::int64_t index, std::int64_t, bool)
-                          {
-                              const auto s = static_cast<std::size_t>(index);
-                              Link& output = links[s + 1];
-                              try
-                              {
-                                  stages[s](links[s], output);
-                              }
-                              catch (...)
-                              {
-                                  output.end();
-                                  throw;
-                              }
-                              output.end();
-                          });
+                                  [&](std::int64_t index, std::int64_t, bool)
+                                  {
+                                      const auto s = static_cast<std::size_t>(index);
+                                      Link& output = links[s + 1];
+                                      try
+                                      {
+                                          stages[s](links[s], output);
+                                      }
+                                      catch (...)
+                                      {
+                                          output.end();
+                                          throw;
+                                      }
+                                      output.end();
+                                  });
 }
 } // namespace KV::Threading
