@@ -366,7 +366,8 @@ void KvProjectFileHandler::extractBundle(const juce::File& bundle)
     raise<ErrorCode::File::Corrupt>(KV_SOURCE_LOCATION, failure, KV::Util::KvFile::pathOf(bundle));
 }
 
-void KvProjectFileHandler::saveProjectBundle(const juce::File& file, std::atomic<double>& progress)
+void KvProjectFileHandler::saveProjectBundle(const juce::File& file, std::atomic<double>& progress,
+                                             const MasterFiles& masters)
 {
     const juce::File& directory = requireWorkingDirectory();
     const juce::File target = file != juce::File() ? file : m_project_file;
@@ -379,6 +380,8 @@ void KvProjectFileHandler::saveProjectBundle(const juce::File& file, std::atomic
                                      KV::Util::KvFile::pathOf(target));
 
     const juce::Array<juce::File> files = regularFilesBelow(directory);
+    // A master file gone since the check would leave a bundle that cannot be opened.
+    requireMasterFiles(masters, &files);
     std::vector<KV::FileHandling::KvProjectBundleArchive::Member> members;
     members.reserve(static_cast<std::size_t>(files.size()));
     for (const auto& member : files)
@@ -409,6 +412,8 @@ void KvProjectFileHandler::saveProjectBundle(const juce::File& file, std::atomic
     {
         writer.discard();
         KV_LOG(Error, FileHandling, "Save project: End saving zipped project file: FAILED");
+        // A master file that went while it was packed is named.
+        requireMasterFiles(masters, nullptr);
         raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(target));
     }
     try
@@ -496,21 +501,31 @@ void KvProjectFileHandler::readProjectFile(KV::ThreadPool::KvJobControlObject& j
     completeLoad();
 }
 
-void KvProjectFileHandler::checkMasterFiles(const KV::Data::KvProjectData& project) const
+KvProjectFileHandler::MasterFiles KvProjectFileHandler::checkMasterFiles(const KV::Data::KvProjectData& project) const
 {
     const juce::File& directory = requireWorkingDirectory();
+    MasterFiles masters;
     for (const auto& side : project.getSidesRefConst())
         for (const auto& track : side.getTracksRefConst())
         {
             const juce::String name = track.getMasterFileName();
-            const juce::File master = directory.getChildFile(name);
-            if (KV::Data::KvTrack::isPlainFileName(name) && isReadableRegularFile(master))
-                continue;
-            raise<ErrorCode::Project::TrackMasterFileMissing>(KV_SOURCE_LOCATION, {},
-                                                               track.getTrackTitle().toStdString(),
-                                                               side.getLabel().toStdString(),
-                                                               KV::Util::KvFile::pathOf(master));
+            masters.push_back({track.getTrackTitle().toStdString(), side.getLabel().toStdString(),
+                               directory.getChildFile(name), KV::Data::KvTrack::isPlainFileName(name)});
         }
+    requireMasterFiles(masters, nullptr);
+    return masters;
+}
+
+void KvProjectFileHandler::requireMasterFiles(const MasterFiles& masters, const juce::Array<juce::File>* listed)
+{
+    for (const auto& master : masters)
+    {
+        const bool packed = listed == nullptr || listed->contains(master.file);
+        if (master.plain_name && isReadableRegularFile(master.file) && packed)
+            continue;
+        raise<ErrorCode::Project::TrackMasterFileMissing>(KV_SOURCE_LOCATION, {}, master.track, master.side,
+                                                           KV::Util::KvFile::pathOf(master.file));
+    }
 }
 
 void KvProjectFileHandler::writeProjectFile(KV::ProjectHandling::KvProjectDataAccess access)

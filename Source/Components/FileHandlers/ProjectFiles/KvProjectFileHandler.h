@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 
@@ -102,11 +104,25 @@ public:
     // absolute, climbs with "..", or would land outside the directory fails
     // the whole extraction: the working directory is deleted and File::Corrupt raised.
     void unzipProjectBundle(const juce::File& bundle);
+    // A track's master file as checked before a save: the track and side it
+    // is named by in an error.
+    struct MasterFile
+    {
+        std::string track;
+        std::string side;
+        juce::File file;
+        // A name that is not a plain file name is never looked up: it is missing.
+        bool plain_name = false;
+    };
+    using MasterFiles = std::vector<MasterFile>;
+
     // Zips every regular file of the working directory into `file` (the last
     // bundle when empty). The archive is written beside the target and
     // replaces it only when complete, so a failed save keeps the old bundle.
+    // Each of `masters` must still be there and go into the archive; one
+    // gone since its check raises Project::TrackMasterFileMissing.
     // `progress` (0..1) may be read by another thread while this runs.
-    void saveProjectBundle(const juce::File& file, std::atomic<double>& progress);
+    void saveProjectBundle(const juce::File& file, std::atomic<double>& progress, const MasterFiles& masters = {});
     // Reads the JSON members into fresh records and replaces the live project
     // data, project settings (and, for the older format, application
     // settings) and sets the project sample rate only when everything has
@@ -116,7 +132,8 @@ public:
     // and track order), its side and its master file, when that file is not a
     // regular file of the working directory that can be read: a bundle
     // without it could not be opened. The caller holds a project-data lock.
-    void checkMasterFiles(const KV::Data::KvProjectData& project) const;
+    // Returns every track's master file, for saveProjectBundle.
+    MasterFiles checkMasterFiles(const KV::Data::KvProjectData& project) const;
     // Writes "settings.json", "metadata.json" and "data.json" from the access
     // and removes a "config.json" left from an older bundle.
     void writeProjectFile(KV::ProjectHandling::KvProjectDataAccess access);
@@ -136,6 +153,9 @@ private:
     // The working directory's child `name`, refusing names that are not plain file names.
     juce::File getChecked(const juce::String& name) const;
     void extractBundle(const juce::File& bundle);
+    // Raises Project::TrackMasterFileMissing for the first master file that
+    // is not a readable regular file, or, given `listed`, not among them.
+    static void requireMasterFiles(const MasterFiles& masters, const juce::Array<juce::File>* listed);
     // Deletes a folder of ours inside the temporary data folder; false when
     // there was none to delete (missing, or not ours).
     static bool deleteDirectory(const juce::File& directory);

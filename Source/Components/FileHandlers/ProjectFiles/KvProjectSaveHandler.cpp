@@ -41,6 +41,8 @@ struct KvProjectSaveHandler::State
     std::mutex mutex;
     KvProjectFileHandler* file_handler = nullptr;
     juce::File project_file;
+    // Checked before the documents are written; the zip packs each of them.
+    KvProjectFileHandler::MasterFiles masters;
     std::atomic<double> progress{0.0};
     std::atomic<bool> save_finished{false};
     std::atomic<bool> save_failed{false};
@@ -58,7 +60,7 @@ struct KvProjectSaveHandler::State
                 std::lock_guard lock(state->mutex);
                 if (state->file_handler == nullptr)
                     return;
-                state->file_handler->saveProjectBundle(state->project_file, state->progress);
+                state->file_handler->saveProjectBundle(state->project_file, state->progress, state->masters);
                 state->saved = true;
             },
             [state](KV::ErrorHandling::CatchData& catch_data)
@@ -102,7 +104,7 @@ bool KvProjectSaveHandler::saveProjectBundle(juce::File file)
             ProjectFileErrors::raise<KV::ErrorHandling::ErrorCode::Internal::Uninitialized>(KV_SOURCE_LOCATION,
                                                                                             "No project file handler.");
         // Before anything is written: a bundle without a track's master file could not be opened.
-        m_state->file_handler->checkMasterFiles(lock.getAccess().getProjectDataConst());
+        m_state->masters = m_state->file_handler->checkMasterFiles(lock.getAccess().getProjectDataConst());
         m_state->file_handler->writeProjectFile(lock.getAccess());
     }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -424,6 +425,59 @@ TEST_F(KvProjectBundleTest, SaveThatFailsHalfWayKeepsThePreviousBundle)
               1);
     EXPECT_EQ(bundle.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles, "*"), 1)
         << "no temporary file is left";
+}
+
+// A master file that goes after the save checked it, while the documents
+// are written, still fails the save: the bundle would leave it out and could
+// not be opened. The bundle saved before keeps every byte.
+TEST_F(KvProjectBundleTest, AMasterFileGoneAfterTheCheckFailsThePackingAndKeepsThePreviousBundle)
+{
+    const juce::String m2 = "00000000000000000000000000000002";
+    const juce::File elsewhere = m_scratch.file("elsewhere");
+    struct Case
+    {
+        const char* what;
+        std::function<void(const juce::File& master)> spoil;
+    };
+    const Case cases[] = {
+        {"gone", [](const juce::File& master) { ASSERT_TRUE(master.deleteFile()); }},
+        {"a link to it in its place",
+         [&elsewhere](const juce::File& master)
+         {
+             ASSERT_TRUE(master.moveFileTo(elsewhere));
+             ASSERT_TRUE(elsewhere.createSymbolicLink(master, true));
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        buildProject({{{"00000000000000000000000000000001", 1, 0, 3000}}, {{m2, 2, 100, 2000}}});
+        writeMembers();
+        const juce::File bundle = saveBundle("project.groove");
+        juce::MemoryBlock before;
+        ASSERT_TRUE(bundle.loadFileAsData(before));
+
+        KvProjectFileHandler::MasterFiles masters;
+        runLocked(LockFlags::AccessRead, [&] { masters = m_files.checkMasterFiles(m_handler.getProjectData()); });
+        ASSERT_EQ(masters.size(), 2u);
+        const juce::File master = m_files.getWorkingDirectory().getChildFile(m2);
+        c.spoil(master);
+
+        std::atomic<double> progress{0.0};
+        const auto raised = captureError([&] { m_files.saveProjectBundle(bundle, progress, masters); });
+        EXPECT_EQ(raised.code, TrackMasterFileMissing);
+        for (const juce::String& named :
+             {juce::String("\"Track 0000\""), juce::String("side B"), master.getFullPathName()})
+            EXPECT_TRUE(juce::String::fromUTF8(raised.public_text.c_str()).contains(named))
+                << named << " in: " << raised.public_text;
+        juce::MemoryBlock after;
+        ASSERT_TRUE(bundle.loadFileAsData(after));
+        EXPECT_TRUE(after == before) << "the bundle saved before keeps every byte";
+        EXPECT_EQ(bundle.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles, "*"), 1)
+            << "no temporary file is left";
+        master.deleteFile();
+        elsewhere.deleteFile();
+    }
 }
 
 TEST_F(KvProjectBundleTest, ArchiveLimitsAreCheckedBeforeWriting)
