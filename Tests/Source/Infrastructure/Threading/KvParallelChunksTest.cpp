@@ -99,6 +99,7 @@ TEST(KvParallelChunksTest, AnExceptionFromAHelperOrTheCallerReachesTheCaller)
         EXPECT_EQ(std::string(error.what()), "chunk 50 failed");
     }
 }
+
 // Holds every helper place of the process until let go: each of its chunks
 // waits, and it has one more chunk than there are places.
 class KvAllHelpersHeld
