@@ -6,6 +6,8 @@ find_package(units CONFIG QUIET)
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswresample)
+# Checksums of the data Kelvane writes to its working folder and reads back.
+pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 
 find_path(CEREAL_INCLUDE_DIR cereal/cereal.hpp REQUIRED)
 find_path(UNITS_INCLUDE_DIR units.h REQUIRED)

@@ -24,6 +24,7 @@ ENTRIES = [
     ("Ogg", "Ogg Vorbis files", "libogg-dev"),
     ("Vorbis", "Ogg Vorbis files", "libvorbis-dev"),
     ("libcurl", "the update check", "libcurl4"),
+    ("xxHash", "checksums of the working data and master files", "libxxhash0"),
     ("FreeType", "font rendering", "libfreetype6"),
     ("Fontconfig", "font lookup", "libfontconfig1"),
     ("libpng", "pictures", "libpng16-16"),
