@@ -55,6 +55,12 @@ public:
     juce::File getProjectFile() override;
     // The open project's working directory.
     juce::File getWorkingDirectory() const { return m_project_file_handler.getWorkingDirectory(); }
+    // Copies the file into the working directory under the name, as adding a
+    // track does: tests put master files in with names of their own.
+    void addFileForTesting(const juce::File& source, const juce::String& name)
+    {
+        m_project_file_handler.addFile(source, name);
+    }
 
     KV::Data::KvProjectData& getProjectData() override { return m_project_data; }
     const KV::Data::KvProjectData& getProjectDataConst() const override { return m_project_data; }

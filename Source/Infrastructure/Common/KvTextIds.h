@@ -41,6 +41,7 @@ inline const TextKey TextIdErrorProjectFileVersionNotSupported{"TextIdErrorProje
 inline const TextKey TextIdErrorProjectAudioMemoryExceeded{"TextIdErrorProjectAudioMemoryExceeded"};
 inline const TextKey TextIdErrorProjectTrackLimitExceeded{"TextIdErrorProjectTrackLimitExceeded"};
 inline const TextKey TextIdErrorProjectTrackMasterFileMissing{"TextIdErrorProjectTrackMasterFileMissing"};
+inline const TextKey TextIdErrorProjectTrackMasterFileChanged{"TextIdErrorProjectTrackMasterFileChanged"};
 inline const TextKey TextIdErrorProjectReadingDefaultProjectFailed{"TextIdErrorProjectReadingDefaultProjectFailed "};
 inline const TextKey TextIdErrorProjectGrooveDataNotSaved{"TextIdErrorProjectGrooveDataNotSaved"};
 inline const TextKey TextIdErrorAudioDevice{"TextIdErrorAudioDevice"};

@@ -58,6 +58,10 @@ constexpr KvErrorCode_t TrackLimitExceeded = 154;
 // A track's master file is not in the working directory as a file that can be
 // read: a bundle saved without it could not be opened.
 constexpr KvErrorCode_t TrackMasterFileMissing = 155;
+// A track's master file is not what Kelvane wrote into the working directory
+// (cut short, overwritten): a bundle saved with it would not hold the audio
+// the user worked with, or could not be opened.
+constexpr KvErrorCode_t TrackMasterFileChanged = 156;
 } // namespace Project
 
 // Programming errors and internal states.

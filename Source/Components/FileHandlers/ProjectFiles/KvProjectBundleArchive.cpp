@@ -231,9 +231,9 @@ std::string makeFolders(const juce::File& folder, const juce::StringArray& segme
 }
 
 // Copies the entry's data; `budget` is what the whole extraction may still
-// write, counted by the bytes really written.
+// write, counted by the bytes really written, which `hash` takes in.
 std::string copyEntry(juce::InputStream& in, const juce::File& target, std::int64_t size, std::int64_t& budget,
-                      CreatedPaths& created)
+                      CreatedPaths& created, KvFileContentHash& hash)
 {
     if (target.existsAsFile() && !target.deleteFile())
         return "File could not be replaced: " + quoted(target.getFullPathName());
@@ -254,6 +254,7 @@ std::string copyEntry(juce::InputStream& in, const juce::File& target, std::int6
         budget -= got;
         if (!out.write(buffer.get(), static_cast<size_t>(got)))
             return "File could not be written: " + quoted(target.getFullPathName());
+        hash.update(buffer.get(), static_cast<std::size_t>(got));
         copied += got;
     }
     char extra = 0;
@@ -266,7 +267,7 @@ std::string copyEntry(juce::InputStream& in, const juce::File& target, std::int6
 }
 
 std::string extractEntry(juce::ZipFile& zip, int index, const juce::File& folder, std::int64_t& budget,
-                         CreatedPaths& created)
+                         CreatedPaths& created, KvProjectBundleArchive::Contents* contents)
 {
     const juce::ZipFile::ZipEntry* entry = zip.getEntry(index);
     if (entry == nullptr)
@@ -301,7 +302,11 @@ std::string extractEntry(juce::ZipFile& zip, int index, const juce::File& folder
     std::unique_ptr<juce::InputStream> in(zip.createStreamForEntry(index));
     if (in == nullptr)
         return "Entry cannot be read: " + quoted(name);
-    return copyEntry(*in, target, entry->uncompressedSize, budget, created);
+    KvFileContentHash hash;
+    std::string failed = copyEntry(*in, target, entry->uncompressedSize, budget, created, hash);
+    if (failed.empty() && contents != nullptr)
+        (*contents)[name] = hash.digest();
+    return failed;
 }
 } // namespace
 
@@ -344,7 +349,7 @@ std::string KvProjectBundleArchive::checkEntryName(const juce::String& name)
     return {};
 }
 
-std::string KvProjectBundleArchive::extract(const juce::File& archive, const juce::File& folder)
+std::string KvProjectBundleArchive::extract(const juce::File& archive, const juce::File& folder, Contents* contents)
 {
     if (archive.getSize() >= SizeLimit)
         return "The bundle is 4 GiB or larger.";
@@ -378,9 +383,11 @@ std::string KvProjectBundleArchive::extract(const juce::File& archive, const juc
     CreatedPaths created;
     for (int index = 0; index < zip.getNumEntries(); ++index)
     {
-        if (const std::string failed = extractEntry(zip, index, folder, budget, created); !failed.empty())
+        if (const std::string failed = extractEntry(zip, index, folder, budget, created, contents); !failed.empty())
         {
             created.removeAll();
+            if (contents != nullptr)
+                contents->clear();
             return failed;
         }
     }

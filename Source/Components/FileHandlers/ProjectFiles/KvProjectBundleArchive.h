@@ -3,8 +3,11 @@
 #include <JuceHeader.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "Components/FileHandlers/ProjectFiles/KvFileContentHash.h"
 
 namespace KV::FileHandling
 {
@@ -20,6 +23,9 @@ public:
     // The central directory with the end record after it; room for every
     // entry of the largest bundle with long names.
     static constexpr std::int64_t DirectoryLimit = std::int64_t{16} << 20;
+
+    // Each extracted file's digest by its entry name.
+    using Contents = std::map<juce::String, KvFileContentHash::Digest>;
 
     struct Member
     {
@@ -46,7 +52,8 @@ public:
     // written than the total allowed; what it created is removed again.
     // Answers why it failed, empty on success. A file that is no archive has
     // no entries; a directory (from its start to the end of the file) larger
-    // than DirectoryLimit is refused before it is read.
-    static std::string extract(const juce::File& archive, const juce::File& folder);
+    // than DirectoryLimit is refused before it is read. `contents` (when
+    // given) receives the digest of every file as it was written.
+    static std::string extract(const juce::File& archive, const juce::File& folder, Contents* contents = nullptr);
 };
 } // namespace KV::FileHandling

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Components/FileHandlers/KvAudioFileReader.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectBundleArchive.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileErrors.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
@@ -125,6 +127,48 @@ juce::Array<juce::File> regularFilesBelow(const juce::File& folder)
     return files;
 }
 
+// A master file as the archive writer reads it, checked against what Kelvane
+// wrote: the bytes packed are the bytes checked. At the end of the file a
+// different content fails the read, and with it the archive.
+class VerifyingInputStream : public juce::InputStream
+{
+public:
+    VerifyingInputStream(const juce::File& file, const KvFileContentHash::Digest& expected, bool& changed)
+        : m_in(file), m_expected(expected), m_changed(changed)
+    {
+    }
+
+    juce::int64 getTotalLength() override { return m_in.getTotalLength(); }
+    juce::int64 getPosition() override { return m_in.getPosition(); }
+    // The writer reads once, from the start.
+    bool setPosition(juce::int64 position) override { return position == m_in.getPosition(); }
+    // Only once a read has found the end and checked the content.
+    bool isExhausted() override { return m_done; }
+    int read(void* target, int bytes) override
+    {
+        if (m_done)
+            return 0;
+        const int got = m_in.openedOk() ? m_in.read(target, bytes) : -1;
+        if (got > 0)
+        {
+            m_hash.update(target, static_cast<std::size_t>(got));
+            return got;
+        }
+        m_done = true;
+        if (got == 0 && m_in.isExhausted() && m_hash.digest() == m_expected)
+            return 0;
+        m_changed = true;
+        return -1;
+    }
+
+private:
+    juce::FileInputStream m_in;
+    KvFileContentHash m_hash;
+    const KvFileContentHash::Digest m_expected;
+    bool& m_changed;
+    bool m_done = false;
+};
+
 // Copies the builder's progress, written on this thread before each member,
 // into the value other threads read, whenever the builder writes.
 class ProgressForwardingStream : public juce::OutputStream
@@ -181,6 +225,7 @@ void KvProjectFileHandler::createWorkingDirectory()
     if (directory == juce::File() || !directory.isDirectory() || directory.isSymbolicLink())
         raise<ErrorCode::Directory::Create>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(directory));
     m_working_directory = directory;
+    forgetContents();
     KV_LOG(Info, FileHandling, "Created temporary directory: " << KV::Util::KvFile::pathOf(directory));
 }
 
@@ -216,7 +261,10 @@ void KvProjectFileHandler::deleteDirectoryOrLog(const juce::File& directory)
 void KvProjectFileHandler::deleteWorkingDirectory()
 {
     if (deleteDirectory(m_working_directory))
+    {
         m_working_directory = juce::File();
+        forgetContents();
+    }
 }
 
 void KvProjectFileHandler::resetForNewProject()
@@ -232,8 +280,10 @@ void KvProjectFileHandler::beginLoad()
     // A load that never ended gives way to this one.
     abandonLoad();
     const juce::File open_directory = m_working_directory;
+    KV::FileHandling::KvProjectBundleArchive::Contents open_contents = m_contents;
     createWorkingDirectory();
     m_kept_working_directory = open_directory;
+    m_kept_contents = std::move(open_contents);
     m_kept_project_file = m_project_file;
     m_load_pending = true;
 }
@@ -246,6 +296,7 @@ void KvProjectFileHandler::abandonLoad()
     // A failed extraction has deleted the load's directory already.
     deleteDirectoryOrLog(m_working_directory);
     m_working_directory = m_kept_working_directory;
+    m_contents = std::exchange(m_kept_contents, {});
     m_project_file = m_kept_project_file;
     m_kept_working_directory = juce::File();
     m_kept_project_file = juce::File();
@@ -259,6 +310,7 @@ void KvProjectFileHandler::completeLoad()
     m_load_pending = false;
     const juce::File replaced = m_kept_working_directory;
     m_kept_working_directory = juce::File();
+    m_kept_contents.clear();
     m_kept_project_file = juce::File();
     deleteDirectoryOrLog(replaced);
 }
@@ -328,13 +380,30 @@ void KvProjectFileHandler::addFile(const juce::File source, const juce::String& 
     const juce::File target = getChecked(name);
     if (!source.existsAsFile())
         raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(source));
-    // Never copy through a link left in the directory.
-    if (target.isSymbolicLink() && !target.deleteFile())
-        raise<ErrorCode::File::Write>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(target));
-    if (!source.copyFileTo(target))
-        raise<ErrorCode::File::Write>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(target));
+    m_contents.erase(name);
+    // Written beside the target and renamed over it: never through a link
+    // left in the directory, and never half a copy under the name.
+    juce::FileInputStream in(source);
+    if (!in.openedOk())
+        raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(source));
+    KvFileContentHash hash;
+    KvSafeFileWriter writer(target, KvSafeFileWriter::Durability::SessionOnly);
+    juce::HeapBlock<char> buffer(1 << 20);
+    for (;;)
+    {
+        const int got = in.read(buffer.get(), 1 << 20);
+        if (got < 0 || (got == 0 && !in.isExhausted()))
+            raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, "The file could not be read to its end.", KV::Util::KvFile::pathOf(source));
+        if (got == 0)
+            break;
+        if (!writer.getStream().write(buffer.get(), static_cast<std::size_t>(got)))
+            KvSafeFileWriter::raiseWriteError(target, KV_SOURCE_LOCATION);
+        hash.update(buffer.get(), static_cast<std::size_t>(got));
+    }
+    writer.commit();
     if (!isOwnerWritable(target) && !target.setReadOnly(false))
         raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(target));
+    m_contents[name] = hash.digest();
 }
 
 void KvProjectFileHandler::deleteFile(const juce::String name)
@@ -343,6 +412,7 @@ void KvProjectFileHandler::deleteFile(const juce::String name)
     const juce::File file = getChecked(name);
     if (!file.existsAsFile())
         raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(file));
+    m_contents.erase(name);
     KvFile::deleteFile(file, true);
 }
 
@@ -357,9 +427,13 @@ void KvProjectFileHandler::unzipProjectBundle(const juce::File& bundle)
 
 void KvProjectFileHandler::extractBundle(const juce::File& bundle)
 {
-    const std::string failure = KV::FileHandling::KvProjectBundleArchive::extract(bundle, m_working_directory);
+    KV::FileHandling::KvProjectBundleArchive::Contents contents;
+    const std::string failure = KV::FileHandling::KvProjectBundleArchive::extract(bundle, m_working_directory, &contents);
     if (failure.empty())
+    {
+        m_contents = std::move(contents);
         return;
+    }
     KV_LOG(Error, FileHandling, "Load project: extracting failed: " << failure << " Bundle: " << KV::Util::KvFile::pathOf(bundle));
     // A half-extracted directory is never used.
     deleteWorkingDirectory();
@@ -390,12 +464,22 @@ void KvProjectFileHandler::saveProjectBundle(const juce::File& file, std::atomic
     if (!refusal.empty())
         raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, refusal, KV::Util::KvFile::pathOf(target));
 
+    // Per master, whether its bytes as packed were not what Kelvane wrote.
+    // Declared before the builder, whose streams write to it.
+    std::unique_ptr<bool[]> changed(new bool[masters.size()]());
     juce::ZipFile::Builder builder;
     for (std::size_t index = 0; index < members.size(); ++index)
     {
         const juce::File& member = files.getReference(static_cast<int>(index));
         KV_LOG(Trace, FileHandling, "Save project: putting file to zip:" << member.getFileName().toStdString());
-        builder.addFile(member, 0, members[index].name);
+        const auto master = std::find_if(masters.begin(), masters.end(),
+                                         [&member](const MasterFile& m) { return m.file == member && m.content; });
+        if (master == masters.end())
+            builder.addFile(member, 0, members[index].name);
+        else
+            builder.addEntry(new VerifyingInputStream(member, *master->content,
+                                                      changed[static_cast<std::size_t>(master - masters.begin())]),
+                             0, members[index].name, member.getLastModificationTime());
     }
 
     KV_LOG(Info, FileHandling, "Save project: Start saving zipped project file");
@@ -412,8 +496,11 @@ void KvProjectFileHandler::saveProjectBundle(const juce::File& file, std::atomic
     {
         writer.discard();
         KV_LOG(Error, FileHandling, "Save project: End saving zipped project file: FAILED");
-        // A master file that went while it was packed is named.
+        // A master file that went or changed while it was packed is named.
         requireMasterFiles(masters, nullptr);
+        for (std::size_t index = 0; index < masters.size(); ++index)
+            if (changed[index])
+                raiseMasterChanged(masters[index], "its bytes are not the ones Kelvane wrote");
         raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(target));
     }
     try
@@ -505,15 +592,59 @@ KvProjectFileHandler::MasterFiles KvProjectFileHandler::checkMasterFiles(const K
 {
     const juce::File& directory = requireWorkingDirectory();
     MasterFiles masters;
+    std::vector<const KV::Data::KvTrack*> tracks;
     for (const auto& side : project.getSidesRefConst())
         for (const auto& track : side.getTracksRefConst())
         {
             const juce::String name = track.getMasterFileName();
-            masters.push_back({track.getTrackTitle().toStdString(), side.getLabel().toStdString(),
-                               directory.getChildFile(name), KV::Data::KvTrack::isPlainFileName(name)});
+            MasterFile master{track.getTrackTitle().toStdString(), side.getLabel().toStdString(),
+                              directory.getChildFile(name), KV::Data::KvTrack::isPlainFileName(name), std::nullopt};
+            if (const auto known = m_contents.find(name); known != m_contents.end())
+                master.content = known->second;
+            masters.push_back(std::move(master));
+            tracks.push_back(&track);
         }
     requireMasterFiles(masters, nullptr);
+
+    // What a load checks of each track's stretch, read from the file's header
+    // (once per file); the content itself is checked as it is packed.
+    std::map<juce::String, std::pair<double, int>> headers;
+    for (std::size_t index = 0; index < masters.size(); ++index)
+    {
+        const MasterFile& master = masters[index];
+        const KV::Data::KvTrack& track = *tracks[index];
+        if (!master.content)
+            raiseMasterChanged(master, "Kelvane has no record of writing it");
+        const juce::String name = master.file.getFileName();
+        auto header = headers.find(name);
+        if (header == headers.end())
+        {
+            const KvAudioFileReader reader(master.file);
+            header = headers.emplace(name, std::make_pair(reader.getSampleRate(), reader.getSampleCount())).first;
+        }
+        const auto [rate, available] = header->second;
+        const int start = track.getStartSample();
+        const int count = track.getSampleCount();
+        if (rate < 0.0)
+            raiseMasterChanged(master, "it is no longer an audio file Kelvane can read");
+        if (const std::string refusal = KV::Data::KvTrack::stretchRefusal(available, start, count); !refusal.empty())
+            raiseMasterChanged(master, start < 0 || count <= 0
+                                           ? refusal
+                                           : "it holds " + std::to_string(available) + " samples, and the track needs " +
+                                                 std::to_string(static_cast<std::int64_t>(start) + count));
+        if (const std::int64_t size = master.file.getSize(); size != master.content->size)
+            raiseMasterChanged(master, "it is " + std::to_string(size) + " bytes long, and Kelvane wrote " +
+                                           std::to_string(master.content->size));
+    }
     return masters;
+}
+
+void KvProjectFileHandler::raiseMasterChanged(const MasterFile& master, const std::string& reason)
+{
+    KV_LOG(Error, FileHandling, "Save project: the master file of track \"" << master.track << "\" on side " << master.side
+                                << " has changed: " << reason << ": " << KV::Util::KvFile::pathOf(master.file));
+    raise<ErrorCode::Project::TrackMasterFileChanged>(KV_SOURCE_LOCATION, {}, master.track, master.side,
+                                                       KV::Util::KvFile::pathOf(master.file), reason);
 }
 
 void KvProjectFileHandler::requireMasterFiles(const MasterFiles& masters, const juce::Array<juce::File>* listed)

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Components/FileHandlers/ProjectFiles/KvProjectBundleArchive.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 
 namespace KV::Data
@@ -97,12 +99,15 @@ public:
     // Names are plain file names of the working directory: no folders, no
     // "." or "..", no separators or control characters.
     void getFile(const juce::String name, juce::File& file) const;
+    // Copies the source under the name; the copy's digest is kept, so that a
+    // save packs exactly this content.
     void addFile(const juce::File source, const juce::String& name);
     void deleteFile(const juce::String name);
 
     // Extracts the bundle into the working directory. An entry that is a link,
     // absolute, climbs with "..", or would land outside the directory fails
-    // the whole extraction: the working directory is deleted and File::Corrupt raised.
+    // the whole extraction: the working directory is deleted and File::Corrupt
+    // raised. The digest of every file extracted is kept.
     void unzipProjectBundle(const juce::File& bundle);
     // A track's master file as checked before a save: the track and side it
     // is named by in an error.
@@ -113,6 +118,8 @@ public:
         juce::File file;
         // A name that is not a plain file name is never looked up: it is missing.
         bool plain_name = false;
+        // What Kelvane wrote under the name (none: it wrote nothing there).
+        std::optional<KvFileContentHash::Digest> content;
     };
     using MasterFiles = std::vector<MasterFile>;
 
@@ -120,7 +127,8 @@ public:
     // bundle when empty). The archive is written beside the target and
     // replaces it only when complete, so a failed save keeps the old bundle.
     // Each of `masters` must still be there and go into the archive; one
-    // gone since its check raises Project::TrackMasterFileMissing.
+    // gone since its check raises Project::TrackMasterFileMissing, one whose
+    // bytes as packed are not its content Project::TrackMasterFileChanged.
     // `progress` (0..1) may be read by another thread while this runs.
     void saveProjectBundle(const juce::File& file, std::atomic<double>& progress, const MasterFiles& masters = {});
     // Reads the JSON members into fresh records and replaces the live project
@@ -131,8 +139,10 @@ public:
     // Raises Project::TrackMasterFileMissing, naming the first track (in side
     // and track order), its side and its master file, when that file is not a
     // regular file of the working directory that can be read: a bundle
-    // without it could not be opened. The caller holds a project-data lock.
-    // Returns every track's master file, for saveProjectBundle.
+    // without it could not be opened. Raises Project::TrackMasterFileChanged
+    // when a load would refuse the file for the track (no audio it can read,
+    // too few frames) or Kelvane wrote no such file. The caller holds a
+    // project-data lock. Returns every track's master file, for saveProjectBundle.
     MasterFiles checkMasterFiles(const KV::Data::KvProjectData& project) const;
     // Writes "settings.json", "metadata.json" and "data.json" from the access
     // and removes a "config.json" left from an older bundle.
@@ -156,6 +166,10 @@ private:
     // Raises Project::TrackMasterFileMissing for the first master file that
     // is not a readable regular file, or, given `listed`, not among them.
     static void requireMasterFiles(const MasterFiles& masters, const juce::Array<juce::File>* listed);
+    // Raises Project::TrackMasterFileChanged naming the master's track, side and file.
+    [[noreturn]] static void raiseMasterChanged(const MasterFile& master, const std::string& reason);
+    // The working directory is new or gone: no file in it is Kelvane's yet.
+    void forgetContents() { m_contents.clear(); }
     // Deletes a folder of ours inside the temporary data folder; false when
     // there was none to delete (missing, or not ours).
     static bool deleteDirectory(const juce::File& directory);
@@ -166,9 +180,13 @@ private:
 
     juce::File m_project_file;
     juce::File m_working_directory;
+    // The digest of each file Kelvane wrote into the working directory, by name.
+    KV::FileHandling::KvProjectBundleArchive::Contents m_contents;
     LegacyProjectReader m_legacy_reader;
-    // While a load is pending: the open project's working directory and bundle.
+    // While a load is pending: the open project's working directory, its
+    // files' digests and its bundle.
     bool m_load_pending = false;
     juce::File m_kept_project_file;
     juce::File m_kept_working_directory;
+    KV::FileHandling::KvProjectBundleArchive::Contents m_kept_contents;
 };

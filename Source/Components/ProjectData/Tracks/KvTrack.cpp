@@ -196,6 +196,17 @@ void KvTrack::readMasterFile()
     m_audio_out.store(false, std::memory_order_release);
 }
 
+std::string KvTrack::stretchRefusal(int available, int start, int count)
+{
+    if (start < 0 || count <= 0)
+        return "Master file range is invalid. Start:" + std::to_string(start) + ", Count:" + std::to_string(count);
+    const std::int64_t required = static_cast<std::int64_t>(start) + count;
+    if (available < 1 || required > available)
+        return "Master file has not enough samples. Expected:" + std::to_string(required) +
+               ", Got:" + std::to_string(available);
+    return {};
+}
+
 bool KvTrack::readStretch(KvStereoBuffer& target, bool& reading, KvSideLoadMonitor* monitor) const
 {
     using namespace KV::ErrorHandling;
@@ -214,22 +225,13 @@ bool KvTrack::readStretch(KvStereoBuffer& target, bool& reading, KvSideLoadMonit
 
     const int start = StartSample.get();
     const int count = SampleCount.get();
-    const std::int64_t required = static_cast<std::int64_t>(start) + count;
-    const bool fits = safe && available >= 1 && start >= 0 && count > 0 && required <= available;
+    const std::string refusal = safe ? stretchRefusal(available, start, count)
+                                     : "Master file name is not a file of the working directory: " + master_name;
+    const bool fits = refusal.empty();
 
     KvConditionVerifier<ErrorCode::File::Corrupt> verifier(master_name);
     if (!fits)
-    {
-        std::string text;
-        if (!safe)
-            text = "Master file name is not a file of the working directory: " + master_name;
-        else if (start < 0 || count <= 0)
-            text = "Master file range is invalid. Start:" + std::to_string(start) + ", Count:" + std::to_string(count);
-        else
-            text = "Master file has not enough samples. Expected:" + std::to_string(required) +
-                   ", Got:" + std::to_string(available);
-        verifier.getErrorData()->setAdditionalText(text);
-    }
+        verifier.getErrorData()->setAdditionalText(refusal);
     if (!verifier.verify(KV_SOURCE_LOCATION, fits))
     {
         verifier.throwError();

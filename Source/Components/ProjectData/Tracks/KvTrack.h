@@ -97,6 +97,10 @@ public:
     void setOrderKey(int key) noexcept { m_order_key = key; }
     const juce::Uuid& getUuid() const noexcept { return m_uuid; }
 
+    // Why frames [start, start + count) cannot be read from a master file
+    // holding `available` frames (a load refuses the file then); empty when they can.
+    static std::string stretchRefusal(int available, int start, int count);
+
     // A name that can only mean a file directly inside one folder: not empty,
     // no path separator, not "." or "..", no control character.
     static bool isPlainFileName(const juce::String& name);

@@ -14,6 +14,7 @@ inline constexpr int VersionNotSupported = 151;
 inline constexpr int AudioMemoryExceeded = 152;
 inline constexpr int TrackLimitExceeded = 154;
 inline constexpr int TrackMasterFileMissing = 155;
+inline constexpr int TrackMasterFileChanged = 156;
 
 // Short names of the project state flags, for tables of expected flags.
 namespace StateFlags

@@ -205,10 +205,12 @@ public:
         return file;
     }
 
-    // A stereo 16-bit WAV of a quiet tone, `samples` long, in the working directory.
+    // A stereo 16-bit WAV of a quiet tone, `samples` long, in the working
+    // directory, copied in as adding a track copies its file.
     juce::File writeMasterFile(const juce::String& name, int samples)
     {
-        const juce::File file = handler().getWorkingDirectory().getChildFile(name);
+        const juce::File file = home().getChildFile("sources").getChildFile(name + ".wav");
+        file.getParentDirectory().createDirectory();
         juce::AudioBuffer<float> audio(2, samples);
         for (int i = 0; i < samples; ++i)
         {
@@ -219,7 +221,8 @@ public:
         juce::WavAudioFormat wav;
         if (!writeAudioWithJuce(wav, file, audio, sample_rate, 16))
             return {};
-        return file;
+        handler().addFileForTesting(file, name);
+        return handler().getWorkingDirectory().getChildFile(name);
     }
 
     // Adds a track of a master file written for it to the side (under the write lock).

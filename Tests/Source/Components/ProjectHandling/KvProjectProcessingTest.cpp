@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -437,68 +440,103 @@ TEST_F(KvProjectProcessingTest, AFailedSaveNeverCountsAsSaved)
     }
 }
 
-// A save that cannot put a track's master file into the bundle fails as any
-// failed save does: the user is told which track, the project stays unsaved
-// (so quitting, a new project or an open that waits for the save does not
-// carry on), and the bundle saved before keeps every byte; a new name gets
-// no file. The same with the track's side in memory or out of it.
-TEST_F(KvProjectProcessingTest, ASaveWithATracksMasterFileGoneFailsAndKeepsTheSavedBundle)
+// A save that cannot put a track's master file into the bundle as Kelvane
+// wrote it (gone, cut short, overwritten) fails as any failed save does: the
+// user is told which track, the project stays unsaved (so quitting, a new
+// project or an open that waits for the save does not carry on), and the
+// bundle saved before keeps every byte; a new name gets no file. The same
+// with the track's side in memory or out of it.
+TEST_F(KvProjectProcessingTest, ASaveWithATracksMasterFileGoneOrChangedFailsAndKeepsTheSavedBundle)
 {
     const juce::File file = makeSavedProject();
     juce::MemoryBlock before;
     ASSERT_TRUE(file.loadFileAsData(before));
     const juce::File master = m_env.handler().getWorkingDirectory().getChildFile("master0003");
     const juce::File new_name = m_env.home().getChildFile("new name.groove");
-    KV::Test::KvAnnouncedErrors errors;
-    for (const bool side_in_memory : {true, false})
+    // The master is a 16-bit stereo WAV of 1000 frames: its header, then 4 bytes a frame.
+    const auto data_start = [](const juce::File& m) { return m.getSize() - 1000 * 4; };
+    const auto cut = [&data_start](std::int64_t size, int frames = 0)
     {
-        SCOPED_TRACE(side_in_memory ? "side in memory" : "side out of memory");
-        // Track "Three", alone on side B, has its audio from the master file, which then goes.
-        ASSERT_TRUE(m_env.writeMasterFile("master0003", 1000).existsAsFile());
+        return [&data_start, size, frames](const juce::File& m)
         {
-            KvBoundedThread writer(
-                [side_in_memory]
-                {
-                    KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite,
-                                                                KV_SOURCE_LOCATION);
-                    auto& side = lock.getAccess().getProjectData().getSideRef(1);
-                    side.getTrackRef(0).readMasterFile();
-                    if (!side_in_memory)
-                        side.releaseTrackAudio();
-                    EXPECT_EQ(side.getTrackRefConst(0).isAudioInMemory(), side_in_memory);
-                });
-            ASSERT_TRUE(writer.waitFor(std::chrono::seconds(60)));
-        }
-        ASSERT_TRUE(master.deleteFile());
-        m_env.state().removeFlag(ProjectStateFlags::IsSaved);
-        const juce::File cwd = juce::File::getCurrentWorkingDirectory();
+            const std::int64_t length = frames > 0 ? data_start(m) + frames * 4 : size;
+            ASSERT_EQ(::truncate(m.getFullPathName().toRawUTF8(), length), 0);
+        };
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(const juce::File&)> spoil;
+        int code;
+    };
+    const Case cases[] = {
+        {"gone", [](const juce::File& m) { ASSERT_TRUE(m.deleteFile()); }, TrackMasterFileMissing},
+        {"cut to nothing", cut(0), TrackMasterFileChanged},
+        {"cut to 100 bytes", cut(100), TrackMasterFileChanged},
+        {"one frame short", cut(0, 999), TrackMasterFileChanged},
+        {"other samples of the same length",
+         [&data_start](const juce::File& m)
+         {
+             const std::int64_t at = data_start(m) + 400;
+             juce::FileOutputStream out(m);
+             ASSERT_TRUE(out.openedOk() && out.setPosition(at));
+             juce::Random noise(7);
+             for (int i = 0; i < 400; ++i)
+                 ASSERT_TRUE(out.writeShort(static_cast<short>(noise.nextInt(65536) - 32768)));
+         },
+         TrackMasterFileChanged},
+    };
+    KV::Test::KvAnnouncedErrors errors;
+    for (const auto& c : cases)
+        for (const bool side_in_memory : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.what) + (side_in_memory ? ", side in memory" : ", side out of memory"));
+            // Track "Three", alone on side B, has its audio from the master file, which then is spoilt.
+            ASSERT_TRUE(m_env.writeMasterFile("master0003", 1000).existsAsFile());
+            {
+                KvBoundedThread writer(
+                    [side_in_memory]
+                    {
+                        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::AccessWrite,
+                                                                    KV_SOURCE_LOCATION);
+                        auto& side = lock.getAccess().getProjectData().getSideRef(1);
+                        side.getTrackRef(0).readMasterFile();
+                        if (!side_in_memory)
+                            side.releaseTrackAudio();
+                        EXPECT_EQ(side.getTrackRefConst(0).isAudioInMemory(), side_in_memory);
+                    });
+                ASSERT_TRUE(writer.waitFor(std::chrono::seconds(60)));
+            }
+            c.spoil(master);
+            m_env.state().removeFlag(ProjectStateFlags::IsSaved);
+            const juce::File cwd = juce::File::getCurrentWorkingDirectory();
 
-        for (const juce::File& target : {file, new_name})
-        {
-            SCOPED_TRACE(target.getFileName());
-            errors.clear();
-            m_env.events().clear();
-            const auto event = save(target);
-            ASSERT_TRUE(settle());
-            const auto told = [&errors] { return errors.find(KV::Test::TrackMasterFileMissing); };
-            EXPECT_TRUE(pumpMessageLoopUntil([&told] { return told() != nullptr; })) << "the user is told";
-            const juce::String text = told() != nullptr ? juce::String::fromUTF8(told()->getPublicText().c_str())
-                                                        : juce::String();
-            for (const juce::String& named :
-                 {juce::String("\"Three\""), juce::String("side B"), master.getFullPathName()})
-                EXPECT_TRUE(text.contains(named)) << named << " in: " << text;
-            EXPECT_EQ(m_env.events().events(),
-                      (std::vector<EventId>{EventId::SaveProject, EventId::ProjectProcessingDidFinish}));
-            EXPECT_TRUE(event->getSynchronization().isSignalled());
-            EXPECT_FALSE(m_env.state().hasFlags(ProjectStateFlags::IsSaved));
-            EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), cwd);
-            EXPECT_EQ(m_env.handler().getProjectFile(), file);
+            for (const juce::File& target : {file, new_name})
+            {
+                SCOPED_TRACE(target.getFileName());
+                errors.clear();
+                m_env.events().clear();
+                const auto event = save(target);
+                ASSERT_TRUE(settle());
+                const auto told = [&errors, &c] { return errors.find(c.code); };
+                EXPECT_TRUE(pumpMessageLoopUntil([&told] { return told() != nullptr; })) << "the user is told";
+                const juce::String text = told() != nullptr ? juce::String::fromUTF8(told()->getPublicText().c_str())
+                                                            : juce::String();
+                for (const juce::String& named : {juce::String("\"Three\""), juce::String("side B"),
+                                                  juce::String("add its audio file again"), master.getFullPathName()})
+                    EXPECT_TRUE(text.contains(named)) << named << " in: " << text;
+                EXPECT_EQ(m_env.events().events(),
+                          (std::vector<EventId>{EventId::SaveProject, EventId::ProjectProcessingDidFinish}));
+                EXPECT_TRUE(event->getSynchronization().isSignalled());
+                EXPECT_FALSE(m_env.state().hasFlags(ProjectStateFlags::IsSaved));
+                EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), cwd);
+                EXPECT_EQ(m_env.handler().getProjectFile(), file);
+            }
+            juce::MemoryBlock after;
+            ASSERT_TRUE(file.loadFileAsData(after));
+            EXPECT_TRUE(after == before) << "the bundle saved before keeps every byte";
+            EXPECT_FALSE(new_name.exists());
         }
-        juce::MemoryBlock after;
-        ASSERT_TRUE(file.loadFileAsData(after));
-        EXPECT_TRUE(after == before) << "the bundle saved before keeps every byte";
-        EXPECT_FALSE(new_name.exists());
-    }
 }
 
 TEST_F(KvProjectProcessingTest, FlagsAfterALoadDoNotDependOnWhenTheMessageLoopRuns)

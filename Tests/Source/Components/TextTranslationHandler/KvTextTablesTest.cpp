@@ -51,7 +51,7 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     const auto english = readTable(BinaryData::en_strings, BinaryData::en_stringsSize);
     const auto test_language = readTable(BinaryData::xx_strings, BinaryData::xx_stringsSize);
 
-    ASSERT_EQ(english.size(), 574u);
+    ASSERT_EQ(english.size(), 575u);
     ASSERT_EQ(test_language.size(), english.size());
     std::set<std::string> keys;
     std::map<std::string, int> by_prefix;
@@ -70,10 +70,10 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     // samples beyond full scale.
     EXPECT_EQ(by_prefix["TextIdDialog"], 160);
     EXPECT_EQ(by_prefix["TextIdMain"], 116);
-    // Three beyond the original tables: the refusals of audio that would not
+    // Four beyond the original tables: the refusals of audio that would not
     // fit into memory, of more tracks than a side holds and of a save without
-    // a track's master file.
-    EXPECT_EQ(by_prefix["TextIdError"], 40);
+    // a track's master file or with one changed.
+    EXPECT_EQ(by_prefix["TextIdError"], 41);
     EXPECT_EQ(by_prefix["TextIdIssue"], 30);
 
     EXPECT_EQ(english.front().key, "TextIdErrorGenericError");
@@ -94,7 +94,7 @@ TEST(KvTextTablesTest, EnglishTextsUseOnlyTheKnownVariables)
     const std::set<std::string> known = {
         "AudioDeviceErrorText", "Count", "Diskspace", "ExcessPercentage", "ExportPath", "File", "Filename",
         "Folder", "Fullpathname", "IssueCount", "Label", "Limit", "MinValue", "PeakValue", "Percent", "Preset",
-        "PresetName", "Real", "Side", "Size", "Stated", "Time", "Track", "directory", "file_sample_rate", "filename",
+        "PresetName", "Real", "Reason", "Side", "Size", "Stated", "Time", "Track", "directory", "file_sample_rate", "filename",
         "project_sample_rate", "sample_rate", "version_expected", "version_got"};
     std::set<std::string> used;
     static const std::regex variable(R"re(\$\{([^}]*)\})re");
@@ -111,7 +111,7 @@ TEST(KvTextTablesTest, FrameworkReadsEveryEntry)
 {
     const juce::LocalisedStrings english(juce::String::fromUTF8(BinaryData::en_strings, BinaryData::en_stringsSize),
                                          false);
-    EXPECT_EQ(english.getMappings().size(), 574);
+    EXPECT_EQ(english.getMappings().size(), 575);
     EXPECT_EQ(english.translate("TextIdErrorFileNotFound"), "File not found: ${filename}");
     EXPECT_EQ(english.translate("textiderrorfilenotfound", "missing"), "missing");
     EXPECT_EQ(english.translate("TextIdDialogAlertUseMarkersMessage").substring(0, 13), "\"${Filename}\"");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -430,23 +432,40 @@ TEST_F(KvProjectBundleTest, SaveThatFailsHalfWayKeepsThePreviousBundle)
 // A master file that goes after the save checked it, while the documents
 // are written, still fails the save: the bundle would leave it out and could
 // not be opened. The bundle saved before keeps every byte.
-TEST_F(KvProjectBundleTest, AMasterFileGoneAfterTheCheckFailsThePackingAndKeepsThePreviousBundle)
+// The bytes packed are the bytes checked: a master file that goes, or whose
+// content changes, between the check and the packing fails the packing.
+TEST_F(KvProjectBundleTest, AMasterFileGoneOrChangedAfterTheCheckFailsThePackingAndKeepsThePreviousBundle)
 {
     const juce::String m2 = "00000000000000000000000000000002";
     const juce::File elsewhere = m_scratch.file("elsewhere");
+    // Overwrites `count` bytes from `offset` in place, keeping the length.
+    const auto overwrite = [](const juce::File& file, std::int64_t offset, std::size_t count)
+    {
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk() && out.setPosition(offset));
+        const std::string noise(count, '\x5a');
+        ASSERT_TRUE(out.write(noise.data(), noise.size()));
+    };
     struct Case
     {
         const char* what;
         std::function<void(const juce::File& master)> spoil;
+        int code;
     };
     const Case cases[] = {
-        {"gone", [](const juce::File& master) { ASSERT_TRUE(master.deleteFile()); }},
+        {"gone", [](const juce::File& master) { ASSERT_TRUE(master.deleteFile()); }, TrackMasterFileMissing},
         {"a link to it in its place",
          [&elsewhere](const juce::File& master)
          {
              ASSERT_TRUE(master.moveFileTo(elsewhere));
              ASSERT_TRUE(elsewhere.createSymbolicLink(master, true));
-         }},
+         },
+         TrackMasterFileMissing},
+        {"other bytes of the same length", [&overwrite](const juce::File& master) { overwrite(master, 1000, 64); },
+         TrackMasterFileChanged},
+        {"its last sample cut off",
+         [](const juce::File& master) { ASSERT_EQ(::truncate(master.getFullPathName().toRawUTF8(), master.getSize() - 4), 0); },
+         TrackMasterFileChanged},
     };
     for (const auto& c : cases)
     {
@@ -465,7 +484,7 @@ TEST_F(KvProjectBundleTest, AMasterFileGoneAfterTheCheckFailsThePackingAndKeepsT
 
         std::atomic<double> progress{0.0};
         const auto raised = captureError([&] { m_files.saveProjectBundle(bundle, progress, masters); });
-        EXPECT_EQ(raised.code, TrackMasterFileMissing);
+        EXPECT_EQ(raised.code, c.code);
         for (const juce::String& named :
              {juce::String("\"Track 0000\""), juce::String("side B"), master.getFullPathName()})
             EXPECT_TRUE(juce::String::fromUTF8(raised.public_text.c_str()).contains(named))
@@ -477,6 +496,68 @@ TEST_F(KvProjectBundleTest, AMasterFileGoneAfterTheCheckFailsThePackingAndKeepsT
             << "no temporary file is left";
         master.deleteFile();
         elsewhere.deleteFile();
+    }
+}
+
+// A master file is held against what Kelvane wrote into the working folder:
+// the file it copied in, or the one it extracted from the bundle it opened;
+// an open that failed leaves the open project's record as it was.
+TEST_F(KvProjectBundleTest, AMasterFileIsHeldAgainstTheFileCopiedInOrExtracted)
+{
+    const juce::String m1 = "00000000000000000000000000000001";
+    buildProject({{{m1, 1, 0, 3000}}});
+    writeMembers();
+    const juce::File bundle = saveBundle("project.groove");
+    const juce::File broken = m_scratch.file("broken.groove");
+    KV::Test::writeBytes(broken, "plain text");
+    const juce::File target = m_scratch.file("bundles").getChildFile("again.groove");
+    const auto save = [&]
+    {
+        KvProjectFileHandler::MasterFiles masters;
+        KV::Test::KvRaisedError raised;
+        runLocked(LockFlags::AccessRead,
+                  [&] { raised = captureError([&] { masters = m_files.checkMasterFiles(m_handler.getProjectData()); }); });
+        if (raised.code != -1)
+            return raised;
+        std::atomic<double> progress{0.0};
+        return captureError([&] { m_files.saveProjectBundle(target, progress, masters); });
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> action;
+    };
+    const Step steps[] = {
+        {"as copied in", [] {}},
+        {"after an open that failed",
+         [&]
+         {
+             m_files.beginLoad();
+             EXPECT_EQ(loadSide(broken).code, FileCorrupt);
+             m_files.abandonLoad();
+         }},
+        {"as extracted from the bundle opened",
+         [&]
+         {
+             m_files.beginLoad();
+             EXPECT_EQ(loadSide(bundle).code, -1);
+         }},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.action();
+        const juce::File master = m_files.getWorkingDirectory().getChildFile(m1);
+        juce::MemoryBlock original;
+        ASSERT_TRUE(master.loadFileAsData(original));
+        EXPECT_EQ(save().code, -1) << "unchanged, it is saved";
+        {
+            juce::FileOutputStream out(master);
+            ASSERT_TRUE(out.openedOk() && out.setPosition(2000));
+            ASSERT_TRUE(out.write(std::string(64, 'z').data(), 64));
+        }
+        EXPECT_EQ(save().code, TrackMasterFileChanged) << "other bytes of the same length";
+        ASSERT_TRUE(master.replaceWithData(original.getData(), original.getSize()));
     }
 }
 

@@ -45,6 +45,7 @@ constexpr int AudioMemoryExceeded = 152;
 constexpr int ReadingDefaultProjectFailed = 153;
 constexpr int TrackLimitExceeded = 154;
 constexpr int TrackMasterFileMissing = 155;
+constexpr int TrackMasterFileChanged = 156;
 constexpr int Uninitialized = 203;
 } // namespace ProjectFileErrorCodes
 
