@@ -552,6 +552,7 @@ inline const TextKey TextIdDialogExportParameterOptionsGroup{"TextIdDialogExport
 inline const TextKey TextIdDialogExportExportTitle{"TextIdDialogExportExportTitle"};
 inline const TextKey TextIdDialogExportExportMessage{"TextIdDialogExportExportMessage"};
 inline const TextKey TextIdDialogExportClippedTitle{"TextIdDialogExportClippedTitle"};
+inline const TextKey TextIdDialogExportKeptTitle{"TextIdDialogExportKeptTitle"};
 inline const TextKey TextIdDialogExportClippedMessage{"TextIdDialogExportClippedMessage"};
 inline const TextKey TextIdDialogExportKeptMessage{"TextIdDialogExportKeptMessage"};
 inline const TextKey TextIdDialogExportClippedSide{"TextIdDialogExportClippedSide"};

@@ -53,24 +53,40 @@ std::int64_t KvSideMemoryBudget::getDefaultBudget()
     return physical > 0 ? physical / 2 : std::int64_t{4} << 30;
 }
 
+namespace
+{
+// The size the setting names, logged as it is taken; -1 (logged) when it is no size.
+std::int64_t takeSetting(const char* name, const std::string& value)
+{
+    const std::int64_t bytes = KvSideMemoryBudget::parseSize(value);
+    if (bytes <= 0)
+    {
+        KV_LOG(Warning, ProjectData, name << " is not a size, ignored: " << value);
+        return -1;
+    }
+    // Taken as it is: the user asked for it. Sides then stay in memory
+    // until the system itself runs short.
+    if (const auto physical = static_cast<std::int64_t>(Orlisk::Lib::Util::getSystemMemorySize(1));
+        physical > 0 && bytes > physical)
+        KV_LOG(Warning, ProjectData,
+               name << " of " << bytes << " bytes is more than the machine's memory (" << physical
+                    << " bytes): sides stay in memory until the system runs short of it.");
+    return bytes;
+}
+} // namespace
+
 std::int64_t KvSideMemoryBudget::getBudget()
 {
     if (const char* value = std::getenv(EnvironmentVariable); value != nullptr && *value != '\0')
-    {
-        if (const auto bytes = parseSize(value); bytes > 0)
+        if (const auto bytes = takeSetting(EnvironmentVariable, value); bytes > 0)
             return bytes;
-        KV_LOG(Warning, ProjectData, EnvironmentVariable << " is not a size, ignored: " << value);
-    }
     if (InterfaceManager().hasInterface<KV::Config::KvIConfigManager>())
     {
         const std::string value =
             InterfaceManager().getInterface<KV::Config::KvIConfigManager>()->retrieveConfigValueString(ConfigKey, "");
         if (!value.empty())
-        {
-            if (const auto bytes = parseSize(value); bytes > 0)
+            if (const auto bytes = takeSetting(ConfigKey, value); bytes > 0)
                 return bytes;
-            KV_LOG(Warning, ProjectData, ConfigKey << " is not a size, ignored: " << value);
-        }
     }
     return getDefaultBudget();
 }

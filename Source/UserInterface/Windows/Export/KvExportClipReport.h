@@ -21,6 +21,8 @@ public:
     void add(const juce::String& side_label, const KvAudioFileWriter& writer, std::int64_t side_offset);
 
     std::int64_t getClippedSampleCount() const noexcept;
+    // Some file clipped its samples beyond full scale (else the files keep them all).
+    bool clipsInFiles() const noexcept { return m_clipped_in_files; }
     // Empty when no sample lay beyond full scale; else a paragraph with one
     // line a side, saying whether the files clipped them or keep them.
     juce::String getText() const;

@@ -200,6 +200,6 @@ bool KvExportDialogAnalogPreview::exportAnalogPreview()
         }
     };
     return startExport(std::move(steps), [state](KvExportPanel*)
-                       { showExportFinished(state->folder, state->title, nullptr, state->clips.getText()); });
+                       { showExportFinished(state->folder, state->title, nullptr, &state->clips); });
 }
 } // namespace KV::UI

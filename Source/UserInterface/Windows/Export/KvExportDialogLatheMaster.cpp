@@ -221,6 +221,6 @@ bool KvExportDialogLatheMaster::exportLatheMaster(bool includeIssues)
         KV::SignalProcessing::releaseResourcesAll(side_chain);
     };
     return startExport(std::move(steps), [state](KvExportPanel* page)
-                       { showExportFinished(state->folder, state->title, page, state->clips.getText()); });
+                       { showExportFinished(state->folder, state->title, page, &state->clips); });
 }
 } // namespace KV::UI

@@ -147,8 +147,9 @@ void KvExportPanel::lockForWriting(KV::ProjectHandling::KvProjectDataLock& lock)
 }
 
 void KvExportPanel::showExportFinished(const juce::File& folder, const juce::String& title, juce::Component* parent,
-                                       const juce::String& clipped)
+                                       const KvExportClipReport* clips)
 {
+    const juce::String clipped = clips != nullptr ? clips->getText() : juce::String();
     juce::String message =
         Text::translateAndReplace(Text::TextIdDialogExportExportMessage, {"ExportPath", folder.getFullPathName()});
     // A title that could not be the folder's name as it is.
@@ -159,9 +160,11 @@ void KvExportPanel::showExportFinished(const juce::File& folder, const juce::Str
     if (clipped.isNotEmpty())
         message << "\n\n" << clipped;
     const bool warn = clipped.isNotEmpty();
+    const auto& title_id = !warn                    ? Text::TextIdDialogExportExportTitle
+                           : clips->clipsInFiles() ? Text::TextIdDialogExportClippedTitle
+                                                   : Text::TextIdDialogExportKeptTitle;
     showMessage(warn ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon,
-                Text::translate(warn ? Text::TextIdDialogExportClippedTitle : Text::TextIdDialogExportExportTitle),
-                message, parent);
+                Text::translate(title_id), message, parent);
 }
 
 void KvExportPanel::showRefused(const juce::String& message, juce::Component* parent)

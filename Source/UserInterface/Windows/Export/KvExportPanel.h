@@ -50,10 +50,11 @@ public:
     static void lockForWriting(KV::ProjectHandling::KvProjectDataLock& lock);
 
     // "Export Finished", naming the folder; asynchronous. A folder named
-    // otherwise than the title is said; so are clipped samples (the clip
-    // report's text, with a warning).
+    // otherwise than the title is said; so are samples beyond full scale (the
+    // clip report's text, with a warning whose title says whether the files
+    // clipped or keep them).
     static void showExportFinished(const juce::File& folder, const juce::String& title, juce::Component* parent,
-                                   const juce::String& clipped = {});
+                                   const KvExportClipReport* clips = nullptr);
     // A warning naming the sides the export refused.
     static void showRefused(const juce::String& message, juce::Component* parent);
 

@@ -125,7 +125,7 @@ TEST_F(KvUserInteractionTest, EveryQuestionShowsItsTextsAndReturnsTheAnswerOfThe
     const char* markers_text = "\"Live.wav\" contains BWF cue point markers. Do you want to use these markers to "
                                "split the file into multiple tracks?";
     const char* must_text =
-        "The groove does no longer match the current track layout.\nPlease clear the groove or reprocess it.";
+        "The groove no longer matches the current track layout.\nPlease clear the groove or reprocess it.";
     const char* should_text =
         "The groove requires an update to match the current settings. Do you want to process the groove now?";
     const char* crash_text = "It seems Kelvane has crashed. Sorry about that! You can help us identify and fix the "

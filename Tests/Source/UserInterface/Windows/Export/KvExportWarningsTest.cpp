@@ -23,6 +23,7 @@ using Orlisk::Typewrapper::ChangeSource;
 
 const std::string finished = "Message:Export Finished";
 const std::string clipped_title = "Message:Export Finished \xe2\x80\x93 Samples Clipped";
+const std::string kept_title = "Message:Export Finished \xe2\x80\x93 Samples Beyond Full Scale";
 
 // Side B's second track: 0.5 everywhere but three peaks, one second and a
 // half into the side at 44.1 kHz (track 1 is one second long).
@@ -78,6 +79,8 @@ struct ClipCase
     KvExportAudioFormat format;
     bool merge;
     const char* says;
+    // The message box's title: clipped, or kept by the float coding.
+    const std::string& title;
 };
 
 // A lathe master exported through the dialog says how many samples lay
@@ -88,12 +91,15 @@ struct ClipCase
 TEST_F(KvExportWarningsTest, AClippingMasterIsReportedWithCountSideAndTime)
 {
     const ClipCase cases[] = {
-        {"wav24_merged", KvExportAudioFormat::WAV24, true, "3 samples lay beyond full scale and were clipped"},
-        {"flac_per_track", KvExportAudioFormat::FLAC, false, "3 samples lay beyond full scale and were clipped"},
+        {"wav24_merged", KvExportAudioFormat::WAV24, true, "3 samples lay beyond full scale and were clipped",
+         clipped_title},
+        {"flac_per_track", KvExportAudioFormat::FLAC, false, "3 samples lay beyond full scale and were clipped",
+         clipped_title},
         {"wav32_merged", KvExportAudioFormat::WAV32, true,
          "3 samples lie beyond full scale. The 32-bit float files keep them as they are, but any conversion to "
-         "integer samples, the lathe's converter included, will clip them."},
-        {"wav32_per_track", KvExportAudioFormat::WAV32, false, "3 samples lie beyond full scale."},
+         "integer samples, the lathe's converter included, will clip them.",
+         kept_title},
+        {"wav32_per_track", KvExportAudioFormat::WAV32, false, "3 samples lie beyond full scale.", kept_title},
     };
     ASSERT_EQ(referenceClipCount(), 3);
     makeClippingProject();
@@ -101,7 +107,7 @@ TEST_F(KvExportWarningsTest, AClippingMasterIsReportedWithCountSideAndTime)
     {
         SCOPED_TRACE(c.name);
         setTitle(c.name);
-        const int clipped_before = count(clipped_title);
+        const int titled_before = count(c.title);
         const int finished_before = count(finished);
         auto* page = [this] {
             auto& d = openDialog();
@@ -114,7 +120,7 @@ TEST_F(KvExportWarningsTest, AClippingMasterIsReportedWithCountSideAndTime)
         ASSERT_TRUE(KV::Test::pressButton(*page, "Export"));
         ASSERT_TRUE(windowGone());
 
-        EXPECT_EQ(count(clipped_title), clipped_before + 1);
+        EXPECT_EQ(count(c.title), titled_before + 1);
         EXPECT_EQ(count(finished), finished_before);
         const std::string message = lastMessage();
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
