@@ -19,6 +19,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Source/Infrastructure/ThreadPool/KvThreadPoolTestEnvironment.h"
 #include "Support/KvLogCapture.h"
 #include "Support/KvSanitizers.h"
 #include "Support/KvTestSupport.h"
@@ -42,21 +43,23 @@ constexpr const char* kv_xh_main_leaving = "Leaving KvExceptionHandlerTest::hand
 class KvExceptionHandlerTestEnvironment
 {
 public:
-    KvExceptionHandlerTestEnvironment()
+    // With a job on the pool, the teardown waits for the job group's end.
+    explicit KvExceptionHandlerTestEnvironment(bool pool_job = false) : m_pool_job(pool_job)
     {
-        // The pool's own end reports have no receiver here.
+        // Reports that nothing here receives are allowed while the test runs.
         KV::Messaging::KvMessageHandler::setFlags(1);
         m_pool.create();
     }
     ~KvExceptionHandlerTestEnvironment()
     {
         // A job's error is reported before its end reaches the pool's message
-        // thread; destroying the pool in between hands that end to a deleted thread.
-        auto* pool = InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>();
-        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
-            [pool] { return !pool->hasJobGroup(KV::ThreadPool::KvJobGroupId::StandAlone); }))
-            << "the pool's job did not end";
-        // The group's end report, with no receiver here, while that is allowed.
+        // thread, and the group leaves the pool's list before its end reports
+        // are posted: waiting only for the group to be gone let those reports
+        // arrive after the flag below was cleared. The group's end report is
+        // the last of them.
+        if (m_pool_job)
+            EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_pool_reports.count(44) == 1; }))
+                << "the pool's job did not end";
         EXPECT_TRUE(KV::Test::deliverPosted());
         m_pool.destroy();
         KV::Messaging::KvMessageHandler::setFlags(0);
@@ -65,6 +68,8 @@ public:
 private:
     KV::Test::KvMessagingTestEnvironment m_messaging;
     KV::Lifecycle::KvComponent_ThreadPool m_pool;
+    KV::Test::KvPoolMessagesRecorder m_pool_reports;
+    bool m_pool_job;
 };
 
 void kvXhPost(bool main_thread, ErrorType type)
@@ -179,7 +184,7 @@ TEST(KvExceptionHandlerTestTest, AValueOutsideTheKindsIsReportedAndTheProcessGoe
     {
         const std::string name = main_thread ? "message thread" : "pool";
         const std::string entered_text = main_thread ? kv_xh_main_entered : kv_xh_pool_entered;
-        KvExceptionHandlerTestEnvironment environment;
+        KvExceptionHandlerTestEnvironment environment(!main_thread);
         KV::Test::KvErrorMessagesRecorder errors;
         KvExceptionHandlerTest listener;
         KV::Test::KvLogCapture log;
