@@ -68,6 +68,8 @@ constexpr std::int64_t chunk_bytes = std::int64_t{1} << 25;
 // while still in the cache.
 constexpr std::int64_t piece_bytes = std::int64_t{1} << 20;
 
+std::atomic<bool> checksums_checked{true};
+
 // The sum of a region: its chunks' hashes in order, behind the header (the
 // layout's values belong to the groove as much as its samples do).
 std::uint64_t regionChecksum(const StoreHeader& header, const std::vector<std::uint64_t>& chunk_hashes)
@@ -197,6 +199,7 @@ ReadOutcome readPartsInParallel(int fd, const StoreHeader& header, const StoreCh
     std::vector<std::uint64_t> preview_hashes(static_cast<std::size_t>(chunk_count));
     std::atomic<bool> good{true};
     std::atomic<bool> stopped{false};
+    const bool checked = checksums_checked.load(std::memory_order_relaxed);
     KV::Threading::KvParallelChunks::run(chunk_count, 1, [&](std::int64_t begin_chunk, std::int64_t end_chunk, bool) {
         for (std::int64_t chunk = begin_chunk; chunk < end_chunk; ++chunk)
         {
@@ -225,7 +228,8 @@ ReadOutcome readPartsInParallel(int fd, const StoreHeader& header, const StoreCh
                         good = false;
                         return;
                     }
-                    hash.update(into, static_cast<std::size_t>(count));
+                    if (checked)
+                        hash.update(into, static_cast<std::size_t>(count));
                 }
                 part_begin += bytes;
             }
@@ -239,6 +243,8 @@ ReadOutcome readPartsInParallel(int fd, const StoreHeader& header, const StoreCh
         return ReadOutcome::Failed;
     if (stopped.load())
         return ReadOutcome::Stopped;
+    if (!checked)
+        return ReadOutcome::Read;
 
     std::vector<std::uint64_t> groove_sums;
     std::vector<std::uint64_t> preview_sums;
@@ -675,6 +681,11 @@ void KvSideGrooveStore::writeFile(const juce::File& file) const
         const StoreChecksums sums{groove_hasher.finish(header), preview_hasher.finish(header)};
         writeAll(out, &sums, sizeof(sums));
     }, KvSafeFileWriter::Durability::SessionOnly);
+}
+
+void KvSideGrooveStore::setChecksumsCheckedForBenchmark(bool checked) noexcept
+{
+    checksums_checked.store(checked, std::memory_order_relaxed);
 }
 
 void KvSideGrooveStore::deleteFile() const noexcept

@@ -498,6 +498,9 @@ TEST_F(KvSideGrooveStoreTest, ReadersBringingBackAtOnceWaitForTheFirstAndEachGet
     const auto let_go_on_failure = Orlisk::Lib::Util::finally(letGo);
     auto first = std::async(std::launch::async, [&side, &holding] { return side.bringDataBack(&holding); });
     ASSERT_EQ(inside.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // Taken now: an open queued behind another one not yet taken would merge with it.
+    countOpens();
+    ASSERT_EQ(opens, 1);
 
     constexpr int reader_count = 4;
     std::array<std::atomic<long>, reader_count> thread_ids{};
