@@ -5,7 +5,8 @@
 // sides the memory budget cannot keep leave memory); KV_BENCH_SIDE_MINUTES
 // runs it with shorter sides, KV_BENCH_COLD_CACHE=1 with every selection
 // read from the disk. KV_SIDE_MEMORY_BUDGET sets the budget (default: half
-// the physical memory).
+// the physical memory). Last, one side of that length selected with its data
+// file in the file cache, with the file's checksums checked and without.
 //
 //   KV_BENCH_BUILD_DIR=build/bench-run scripts/bench --benchmark_filter=GrooveRun
 
@@ -267,6 +268,63 @@ public:
         project().getSideRefConst(side).markUsed();
         return freeing;
     }
+    // One side without tracks whose groove and preview have the length of
+    // `minutes` of audio at the sample rate (lead-in and lead-out left out),
+    // every value set.
+    void buildSideData(int minutes)
+    {
+        auto& data = project();
+        const int samples = static_cast<int>(sample_rate) * 60 * minutes;
+        if (data.getNumSides() == 1 && data.isEmpty() && data.getSideRefConst(0).getGrooveSampleCount() == samples)
+            return;
+        data.reset();
+        deleteMasterFiles();
+        m_built_seconds = 0;
+        auto& side = data.getSideRef(0);
+        auto& groove = side.getGrooveBufferRef();
+        groove.setSize(samples, false);
+        groove.sample_rate = sample_rate;
+        groove.audio_sample_count = samples;
+        for (int channel = 0; channel < KV::Data::KvGrooveBuffer::kNumChannels; ++channel)
+        {
+            float* values = groove.getWritePointer(channel);
+            for (int i = 0; i < samples; ++i)
+                values[i] = static_cast<float>((i + channel) % 4093) * 1e-4f;
+        }
+        double* radius = groove.getRadiusWritePointer();
+        for (int i = 0; i < samples; ++i)
+            radius[i] = 146.0 - 1e-6 * i;
+        auto& preview = side.getPreviewBufferRef();
+        preview.resizeKeeping(samples);
+        for (int channel = 0; channel < KV::Data::KvStereoBuffer::ChannelCount; ++channel)
+        {
+            float* values = preview.getWritePointer(channel);
+            for (int i = 0; i < samples; ++i)
+                values[i] = static_cast<float>((i * 7 + channel) % 8191) * 1e-4f - 0.4f;
+        }
+    }
+
+    // Reads the sides' data files whole, so that the next read finds them in the file cache.
+    void cacheSideDataFiles() const
+    {
+        std::vector<char> buffer(std::size_t{1} << 26);
+        for (const auto& file : sideDataFolder().findChildFiles(juce::File::findFiles, false))
+        {
+            juce::FileInputStream in(file);
+            while (in.openedOk() && in.read(buffer.data(), static_cast<int>(buffer.size())) > 0)
+            {
+            }
+        }
+    }
+
+    std::int64_t sideDataBytes() const
+    {
+        std::int64_t bytes = 0;
+        for (const auto& file : sideDataFolder().findChildFiles(juce::File::findFiles, false))
+            bytes += file.getSize();
+        return bytes;
+    }
+
     // Every side out (none changed since its file: no write).
     void releaseAllSides()
     {
@@ -462,8 +520,44 @@ void BM_SelectSides(benchmark::State& state)
     environment->sideDataFolder().deleteRecursively();
 }
 
+// One side selected while out of memory, its data file in the file cache
+// (read whole before each selection), with the checksums checked (1) and
+// without (0). KV_BENCH_SIDE_MINUTES sets the side's length (default 20).
+void BM_SelectSideFromFileCache(benchmark::State& state)
+{
+    const bool checked = state.range(0) != 0;
+    const char* minutes_text = std::getenv("KV_BENCH_SIDE_MINUTES");
+    const int side_minutes = minutes_text != nullptr ? std::max(1, std::atoi(minutes_text)) : 20;
+    environment->buildSideData(side_minutes);
+    KV::Data::KvSideGrooveStore::setChecksumsCheckedForBenchmark(checked);
+    const auto check_again = Orlisk::Lib::Util::finally([] { KV::Data::KvSideGrooveStore::setChecksumsCheckedForBenchmark(true); });
+    for (auto _ : state)
+    {
+        environment->releaseAllSides();
+        environment->cacheSideDataFiles();
+        const auto begin = Clock::now();
+        environment->selectSide(0);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+        if (!environment->project().getSideRefConst(0).isDataInMemory())
+        {
+            state.SkipWithError("the side did not come back");
+            return;
+        }
+    }
+    state.counters["side_minutes"] = side_minutes;
+    state.counters["file_GB"] = static_cast<double>(environment->sideDataBytes()) / 1e9;
+}
+
 BENCHMARK(BM_GrooveRun)->Name("GrooveRun/Sides")->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_SelectSides)->Name("DoubleAlbum/SelectEachSide")->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_SelectSideFromFileCache)
+    ->Name("Side/SelectFromFileCache")
+    ->ArgName("checksums_checked")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 } // namespace
 
 int main(int argc, char** argv)

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Components/FileHandlers/ProjectFiles/KvFileContentHash.h"
 #include "Infrastructure/Common/KvSafeFileWriter.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandler.h"
@@ -29,8 +30,9 @@ namespace KV::Data
 namespace
 {
 // Private working data of this process only: native byte order, no
-// compatibility promise beyond the running build.
-constexpr std::array<char, 8> store_magic{'K', 'V', 'S', 'I', 'D', 'E', '0', '1'};
+// compatibility promise beyond the running build. Files of an earlier layout
+// fail the magic or the size check and count as damaged.
+constexpr std::array<char, 8> store_magic{'K', 'V', 'S', 'I', 'D', 'E', '0', '2'};
 
 struct StoreHeader
 {
@@ -45,13 +47,93 @@ struct StoreHeader
     std::int32_t preview_channels = 0;
     std::int32_t preview_samples = 0;
 };
+// Hashed as raw bytes: no padding may hold stray values.
+static_assert(sizeof(StoreHeader) == 8 + sizeof(double) + sizeof(float) + 7 * sizeof(std::int32_t));
+
+// After the data: a damaged byte inside the file leaves the size as it was.
+// Groove and preview are summed apart, so that a read of the preview alone
+// is checked too.
+struct StoreChecksums
+{
+    std::uint64_t groove = 0;
+    std::uint64_t preview = 0;
+};
+
+// Reads go in chunks of this size on several cores, and each chunk is hashed
+// right after its bytes arrived; the writer cuts its hashes at the same
+// places. The chunks are counted from the start of the data behind the header,
+// so a chunk across the end of the groove gives a hash to each region.
+constexpr std::int64_t chunk_bytes = std::int64_t{1} << 25;
+// Bytes read (or written) and hashed at once: small enough to be hashed
+// while still in the cache.
+constexpr std::int64_t piece_bytes = std::int64_t{1} << 20;
+
+std::atomic<bool> checksums_checked{true};
+
+// The sum of a region: its chunks' hashes in order, behind the header (the
+// layout's values belong to the groove as much as its samples do).
+std::uint64_t regionChecksum(const StoreHeader& header, const std::vector<std::uint64_t>& chunk_hashes)
+{
+    KvFileContentHash sum;
+    sum.update(&header, sizeof(header));
+    sum.update(chunk_hashes.data(), chunk_hashes.size() * sizeof(std::uint64_t));
+    return sum.digest().hash;
+}
+
+// The writer's side of regionChecksum: the bytes of one region in order,
+// from `start` behind the header.
+class RegionHasher
+{
+public:
+    explicit RegionHasher(std::int64_t start) : m_in_chunk(start % chunk_bytes) {}
+
+    void add(const char* data, std::int64_t bytes)
+    {
+        while (bytes > 0)
+        {
+            const std::int64_t take = std::min(bytes, chunk_bytes - m_in_chunk);
+            m_chunk->update(data, static_cast<std::size_t>(take));
+            m_in_chunk += take;
+            m_open = true;
+            data += take;
+            bytes -= take;
+            if (m_in_chunk == chunk_bytes)
+                endChunk();
+        }
+    }
+
+    std::uint64_t finish(const StoreHeader& header)
+    {
+        if (m_open)
+            endChunk();
+        return regionChecksum(header, m_chunk_hashes);
+    }
+
+private:
+    void endChunk()
+    {
+        m_chunk_hashes.push_back(m_chunk->digest().hash);
+        m_chunk = std::make_unique<KvFileContentHash>();
+        m_in_chunk = 0;
+        m_open = false;
+    }
+
+    std::unique_ptr<KvFileContentHash> m_chunk = std::make_unique<KvFileContentHash>();
+    std::int64_t m_in_chunk = 0;
+    bool m_open = false;
+    std::vector<std::uint64_t> m_chunk_hashes;
+};
+
+std::int64_t grooveBytes(const StoreHeader& header)
+{
+    return static_cast<std::int64_t>(header.groove_samples)
+           * (KvGrooveBuffer::kNumChannels * static_cast<std::int64_t>(sizeof(float)) + static_cast<std::int64_t>(sizeof(double)));
+}
 
 std::int64_t expectedFileSize(const StoreHeader& header)
 {
-    const auto groove = static_cast<std::int64_t>(header.groove_samples);
     const auto preview = static_cast<std::int64_t>(header.preview_samples) * header.preview_channels;
-    return static_cast<std::int64_t>(sizeof(StoreHeader))
-           + groove * (KvGrooveBuffer::kNumChannels * static_cast<std::int64_t>(sizeof(float)) + static_cast<std::int64_t>(sizeof(double)))
+    return static_cast<std::int64_t>(sizeof(StoreHeader)) + static_cast<std::int64_t>(sizeof(StoreChecksums)) + grooveBytes(header)
            + preview * static_cast<std::int64_t>(sizeof(float));
 }
 
@@ -93,42 +175,96 @@ enum class ReadOutcome
     Failed
 };
 
-// Reads the parts, which follow each other in the file from `offset`, on
+// Reads the parts, which follow each other behind the header from `first`, on
 // several cores: the first touch of a side's new buffers makes the kernel
 // clear each page, which on one core takes longer than the copy itself.
 // Between chunks the monitor hears of the bytes read and may stop the read.
-ReadOutcome readPartsInParallel(int fd, std::int64_t offset, const std::vector<std::pair<char*, std::int64_t>>& parts,
+// Every byte is hashed as it arrives; a region read whose sum differs from
+// the one written fails the read.
+ReadOutcome readPartsInParallel(int fd, const StoreHeader& header, const StoreChecksums& written, std::int64_t first,
+                                const std::vector<std::pair<char*, std::int64_t>>& parts,
                                 KV::Data::KvSideLoadMonitor* monitor)
 {
-    std::int64_t total = 0;
+    std::int64_t end = first;
     for (const auto& part : parts)
-        total += part.second;
+        end += part.second;
+    const std::int64_t groove_end = grooveBytes(header);
+    const std::int64_t first_chunk = first / chunk_bytes;
+    const std::int64_t chunk_count = end > first ? (end + chunk_bytes - 1) / chunk_bytes - first_chunk : 0;
+    const auto chunkRange = [&](std::int64_t chunk) {
+        const std::int64_t grid = (first_chunk + chunk) * chunk_bytes;
+        return std::pair{std::max(first, grid), std::min(end, grid + chunk_bytes)};
+    };
+    std::vector<std::uint64_t> groove_hashes(static_cast<std::size_t>(chunk_count));
+    std::vector<std::uint64_t> preview_hashes(static_cast<std::size_t>(chunk_count));
     std::atomic<bool> good{true};
     std::atomic<bool> stopped{false};
-    constexpr std::int64_t chunk_bytes = std::int64_t{1} << 25;
-    KV::Threading::KvParallelChunks::run(total, chunk_bytes, [&](std::int64_t begin, std::int64_t end, bool) {
-        if (!good.load() || stopped.load())
-            return;
-        if (monitor != nullptr && monitor->shouldStop())
+    const bool checked = checksums_checked.load(std::memory_order_relaxed);
+    KV::Threading::KvParallelChunks::run(chunk_count, 1, [&](std::int64_t begin_chunk, std::int64_t end_chunk, bool) {
+        for (std::int64_t chunk = begin_chunk; chunk < end_chunk; ++chunk)
         {
-            stopped = true;
-            return;
+            if (!good.load() || stopped.load())
+                return;
+            if (monitor != nullptr && monitor->shouldStop())
+            {
+                stopped = true;
+                return;
+            }
+            const auto [begin, stop] = chunkRange(chunk);
+            KvFileContentHash groove_hash;
+            KvFileContentHash preview_hash;
+            std::int64_t part_begin = first;
+            for (const auto& [target, bytes] : parts)
+            {
+                // No part crosses the end of the groove.
+                auto& hash = part_begin < groove_end ? groove_hash : preview_hash;
+                const std::int64_t to = std::min(stop, part_begin + bytes);
+                for (std::int64_t at = std::max(begin, part_begin); at < to; at += piece_bytes)
+                {
+                    const std::int64_t count = std::min(piece_bytes, to - at);
+                    char* const into = target + (at - part_begin);
+                    if (!readAt(fd, into, count, static_cast<std::int64_t>(sizeof(StoreHeader)) + at))
+                    {
+                        good = false;
+                        return;
+                    }
+                    if (checked)
+                        hash.update(into, static_cast<std::size_t>(count));
+                }
+                part_begin += bytes;
+            }
+            groove_hashes[static_cast<std::size_t>(chunk)] = groove_hash.digest().hash;
+            preview_hashes[static_cast<std::size_t>(chunk)] = preview_hash.digest().hash;
+            if (monitor != nullptr)
+                monitor->addBytes(stop - begin);
         }
-        std::int64_t part_begin = 0;
-        for (const auto& [target, bytes] : parts)
-        {
-            const std::int64_t from = std::max(begin, part_begin);
-            const std::int64_t to = std::min(end, part_begin + bytes);
-            if (from < to && !readAt(fd, target + (from - part_begin), to - from, offset + from))
-                good = false;
-            part_begin += bytes;
-        }
-        if (monitor != nullptr)
-            monitor->addBytes(end - begin);
     });
     if (!good.load())
         return ReadOutcome::Failed;
-    return stopped.load() ? ReadOutcome::Stopped : ReadOutcome::Read;
+    if (stopped.load())
+        return ReadOutcome::Stopped;
+    if (!checked)
+        return ReadOutcome::Read;
+
+    std::vector<std::uint64_t> groove_sums;
+    std::vector<std::uint64_t> preview_sums;
+    for (std::int64_t chunk = 0; chunk < chunk_count; ++chunk)
+    {
+        const auto [begin, stop] = chunkRange(chunk);
+        if (begin < groove_end)
+            groove_sums.push_back(groove_hashes[static_cast<std::size_t>(chunk)]);
+        if (stop > groove_end)
+            preview_sums.push_back(preview_hashes[static_cast<std::size_t>(chunk)]);
+    }
+    // A read from the start has read the groove too.
+    const bool groove_read = first == 0;
+    if ((groove_read && regionChecksum(header, groove_sums) != written.groove)
+        || regionChecksum(header, preview_sums) != written.preview)
+    {
+        KV_LOG(Warning, ProjectData, "Side data file damaged: its checksum does not match its contents.");
+        return ReadOutcome::Failed;
+    }
+    return ReadOutcome::Read;
 }
 
 // The memory of groove and preview, part by part in the data file's order.
@@ -150,16 +286,19 @@ std::vector<std::pair<char*, std::int64_t>> bufferParts(KvGrooveBuffer& groove, 
     return parts;
 }
 
-void writeAll(juce::OutputStream& out, const void* source, std::int64_t bytes)
+// Writes the bytes, hashing each piece on its way out when a hasher is given.
+void writeAll(juce::OutputStream& out, const void* source, std::int64_t bytes, RegionHasher* hasher = nullptr)
 {
     const auto* in = static_cast<const char*>(source);
     while (bytes > 0)
     {
-        const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(bytes, 1 << 30));
-        if (!out.write(in, chunk))
+        const std::int64_t piece = std::min(bytes, piece_bytes);
+        if (hasher != nullptr)
+            hasher->add(in, piece);
+        if (!out.write(in, static_cast<std::size_t>(piece)))
             return; // the safe writer's checks report it
-        in += chunk;
-        bytes -= static_cast<std::int64_t>(chunk);
+        in += piece;
+        bytes -= piece;
     }
 }
 } // namespace
@@ -285,7 +424,8 @@ std::int64_t KvSideGrooveStore::getMemorySizeWhenBack() const noexcept
     header.groove_samples = m_groove_samples;
     header.preview_channels = KvStereoBuffer::ChannelCount;
     header.preview_samples = m_preview_samples;
-    return expectedFileSize(header) - static_cast<std::int64_t>(sizeof(StoreHeader));
+    return expectedFileSize(header) - static_cast<std::int64_t>(sizeof(StoreHeader))
+           - static_cast<std::int64_t>(sizeof(StoreChecksums));
 }
 
 bool KvSideGrooveStore::moveOut(const juce::File& file)
@@ -478,6 +618,9 @@ KvSideGrooveStore::LoadResult KvSideGrooveStore::readFile(const juce::File& file
         || header.preview_channels != KvStereoBuffer::ChannelCount
         || expectedFileSize(header) != static_cast<std::int64_t>(info.st_size))
         return LoadResult::Lost;
+    StoreChecksums written;
+    if (!readAt(fd, &written, sizeof(written), static_cast<std::int64_t>(info.st_size) - static_cast<std::int64_t>(sizeof(written))))
+        return LoadResult::Lost;
 
     // Every sample is read from the file below: nothing to clear first.
     auto groove = KvGrooveBuffer::withUnsetSamples(with_groove ? header.groove_samples : 0);
@@ -494,11 +637,8 @@ KvSideGrooveStore::LoadResult KvSideGrooveStore::readFile(const juce::File& file
     const auto parts = bufferParts(groove, preview);
     for (const auto& [target, bytes] : parts)
         Orlisk::Lib::Util::adviseHugePages(target, static_cast<std::size_t>(bytes));
-    const std::int64_t skipped = with_groove ? 0
-                                             : static_cast<std::int64_t>(header.groove_samples)
-                                                   * (KvGrooveBuffer::kNumChannels * static_cast<std::int64_t>(sizeof(float))
-                                                      + static_cast<std::int64_t>(sizeof(double)));
-    switch (readPartsInParallel(fd, static_cast<std::int64_t>(sizeof(header)) + skipped, parts, monitor))
+    const std::int64_t skipped = with_groove ? 0 : grooveBytes(header);
+    switch (readPartsInParallel(fd, header, written, skipped, parts, monitor))
     {
         case ReadOutcome::Failed: return LoadResult::Lost;
         case ReadOutcome::Stopped: return LoadResult::Stopped;
@@ -530,13 +670,22 @@ void KvSideGrooveStore::writeFile(const juce::File& file) const
     KvSafeFileWriter::writeFile(file, [&](juce::OutputStream& out) {
         writeAll(out, &header, sizeof(header));
         const auto samples = static_cast<std::int64_t>(header.groove_samples);
+        RegionHasher groove_hasher(0);
         for (int channel = 0; channel < KvGrooveBuffer::kNumChannels; ++channel)
-            writeAll(out, m_groove.getReadPointer(channel), samples * static_cast<std::int64_t>(sizeof(float)));
-        writeAll(out, m_groove.getRadiusData(), samples * static_cast<std::int64_t>(sizeof(double)));
+            writeAll(out, m_groove.getReadPointer(channel), samples * static_cast<std::int64_t>(sizeof(float)), &groove_hasher);
+        writeAll(out, m_groove.getRadiusData(), samples * static_cast<std::int64_t>(sizeof(double)), &groove_hasher);
+        RegionHasher preview_hasher(grooveBytes(header));
         for (int channel = 0; channel < header.preview_channels; ++channel)
             writeAll(out, m_preview.getReadPointer(channel),
-                     static_cast<std::int64_t>(header.preview_samples) * static_cast<std::int64_t>(sizeof(float)));
+                     static_cast<std::int64_t>(header.preview_samples) * static_cast<std::int64_t>(sizeof(float)), &preview_hasher);
+        const StoreChecksums sums{groove_hasher.finish(header), preview_hasher.finish(header)};
+        writeAll(out, &sums, sizeof(sums));
     }, KvSafeFileWriter::Durability::SessionOnly);
+}
+
+void KvSideGrooveStore::setChecksumsCheckedForBenchmark(bool checked) noexcept
+{
+    checksums_checked.store(checked, std::memory_order_relaxed);
 }
 
 void KvSideGrooveStore::deleteFile() const noexcept

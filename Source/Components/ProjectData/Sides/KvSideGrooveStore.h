@@ -83,6 +83,10 @@ public:
     // caller need not wait for.
     [[nodiscard]] juce::File discardGroove();
 
+    // Off: reads skip the checksums, for a benchmark to weigh what checking
+    // them costs. The program always checks.
+    static void setChecksumsCheckedForBenchmark(bool checked) noexcept;
+
 private:
     // Raises the file error when the data file is lost.
     void bringBack() const;

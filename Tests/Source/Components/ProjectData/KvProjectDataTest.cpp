@@ -456,6 +456,36 @@ TEST_F(KvProjectDataTest, ReleasedSidesLeaveMemoryAndComeBackFromTheirMasterFile
     EXPECT_EQ(m_handler.getUsedMemorySize(), 1500 * 2 * 4);
 }
 
+// Four sides of the same size and room for two: the sides leave least
+// recently used first, and a side kept (current, shown) is passed over.
+TEST_F(KvProjectDataTest, SidesLeaveLeastRecentlyUsedFirst)
+{
+    auto& data = buildProject({{1000}, {1000}, {1000}, {1000}});
+    const std::int64_t side_bytes = 1000 * 2 * 4;
+    ASSERT_EQ(data.getSidesMemoryInUse(), 4 * side_bytes);
+    // Used in this order: C, A, D, B.
+    for (const int index : {2, 0, 3, 1})
+        data.getSideRefConst(index).markUsed();
+
+    struct Case
+    {
+        const char* name;
+        std::int64_t needed;
+        std::vector<int> keep;
+        std::vector<int> leaving;
+    };
+    const Case cases[] = {
+        {"two must go", 0, {}, {2, 0}},
+        {"the least recent one is kept", 0, {2}, {0, 3}},
+        {"room for one more", side_bytes, {1}, {2, 0, 3}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(data.chooseSidesToRelease(c.needed, c.keep, 2 * side_bytes), c.leaving);
+    }
+}
+
 // Building the project teaches the item-group handler where each value belongs.
 TEST_F(KvProjectDataTest, ProjectBuildsItsItemGroups)
 {

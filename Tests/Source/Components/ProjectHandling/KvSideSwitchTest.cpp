@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,25 @@ protected:
         });
     }
 
+    struct SelectionStep
+    {
+        int selected;
+        std::vector<bool> in_memory;
+    };
+    // Selects the sides in turn: each becomes current, and then the sides
+    // in memory are the step's.
+    void selectInTurn(const std::vector<SelectionStep>& steps)
+    {
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE(step.selected);
+            select(step.selected);
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(m_env.handler().getCurrentSideIndex(), step.selected);
+            EXPECT_EQ(inMemory(), step.in_memory);
+        }
+    }
+
     juce::File dataFileOf(int side)
     {
         juce::String name;
@@ -171,27 +192,32 @@ TEST_F(KvSideSwitchTest, TheBudgetSendsOutTheSideUsedLeastRecentlyNeverTheCurren
     const auto budget = budgetForSides(2);
     makeSides(3);
     ASSERT_EQ(inMemory(), (std::vector<bool>{true, true, true}));
-    struct Step
-    {
-        int selected;
-        std::vector<bool> in_memory;
-    };
-    const Step steps[] = {
+    const std::vector<SelectionStep> steps = {
         {1, {true, true, false}},  // over the budget: the side never used goes
         {2, {false, true, true}},  // side 0 was used before side 1
         {1, {false, true, true}},  // already in memory: nothing moves
         {0, {true, true, false}},  // side 2 was used before side 1 was again
         {2, {true, false, true}},  // side 1 before side 0
     };
-    for (const auto& step : steps)
-    {
-        SCOPED_TRACE(step.selected);
-        select(step.selected);
-        ASSERT_TRUE(settle());
-        EXPECT_EQ(m_env.handler().getCurrentSideIndex(), step.selected);
-        EXPECT_EQ(inMemory(), step.in_memory);
-    }
+    selectInTurn(steps);
     expectUnchanged(3);
+}
+
+// Four sides and room for three: the side selected and the one shown stay,
+// and of the other two the one used less recently leaves.
+TEST_F(KvSideSwitchTest, OfTheSidesNotInUseTheOneUsedLessRecentlyLeaves)
+{
+    const auto budget = budgetForSides(3);
+    makeSides(4);
+    const std::vector<SelectionStep> steps = {
+        {1, {true, true, false, true}},  // C and D never used: the first of them goes
+        {3, {true, true, false, true}},  // room for D beside A and B: nothing moves
+        {2, {false, true, true, true}},  // A was used before B
+        {0, {true, false, true, true}},  // B before D
+        {1, {true, true, true, false}},  // D before C
+    };
+    selectInTurn(steps);
+    expectUnchanged(4);
 }
 
 // With room for one side only, the side shown leaves before the selected one
@@ -277,16 +303,32 @@ TEST_F(KvSideSwitchTest, ASideWhoseMasterFileIsGoneLeavesTheShownSideCurrentAndI
     EXPECT_TRUE(log.contains("File not found: master0002"));
 }
 
-// A side whose data file is gone when it is selected becomes current without
-// its groove, the user is told, and the groove run is asked to lay out the
-// sides whose data was lost; nothing else of the project changes.
-TEST_F(KvSideSwitchTest, ASideWhoseDataFileIsLostIsGeneratedAgainAndTheUserIsTold)
+// What befalls a side's data file while its side is out of memory.
+struct DataFileDamage
+{
+    const char* name;
+    std::function<void(const juce::File&)> apply;
+};
+
+void PrintTo(const DataFileDamage& damage, std::ostream* out)
+{
+    *out << damage.name;
+}
+
+class KvSideSwitchDamageTest : public KvSideSwitchTest, public ::testing::WithParamInterface<DataFileDamage>
+{
+};
+
+// A side whose data file is gone or damaged when it is selected becomes
+// current without its groove, the user is told, and the groove run is asked
+// to lay out the sides whose data was lost; nothing else of the project changes.
+TEST_P(KvSideSwitchDamageTest, ASideWhoseDataFileIsLostIsGeneratedAgainAndTheUserIsTold)
 {
     const auto budget = budgetForSides(1);
     makeSides(2);
     select(1);
     ASSERT_TRUE(settle());
-    ASSERT_TRUE(dataFileOf(0).deleteFile());
+    GetParam().apply(dataFileOf(0));
     const auto flags = m_env.state().getFlags();
     m_env.events().clear();
 
@@ -313,4 +355,24 @@ TEST_F(KvSideSwitchTest, ASideWhoseDataFileIsLostIsGeneratedAgainAndTheUserIsTol
     EXPECT_NE(std::find(events.begin(), events.end(), EventId::GenerateGroove), events.end());
     EXPECT_EQ(m_env.state().getFlags(), flags);
 }
+
+const DataFileDamage data_file_damages[] = {
+    {"Gone", [](const juce::File& file) { ASSERT_TRUE(file.deleteFile()); }},
+    // The size stays: a few groove values in the middle of the file turn to other bits.
+    {"BytesChangedInPlace",
+     [](const juce::File& file) {
+         const std::int64_t size = file.getSize();
+         ASSERT_GT(size, 4096);
+         {
+             juce::FileOutputStream out(file);
+             ASSERT_TRUE(out.openedOk());
+             ASSERT_TRUE(out.setPosition(size / 2));
+             const std::vector<char> bytes(64, static_cast<char>(0xff));
+             ASSERT_TRUE(out.write(bytes.data(), bytes.size()));
+         }
+         ASSERT_EQ(file.getSize(), size);
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Damages, KvSideSwitchDamageTest, ::testing::ValuesIn(data_file_damages),
+                         [](const ::testing::TestParamInfo<DataFileDamage>& info) { return std::string(info.param.name); });
 } // namespace

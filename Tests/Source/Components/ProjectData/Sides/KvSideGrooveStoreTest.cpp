@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
@@ -15,6 +20,10 @@
 #include "Support/KvGrooveComparison.h"
 #include "Support/KvTestSupport.h"
 #include "Utilities/FinalAction.h"
+
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace KV::Data;
 
@@ -51,10 +60,43 @@ void fillSide(KvSide& side)
             preview.setSample(c, i, static_cast<float>(std::cos(0.002 * i * (c + 1))));
 }
 
+// Changes `count` bytes of the file from `offset` (negative: from the end)
+// in place; the size stays.
+void changeBytesInPlace(const juce::File& file, std::int64_t offset, int count)
+{
+    std::fstream stream(file.getFullPathName().toStdString(), std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(stream.is_open());
+    const std::int64_t at = offset >= 0 ? offset : file.getSize() + offset;
+    std::vector<char> bytes(static_cast<std::size_t>(count));
+    stream.seekg(at);
+    ASSERT_TRUE(stream.read(bytes.data(), count));
+    for (auto& byte : bytes)
+        byte = static_cast<char>(byte ^ 0x5a);
+    stream.seekp(at);
+    ASSERT_TRUE(stream.write(bytes.data(), count));
+    stream.close();
+}
+
+// The system call the thread of this process waits in; -1 when it runs.
+long waitingSystemCall(long thread_id)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(thread_id) + "/syscall");
+    std::string first;
+    in >> first;
+    char* end = nullptr;
+    const long number = std::strtol(first.c_str(), &end, 10);
+    return first.empty() || *end != '\0' ? -1 : number;
+}
+
 class KvSideGrooveStoreTest : public KV::Test::KvProjectDataTestFixture
 {
 protected:
     juce::File dataFolder() const { return m_scratch.folder().getChildFile("side-data"); }
+    juce::File dataFileOf(const KvSide& side) const
+    {
+        const auto files = dataFolder().findChildFiles(juce::File::findFiles, false, "side-" + side.getUuid().toString() + "*");
+        return files.size() == 1 ? files.getFirst() : juce::File();
+    }
 };
 } // namespace
 
@@ -292,6 +334,14 @@ TEST_F(KvSideGrooveStoreTest, ALoadReportsProgressStopsWhenAskedAndFindsALostFil
              static_cast<char*>(bytes.getData())[0] = 'X';
              ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
          }},
+        {"bytes changed in place", [](const juce::File& file) { changeBytesInPlace(file, file.getSize() / 2, 16); }},
+        // The layout before the checksums: another mark, no checksums behind the data.
+        {"earlier layout", [](const juce::File& file) {
+             juce::MemoryBlock bytes;
+             ASSERT_TRUE(file.loadFileAsData(bytes));
+             static_cast<char*>(bytes.getData())[7] = '1';
+             ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize() - 16));
+         }},
     };
     for (const auto& [name, damage] : damages)
     {
@@ -402,22 +452,64 @@ TEST_F(KvSideGrooveStoreTest, ClearDropsDataAndFile)
 }
 
 // Readers share the project-data read lock, so several may ask for a side
-// that is out at once: every one must see the whole groove, read once.
-TEST_F(KvSideGrooveStoreTest, ReadersBringingBackAtOnceEachGetWholeData)
+// that is out at once. The first one is held inside its read until every
+// other one waits for it: the file is read once, and every reader sees the
+// whole side.
+TEST_F(KvSideGrooveStoreTest, ReadersBringingBackAtOnceWaitForTheFirstAndEachGetWholeData)
 {
     KvSide side;
     fillSide(side);
     const KvGrooveBuffer groove = side.getGrooveBufferRefConst();
     const KvStereoBuffer preview = side.getPreviewBufferRefConst();
     ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+    const juce::File file = dataFileOf(side);
+    ASSERT_TRUE(file.existsAsFile());
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const auto close_watch = Orlisk::Lib::Util::finally([watch] { ::close(watch); });
+    ASSERT_GE(::inotify_add_watch(watch, file.getFullPathName().toRawUTF8(), IN_OPEN), 0);
+    int opens = 0;
+    const auto countOpens = [watch, &opens] {
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got = 0; (got = ::read(watch, events, sizeof(events))) > 0;)
+            for (const char* at = events; at < events + got; at += sizeof(inotify_event) + reinterpret_cast<const inotify_event*>(at)->len)
+                ++opens;
+    };
+
+    std::promise<void> inside;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    bool first_ask = true;
+    KvSideLoadMonitor holding(side.getMemorySizeWhenBack(), {}, [&] {
+        if (std::exchange(first_ask, false))
+        {
+            inside.set_value();
+            if (released.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+                ADD_FAILURE() << "the first reader was never let go";
+        }
+        return false;
+    });
+    bool released_once = false;
+    const auto letGo = [&] {
+        if (!std::exchange(released_once, true))
+            release.set_value();
+    };
+    const auto let_go_on_failure = Orlisk::Lib::Util::finally(letGo);
+    auto first = std::async(std::launch::async, [&side, &holding] { return side.bringDataBack(&holding); });
+    ASSERT_EQ(inside.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // Taken now: an open queued behind another one not yet taken would merge with it.
+    countOpens();
+    ASSERT_EQ(opens, 1);
 
     constexpr int reader_count = 4;
-    std::promise<void> start;
-    const std::shared_future<void> go = start.get_future().share();
+    std::array<std::atomic<long>, reader_count> thread_ids{};
+    std::array<std::atomic<bool>, reader_count> done{};
     std::vector<std::future<bool>> readers;
     for (int r = 0; r < reader_count; ++r)
-        readers.push_back(std::async(std::launch::async, [&side, &groove, &preview, go, r] {
-            go.wait();
+        readers.push_back(std::async(std::launch::async, [&, r] {
+            const auto finished = Orlisk::Lib::Util::finally([&done, r] { done[static_cast<std::size_t>(r)] = true; });
+            thread_ids[static_cast<std::size_t>(r)] = static_cast<long>(::syscall(SYS_gettid));
             const KvSide& reader = side;
             if (r % 2 == 0)
             {
@@ -439,11 +531,106 @@ TEST_F(KvSideGrooveStoreTest, ReadersBringingBackAtOnceEachGetWholeData)
                         return false;
             return true;
         }));
-    start.set_value();
+
+    // Until each other reader sleeps on a lock (or is through, or has opened
+    // the file itself: both faults).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (true)
+    {
+        countOpens();
+        bool all_waiting = true;
+        for (std::size_t r = 0; r < reader_count; ++r)
+            all_waiting = all_waiting && (done[r] || (thread_ids[r] != 0 && waitingSystemCall(thread_ids[r]) == SYS_futex));
+        if (all_waiting || opens > 1)
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the other readers neither waited nor read";
+        std::this_thread::yield();
+    }
+    letGo();
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(first.get(), LoadResult::Loaded);
     for (auto& reader : readers)
     {
         ASSERT_EQ(reader.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         EXPECT_TRUE(reader.get());
     }
+    countOpens();
+    EXPECT_EQ(opens, 1) << "the readers that came during the first one's read must wait for it";
     EXPECT_TRUE(side.isGrooveDataInMemory());
+}
+
+// A data file damaged in place (its size as it was) is lost wherever the
+// damage lies: in the groove, in the preview, on either side of the chunk
+// that holds the end of the groove, in the header or in the checksums. A
+// read of the preview alone (before a new layout) finds damage to the
+// preview, and keeps a preview whose bytes are whole.
+TEST_F(KvSideGrooveStoreTest, BytesChangedInPlaceAreFoundAsALoss)
+{
+    // 36 MB of groove and 1.6 MB of preview: the end of the groove lies
+    // inside the second piece of 32 MiB the file is read in.
+    constexpr int samples = 1'500'000;
+    constexpr int preview_length = 200'000;
+    constexpr std::int64_t header = 48;
+    constexpr std::int64_t groove_end = header + std::int64_t{samples} * 24;
+    KvSide original;
+    auto& groove = original.getGrooveBufferRef();
+    groove.setSize(samples, false);
+    for (int c = 0; c < KvGrooveBuffer::kNumChannels; ++c)
+        for (int i = 0; i < samples; ++i)
+            groove.setSample(c, i, static_cast<float>(i % 1000) * 0.001f + static_cast<float>(c));
+    groove.processRadius(0, samples);
+    auto& preview = original.getPreviewBufferRef();
+    preview.resizeKeeping(preview_length);
+    for (int c = 0; c < KvStereoBuffer::ChannelCount; ++c)
+        for (int i = 0; i < preview_length; ++i)
+            preview.setSample(c, i, -static_cast<float>(i % 777) * 0.001f - static_cast<float>(c));
+
+    struct Case
+    {
+        const char* where;
+        std::int64_t offset; // negative: from the end
+        bool preview_whole;
+    };
+    const Case cases[] = {
+        {"groove, first piece", header + 1000, true},
+        {"groove, its last bytes", groove_end - 8, true},
+        {"preview, its first bytes", groove_end + 8, false},
+        {"preview, its last bytes", -16 - 8, false},
+        {"header: the sample rate", 8, false},
+        {"checksum of the groove", -16, true},
+        {"checksum of the preview", -8, false},
+    };
+    for (const auto& c : cases)
+    {
+        for (const bool preview_only : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.where) + (preview_only ? ", preview read alone" : ", whole side read"));
+            KvSide side(original);
+            ASSERT_TRUE(side.moveGrooveDataOut(dataFolder()));
+            const juce::File file = dataFileOf(side);
+            ASSERT_TRUE(file.existsAsFile());
+            const std::int64_t size = file.getSize();
+            changeBytesInPlace(file, c.offset, 4);
+            ASSERT_EQ(file.getSize(), size);
+            if (preview_only)
+            {
+                const juce::File old_file = side.discardGroove();
+                const bool lost = !c.preview_whole;
+                EXPECT_EQ(side.wasGrooveDataLost(), lost);
+                EXPECT_EQ(old_file.existsAsFile(), !lost);
+                if (!lost)
+                {
+                    expectSamePreview(side.getPreviewBufferRefConst(), original.getPreviewBufferRefConst());
+                }
+                static_cast<void>(old_file.deleteFile());
+            }
+            else
+            {
+                runOnWorker([&] { EXPECT_EQ(side.bringDataBack(), LoadResult::Lost); });
+                EXPECT_TRUE(side.wasGrooveDataLost());
+                EXPECT_EQ(side.getGrooveSampleCount(), 0);
+                EXPECT_FALSE(file.existsAsFile());
+            }
+        }
+    }
 }
