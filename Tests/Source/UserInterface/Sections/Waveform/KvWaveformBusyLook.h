@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "Support/KvTestSupport.h"
@@ -59,6 +60,38 @@ inline juce::RectangleList<int> busySignParts(KV::UI::KvWaveformSection& section
     }
     parts.add(place.expanded(12));
     return parts;
+}
+
+// A strip two rows high just under the busy sign's text, as wide as the
+// text: the ground the text stands on. Empty while the sign is hidden.
+inline juce::Rectangle<int> busySignTextGround(KV::UI::KvWaveformSection& section)
+{
+    auto* sign = busySign(section);
+    if (sign == nullptr || !sign->isVisible())
+        return {};
+    for (auto* child : sign->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+        {
+            const int width = juce::roundToInt(label->getFont().getStringWidthFloat(label->getText()));
+            const auto text = label->getBounds().withSizeKeepingCentre(width, label->getHeight()) + sign->getPosition();
+            return {text.getX(), text.getBottom() + 1, text.getWidth(), 2};
+        }
+    return {};
+}
+
+// The brightest channel value of any pixel inside the area.
+inline int brightestIn(const juce::Image& image, juce::Rectangle<int> area)
+{
+    int brightest = 0;
+    area = area.getIntersection(image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto pixel = image.getPixelAt(x, y);
+            brightest = std::max({brightest, static_cast<int>(pixel.getRed()), static_cast<int>(pixel.getGreen()),
+                                  static_cast<int>(pixel.getBlue())});
+        }
+    return brightest;
 }
 
 // Where the section's picture is covered by something that draws itself

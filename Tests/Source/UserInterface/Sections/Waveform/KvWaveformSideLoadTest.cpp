@@ -248,6 +248,11 @@ TEST_F(KvWaveformSideLoadTest, AWaveformShowsTheSideWholeAndBusyWhileTheNextLoad
         // The busy sign's bar and text drawn over it.
         EXPECT_GT(KV::Test::countPixelsNotDimmed(before, busy, KV::Test::busySignParts(section), true), 100)
             << "the busy sign is not drawn";
+        // Its text stands on a dark ground of its own, not on the wave.
+        const auto ground = KV::Test::busySignTextGround(section);
+        ASSERT_FALSE(ground.isEmpty());
+        ASSERT_TRUE(KV::Test::areaHoldsColour(before, ground, wave, 6)) << "no wave under the busy sign's text";
+        EXPECT_LE(KV::Test::brightestIn(busy, ground), 0x40) << "the busy sign's text stands on the wave";
         // Clicks change nothing while it is busy.
         auto* audio = InterfaceManager().getInterface<KvIAudioController>();
         KV::Test::clickMouse(section, {area.getX() + 40, area.getCentreY()});
