@@ -1,5 +1,8 @@
 #include "UserInterface/Controls/KvSpinner.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "UserInterface/Appearance/KvLayout.h"
@@ -21,6 +24,14 @@ KvSpinner::~KvSpinner() = default;
 void KvSpinner::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colours::black.withAlpha(0.25f));
+    // A ground of its own under the bar and the text, which would not read
+    // over a busy picture (a waveform) darkened only a quarter.
+    const int text_width = juce::roundToInt(std::ceil(m_label.getFont().getStringWidthFloat(m_label.getText())))
+                           + m_label.getBorderSize().getLeftAndRight();
+    const auto text = m_label.getBounds().withSizeKeepingCentre(std::min(m_label.getWidth(), text_width),
+                                                                  m_label.getHeight());
+    g.setColour(juce::Colours::black.withAlpha(0.7f));
+    g.fillRoundedRectangle(m_progress_bar.getBounds().getUnion(text).expanded(8, 4).toFloat(), 4.0f);
 }
 
 void KvSpinner::resized()

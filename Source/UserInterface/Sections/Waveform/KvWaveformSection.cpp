@@ -50,6 +50,13 @@ std::size_t thumbnailIndex(KvAudioThumbnailType type)
     return static_cast<std::size_t>(type);
 }
 
+// Events after which the shown waveform is made anew (the groove run makes
+// the preview and the issues anew).
+bool isViewReworkingEvent(EventId event)
+{
+    return event == EventId::GenerateGroove || event == EventId::ClearGroove;
+}
+
 bool isMasterChangingEvent(EventId event)
 {
     switch (event)
@@ -83,8 +90,6 @@ KvWaveformSection::KvWaveformSection()
     m_playhead.setAlwaysOnTop(true);
     m_playhead.addMouseListener(this, false);
     addAndMakeVisible(m_playhead);
-    m_spinner.setInterceptsMouseClicks(true, false);
-    addChildComponent(m_spinner);
 
     const struct
     {
@@ -104,6 +109,11 @@ KvWaveformSection::KvWaveformSection()
             entry.button.setRepeatSpeed(300, 100, -1);
         m_command_handler->setCommandToTrigger(&entry.button, entry.command);
     }
+    // Over everything, the zoom buttons included: nothing under it takes a click.
+    m_spinner.setAlwaysOnTop(true);
+    m_spinner.setInterceptsMouseClicks(true, false);
+    addChildComponent(m_spinner);
+    showSide(false);
 
     setWantsKeyboardFocus(true);
     resetWaveforms();
@@ -152,6 +162,8 @@ void KvWaveformSection::setView(int visible, int start)
 
 void KvWaveformSection::zoom(bool zoomIn, bool full)
 {
+    if (m_busy)
+        return;
     const double level = full ? 1.0 : m_zoom_level + (zoomIn ? -waveform_zoom_step : waveform_zoom_step);
     m_zoom_level = std::clamp(level, 0.0, 1.0);
     const int visible = View::visibleSamples(m_total_samples, m_zoom_level);
@@ -219,11 +231,13 @@ void KvWaveformSection::focusOfChildComponentChanged(FocusChangeType)
 
 void KvWaveformSection::updatePlayhead()
 {
-    if (m_visible_samples > 1 && isEnabled())
+    if (!m_busy)
+        m_playhead_sample = m_audio_controller->getPlayheadPosition();
+    if (m_visible_samples > 1 && m_side_shown)
     {
         if (m_drag_target == &m_playhead)
             return;
-        const long long a = static_cast<long long>(m_audio_controller->getPlayheadPosition()) - m_view_start;
+        const long long a = static_cast<long long>(m_playhead_sample) - m_view_start;
         if (a >= 0 && a <= m_visible_samples)
         {
             const int centre = View::roundToInt(static_cast<double>(a) * m_pixels_per_sample + m_waveform_area.getX());
@@ -250,31 +264,38 @@ void KvWaveformSection::removeMarkers()
 void KvWaveformSection::updateMarkers()
 {
     removeMarkers();
-    // A disabled section shows no markers; an empty view has no place for one.
-    if (!isEnabled() || m_visible_samples < 1)
+    // Without a side shown there are no markers; an empty view has no place for one.
+    if (!m_side_shown || m_visible_samples < 1)
         return;
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    if (!lock.tryLock(AccessType::Read))
-        return;
-    const auto& side = lock.getAccess().getCurrentSideConst();
+    // Busy, the markers stay those of the side shown.
+    if (!m_busy)
+    {
+        m_tracks.clear();
+        KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+        if (!lock.tryLock(AccessType::Read))
+            return;
+        long long track_start = 0;
+        for (const auto& track : lock.getAccess().getCurrentSideConst().getTracksRefConst())
+        {
+            m_tracks.push_back({track.getTrackTitle(), static_cast<int>(track_start)});
+            track_start += std::max(0, track.getSampleCount());
+        }
+    }
     const float flag = styleDimension(20);
     const juce::Font& font = styleFont(18);
-    long long track_start = 0;
-    for (const auto& track : side.getTracksRefConst())
+    for (const auto& track : m_tracks)
     {
-        const long long a = track_start - m_view_start;
+        const long long a = static_cast<long long>(track.start_sample) - m_view_start;
         if (a >= 0 && a <= m_visible_samples)
         {
-            const juce::String title = track.getTrackTitle();
             const int x = View::roundToInt(static_cast<double>(a) * m_pixels_per_sample + m_waveform_area.getX());
-            const int width = View::truncateToInt(font.getStringWidthFloat(title) + flag + 2.0f);
-            auto* marker = new KvTrackMarker(title, static_cast<int>(track_start));
+            const int width = View::truncateToInt(font.getStringWidthFloat(track.title) + flag + 2.0f);
+            auto* marker = new KvTrackMarker(track.title, track.start_sample);
             marker->setBounds(View::truncateToInt(x - flag * 0.5), 0, width, getHeight());
             marker->addMouseListener(this, false);
             addAndMakeVisible(marker);
             m_track_markers.add(marker);
         }
-        track_start += std::max(0, track.getSampleCount());
     }
 }
 
@@ -296,31 +317,38 @@ void KvWaveformSection::updateIssues()
 
 void KvWaveformSection::setBusy(bool busy)
 {
-    const bool has_tracks = m_project_state->hasFlags(KV::ProjectHandling::ProjectStateFlags::HasTrackData);
+    m_busy = busy;
     m_spinner.setVisible(busy);
-    if (busy || !has_tracks)
+    if (busy)
     {
+        // Drawn as it stands, under the busy sign, until the side is shown anew.
         setEnabled(false);
-        m_playhead.setVisible(false);
-        removeMarkers();
     }
     else
     {
-        setEnabled(true);
-        validateZoom();
-        updatePlayhead();
-        updateMarkers();
+        m_outside_layout = false;
+        const bool has_tracks = m_project_state->hasFlags(KV::ProjectHandling::ProjectStateFlags::HasTrackData);
+        showSide(has_tracks);
+        setEnabled(has_tracks);
+        if (has_tracks)
+        {
+            takeThumbnails();
+            validateZoom();
+            updateIssues();
+            updatePlayhead();
+            updateMarkers();
+        }
     }
     repaint();
 }
 
-void KvWaveformSection::enablementChanged()
+void KvWaveformSection::showSide(bool shown)
 {
-    // A disabled section shows neither zoom buttons, playhead nor markers.
-    const bool enabled = isEnabled();
+    // Without a side: neither zoom buttons, playhead nor markers.
+    m_side_shown = shown;
     for (auto* button : {&m_zoom_in_button, &m_zoom_out_button, &m_zoom_full_button})
-        button->setVisible(enabled);
-    if (!enabled)
+        button->setVisible(shown);
+    if (!shown)
     {
         m_playhead.setVisible(false);
         removeMarkers();
@@ -330,13 +358,23 @@ void KvWaveformSection::enablementChanged()
 void KvWaveformSection::resetWaveforms()
 {
     m_audio_thumbnail.clearAllThumbnails();
+    // Busy, the thumbnails painted stay until the new ones are made.
+    if (!m_busy)
+        takeThumbnails();
+}
+
+void KvWaveformSection::takeThumbnails()
+{
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
     if (!lock.tryLock(AccessType::Read))
         return;
     const auto access = lock.getAccess();
     for (const auto type : {KvAudioThumbnailType::Master, KvAudioThumbnailType::DetailedMaster,
                             KvAudioThumbnailType::Preview, KvAudioThumbnailType::DetailedPreview})
+    {
         m_thumbnails[thumbnailIndex(type)] = m_audio_thumbnail.getThumbnail(access, type);
+        m_thumbnail_steps[thumbnailIndex(type)] = m_audio_thumbnail.getSamplesPerThumbnailSample(type);
+    }
 }
 
 std::shared_ptr<juce::AudioThumbnail> KvWaveformSection::getThumbnail(KvAudioThumbnailType type) const
@@ -392,7 +430,12 @@ bool KvWaveformSection::startThumbnails(const KV::ProjectHandling::KvProjectData
 
 void KvWaveformSection::thumbnailsGenerated()
 {
-    setBusy(false);
+    // The side is shown anew once every thumbnail asked for is made, not half
+    // made; while the state machine works the wait goes on.
+    if (m_busy && !m_outside_layout && m_audio_thumbnail.getPendingJobCount() == 0)
+        setBusy(false);
+    else
+        repaint();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -406,6 +449,9 @@ void KvWaveformSection::onTrackTitlesChanged(const MessageTrackTitlesChanged&)
 
 void KvWaveformSection::onAudioPlaybackPositionChanged(const MessageAudioPlaybackPositionChanged&)
 {
+    // Busy, the view stays; it follows the position when the side is shown anew.
+    if (m_busy)
+        return;
     const long long position = m_audio_controller->getPlayheadPosition();
     const long long a = position - m_view_start;
     if (a < 0 || a > m_visible_samples)
@@ -447,10 +493,14 @@ void KvWaveformSection::StateExit(StateId state, StateMachineClient::EventPtr ev
     switch (state)
     {
     case StateId::DiscLayout:
+        // The side stays drawn, without input; marked busy when it is to be made anew.
+        m_outside_layout = true;
         setEnabled(false);
         // Kept while set: a cancelled track operation leaves it for the next entry.
         m_master_needs_update = m_master_needs_update || isMasterChangingEvent(event_id);
         m_preview_needs_update = m_preview_needs_update || event_id == EventId::SwitchCurrentSide;
+        if (m_master_needs_update || m_preview_needs_update || isViewReworkingEvent(event_id))
+            setBusy(true);
         break;
     case StateId::GrooveProcessing:
         m_master_needs_update = true;
@@ -485,10 +535,9 @@ void KvWaveformSection::StateEntry(StateId state, StateMachineClient::EventPtr e
             generatePreviewThumbnails();
             m_preview_needs_update = false;
         }
-        updateMarkers();
-        updateIssues();
-        updatePlayhead();
-        setBusy(false);
+        m_outside_layout = false;
+        // The side before stays, marked busy, until the new thumbnails are made.
+        setBusy(m_audio_thumbnail.getPendingJobCount() > 0);
         break;
     case StateId::TracksProcessing:
         setBusy(m_master_needs_update);
@@ -623,7 +672,7 @@ void KvWaveformSection::paint(juce::Graphics& g)
     g.drawHorizontalLine(static_cast<int>(std::floor(y + h * 0.25)), left, right);
     g.drawHorizontalLine(View::roundToInt(y + h * 0.75), left, right);
 
-    if (!isEnabled())
+    if (!m_side_shown)
     {
         for (int i = 1; i <= 14; ++i)
             g.drawVerticalLine(area.getX() + (area.getWidth() * i) / 15, static_cast<float>(area.getY()),
@@ -634,28 +683,25 @@ void KvWaveformSection::paint(juce::Graphics& g)
     paintGrid(g);
     paintIssues(g);
 
-    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
-    if (!lock.tryLock(AccessType::Read))
-        return;
-    const auto access = lock.getAccess();
+    // Busy, the thumbnails of the side shown are drawn, not those being made.
+    if (!m_busy)
+        takeThumbnails();
     const bool preview = m_preview_mode;
-    const auto overview_type = preview ? KvAudioThumbnailType::Preview : KvAudioThumbnailType::Master;
-    const auto detailed_type = preview ? KvAudioThumbnailType::DetailedPreview : KvAudioThumbnailType::DetailedMaster;
-    auto& overview = m_thumbnails[thumbnailIndex(overview_type)];
-    auto& detailed = m_thumbnails[thumbnailIndex(detailed_type)];
-    overview = m_audio_thumbnail.getThumbnail(access, overview_type);
-    detailed = m_audio_thumbnail.getThumbnail(access, detailed_type);
+    const auto overview_index = thumbnailIndex(preview ? KvAudioThumbnailType::Preview : KvAudioThumbnailType::Master);
+    const auto detailed_index =
+        thumbnailIndex(preview ? KvAudioThumbnailType::DetailedPreview : KvAudioThumbnailType::DetailedMaster);
+    const auto& detailed = m_thumbnails[detailed_index];
     // Zoomed in, the overview stands in while the detailed one is generated.
     const bool use_detailed = m_pixels_per_sample > waveform_detailed_scale && detailed && detailed->isFullyLoaded();
-    const auto& chosen = use_detailed ? detailed : overview;
+    const auto chosen_index = use_detailed ? detailed_index : overview_index;
+    const auto& chosen = m_thumbnails[chosen_index];
     const double rate = KV::Audio::KvSampleRateHandler::getSampleRate();
     if (chosen && rate > 0.0 && m_visible_samples > 0 && !area.isEmpty())
     {
         // The framework shows at a pixel the thumbnail sample nearest to the
         // pixel's time, which draws each one half a thumbnail sample early
         // (half a millisecond of the overview: many pixels when zoomed in).
-        const double half_step =
-            0.5 * m_audio_thumbnail.getSamplesPerThumbnailSample(use_detailed ? detailed_type : overview_type);
+        const double half_step = 0.5 * m_thumbnail_steps[chosen_index];
         const double start = static_cast<double>(m_view_start) - half_step;
         g.setColour(styleColour(preview ? 2 : 27));
         KvWholePixelRectsContext whole_pixels(g.getInternalContext());

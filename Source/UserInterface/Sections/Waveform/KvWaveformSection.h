@@ -5,7 +5,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Components/AudioThumbnail/KvAudioThumbnail.h"
 #include "Components/AudioThumbnail/KvAudioThumbnailType.h"
@@ -63,7 +65,6 @@ public:
     void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void paint(juce::Graphics& g) override;
     void focusOfChildComponentChanged(FocusChangeType cause) override;
-    void enablementChanged() override;
     void resized() override;
 
     void projectDataItemChanged(KV::Data::KvNotificationData::Ptr data) override;
@@ -71,6 +72,12 @@ public:
     void StateEntry(StateMachineClient::StateId state, StateMachineClient::EventPtr event) override;
     void StateExit(StateMachineClient::StateId state, StateMachineClient::EventPtr event) override;
 
+    // Busy, the section goes on showing the side as it stands, whole, dimmed
+    // under a busy sign, and takes no input; the view, the markers and the
+    // playhead wait until it is not busy any more. Not busy, it shows the
+    // current side (or the empty grid without track data) and takes input.
+    void setBusy(bool busy);
+    bool isBusy() const noexcept { return m_busy; }
     void setPreviewMode(bool previewMode);
     void zoom(bool zoomIn, bool full);
     void resetWaveforms();
@@ -91,7 +98,6 @@ public:
     bool isPreviewMode() const noexcept { return m_preview_mode; }
     bool isMasterUpdateNeeded() const noexcept { return m_master_needs_update; }
     bool isPreviewUpdateNeeded() const noexcept { return m_preview_needs_update; }
-    bool isBusy() const noexcept { return m_spinner.isVisible(); }
     // The thumbnail of this kind that the section painted last, for tests.
     std::shared_ptr<juce::AudioThumbnail> getThumbnail(KV::Waveform::KvAudioThumbnailType type) const;
     std::size_t getPendingThumbnailJobs() { return m_audio_thumbnail.getPendingJobCount(); }
@@ -103,10 +109,19 @@ public:
     juce::Button& getZoomFullButton() noexcept { return m_zoom_full_button; }
 
 private:
-    void setBusy(bool busy);
+    struct TrackStart
+    {
+        juce::String title;
+        int start_sample = 0;
+    };
+
+    void showSide(bool shown);
     void validateZoom();
     void seekToMousePosition(int x);
     void thumbnailsGenerated();
+    // Takes the current side's thumbnails for painting (kept when the project
+    // data are busy).
+    void takeThumbnails();
     void onTrackTitlesChanged(const MessageTrackTitlesChanged& message);
     void onAudioPlaybackPositionChanged(const MessageAudioPlaybackPositionChanged& message);
     void onEffectSettingsChanged(const MessageEffectSettingsChanged& message);
@@ -137,7 +152,11 @@ private:
     KvDrawableButton m_zoom_in_button;
     KvDrawableButton m_zoom_out_button;
     KvDrawableButton m_zoom_full_button;
+    // The thumbnails painted and the source samples per thumbnail sample of each.
     std::array<std::shared_ptr<juce::AudioThumbnail>, 4> m_thumbnails;
+    std::array<std::int32_t, 4> m_thumbnail_steps{};
+    // The shown side's tracks, copied when the project data were read.
+    std::vector<TrackStart> m_tracks;
     struct IssueIcon
     {
         const juce::Drawable* drawable = nullptr;
@@ -150,6 +169,15 @@ private:
     bool m_master_needs_update = false;
     bool m_preview_needs_update = false;
     bool m_preview_mode = false;
+    bool m_busy = false;
+    // Whether the time grid, the waveform and its controls are shown (there is
+    // track data), busy or not.
+    bool m_side_shown = false;
+    // Outside the layout state the section waits for the state machine, not
+    // for its thumbnails: a thumbnail job ending then does not end the wait.
+    bool m_outside_layout = false;
+    // The play position the playhead shows; it stays while the section is busy.
+    int m_playhead_sample = 0;
     double m_zoom_level = 0.1;
     int m_total_samples = 0;
     int m_visible_samples = 0;

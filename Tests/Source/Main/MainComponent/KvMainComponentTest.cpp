@@ -890,9 +890,10 @@ TEST_F(KvMainComponentTest, SavingLeavesThePlayPositionTheViewAndTheSelection)
 
     // The waveform zoomed in, then the play position moved to 00:15.000.
     auto& waveform = m_main->getWaveformSection();
-    // The zoom buttons show once the overviews are drawn.
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return waveform.getZoomInButton().isShowing(); },
-                                               std::chrono::seconds(30)));
+    // The zoom buttons take clicks once the overviews are drawn.
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [&] { return waveform.getZoomInButton().isShowing() && waveform.getZoomInButton().isEnabled(); },
+        std::chrono::seconds(30)));
     for (int i = 0; i < 2; ++i)
         KV::Test::clickMouse(waveform.getZoomInButton());
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return waveform.getZoomLevel() < 0.95; }));

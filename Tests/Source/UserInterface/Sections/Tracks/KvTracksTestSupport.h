@@ -146,16 +146,19 @@ inline bool makeProject(const std::vector<KvSideLengths>& sides, int current = 0
     return true;
 }
 
-// A short WAV file (stereo, 44.1 kHz, 16 bit, a 440 Hz tone) written by
-// the framework's own writer: a file the add-tracks flow accepts.
-inline juce::File writeToneFile(const juce::File& file, int samples = 4410)
+// A short WAV file (stereo, 44.1 kHz, 16 bit, a tone, by default of 440 Hz
+// at a quarter of full scale) written by the framework's own writer: a file
+// the add-tracks flow accepts.
+inline juce::File writeToneFile(const juce::File& file, int samples = 4410, float amplitude = 0.25f,
+                                float frequency = 440.0f)
 {
     file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::AudioBuffer<float> buffer(2, samples);
     for (int i = 0; i < samples; ++i)
     {
-        const float value = 0.25f * std::sin(2.0f * juce::MathConstants<float>::pi * 440.0f * static_cast<float>(i) / 44100.0f);
+        const float value =
+            amplitude * std::sin(2.0f * juce::MathConstants<float>::pi * frequency * static_cast<float>(i) / 44100.0f);
         buffer.setSample(0, i, value);
         buffer.setSample(1, i, value);
     }

@@ -22,6 +22,7 @@
 #include "UserInterface/Sections/Waveform/KvWaveformSection.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Source/UserInterface/Sections/KvIssueViewsTestSupport.h"
+#include "Source/UserInterface/Sections/Waveform/KvWaveformBusyLook.h"
 
 namespace
 {
@@ -379,9 +380,12 @@ TEST_F(KvWaveformSectionTest, LeavingTheLayoutStateMarksWhatMustBeRedrawn)
         EXPECT_EQ(m_section->getPendingThumbnailJobs() > 0, c.master) << "thumbnails made again";
         EXPECT_FALSE(m_section->isMasterUpdateNeeded());
         EXPECT_FALSE(m_section->isPreviewUpdateNeeded());
+        // Busy until the thumbnails made again are done.
+        EXPECT_EQ(m_section->isBusy(), c.master);
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_section->getPendingThumbnailJobs() == 0; }));
+        ASSERT_TRUE(KV::Test::deliverPosted());
         EXPECT_FALSE(m_section->isBusy());
         EXPECT_TRUE(m_section->isEnabled());
-        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_section->getPendingThumbnailJobs() == 0; }));
     }
 }
 
@@ -650,7 +654,7 @@ TEST_F(KvWaveformSectionTest, TheOverviewStandingInWhileTheDetailedIsGeneratedIs
     }
 }
 
-TEST_F(KvWaveformSectionTest, ScreenshotsOverviewZoomedAndDisabled)
+TEST_F(KvWaveformSectionTest, ScreenshotsOverviewZoomedAndBusy)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
     constexpr int track = 24000000;
@@ -686,11 +690,103 @@ TEST_F(KvWaveformSectionTest, ScreenshotsOverviewZoomedAndDisabled)
     ASSERT_GT(m_section->getVisibleSamples(), 76000);
     screenshot("waveform-zoomed.png");
 
+    // A groove run starts: the view stays, dimmed under the busy sign.
+    const int markers = m_section->getTrackMarkers().size();
     m_section->StateExit(StateId::DiscLayout, KV::Test::stateEvent(EventId::GenerateGroove));
-    m_section->repaint();
-    EXPECT_FALSE(m_section->getPlayhead().isVisible());
-    EXPECT_FALSE(m_section->getZoomInButton().isVisible());
-    EXPECT_TRUE(m_section->getTrackMarkers().isEmpty());
-    screenshot("waveform-disabled.png");
+    EXPECT_TRUE(m_section->isBusy());
+    EXPECT_TRUE(m_section->getPlayhead().isVisible());
+    EXPECT_TRUE(m_section->getZoomInButton().isVisible());
+    EXPECT_EQ(m_section->getTrackMarkers().size(), markers);
+    screenshot("waveform-busy.png");
+}
+
+// A groove run holds the project data from its start to its end: all the
+// while the section shows the side as it stood (wave, time labels, issue
+// marks, markers, playhead, zoom buttons) dimmed under the busy sign, and
+// takes no click. After the run it stays so until the waveforms made again
+// are done, then shows them with the view following the play position.
+TEST_F(KvWaveformSectionTest, AGrooveRunShowsTheSideWholeAndBusyUntilItsWaveformIsMadeAgain)
+{
+    const auto square = [](float amplitude) { return [amplitude](int i) { return (i % 2) ? amplitude : -amplitude; }; };
+    open(0, {{"First", 96000, square(0.8f)}, {"Second", 96000, square(0.4f)}},
+         {KV::Test::makeIssue(KvAnalysisParameter::Velocity, KvIssueLevel::Warning, 20000, 40000)});
+    InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectState>()->setAnalysisParameter(
+        KvAnalysisParameter::Velocity);
+    m_controller->m_position = 120000;
+    m_section->updatePlayhead();
+    const auto markers = [this]
+    {
+        std::vector<std::pair<juce::String, int>> shown;
+        for (const auto* marker : m_section->getTrackMarkers())
+            if (marker->isVisible())
+                shown.emplace_back(marker->getTitle(), marker->getStartSample());
+        return shown;
+    };
+    const std::vector<std::pair<juce::String, int>> tracks{{"First", 0}, {"Second", 96000}};
+    ASSERT_EQ(markers(), tracks);
+    ASSERT_TRUE(m_section->getPlayhead().isVisible());
+    const auto playhead = m_section->getPlayhead().getBounds();
+    const juce::Image before = snapshot();
+    auto apart = KV::Test::partsDrawnApart(*m_section);
+
+    {
+        KV::Test::KvProjectDataLockHolder run(KV::ProjectHandling::AccessType::Write);
+        ASSERT_TRUE(run.isHeld());
+        m_section->StateExit(StateId::DiscLayout, KV::Test::stateEvent(EventId::GenerateGroove));
+        m_section->StateEntry(StateId::GrooveProcessing, KV::Test::stateEvent(EventId::GenerateGroove));
+        // The play position moves meanwhile, and the window asks for the playhead.
+        m_controller->setPlayheadPosition(10000);
+        ASSERT_TRUE(KV::Test::deliverPosted());
+        m_section->updatePlayhead();
+        m_section->resized();
+
+        EXPECT_TRUE(m_section->isBusy());
+        ASSERT_NE(KV::Test::busySign(*m_section), nullptr);
+        EXPECT_TRUE(KV::Test::busySign(*m_section)->isVisible());
+        EXPECT_EQ(markers(), tracks);
+        EXPECT_TRUE(m_section->getPlayhead().isVisible());
+        EXPECT_EQ(m_section->getPlayhead().getBounds(), playhead);
+        for (auto* button : {&m_section->getZoomInButton(), &m_section->getZoomOutButton(),
+                             &m_section->getZoomFullButton()})
+            EXPECT_TRUE(button->isVisible());
+        const juce::Image busy = snapshot();
+        apart.add(KV::Test::partsDrawnApart(*m_section));
+        EXPECT_EQ(KV::Test::countPixelsNotDimmed(before, busy, apart), 0);
+        EXPECT_GT(KV::Test::countPixelsNotDimmed(before, busy, KV::Test::busySignParts(*m_section), true), 100)
+            << "the busy sign is not drawn";
+        m_controller->m_positions.clear();
+        KV::Test::clickMouse(*m_section, {300, 100});
+        KV::Test::turnMouseWheel(*m_section, {300, 100}, 0.0f, 1.0f);
+        EXPECT_TRUE(m_controller->m_positions.empty()) << "a click while busy moved the play position";
+        EXPECT_EQ(m_section->getVisibleSamples(), 192000) << "a wheel turn while busy zoomed";
+    }
+
+    m_section->StateExit(StateId::GrooveProcessing, KV::Test::stateEvent(EventId::GrooveProcessingDidFinish));
+    m_section->StateEntry(StateId::DiscLayout, KV::Test::stateEvent(EventId::GrooveProcessingDidFinish));
+    ASSERT_GT(m_section->getPendingThumbnailJobs(), 0u);
+    EXPECT_TRUE(m_section->isBusy()) << "shown ready while its waveform is being made";
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [this] { return !m_section->isBusy() && m_section->getPendingThumbnailJobs() == 0; }, std::chrono::seconds(60)));
+    EXPECT_FALSE(KV::Test::busySign(*m_section)->isVisible());
+    EXPECT_TRUE(m_section->isEnabled());
+    const auto overview = m_section->getThumbnail(KV::Waveform::KvAudioThumbnailType::Master);
+    ASSERT_NE(overview, nullptr);
+    EXPECT_TRUE(overview->isFullyLoaded());
+    EXPECT_EQ(markers(), tracks);
+    // The playhead at the position it moved to: 10000 of 192000 samples.
+    const double scale = static_cast<double>(area_width) / 192000;
+    EXPECT_EQ(m_section->getPlayhead().getX(), static_cast<int>(std::nearbyint(10000 * scale + area_x) - 12.5));
+    // The wave of both tracks again, undimmed: 0.8 and 0.4 of the band's reach.
+    const juce::Image after = snapshot();
+    const juce::Colour wave(0xffbfbfbf);
+    const int band_centre = 18 + (strip_height - 21) / 4;
+    for (const auto& [x, amplitude] : std::vector<std::pair<int, double>>{{300, 0.8}, {900, 0.4}})
+    {
+        const double reach = 0.65 * (strip_height - 21) / 4.0 * amplitude;
+        KV_EXPECT_PIXEL(after, x, static_cast<int>(band_centre - reach) + 2, wave.getARGB());
+    }
+    EXPECT_EQ(KV::Test::countColumnsWithoutWave(after, m_section->getWaveformArea(), area_x + 1,
+                                                area_x + area_width - 1, wave, KV::Test::partsDrawnApart(*m_section)),
+              0);
 }
 } // namespace
