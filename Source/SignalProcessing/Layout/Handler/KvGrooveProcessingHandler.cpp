@@ -190,6 +190,7 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
     }
 
     std::vector<int> side_indices;
+    bool settings_refused = false;
     try
     {
         side_indices = m_steps->getSidesWithTracks();
@@ -201,8 +202,10 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
         // so it may leave while the other sides are laid out.
         const int current = m_steps->getCurrentSideIndex();
         std::stable_partition(side_indices.begin(), side_indices.end(), [current](int side) { return side != current; });
+        // One refusal for the whole run, before any side is touched.
+        settings_refused = !side_indices.empty() && !settingsAccepted();
         clearSideRuns();
-        if (!side_indices.empty())
+        if (!side_indices.empty() && !settings_refused)
         {
             const auto first = planRun(side_indices);
             // No job runs yet: the sides leave here, before the first layouts.
@@ -218,6 +221,12 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
         throw;
     }
 
+    if (settings_refused)
+    {
+        // The user has been told which setting to change; the project stays as it was.
+        endRunWithoutJobs(FinishState::ErrorOccurred);
+        return;
+    }
     if (side_indices.empty())
     {
         // Nothing to lay out: no group will ever report, so end now.
@@ -430,6 +439,15 @@ void KvGrooveProcessingHandler::runGuardedStep(const KvSourceLocationInfo& locat
             KV::ThreadPool::stopAllJobsOfGroup(run_group, KV_SOURCE_LOCATION);
         },
         KV::ErrorHandling::defaultFinallyData);
+}
+
+bool KvGrooveProcessingHandler::settingsAccepted()
+{
+    bool accepted = true;
+    KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+        KV_SOURCE_LOCATION, [this] { m_steps->checkSettings(); },
+        [&accepted](KV::ErrorHandling::CatchData&) { accepted = false; }, KV::ErrorHandling::defaultFinallyData);
+    return accepted;
 }
 
 void KvGrooveProcessingHandler::layoutGroove(KvJobControlObject& job_control, JobParams params)

@@ -33,6 +33,8 @@ public:
         std::string additional_text;
         // Every value with its name, as the record's dump lists them.
         std::string values;
+        // The text the user is shown.
+        std::string public_text;
     };
 
     explicit KvErrorMessagesRecorder(bool clear_on_clearing = false) : m_clear_on_clearing(clear_on_clearing)
@@ -78,7 +80,8 @@ private:
         std::lock_guard lock(m_mutex);
         m_seen.push_back({message.getId(), record ? record->getId() : -1, record ? record->getErrorCode() : -1,
                           std::this_thread::get_id(), record ? record->getAdditionalText() : std::string(),
-                          record ? record->getValuesText() : std::string()});
+                          record ? record->getValuesText() : std::string(),
+                          record ? record->getPublicText() : std::string()});
     }
 
     bool m_clear_on_clearing;

@@ -20,6 +20,7 @@
 #include "Infrastructure/ThreadPool/KvComponent_ThreadPool.h"
 #include "Source/Components/ProjectHandling/KvTestProjectHandler.h"
 #include "Source/Infrastructure/Common/KvSafeFileWriterTestSupport.h"
+#include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -542,4 +543,124 @@ TEST_F(KvGrooveRunEndToEndTest, ARunAgainLaysOutTheOtherSidesWhileTheCurrentSide
     expectSamePreview(side.getPreviewBufferRefConst(), preview);
     lock.unlock(KV::ProjectHandling::AccessType::Read);
 }
+
+// A setting a file brought out of what the layout can work with: the run
+// ends before any side is touched, with one message (not one per side)
+// naming the setting, its value, the values that work and where to change
+// it; never an internal error. Changed to a value just inside, the next run
+// lays the project out.
+struct OutOfRangeCase
+{
+    const char* name;
+    std::function<void(KV::Data::KvLayoutSettings&, bool inside)> set;
+    const char* message;
+};
+
+template <class Item>
+void putAsDocument(Item& item, double value)
+{
+    item.getValueRefForDocument() = std::remove_cvref_t<decltype(item.get())>(value);
+}
+
+class KvGrooveRunSettingOutOfRangeTest : public KvGrooveRunEndToEndTest,
+                                         public ::testing::WithParamInterface<OutOfRangeCase>
+{
+protected:
+    KvErrorMessagesRecorder m_errors;
+};
+
+TEST_P(KvGrooveRunSettingOutOfRangeTest, IsNamedWithItsValueAndRangeAndTheNextRunWorks)
+{
+    buildTwoSideProject();
+    auto& layout = m_project_handler->getProjectSettings().m_layout_settings;
+    GetParam().set(layout, false);
+    generateGroove();
+
+    auto finishes = m_actions->finishes().finishes();
+    ASSERT_EQ(finishes.size(), 1u);
+    EXPECT_EQ(finishes[0].state, FinishState::ErrorOccurred);
+    EXPECT_TRUE(finishes[0].lock_free);
+    EXPECT_FALSE(m_state.hasFlags(ProjectStateFlags::HasGrooveData));
+    ASSERT_TRUE(pumpMessageLoopUntil([this] { return m_errors.reportedErrors() >= 1; }));
+    const auto reports = m_errors.seen();
+    std::vector<KvErrorMessagesRecorder::Seen> errors;
+    std::copy_if(reports.begin(), reports.end(), std::back_inserter(errors),
+                 [](const auto& seen) { return seen.id == KV::Messaging::KvMessageId::ErrorOccurred; });
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error_code, KV::ErrorHandling::ErrorCode::Processing::SettingOutOfRange);
+    EXPECT_EQ(errors[0].public_text, GetParam().message);
+
+    GetParam().set(layout, true);
+    generateGroove();
+    finishes = m_actions->finishes().finishes();
+    ASSERT_EQ(finishes.size(), 2u);
+    EXPECT_EQ(finishes[1].state, FinishState::SuccessfulFinished);
+    EXPECT_EQ(m_errors.reportedErrors(), 1);
+    EXPECT_TRUE(m_state.hasFlags(ProjectStateFlags::HasGrooveData));
+}
+
+// The project's defaults: a 12" record (lead-in start 297.6 mm, program start
+// 292.1 mm), lathe VMS 80 with its control unit, DIN calibration.
+INSTANTIATE_TEST_SUITE_P(
+    Settings, KvGrooveRunSettingOutOfRangeTest,
+    ::testing::Values(
+        OutOfRangeCase{"LeadInPitchZero",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       { putAsDocument(l.m_groove_settings.m_lead_in_pitch, inside ? 0.5 : 0.0); },
+                       "The groove cannot be generated: the setting \"Lead In Pitch\" is 0 mm, and the groove can be "
+                       "laid out only with a value above 0 mm. Change it in Rudizur Ovure Settings \u203a Advanced, then "
+                       "generate the groove again."},
+        OutOfRangeCase{"LeadInPitchNegative",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       { putAsDocument(l.m_groove_settings.m_lead_in_pitch, inside ? 2.5 : -1.0); },
+                       "The groove cannot be generated: the setting \"Lead In Pitch\" is -1 mm, and the groove can be "
+                       "laid out only with a value above 0 mm. Change it in Rudizur Ovure Settings \u203a Advanced, then "
+                       "generate the groove again."},
+        OutOfRangeCase{"LeadOutPitchNegative",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       { putAsDocument(l.m_groove_settings.m_lead_out_pitch, inside ? 20.0 : -1.0); },
+                       "The groove cannot be generated: the setting \"Pitch\" is -1 mm, and the groove can be laid out "
+                       "only with a value above 0 mm. Change it in Rudizur Ovure Settings \u203a Lead Out, then "
+                       "generate the groove again."},
+        OutOfRangeCase{"ProgramStartBeyondLeadInStart",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       { putAsDocument(l.m_record_settings.m_lead_in_end_diameter, inside ? 297.0 : 300.123456); },
+                       "The groove cannot be generated: the setting \"Program Start Diameter\" is 300.12 mm, and the "
+                       "groove can be laid out only with a value below 297.6 mm (the Lead In Start Diameter). Change "
+                       "it in Rudizur Ovure Settings \u203a Record \u203a Custom Record Layout, then generate the "
+                       "groove again."},
+        OutOfRangeCase{"ProgramEndAtProgramStart",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       { putAsDocument(l.m_record_settings.m_audio_end_diameter, inside ? 280.0 : 292.1); },
+                       "The groove cannot be generated: the setting \"Program End Diameter\" is 292.1 mm, and the "
+                       "groove can be laid out only with a value below 292.1 mm (the Program Start Diameter). Change "
+                       "it in Rudizur Ovure Settings \u203a Record \u203a Custom Record Layout, then generate the "
+                       "groove again."},
+        OutOfRangeCase{"PeakVelocityZero",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       { putAsDocument(l.m_lathe_settings.m_peak_velocity, inside ? 0.5 : 0.0); },
+                       "The groove cannot be generated: the setting \"Peak Velocity\" is 0 cm/s, and the groove can "
+                       "be laid out only with a value above 0 cm/s. Change it in Rudizur Ovure Settings \u203a "
+                       "Calibration, then generate the groove again."},
+        OutOfRangeCase{"LeadInTimeZero",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       {
+                           l.m_lathe_settings.m_lathe_model.getValueRefForDocument() = KV::Data::KvLatheModel::VMS70;
+                           l.m_lathe_settings.m_pitch_computer.getValueRefForDocument() = KV::Data::KvPitchComputer::Pitch18;
+                           putAsDocument(l.m_groove_settings.m_lead_in_revolutions, inside ? 0.5 : 0.0);
+                       },
+                       "The groove cannot be generated: the setting \"Lead In Time\" is 0 revs, and the groove can "
+                       "be laid out only with a value above 0 revs. Change it in Rudizur Ovure Settings \u203a "
+                       "Advanced, then generate the groove again."},
+        OutOfRangeCase{"PitchComputerOfAnotherLathe",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       {
+                           l.m_lathe_settings.m_pitch_computer.getValueRefForDocument() =
+                               inside ? KV::Data::KvPitchComputer::VMS80 : KV::Data::KvPitchComputer::Pitch18;
+                       },
+                       "The groove cannot be generated: the setting \"Pitch Computer\" is FLoKaSon Pitch98/13/18 "
+                       "[experimental], and the groove can be laid out only with the pitch computer that goes with "
+                       "the lathe emulation Neumann VMS 80: Neumann VSA-80 Control Unit. Change it in Rudizur Ovure "
+                       "Settings \u203a Lathe, then generate the groove again."}),
+    [](const auto& info) { return std::string(info.param.name); });
 } // namespace
