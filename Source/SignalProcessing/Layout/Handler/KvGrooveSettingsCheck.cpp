@@ -183,9 +183,9 @@ std::optional<KvGrooveSettingsCheck::Finding> checkPair(const KvLayoutSettings& 
             fill(Text::TextIdErrorProcessingSettingPartner,
                  {{"Lathe", lathe}, {"Computer", Text::translateEnum(*partner)}}),
             placeText(Place::Lathe)};
-    // A lathe no layout exists for: the value names what the dialog offers instead.
+    // A lathe no layout exists for: the range names those the dialog offers that have one.
     juce::StringArray lathes;
-    for (const auto each : KV::Enum::values<KvLatheModel>())
+    for (const auto each : layout.m_lathe_settings.m_lathe_model.getValuePool())
         if (partnerOf(each))
             lathes.add(Text::translateEnum(each));
     return KvGrooveSettingsCheck::Finding{Text::translate(Text::TextIdEnumItemIdLatheModel).toStdString(),

@@ -661,6 +661,15 @@ INSTANTIATE_TEST_SUITE_P(
                        "The groove cannot be generated: the setting \"Pitch Computer\" is FLoKaSon Pitch98/13/18 "
                        "[experimental], and the groove can be laid out only with the pitch computer that goes with "
                        "the lathe emulation Neumann VMS 80: Neumann VSA-80 Control Unit. Change it in Rudizur Ovure "
-                       "Settings \u203a Lathe, then generate the groove again."}),
+                       "Settings \u203a Lathe, then generate the groove again."},
+        OutOfRangeCase{"LatheWithoutLayout",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       {
+                           l.m_lathe_settings.m_lathe_model.getValueRefForDocument() =
+                               inside ? KV::Data::KvLatheModel::VMS80 : KV::Data::KvLatheModel::ComingSoon;
+                       },
+                       "The groove cannot be generated: the setting \"Lathe Emulation\" is More Coming soon\u2026, and "
+                       "the groove can be laid out only with Neumann VMS 80, Neumann VMS 66/70 [experimental]. Change "
+                       "it in Rudizur Ovure Settings \u203a Lathe, then generate the groove again."}),
     [](const auto& info) { return std::string(info.param.name); });
 } // namespace
