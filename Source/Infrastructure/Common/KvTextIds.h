@@ -52,6 +52,7 @@ inline const TextKey TextIdErrorProcessingSettingOutOfRange{"TextIdErrorProcessi
 inline const TextKey TextIdErrorProcessingSettingAbove{"TextIdErrorProcessingSettingAbove"};
 inline const TextKey TextIdErrorProcessingSettingBelow{"TextIdErrorProcessingSettingBelow"};
 inline const TextKey TextIdErrorProcessingSettingPartner{"TextIdErrorProcessingSettingPartner"};
+inline const TextKey TextIdErrorProcessingSettingProgramEnd{"TextIdErrorProcessingSettingProgramEnd"};
 inline const TextKey TextIdErrorPresetContainerAddingPresetFailed{"TextIdErrorPresetContainerAddingPresetFailed"};
 inline const TextKey TextIdErrorPresetContainerDeletingPresetFailed{"TextIdErrorPresetContainerDeletingPresetFailed"};
 inline const TextKey TextIdErrorPresetFileSavePresetFailed{"TextIdErrorPresetFileSavePresetFailed"};

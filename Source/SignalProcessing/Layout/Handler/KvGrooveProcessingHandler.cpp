@@ -4,6 +4,9 @@
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "SignalProcessing/Layout/Handler/KvGrooveProcessingSteps.h"
+#include "Infrastructure/ErrorHandler/KvError.h"
+#include "Infrastructure/ErrorHandler/KvErrorCodes.h"
+#include "Infrastructure/ErrorHandler/KvErrorData.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessagePayloadProgressWindowSettings.h"
@@ -17,6 +20,8 @@
 #include "Utilities/KvAssertUtils.h"
 
 #include <algorithm>
+#include <any>
+#include <cstdint>
 #include <stdexcept>
 
 namespace KV::SignalProcessing
@@ -433,9 +438,18 @@ void KvGrooveProcessingHandler::runGuardedStep(const KvSourceLocationInfo& locat
 {
     KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
         location, step,
-        [this](KV::ErrorHandling::CatchData&)
+        [this](KV::ErrorHandling::CatchData& catch_data)
         {
-            m_error_occurred = true;
+            using KV::ErrorHandling::KvErrorData_Base;
+            const bool earlier = m_error_occurred.exchange(true);
+            // A setting refused by several sides laid out at once is told
+            // once per run, not once per side: the record the error carries
+            // is the one registered.
+            const auto* error = std::any_cast<KV::ErrorHandling::KvError>(&catch_data.m_exception);
+            if (earlier && error != nullptr && error->getErrorData()
+                && error->getErrorCode() == KV::ErrorHandling::ErrorCode::Processing::SettingOutOfRange)
+                error->getErrorData()->getFlags() &= ~static_cast<std::uint32_t>(
+                    KvErrorData_Base::DisplayToUser | KvErrorData_Base::PostNotifications);
             KV::ThreadPool::stopAllJobsOfGroup(run_group, KV_SOURCE_LOCATION);
         },
         KV::ErrorHandling::defaultFinallyData);

@@ -121,6 +121,11 @@ std::string withUnit(double value, const char* unit)
     return number(value) + " " + unit;
 }
 
+std::string belowRange(double limit, const char* unit, const juce::String& other)
+{
+    return fill(Text::TextIdErrorProcessingSettingBelow, {{"Limit", withUnit(limit, unit)}, {"Other", other}});
+}
+
 std::string placeText(Place place)
 {
     const juce::String separator = juce::String::fromUTF8(" \xe2\x80\xba ");
@@ -215,8 +220,7 @@ std::optional<KvGrooveSettingsCheck::Finding> KvGrooveSettingsCheck::findOutOfRa
         const std::string range =
             row.limit_name == nullptr
                 ? fill(Text::TextIdErrorProcessingSettingAbove, {{"Limit", withUnit(limit, row.unit)}})
-                : fill(Text::TextIdErrorProcessingSettingBelow,
-                       {{"Limit", withUnit(limit, row.unit)}, {"Other", Text::translate(*row.limit_name)}});
+                : belowRange(limit, row.unit, Text::translate(*row.limit_name));
         return Finding{Text::translate(row.name).toStdString(), withUnit(value, row.unit), range, placeText(row.place)};
     }
     return std::nullopt;
@@ -224,18 +228,33 @@ std::optional<KvGrooveSettingsCheck::Finding> KvGrooveSettingsCheck::findOutOfRa
 
 void KvGrooveSettingsCheck::check(const KV::Data::KvProjectSettings& settings, const KvSourceLocationInfo& location)
 {
-    const auto finding = findOutOfRange(settings);
-    if (!finding)
-        return;
+    if (const auto finding = findOutOfRange(settings))
+        raise(*finding, location);
+}
+
+KvGrooveSettingsCheck::Finding KvGrooveSettingsCheck::lockOutOutsideProgram(const KV::Data::KvProjectSettings& settings,
+                                                                            double program_end_diameter,
+                                                                            const std::string& side)
+{
+    const double value = settings.m_layout_settings.m_record_settings.m_lock_out_diameter.get().value();
+    return Finding{Text::translate(Text::TextIdEnumItemIdLockOutDiameter).toStdString(), withUnit(value, "mm"),
+                   belowRange(program_end_diameter, "mm",
+                              juce::String(fill(Text::TextIdErrorProcessingSettingProgramEnd,
+                                                {{"Side", juce::String(side)}}))),
+                   placeText(Place::RecordDiameters)};
+}
+
+void KvGrooveSettingsCheck::raise(const Finding& finding, const KvSourceLocationInfo& location)
+{
     using namespace KV::ErrorHandling;
     KV_LOG(Warning, GrooveProcessing,
-           "Groove processing refused: " << finding->setting << " is " << finding->value << ", allowed "
-                                         << finding->range);
-    KvConditionVerifier<ErrorCode::Processing::SettingOutOfRange> verifier(finding->setting, finding->value,
-                                                                           finding->range, finding->place);
+           "Groove processing refused: " << finding.setting << " is " << finding.value << ", allowed "
+                                         << finding.range);
+    KvConditionVerifier<ErrorCode::Processing::SettingOutOfRange> verifier(finding.setting, finding.value,
+                                                                           finding.range, finding.place);
     verifier.verify(location, false);
     verifier.throwError();
     // Without a running error handler the caller still ends with the record.
-    throw KvError(finding->setting, verifier.getErrorData());
+    throw KvError(finding.setting, verifier.getErrorData());
 }
 } // namespace KV::SignalProcessing

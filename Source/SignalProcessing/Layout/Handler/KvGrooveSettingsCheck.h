@@ -34,5 +34,12 @@ public:
     static std::optional<Finding> findOutOfRange(const KV::Data::KvProjectSettings& settings);
     // Raises error 351 (SettingOutOfRange) for that setting; returns when there is none.
     static void check(const KV::Data::KvProjectSettings& settings, const KvSourceLocationInfo& location);
+
+    // The lock-out diameter lies outside where the side's program ends: a
+    // bound only the side's layout knows, so the check above cannot hold it.
+    static Finding lockOutOutsideProgram(const KV::Data::KvProjectSettings& settings, double program_end_diameter,
+                                         const std::string& side);
+    // Raises error 351 (SettingOutOfRange) for the finding.
+    [[noreturn]] static void raise(const Finding& finding, const KvSourceLocationInfo& location);
 };
 } // namespace KV::SignalProcessing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -70,6 +71,13 @@ public:
         for (const auto& seen : m_seen)
             count += seen.id == KV::Messaging::KvMessageId::ErrorOccurred ? 1 : 0;
         return count;
+    }
+    // Error records cleared with a notification: each is one error box in the window.
+    int clearedErrors() const
+    {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(std::count_if(m_seen.begin(), m_seen.end(), [](const Seen& seen)
+                                              { return seen.id == KV::Messaging::KvMessageId::ClearingError; }));
     }
 
 private:
