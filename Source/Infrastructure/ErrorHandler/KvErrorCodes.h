@@ -88,6 +88,9 @@ constexpr KvErrorCode_t ServerResponse = 300;
 namespace Processing
 {
 constexpr KvErrorCode_t LayoutOverrun = 350;
+// A setting, from whatever file it came, holds a value the groove cannot be
+// laid out with.
+constexpr KvErrorCode_t SettingOutOfRange = 351;
 } // namespace Processing
 
 namespace Preset

@@ -39,6 +39,7 @@
 #include "Infrastructure/ErrorHandler/KvErrorData_AudioDeviceError.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_NetworkServerResponse.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_ProcessingLayoutOverrun.h"
+#include "Infrastructure/ErrorHandler/KvErrorData_ProcessingSettingOutOfRange.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_ContainerAddingPresetFailed.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_ContainerDeletingPresetFailed.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_FileSavePresetFailed.h"

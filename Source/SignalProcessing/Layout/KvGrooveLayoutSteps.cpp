@@ -17,6 +17,7 @@
 #include "Infrastructure/Threading/KvStagePipeline.h"
 #include "SignalProcessing/Analysis/KvGrooveConfigurationError.h"
 #include "SignalProcessing/Common/KvGrooveBuffer.h"
+#include "SignalProcessing/Layout/Handler/KvGrooveSettingsCheck.h"
 #include "SignalProcessing/Layout/KvGrooveProfiles.h"
 #include "SignalProcessing/Processors/KvAudioProcessorChain.h"
 #include "SignalProcessing/Processors/KvAudioProcessorIIRFilter.h"
@@ -566,7 +567,13 @@ void KvGrooveLayoutSteps::processLeadOut()
     const double lead_out = lock_out * ((last_radius - millimetres(record.m_lock_out_diameter) * 0.5)
                                         / millimetres(groove.m_lead_out_pitch));
     if (!isCountable(lead_out) || juce::roundToInt(lead_out) <= 0)
-        raiseSettingsError("the lead-out has no length (the lock-out diameter must lie inside the end of the program)");
+    {
+        // A groove that cannot be laid out must not stand for the new settings.
+        emptyGroove();
+        KvGrooveSettingsCheck::raise(
+            KvGrooveSettingsCheck::lockOutOutsideProgram(m_settings, 2.0 * last_radius, m_program.label.toStdString()),
+            KV_SOURCE_LOCATION);
+    }
     const int lead_out_samples = juce::roundToInt(lead_out);
     if (static_cast<std::int64_t>(end) + lock_out + lead_out_samples > std::numeric_limits<int>::max())
         raiseSettingsError("the side is too long for one groove");

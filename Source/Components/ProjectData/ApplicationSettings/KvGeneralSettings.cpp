@@ -4,6 +4,7 @@
 #include "Components/ProjectData/Typewrapper/KvValueHash.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataGroupChangeContext.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataTypeJson.h"
+#include "Logging/KvLog.h"
 
 namespace KV::Data
 {
@@ -38,6 +39,16 @@ void KvGeneralSettings::load(cereal::JSONInputArchive& archive, std::uint32_t)
     archive(m_display_units, m_studio_info, m_project_preset_id, m_scope_view_show_details, m_scope_view_show_legend,
             m_scope_view_show_ruler, m_scope_view_ruler_zoom_factor, m_window_size_width, m_window_size_height,
             m_window_position_x, m_window_position_y);
+    // Any other zoom the document holds is kept; one of 0 or below would
+    // divide the scope view by it.
+    if (const int zoom = m_scope_view_ruler_zoom_factor.get(); zoom <= 0)
+    {
+        const int fallback = m_scope_view_ruler_zoom_factor.getDefault();
+        KV_LOG(Warning, ProjectData,
+               "Application settings document: ScopeViewRulerZoomFactor " << zoom << " is not above 0, ignored; "
+                                                                          << fallback << " is used.");
+        m_scope_view_ruler_zoom_factor.getValueRefForDocument() = fallback;
+    }
     m_project_preset_id.postManualNotification(Orlisk::Typewrapper::ChangeOptions::SendNotification,
                                                Orlisk::Typewrapper::ChangeSource::Setter);
 }

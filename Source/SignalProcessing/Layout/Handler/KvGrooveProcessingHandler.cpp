@@ -4,6 +4,9 @@
 #include "Components/TextTranslationHandler/KvTextTranslation.h"
 #include "Infrastructure/Common/KvTextIds.h"
 #include "SignalProcessing/Layout/Handler/KvGrooveProcessingSteps.h"
+#include "Infrastructure/ErrorHandler/KvError.h"
+#include "Infrastructure/ErrorHandler/KvErrorCodes.h"
+#include "Infrastructure/ErrorHandler/KvErrorData.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessagePayloadProgressWindowSettings.h"
@@ -17,6 +20,8 @@
 #include "Utilities/KvAssertUtils.h"
 
 #include <algorithm>
+#include <any>
+#include <cstdint>
 #include <stdexcept>
 
 namespace KV::SignalProcessing
@@ -190,6 +195,7 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
     }
 
     std::vector<int> side_indices;
+    bool settings_refused = false;
     try
     {
         side_indices = m_steps->getSidesWithTracks();
@@ -201,8 +207,10 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
         // so it may leave while the other sides are laid out.
         const int current = m_steps->getCurrentSideIndex();
         std::stable_partition(side_indices.begin(), side_indices.end(), [current](int side) { return side != current; });
+        // One refusal for the whole run, before any side is touched.
+        settings_refused = !side_indices.empty() && !settingsAccepted();
         clearSideRuns();
-        if (!side_indices.empty())
+        if (!side_indices.empty() && !settings_refused)
         {
             const auto first = planRun(side_indices);
             // No job runs yet: the sides leave here, before the first layouts.
@@ -218,6 +226,12 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
         throw;
     }
 
+    if (settings_refused)
+    {
+        // The user has been told which setting to change; the project stays as it was.
+        endRunWithoutJobs(FinishState::ErrorOccurred);
+        return;
+    }
     if (side_indices.empty())
     {
         // Nothing to lay out: no group will ever report, so end now.
@@ -424,12 +438,30 @@ void KvGrooveProcessingHandler::runGuardedStep(const KvSourceLocationInfo& locat
 {
     KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
         location, step,
-        [this](KV::ErrorHandling::CatchData&)
+        [this](KV::ErrorHandling::CatchData& catch_data)
         {
-            m_error_occurred = true;
+            using KV::ErrorHandling::KvErrorData_Base;
+            const bool earlier = m_error_occurred.exchange(true);
+            // A setting refused by several sides laid out at once is told
+            // once per run, not once per side: the record the error carries
+            // is the one registered.
+            const auto* error = std::any_cast<KV::ErrorHandling::KvError>(&catch_data.m_exception);
+            if (earlier && error != nullptr && error->getErrorData()
+                && error->getErrorCode() == KV::ErrorHandling::ErrorCode::Processing::SettingOutOfRange)
+                error->getErrorData()->getFlags() &= ~static_cast<std::uint32_t>(
+                    KvErrorData_Base::DisplayToUser | KvErrorData_Base::PostNotifications);
             KV::ThreadPool::stopAllJobsOfGroup(run_group, KV_SOURCE_LOCATION);
         },
         KV::ErrorHandling::defaultFinallyData);
+}
+
+bool KvGrooveProcessingHandler::settingsAccepted()
+{
+    bool accepted = true;
+    KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+        KV_SOURCE_LOCATION, [this] { m_steps->checkSettings(); },
+        [&accepted](KV::ErrorHandling::CatchData&) { accepted = false; }, KV::ErrorHandling::defaultFinallyData);
+    return accepted;
 }
 
 void KvGrooveProcessingHandler::layoutGroove(KvJobControlObject& job_control, JobParams params)

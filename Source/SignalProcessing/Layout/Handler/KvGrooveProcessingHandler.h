@@ -37,6 +37,8 @@ namespace KV::SignalProcessing
 // plan, which layouts start together (always at least one, the current side
 // last) and which sides leave memory for them; a side whose analysis and
 // preview have ended stays in memory unless a later layout needs the room.
+// Settings the layout cannot work with end the run before any job, with one
+// error for the whole run.
 class KvGrooveProcessingHandler : public KV::Messaging::KvMessageListener<KvGrooveProcessingHandler>
 {
 public:
@@ -135,6 +137,8 @@ private:
     void sideEnded(SideRun& run);
     // The job's part after the skip test: the step inside the try/catch wrapper.
     void runGuardedStep(const KvSourceLocationInfo& location, const std::function<void()>& step);
+    // The steps' settings check, its refusal reported as an error; false when refused.
+    bool settingsAccepted();
     // The skip test shared by the three jobs; true when the job has nothing to do.
     bool skipJob(KV::ProjectHandling::ProjectStateFlags present, KV::ProjectHandling::ProjectStateFlags needs_update,
                  const char* skip_line, KV::ThreadPool::KvJobControlObject& job_control, const JobParams& params) const;

@@ -1,4 +1,5 @@
 #include "SignalProcessing/Layout/Handler/KvGrooveProcessingSteps.h"
+#include "SignalProcessing/Layout/Handler/KvGrooveSettingsCheck.h"
 
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
@@ -39,6 +40,11 @@ juce::File sideDataFolder()
     return KV::ProjectHandling::KvProjectDataUnlockedAccess::getProjectHandler()->getSideDataFolder();
 }
 } // namespace
+
+void KvGrooveProcessingSteps::checkSettings()
+{
+    KvGrooveSettingsCheck::check(grooveRunAccess().getProjectSettingsConst(), KV_SOURCE_LOCATION);
+}
 
 std::vector<int> KvGrooveProcessingSteps::getSidesWithTracks()
 {

@@ -10,6 +10,7 @@ namespace KV::SignalProcessing
 class KvGrooveProcessingSteps : public KvIGrooveProcessingSteps
 {
 public:
+    void checkSettings() override;
     std::vector<int> getSidesWithTracks() override;
     // Chooses the layout by lathe model and pitch computer.
     void layoutSide(int side_index, KV::ThreadPool::KvJobControlObject& job_control) override;

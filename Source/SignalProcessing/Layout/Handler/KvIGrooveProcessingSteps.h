@@ -20,6 +20,9 @@ public:
 
     virtual ~KvIGrooveProcessingSteps() = default;
 
+    // Raises error 351 (SettingOutOfRange) for a setting of the project that
+    // the layout cannot work with; called once before any job of a run.
+    virtual void checkSettings() = 0;
     // Positions (from 0, in side order) of the sides that hold tracks.
     virtual std::vector<int> getSidesWithTracks() = 0;
     // Lays out the side's groove for the project's lathe and pitch computer;

@@ -51,7 +51,7 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     const auto english = readTable(BinaryData::en_strings, BinaryData::en_stringsSize);
     const auto test_language = readTable(BinaryData::xx_strings, BinaryData::xx_stringsSize);
 
-    ASSERT_EQ(english.size(), 576u);
+    ASSERT_EQ(english.size(), 581u);
     ASSERT_EQ(test_language.size(), english.size());
     std::set<std::string> keys;
     std::map<std::string, int> by_prefix;
@@ -70,10 +70,12 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     // samples beyond full scale, and says so in its title.
     EXPECT_EQ(by_prefix["TextIdDialog"], 161);
     EXPECT_EQ(by_prefix["TextIdMain"], 116);
-    // Four beyond the original tables: the refusals of audio that would not
-    // fit into memory, of more tracks than a side holds and of a save without
-    // a track's master file or with one changed.
-    EXPECT_EQ(by_prefix["TextIdError"], 41);
+    // Nine beyond the original tables: the refusals of audio that would not
+    // fit into memory, of more tracks than a side holds, of a save without
+    // a track's master file or with one changed, and of a setting the groove
+    // cannot be laid out with (its text, the three forms of its range and
+    // where a side's program ends).
+    EXPECT_EQ(by_prefix["TextIdError"], 46);
     EXPECT_EQ(by_prefix["TextIdIssue"], 30);
 
     EXPECT_EQ(english.front().key, "TextIdErrorGenericError");
@@ -92,9 +94,10 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
 TEST(KvTextTablesTest, EnglishTextsUseOnlyTheKnownVariables)
 {
     const std::set<std::string> known = {
-        "AudioDeviceErrorText", "Count", "Diskspace", "ExcessPercentage", "ExportPath", "File", "Filename",
-        "Folder", "Fullpathname", "IssueCount", "Label", "Limit", "MinValue", "PeakValue", "Percent", "Preset",
-        "PresetName", "Real", "Reason", "Side", "Size", "Stated", "Time", "Track", "directory", "file_sample_rate", "filename",
+        "AudioDeviceErrorText", "Computer", "Count", "Diskspace", "ExcessPercentage", "ExportPath", "File", "Filename",
+        "Folder", "Fullpathname", "IssueCount", "Label", "Lathe", "Limit", "MinValue", "Other", "PeakValue", "Percent",
+        "Place", "Preset", "PresetName", "Range", "Real", "Reason", "Setting", "Side", "Size", "Stated", "Time", "Track",
+        "Value", "directory", "file_sample_rate", "filename",
         "project_sample_rate", "sample_rate", "version_expected", "version_got"};
     std::set<std::string> used;
     static const std::regex variable(R"re(\$\{([^}]*)\})re");
@@ -111,7 +114,7 @@ TEST(KvTextTablesTest, FrameworkReadsEveryEntry)
 {
     const juce::LocalisedStrings english(juce::String::fromUTF8(BinaryData::en_strings, BinaryData::en_stringsSize),
                                          false);
-    EXPECT_EQ(english.getMappings().size(), 576);
+    EXPECT_EQ(english.getMappings().size(), 581);
     EXPECT_EQ(english.translate("TextIdErrorFileNotFound"), "File not found: ${filename}");
     EXPECT_EQ(english.translate("textiderrorfilenotfound", "missing"), "missing");
     EXPECT_EQ(english.translate("TextIdDialogAlertUseMarkersMessage").substring(0, 13), "\"${Filename}\"");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,6 +34,8 @@ public:
         std::string additional_text;
         // Every value with its name, as the record's dump lists them.
         std::string values;
+        // The text the user is shown.
+        std::string public_text;
     };
 
     explicit KvErrorMessagesRecorder(bool clear_on_clearing = false) : m_clear_on_clearing(clear_on_clearing)
@@ -69,6 +72,13 @@ public:
             count += seen.id == KV::Messaging::KvMessageId::ErrorOccurred ? 1 : 0;
         return count;
     }
+    // Error records cleared with a notification: each is one error box in the window.
+    int clearedErrors() const
+    {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(std::count_if(m_seen.begin(), m_seen.end(), [](const Seen& seen)
+                                              { return seen.id == KV::Messaging::KvMessageId::ClearingError; }));
+    }
 
 private:
     template <class Message>
@@ -78,7 +88,8 @@ private:
         std::lock_guard lock(m_mutex);
         m_seen.push_back({message.getId(), record ? record->getId() : -1, record ? record->getErrorCode() : -1,
                           std::this_thread::get_id(), record ? record->getAdditionalText() : std::string(),
-                          record ? record->getValuesText() : std::string()});
+                          record ? record->getValuesText() : std::string(),
+                          record ? record->getPublicText() : std::string()});
     }
 
     bool m_clear_on_clearing;

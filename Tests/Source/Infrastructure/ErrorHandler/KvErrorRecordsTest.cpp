@@ -181,6 +181,13 @@ std::vector<CodeCase> allCodes()
                      "Disc capacity exhausted. With the current settings, the program exceeds the disc capacity by 12.5 % "
                      "on Side B. To fit the program, shorten the side or split it over more sides, choose a larger record or a narrower groove pitch.",
                      std::string("12.5"), std::string("B")),
+        KV_CODE_CASE(Processing::SettingOutOfRange, "KvErrorData_ProcessingSettingOutOfRange",
+                     "ErrorCode::Processing::SettingOutOfRange", "TextIdErrorProcessingSettingOutOfRange",
+                     "Setting:Pitch; Value:-1 mm; Range:a value above 0 mm; Place:Lead Out; ",
+                     "The groove cannot be generated: the setting \"Pitch\" is -1 mm, and the groove can be laid out "
+                     "only with a value above 0 mm. Change it in Lead Out, then generate the groove again.",
+                     std::string("Pitch"), std::string("-1 mm"), std::string("a value above 0 mm"),
+                     std::string("Lead Out")),
         KV_CODE_CASE(Preset::ContainerAddingPresetFailed, "KvErrorData_ContainerAddingPresetFailed",
                      "ErrorCode::Preset::ContainerAddingPresetFailed", "TextIdErrorPresetContainerAddingPresetFailed",
                      "PresetName:Mine; ", "Adding the following preset failed:\n Mine", std::string("Mine")),
@@ -223,9 +230,10 @@ bool endsWith(const std::string& text, const std::string& end)
 TEST_F(KvErrorRecordsTest, EveryCodeMakesItsKindWithItsTexts)
 {
     const auto cases = allCodes();
-    // The 43 codes of the original tables, the refusal of audio beyond memory
-    // and of more tracks than a side holds.
-    ASSERT_EQ(cases.size(), 45u);
+    // The 43 codes of the original tables, the refusal of audio beyond memory,
+    // of more tracks than a side holds and of a setting the groove cannot be
+    // laid out with.
+    ASSERT_EQ(cases.size(), 46u);
     std::set<KvErrorCode_t> codes;
     for (const auto& c : cases)
     {

@@ -21,6 +21,9 @@
 #include "Components/Lifecycle/KvShutDownHandler.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectHandling/KvIProjectState.h"
+#include "Components/ProjectHandling/KvProjectProcessing.h"
+#include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
+#include "Infrastructure/Threading/KvSynchronizationId.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
@@ -1077,6 +1080,90 @@ TEST_F(KvMainComponentTest, TheGrooveViewsShowTheGrooveOnScreen)
     KV::Test::writeArtefact(moved.after, "groove_views_scope_after.png");
     EXPECT_TRUE(moved.changed) << moved.changed_pixels << " pixels of the scope changed";
 }
+// A project file whose lead-in pitch is 0 opens; generating its groove shows
+// one error box that names the setting, its value, the values that work and
+// where to change it, not an internal error. The project stays usable: with
+// the pitch changed the groove is generated.
+TEST_F(KvMainComponentTest, ASettingOutOfRangeIsNamedInTheErrorBoxAndTheProjectStaysUsable)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KV::UI::KvIUserInteraction::setUserInteraction(nullptr);
+    m_main->setSize(1280, 853);
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    m_main->setTopLeftPosition(0, 0);
+    using KV::ProjectHandling::KvProjectDataLock;
+    using KV::ProjectHandling::LockFlags;
+    const auto withSettings = [](const std::function<void(KV::Data::KvProjectSettings&)>& change)
+    {
+        KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Write));
+        change(lock.getAccess().getProjectSettings());
+        lock.unlock(KV::ProjectHandling::AccessType::Write);
+    };
+    const auto processed = [this](bool posted) { return posted && settledInDiscLayout(); };
+
+    // The file: a project with a track whose lead-in pitch is 0, as a file brings it.
+    const juce::File tone = KV::Test::writeToneFile(m_components.home().getChildFile("tone.wav"), 44100 / 2);
+    ASSERT_TRUE(tone.existsAsFile());
+    KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{tone});
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return projectState().hasFlags(ProjectStateFlags::HasTrackData); },
+                                               std::chrono::seconds(30)));
+    ASSERT_TRUE(settledInDiscLayout());
+    withSettings([](KV::Data::KvProjectSettings& settings)
+                 { settings.m_layout_settings.m_groove_settings.m_lead_in_pitch.getValueRefForDocument() =
+                       units::length::millimeter_t(0.0); });
+    const juce::File file = m_components.home().getChildFile("zero-pitch.groove");
+    ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventSaveProject>(
+        file, KV::Threading::SynchronizationId::SaveProject)));
+    ASSERT_TRUE(file.existsAsFile());
+    ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventNewProject>()));
+    ASSERT_TRUE(processed(KV::StateMachine::KvPoster::postEventAsync<KV::ProjectHandling::KvEventLoadProject>(
+        file, KV::Threading::SynchronizationId::LoadProject)));
+    ASSERT_TRUE(projectState().hasFlags(ProjectStateFlags::HasTrackData)) << "the project did not open";
+    ASSERT_TRUE(KV::Test::closeAlertsLeftOpen().empty());
+
+    ASSERT_TRUE(commands().executeCommand(Id::ProjectGenerate));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() != nullptr; },
+                                               std::chrono::seconds(60)));
+    ASSERT_TRUE(settledInDiscLayout());
+    auto* alert = KV::Test::findAlertWindow();
+    ASSERT_NE(alert, nullptr);
+    const juce::String message = KV::Test::alertMessage(*alert);
+    // Once the box is painted over the disc view, with the window's background around it.
+    const auto centre = m_main->getRecordSection().getScreenBounds().getCentre();
+    const juce::Image screen = KV::Test::captureRootWindowWhen(
+        [&](const juce::Image& shot)
+        {
+            return !KV::Test::isNearColour(shot.getPixelAt(centre.x, centre.y), juce::Colour(0xFF1B1B1B)) &&
+                   KV::Test::isNearColour(shot.getPixelAt(window.getScreenX() + 10, window.getScreenY() + 840),
+                                          juce::Colour(0xFF1B1B1B));
+        });
+    KV::Test::writeArtefact(screen, "setting_out_of_range_error.png");
+    const auto messages = KV::Test::closeAlertsLeftOpen();
+    EXPECT_EQ(messages.size(), 1u) << "one box for the run";
+    EXPECT_EQ(message.toStdString(),
+              "The groove cannot be generated: the setting \"Lead In Pitch\" is 0 mm, and the groove can be laid out "
+              "only with a value above 0 mm. Change it in Rudizur Ovure Settings \u203a Advanced, then generate the "
+              "groove again.");
+    EXPECT_FALSE(message.containsIgnoreCase("internal error"));
+    EXPECT_FALSE(projectState().hasFlags(ProjectStateFlags::HasGrooveData));
+    EXPECT_TRUE(projectState().hasFlags(ProjectStateFlags::HasTrackData));
+
+    // Changed as the settings dialog changes it, the pitch lets the groove be generated.
+    withSettings([](KV::Data::KvProjectSettings& settings)
+                 { settings.m_layout_settings.m_groove_settings.m_lead_in_pitch.set(
+                       units::length::millimeter_t(1.2), Orlisk::Typewrapper::ChangeOptions::SendNotification,
+                       Orlisk::Typewrapper::ChangeSource::Setter); });
+    ASSERT_TRUE(settledInDiscLayout());
+    ASSERT_TRUE(commands().executeCommand(Id::ProjectGenerate));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [] { return projectState().hasFlags(ProjectStateFlags::HasGrooveData | ProjectStateFlags::HasAnalysisData); },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(settledInDiscLayout());
+    EXPECT_TRUE(KV::Test::closeAlertsLeftOpen().empty());
+    KV::UI::KvIUserInteraction::setUserInteraction(m_user);
+}
+
 // Selecting a side that waits in the working folder never freezes the
 // window: while it comes back (held here at the start of its load) the window
 // keeps painting, the status bar names the side that loads beside its progress

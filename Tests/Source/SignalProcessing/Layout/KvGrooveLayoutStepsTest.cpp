@@ -348,7 +348,7 @@ TEST_F(KvGrooveLayoutStepsTest, SettingsWithoutASensibleGrooveEndWithAClearError
         {"audio end equal to lead-in end", [](auto& s) { assign(s.m_layout_settings.m_record_settings.m_audio_end_diameter, 292.1); },
          KvGrooveLayoutVariant::vms80(), 200.0, "audio end diameter"},
         {"lock-out outside the program", [](auto& s) { assign(s.m_layout_settings.m_record_settings.m_lock_out_diameter, 295.0); },
-         KvGrooveLayoutVariant::vms80(), 200.0, "lead-out has no length"},
+         KvGrooveLayoutVariant::vms80(), 200.0, "the setting \"Lock Out Diameter\" is 295 mm"},
         {"no sample rate", [](auto&) {}, KvGrooveLayoutVariant::vms80(), -1.0, "sample rate"},
         {"fragment of no revolutions",
          [](auto& s)
@@ -367,7 +367,9 @@ TEST_F(KvGrooveLayoutStepsTest, SettingsWithoutASensibleGrooveEndWithAClearError
         const auto outcome = runSteps(c.variant, c.sample_rate, silentProgram({1000}));
         ASSERT_TRUE(outcome.error);
         ASSERT_TRUE(outcome.error->getErrorData());
-        const std::string text = outcome.error->getErrorData()->getAdditionalText();
+        // The reason is in the details, or in what the user is shown when the setting is named there.
+        const std::string text = outcome.error->getErrorData()->getAdditionalText() + "\n"
+                                 + outcome.error->getErrorData()->getPublicText();
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;
         EXPECT_EQ(m_groove.getNumSamples(), 0);
         EXPECT_EQ(outcome.used_capacity, 0.0);

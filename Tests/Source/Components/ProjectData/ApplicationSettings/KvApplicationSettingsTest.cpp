@@ -3,6 +3,7 @@
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectData/Typewrapper/KvNotificationData_Item.h"
 #include "Utilities/KvFile.h"
+#include "Support/KvLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,27 @@ TEST_F(KvApplicationSettingsTest, PoolValuesFromTheSetterAreCheckedFromTheFileSt
     EXPECT_TRUE(settings.isDisplayUnitsMetric());
     EXPECT_EQ(settings.m_export_settings.m_export_issue_settings.m_export_issue_format.get(),
               KvExportIssueFormat::Html);
+}
+
+// A zoom of 0 or below would divide the scope view by it: the document's value
+// is ignored with a warning naming document and setting, the default stands.
+TEST_F(KvApplicationSettingsTest, AZoomFactorNotAboveZeroFromTheFileIsIgnoredWithAWarning)
+{
+    const KvApplicationSettings defaults;
+    const std::string text = toJson("application_settings", defaults);
+    for (const char* zoom : {"0", "-1", "-200"})
+    {
+        SCOPED_TRACE(zoom);
+        KV::Test::KvLogCapture log;
+        KvApplicationSettings settings;
+        fromJson("application_settings",
+                 replaced(text, "\"ScopeViewRulerZoomFactor\": 200", std::string("\"ScopeViewRulerZoomFactor\": ") + zoom),
+                 settings);
+        EXPECT_EQ(settings.m_general_settings.m_scope_view_ruler_zoom_factor.get(), 200);
+        EXPECT_EQ(log.count(std::string("Application settings document: ScopeViewRulerZoomFactor ") + zoom
+                            + " is not above 0, ignored; 200 is used."),
+                  1);
+    }
 }
 
 TEST_F(KvApplicationSettingsTest, ReadingGeneralReportsThePresetIdEvenWhenUnchanged)

@@ -402,6 +402,32 @@ TEST_F(KvGrooveProcessingHandlerTest, ARunWithoutTracksEndsAtOnceAndFreesTheLock
     expectOneFinish(second, FinishState::SuccessfulFinished);
 }
 
+// Settings the layout cannot work with: one check for the whole run, no job,
+// the end reported once without the lock; a project without tracks is not checked.
+TEST_F(KvGrooveProcessingHandlerTest, RefusedSettingsEndTheRunBeforeAnyJob)
+{
+    auto steps = makeSteps({0, 1, 2});
+    steps->refuseSettings();
+    KvFinishRecorder finishes;
+    KvGrooveProcessingHandler handler(steps);
+
+    ASSERT_TRUE(runToEnd(handler, finishes));
+    settle();
+    expectOneFinish(finishes, FinishState::ErrorOccurred);
+    EXPECT_EQ(steps->settingsChecks(), 1);
+    EXPECT_TRUE(steps->calls().empty());
+    EXPECT_TRUE(steps->events().empty());
+    EXPECT_FALSE(handler.isRunning());
+
+    auto empty = makeSteps({});
+    empty->refuseSettings();
+    KvFinishRecorder second;
+    KvGrooveProcessingHandler next(empty);
+    ASSERT_TRUE(runToEnd(next, second));
+    expectOneFinish(second, FinishState::SuccessfulFinished);
+    EXPECT_EQ(empty->settingsChecks(), 0);
+}
+
 TEST_F(KvGrooveProcessingHandlerTest, AFailingSideListReleasesTheLockAndThrowsToTheCaller)
 {
     auto steps = makeSteps({0});

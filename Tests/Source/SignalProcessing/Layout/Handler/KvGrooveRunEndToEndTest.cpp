@@ -20,6 +20,7 @@
 #include "Infrastructure/ThreadPool/KvComponent_ThreadPool.h"
 #include "Source/Components/ProjectHandling/KvTestProjectHandler.h"
 #include "Source/Infrastructure/Common/KvSafeFileWriterTestSupport.h"
+#include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -122,6 +124,9 @@ public:
     void countSidesAsLong() { m_long_sides = true; }
     // Each layout waits (bounded) until this many layouts have begun.
     void holdLayoutsUntilBegun(int layouts) { m_hold_until = layouts; }
+    // A failing layout waits (bounded) until this many have failed, so that
+    // all their errors are raised before the run handles the first.
+    void holdFailuresUntil(int layouts) { m_hold_failures = layouts; }
 
     std::int64_t estimateRunBytes(int side) override
     {
@@ -144,7 +149,17 @@ public:
         if (const int hold = m_hold_until.load(); hold > 0)
             m_layouts_met = waitUntil([this, hold] { return m_layouts_begun.load() >= hold; }, std::chrono::seconds(20))
                             && m_layouts_met.load();
-        KvGrooveProcessingSteps::layoutSide(side, control);
+        try
+        {
+            KvGrooveProcessingSteps::layoutSide(side, control);
+        }
+        catch (...)
+        {
+            ++m_layouts_failed;
+            if (const int hold = m_hold_failures.load(); hold > 0)
+                waitUntil([this, hold] { return m_layouts_failed.load() >= hold; }, std::chrono::seconds(20));
+            throw;
+        }
     }
     void analyseSide(int side, KV::ThreadPool::KvJobControlObject& control) override
     {
@@ -189,6 +204,8 @@ private:
     std::atomic<int> m_hold_until{0};
     std::atomic<int> m_layouts_begun{0};
     std::atomic<bool> m_layouts_met{true};
+    std::atomic<int> m_hold_failures{0};
+    std::atomic<int> m_layouts_failed{0};
     mutable std::mutex m_mutex;
     std::vector<bool> m_in_memory;
     std::map<int, bool> m_audio_in_memory;
@@ -542,4 +559,190 @@ TEST_F(KvGrooveRunEndToEndTest, ARunAgainLaysOutTheOtherSidesWhileTheCurrentSide
     expectSamePreview(side.getPreviewBufferRefConst(), preview);
     lock.unlock(KV::ProjectHandling::AccessType::Read);
 }
+
+// A setting a file brought out of what the layout can work with: the run
+// ends (before any side is touched, unless the bound is where a side's
+// program ends, which only its layout knows) with one message (not one per side)
+// naming the setting, its value, the values that work and where to change
+// it; never an internal error. Changed to a value just inside, the next run
+// lays the project out.
+struct OutOfRangeCase
+{
+    const char* name;
+    std::function<void(KV::Data::KvLayoutSettings&, bool inside)> set;
+    const char* message;
+};
+
+template <class Item>
+void putAsDocument(Item& item, double value)
+{
+    item.getValueRefForDocument() = std::remove_cvref_t<decltype(item.get())>(value);
+}
+
+class KvGrooveRunSettingOutOfRangeTest : public KvGrooveRunEndToEndTest,
+                                         public ::testing::WithParamInterface<OutOfRangeCase>
+{
+protected:
+    KvErrorMessagesRecorder m_errors;
+};
+
+// In a case's message, where a side's program ends: the side's label and the
+// diameter, read from that side's groove once laid out.
+constexpr const char* side_mark = "{side}";
+constexpr const char* end_mark = "{end}";
+
+std::string replaced(std::string text, const std::string& mark, const std::string& by)
+{
+    const auto at = text.find(mark);
+    return at == std::string::npos ? text : text.replace(at, mark.size(), by);
+}
+
+TEST_P(KvGrooveRunSettingOutOfRangeTest, IsNamedWithItsValueAndRangeAndTheNextRunWorks)
+{
+    // The sides are laid out at once; a setting both refuse is refused by both.
+    const KvEnvironmentOverride budget(KV::Data::KvSideMemoryBudget::EnvironmentVariable, "1G");
+    buildTwoSideProject();
+    m_steps->holdFailuresUntil(2);
+    auto& layout = m_project_handler->getProjectSettings().m_layout_settings;
+    GetParam().set(layout, false);
+    generateGroove();
+
+    auto finishes = m_actions->finishes().finishes();
+    ASSERT_EQ(finishes.size(), 1u);
+    EXPECT_EQ(finishes[0].state, FinishState::ErrorOccurred);
+    EXPECT_TRUE(finishes[0].lock_free);
+    EXPECT_FALSE(m_state.hasFlags(ProjectStateFlags::HasGrooveData));
+    // One error box: a record shown is cleared with a notification.
+    ASSERT_TRUE(pumpMessageLoopUntil([this] { return m_errors.clearedErrors() >= 1; }));
+    const auto reports = m_errors.seen();
+    std::vector<KvErrorMessagesRecorder::Seen> errors;
+    std::copy_if(reports.begin(), reports.end(), std::back_inserter(errors),
+                 [](const auto& seen) { return seen.id == KV::Messaging::KvMessageId::ClearingError; });
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error_code, KV::ErrorHandling::ErrorCode::Processing::SettingOutOfRange);
+
+    GetParam().set(layout, true);
+    generateGroove();
+    finishes = m_actions->finishes().finishes();
+    ASSERT_EQ(finishes.size(), 2u);
+    EXPECT_EQ(finishes[1].state, FinishState::SuccessfulFinished);
+    EXPECT_EQ(m_errors.clearedErrors(), 1);
+    EXPECT_TRUE(m_state.hasFlags(ProjectStateFlags::HasGrooveData));
+
+    const std::string message = GetParam().message;
+    if (message.find(end_mark) == std::string::npos)
+    {
+        EXPECT_EQ(errors[0].public_text, message);
+        return;
+    }
+    // Any side's refusal may be the one told; its message names that side.
+    std::vector<std::string> expected;
+    KV::Test::runOnWorker([&] {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
+        for (const auto& side : m_project_handler->getProjectDataConst().getSidesRefConst())
+        {
+            const auto& groove = side.getGrooveBufferRefConst();
+            const int last = groove.getNumSamples() - groove.lead_out_sample_count - 1;
+            ASSERT_GT(last, 0);
+            const double end = 2.0 * groove.getRadius(last);
+            // Between the program start (292.1 mm) and the program end diameter.
+            EXPECT_LT(end, 292.1);
+            EXPECT_GT(end, layout.m_record_settings.m_audio_end_diameter.get().value());
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", end);
+            std::string number = text;
+            while (number.back() == '0')
+                number.pop_back();
+            if (number.back() == '.')
+                number.pop_back();
+            expected.push_back(replaced(replaced(message, side_mark, side.getLabel().toStdString()), end_mark, number));
+        }
+        lock.unlock(KV::ProjectHandling::AccessType::Read);
+    });
+    EXPECT_NE(std::find(expected.begin(), expected.end(), errors[0].public_text), expected.end())
+        << errors[0].public_text;
+}
+
+// The project's defaults: a 12" record (lead-in start 297.6 mm, program start
+// 292.1 mm), lathe VMS 80 with its control unit, DIN calibration.
+INSTANTIATE_TEST_SUITE_P(
+    Settings, KvGrooveRunSettingOutOfRangeTest,
+    ::testing::Values(
+        OutOfRangeCase{"LeadInPitchZero",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       { putAsDocument(l.m_groove_settings.m_lead_in_pitch, inside ? 0.5 : 0.0); },
+                       "The groove cannot be generated: the setting \"Lead In Pitch\" is 0 mm, and the groove can be "
+                       "laid out only with a value above 0 mm. Change it in Rudizur Ovure Settings \u203a Advanced, then "
+                       "generate the groove again."},
+        OutOfRangeCase{"LeadInPitchNegative",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       { putAsDocument(l.m_groove_settings.m_lead_in_pitch, inside ? 2.5 : -1.0); },
+                       "The groove cannot be generated: the setting \"Lead In Pitch\" is -1 mm, and the groove can be "
+                       "laid out only with a value above 0 mm. Change it in Rudizur Ovure Settings \u203a Advanced, then "
+                       "generate the groove again."},
+        OutOfRangeCase{"LeadOutPitchNegative",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       { putAsDocument(l.m_groove_settings.m_lead_out_pitch, inside ? 20.0 : -1.0); },
+                       "The groove cannot be generated: the setting \"Pitch\" is -1 mm, and the groove can be laid out "
+                       "only with a value above 0 mm. Change it in Rudizur Ovure Settings \u203a Lead Out, then "
+                       "generate the groove again."},
+        OutOfRangeCase{"ProgramStartBeyondLeadInStart",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       { putAsDocument(l.m_record_settings.m_lead_in_end_diameter, inside ? 297.0 : 300.123456); },
+                       "The groove cannot be generated: the setting \"Program Start Diameter\" is 300.12 mm, and the "
+                       "groove can be laid out only with a value below 297.6 mm (the Lead In Start Diameter). Change "
+                       "it in Rudizur Ovure Settings \u203a Record \u203a Custom Record Layout, then generate the "
+                       "groove again."},
+        OutOfRangeCase{"ProgramEndAtProgramStart",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       { putAsDocument(l.m_record_settings.m_audio_end_diameter, inside ? 280.0 : 292.1); },
+                       "The groove cannot be generated: the setting \"Program End Diameter\" is 292.1 mm, and the "
+                       "groove can be laid out only with a value below 292.1 mm (the Program Start Diameter). Change "
+                       "it in Rudizur Ovure Settings \u203a Record \u203a Custom Record Layout, then generate the "
+                       "groove again."},
+        OutOfRangeCase{"LockOutBeyondTheProgramEnd",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       { putAsDocument(l.m_record_settings.m_lock_out_diameter, inside ? 290.0 : 292.1); },
+                       "The groove cannot be generated: the setting \"Lock Out Diameter\" is 292.1 mm, and the "
+                       "groove can be laid out only with a value below {end} mm (the diameter where the program of "
+                       "Side {side} ends). Change it in Rudizur Ovure Settings \u203a Record \u203a Custom Record "
+                       "Layout, then generate the groove again."},
+        OutOfRangeCase{"PeakVelocityZero",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       { putAsDocument(l.m_lathe_settings.m_peak_velocity, inside ? 0.5 : 0.0); },
+                       "The groove cannot be generated: the setting \"Peak Velocity\" is 0 cm/s, and the groove can "
+                       "be laid out only with a value above 0 cm/s. Change it in Rudizur Ovure Settings \u203a "
+                       "Calibration, then generate the groove again."},
+        OutOfRangeCase{"LeadInTimeZero",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       {
+                           l.m_lathe_settings.m_lathe_model.getValueRefForDocument() = KV::Data::KvLatheModel::VMS70;
+                           l.m_lathe_settings.m_pitch_computer.getValueRefForDocument() = KV::Data::KvPitchComputer::Pitch18;
+                           putAsDocument(l.m_groove_settings.m_lead_in_revolutions, inside ? 0.5 : 0.0);
+                       },
+                       "The groove cannot be generated: the setting \"Lead In Time\" is 0 revs, and the groove can "
+                       "be laid out only with a value above 0 revs. Change it in Rudizur Ovure Settings \u203a "
+                       "Advanced, then generate the groove again."},
+        OutOfRangeCase{"PitchComputerOfAnotherLathe",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       {
+                           l.m_lathe_settings.m_pitch_computer.getValueRefForDocument() =
+                               inside ? KV::Data::KvPitchComputer::VMS80 : KV::Data::KvPitchComputer::Pitch18;
+                       },
+                       "The groove cannot be generated: the setting \"Pitch Computer\" is FLoKaSon Pitch98/13/18 "
+                       "[experimental], and the groove can be laid out only with the pitch computer that goes with "
+                       "the lathe emulation Neumann VMS 80: Neumann VSA-80 Control Unit. Change it in Rudizur Ovure "
+                       "Settings \u203a Lathe, then generate the groove again."},
+        OutOfRangeCase{"LatheWithoutLayout",
+                       [](KV::Data::KvLayoutSettings& l, bool inside)
+                       {
+                           l.m_lathe_settings.m_lathe_model.getValueRefForDocument() =
+                               inside ? KV::Data::KvLatheModel::VMS80 : KV::Data::KvLatheModel::ComingSoon;
+                       },
+                       "The groove cannot be generated: the setting \"Lathe Emulation\" is More Coming soon\u2026, and "
+                       "the groove can be laid out only with Neumann VMS 80, Neumann VMS 66/70 [experimental]. Change "
+                       "it in Rudizur Ovure Settings \u203a Lathe, then generate the groove again."}),
+    [](const auto& info) { return std::string(info.param.name); });
 } // namespace

@@ -3,6 +3,8 @@
 #include "Components/ProjectHandling/KvIProjectState.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/Messaging/KvMessagePayloadProgressWindowSettings.h"
+#include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
+#include "Infrastructure/ErrorHandler/KvErrorKinds.h"
 #include "SignalProcessing/Layout/Handler/KvGrooveProcessingHandler.h"
 #include "SignalProcessing/Layout/Handler/KvIGrooveProcessingSteps.h"
 #include "Source/Components/TextTranslationHandler/KvScopedTranslationService.h"
@@ -91,6 +93,9 @@ public:
         m_script[{kind, side}] = behaviour;
     }
     void failSideList() { m_fail_side_list = true; }
+    // The settings check refuses the project's settings with this error.
+    void refuseSettings() { m_refuse_settings = true; }
+    int settingsChecks() const { return m_settings_checks.load(); }
     // The sides the next run finds.
     void setSides(std::vector<int> sides)
     {
@@ -99,6 +104,14 @@ public:
     }
     void release() { m_released = true; }
 
+    void checkSettings() override
+    {
+        ++m_settings_checks;
+        if (m_refuse_settings)
+            KV::ErrorHandling::KvConditionVerifier<KV::ErrorHandling::ErrorCode::Processing::SettingOutOfRange>(
+                KV::ErrorHandling::CheckAction::SetErrorAndThrow, KV_SOURCE_LOCATION, false, std::string("Pitch"),
+                std::string("0 mm"), std::string("a value above 0 mm"), std::string("Lead Out"));
+    }
     std::vector<int> getSidesWithTracks() override
     {
         if (m_fail_side_list)
@@ -238,6 +251,8 @@ private:
 
     std::vector<int> m_sides;
     std::atomic<bool> m_fail_side_list{false};
+    std::atomic<bool> m_refuse_settings{false};
+    std::atomic<int> m_settings_checks{0};
     std::atomic<bool> m_released{false};
     std::atomic<int> m_entered{0};
     mutable std::mutex m_mutex;
