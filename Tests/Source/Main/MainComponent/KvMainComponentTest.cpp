@@ -91,6 +91,25 @@ public:
     std::vector<KV::Messaging::KvMessagePayloadCommandIdAndBoolList> lists;
 };
 
+// Records what the play button is told (its command's ticks).
+class KvPlayTickRecorder : public KV::Messaging::KvMessageListener<KvPlayTickRecorder>
+{
+public:
+    KvPlayTickRecorder()
+    {
+        KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvPlayTickRecorder::onTicked);
+    }
+    ~KvPlayTickRecorder() override { stopListening(); }
+
+    void onTicked(const KV::UI::KvCommandHandler::MessageChangeCommandTicked& message)
+    {
+        if (message.getPayload().getCommandId() == Id::TransportTogglePlayback)
+            ticks.push_back(message.getPayload().getValue());
+    }
+
+    std::vector<bool> ticks;
+};
+
 // The keys the user guide names: each run of <kbd>…</kbd> joined by "+" is
 // one key press; a run of modifiers alone ("with Shift") is none.
 std::vector<juce::KeyPress> keysNamedByTheUserGuide()
@@ -1197,6 +1216,10 @@ TEST_F(KvMainComponentTest, ThePlayButtonShowsWhatTheTransportDoesAroundASideLoa
     KV::Test::KvSideLoadGate gate(1);
     KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventSwitchCurrentSide>(1);
     ASSERT_TRUE(gate.waitUntilHeld());
+    // The window has taken in that the side changes (what was posted before
+    // the load started has run).
+    ASSERT_TRUE(KV::Test::deliverPosted());
+    std::optional<KvPlayTickRecorder> told_while_loading(std::in_place);
     KV::Test::pressKey(tree, space);
     // Whatever the audio thread made of it has happened once a block or two went by.
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !audio->isPlaying(); }));
@@ -1210,6 +1233,10 @@ TEST_F(KvMainComponentTest, ThePlayButtonShowsWhatTheTransportDoesAroundASideLoa
     ASSERT_TRUE(KV::Test::deliverPosted());
     EXPECT_FALSE(audio->isPlaying());
     EXPECT_FALSE(play->getToggleState()) << "the button shows playing after the load";
+    // Not even for a moment.
+    for (const bool ticked : told_while_loading->ticks)
+        EXPECT_FALSE(ticked) << "the button was told playing while nothing could play";
+    told_while_loading.reset();
 
     KV::Test::pressKey(tree, space);
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return audio->isPlaying() && play->getToggleState(); }))
