@@ -273,6 +273,14 @@ void KvAudioController::haltAndWaitForCallback()
 
 void KvAudioController::startPlayback()
 {
+    // No side to play while one is being changed (its layout is withdrawn
+    // until the state is entered again): refused, as the audio thread would
+    // drop it anyway.
+    if (m_layout.get() == nullptr)
+    {
+        KV_LOG(Info, Audio, "Playback not started: no side is ready to play.");
+        return;
+    }
     int side_length = 0;
     if (!readProject([&side_length](const auto& access) {
             side_length = access.getCurrentSideConst().getMetadataRefConst().m_audio_sample_count.get();

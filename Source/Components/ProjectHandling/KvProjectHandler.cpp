@@ -2,6 +2,7 @@
 
 #include "Components/AudioController/KvIAudioController.h"
 #include "Components/AudioThumbnail/KvAudioThumbnail.h"
+#include "Components/FileHandlers/ProjectFiles/KvProjectFileErrors.h"
 #include "Components/Presets/KvIPresetHandler.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataItemGroupHandler.h"
 #include "Components/ProjectHandling/Legacy/KvLegacyProjectDataReader.h"
@@ -324,6 +325,7 @@ void KvProjectHandler::handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwi
     {
         // A master file of the selected side could not be read: the side
         // shown stays current, with its data back if it had left for it.
+        const auto failure = std::current_exception();
         const int shown = m_current_side_index.load();
         if (std::find(leaving.begin(), leaving.end(), shown) != leaving.end())
         {
@@ -332,7 +334,10 @@ void KvProjectHandler::handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwi
                 KV_SOURCE_LOCATION, [this, shown] { static_cast<void>(m_project_data.getSideRefConst(shown).bringDataBack()); },
                 KV::ErrorHandling::defaultCatchFunction, KV::ErrorHandling::defaultFinallyData);
         }
-        throw;
+        // Not passed on: a failed action would leave the views without the
+        // entry that follows it, half on the side selected.
+        reportSideNotBroughtBack(failure);
+        return;
     }
     if (result == KV::Data::KvSideGrooveStore::LoadResult::Stopped)
         return;
@@ -391,6 +396,7 @@ KvProjectHandler::bringSideBack(int selected, const KV::StateMachine::KvEventSwi
     KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
     if (!lock.isLocked())
         return KV::Data::KvSideGrooveStore::LoadResult::Stopped;
+    requireMasterFiles(m_project_data.getSideRefConst(selected));
     return KvSideMemorySteps::bringBackShowingProgress(
         m_project_data.getSideRefConst(selected), [&event] { return event.isSuperseded(); },
         [selected] {
@@ -402,6 +408,21 @@ KvProjectHandler::bringSideBack(int selected, const KV::StateMachine::KvEventSwi
             if (hook)
                 hook(selected);
         });
+}
+
+void KvProjectHandler::requireMasterFiles(const KV::Data::KvSide& side) const
+{
+    for (const auto& track : side.getTracksRefConst())
+    {
+        const juce::String name = track.getMasterFileName();
+        if (track.isAudioInMemory() || m_project_file_handler.isReadableFile(name))
+            continue;
+        // The file's own name is internal: the user is told the track and side.
+        KV_LOG(Error, ProjectHandling, "Side " << side.getLabel() << ": the master file of track \""
+                                               << track.getTrackTitle() << "\" is missing or cannot be read: " << name);
+        KV::FileHandling::ProjectFileErrors::raise<KV::ErrorHandling::ErrorCode::Project::TrackMasterFileUnreadable>(
+            KV_SOURCE_LOCATION, {}, track.getTrackTitle().toStdString(), side.getLabel().toStdString());
+    }
 }
 
 void KvProjectHandler::regenerateLostSide(int index)
@@ -421,6 +442,13 @@ void KvProjectHandler::regenerateLostSide(int index)
                               .toStdString());
     KvPoster::postEventAsync<KV::StateMachine::KvEventGenerateGroove>(
         KV::StateMachine::KvEventGenerateGroove::SourceOfGenerateGroove::LostSides);
+}
+
+void KvProjectHandler::reportSideNotBroughtBack(const std::exception_ptr& failure)
+{
+    KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+        KV_SOURCE_LOCATION, [&failure] { std::rethrow_exception(failure); }, KV::ErrorHandling::defaultCatchFunction,
+        KV::ErrorHandling::defaultFinallyData);
 }
 
 void KvProjectHandler::handleEventNewProject(KvEventNewProject::SharedPtr event)

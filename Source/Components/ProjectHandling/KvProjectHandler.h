@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -114,6 +115,13 @@ private:
                                                          const KV::StateMachine::KvEventSwitchCurrentSide& event);
     // Tells the user and has the groove run lay the side out again.
     void regenerateLostSide(int index);
+    // Raises Project::TrackMasterFileUnreadable, naming the track and side,
+    // for the first track whose audio is out and whose master file is gone
+    // or cannot be read. Read lock held.
+    void requireMasterFiles(const KV::Data::KvSide& side) const;
+    // Shows why the selected side did not come back, without passing it on:
+    // the transition then ends as usual, on the side shown before.
+    static void reportSideNotBroughtBack(const std::exception_ptr& failure);
     // HasTrackData again from the sides, read under the project-data read lock.
     void rebuildHasTrackData();
     // The side and track list, written as one block; skipped while another

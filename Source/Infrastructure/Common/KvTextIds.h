@@ -42,6 +42,7 @@ inline const TextKey TextIdErrorProjectAudioMemoryExceeded{"TextIdErrorProjectAu
 inline const TextKey TextIdErrorProjectTrackLimitExceeded{"TextIdErrorProjectTrackLimitExceeded"};
 inline const TextKey TextIdErrorProjectTrackMasterFileMissing{"TextIdErrorProjectTrackMasterFileMissing"};
 inline const TextKey TextIdErrorProjectTrackMasterFileChanged{"TextIdErrorProjectTrackMasterFileChanged"};
+inline const TextKey TextIdErrorProjectTrackMasterFileUnreadable{"TextIdErrorProjectTrackMasterFileUnreadable"};
 inline const TextKey TextIdErrorProjectReadingDefaultProjectFailed{"TextIdErrorProjectReadingDefaultProjectFailed "};
 inline const TextKey TextIdErrorProjectGrooveDataNotSaved{"TextIdErrorProjectGrooveDataNotSaved"};
 inline const TextKey TextIdErrorAudioDevice{"TextIdErrorAudioDevice"};

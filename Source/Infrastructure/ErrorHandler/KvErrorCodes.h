@@ -62,6 +62,9 @@ constexpr KvErrorCode_t TrackMasterFileMissing = 155;
 // (cut short, overwritten): a bundle saved with it would not hold the audio
 // the user worked with, or could not be opened.
 constexpr KvErrorCode_t TrackMasterFileChanged = 156;
+// A side could not be made current: a master file of one of its tracks is
+// gone from the working directory or cannot be read.
+constexpr KvErrorCode_t TrackMasterFileUnreadable = 157;
 } // namespace Project
 
 // Programming errors and internal states.

@@ -30,6 +30,7 @@
 #include "Infrastructure/ErrorHandler/KvErrorData_ProjectTrackLimitExceeded.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_ProjectTrackMasterFileMissing.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_ProjectTrackMasterFileChanged.h"
+#include "Infrastructure/ErrorHandler/KvErrorData_ProjectTrackMasterFileUnreadable.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_GeneralError.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_UndefinedEntity.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_NotInitialized.h"

@@ -295,6 +295,21 @@ void MainComponent::timerCallback()
     m_waveform_section.updatePlayhead();
     m_transport_control_section.updateTimeDisplay();
     m_meter_section.repaint();
+    showTransportState(false);
+}
+
+void MainComponent::showTransportState(bool always)
+{
+    // The play button shows what the transport does: a start it refused, or
+    // playback that ended by itself (end of the side, a side change), shows
+    // as stopped, and the display timer runs only while it plays.
+    const bool playing = m_audio_controller->isPlaying();
+    if (!playing)
+        stopTimer();
+    if (!always && playing == m_transport_shown_playing)
+        return;
+    m_transport_shown_playing = playing;
+    postChangeCommandTicked(Id::TransportTogglePlayback, playing);
 }
 
 // ---- Window title -----------------------------------------------------------
@@ -628,21 +643,22 @@ void MainComponent::handleCommandProjectClear()
 
 void MainComponent::handleCommandTransportTogglePlayback()
 {
-    const bool start = !m_audio_controller->isPlaying();
-    if (!start)
+    if (m_audio_controller->isPlaying())
     {
         m_audio_controller->stopPlayback();
         timerCallback();
-        stopTimer();
     }
     else
     {
-        const auto* rate = KV::Config::findConfigItem<5>();
-        startTimerHz(rate != nullptr && rate->get() > 0 ? rate->get() : 60);
         m_meter_section.resetClipIndicators();
         m_audio_controller->startPlayback();
+        if (m_audio_controller->isPlaying())
+        {
+            const auto* rate = KV::Config::findConfigItem<5>();
+            startTimerHz(rate != nullptr && rate->get() > 0 ? rate->get() : 60);
+        }
     }
-    postChangeCommandTicked(Id::TransportTogglePlayback, start);
+    showTransportState(true);
 }
 
 void MainComponent::handleCommandTransportSkipToTimestamp()

@@ -187,6 +187,9 @@ private:
     void showScopeView();
     void offerGrooveReprocessing();
     void checkDiskSpace();
+    // The play button's state from the transport's: posted when it changed,
+    // or `always`.
+    void showTransportState(bool always);
     // Web pages of the maker.
     static void openWebPage(const char* address);
 
@@ -204,6 +207,8 @@ private:
     juce::TooltipWindow m_tooltip_window{nullptr, 700};
     bool m_leaving_allowed = true;
     bool m_file_drag_over = false;
+    // What the play button was last told.
+    bool m_transport_shown_playing = false;
     KV::UI::KvTracksSection m_tracks_section;
     KV::UI::RenderComponent m_render_component;
     KV::UI::KvRecordSection m_record_section{m_render_component};

@@ -374,6 +374,14 @@ void KvProjectFileHandler::getFile(const juce::String name, juce::File& file) co
         raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, name.toStdString());
 }
 
+bool KvProjectFileHandler::isReadableFile(const juce::String& name) const
+{
+    if (m_working_directory == juce::File() || name.isEmpty() || !KV::Data::KvTrack::isPlainFileName(name))
+        return false;
+    const juce::File file = m_working_directory.getChildFile(name);
+    return file.getParentDirectory() == m_working_directory && isReadableRegularFile(file);
+}
+
 void KvProjectFileHandler::addFile(const juce::File source, const juce::String& name)
 {
     KV_LOG(Info, FileHandling, "Adding file : " << KV::Util::KvFile::pathOf(source));

@@ -99,6 +99,9 @@ public:
     // Names are plain file names of the working directory: no folders, no
     // "." or "..", no separators or control characters.
     void getFile(const juce::String name, juce::File& file) const;
+    // Whether the name is a plain file name of the working directory naming a
+    // regular file that can be read; never raises.
+    bool isReadableFile(const juce::String& name) const;
     // Copies the source under the name; the copy's digest is kept, so that a
     // save packs exactly this content.
     void addFile(const juce::File source, const juce::String& name);

@@ -184,16 +184,17 @@ juce::Component* KvTracksTreeView::getRowComponent(const juce::TreeView& tree, c
     return wrapper != nullptr && wrapper->getNumChildComponents() > 0 ? wrapper->getChildComponent(0) : nullptr;
 }
 
-void KvTracksTreeView::updateCurrentSide()
+int KvTracksTreeView::updateCurrentSide()
 {
     KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
                                                 KV_SOURCE_LOCATION);
     if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
-        return;
+        return -1;
     const int current = lock.getAccess().getCurrentSideIndex();
     for (int i = 0; i < m_root->getNumSubItems(); ++i)
         if (auto* side = dynamic_cast<KvTracksTreeViewItemBase*>(m_root->getSubItem(i)))
             side->setCurrentSide(i == current);
+    return current;
 }
 
 void KvTracksTreeView::StateEntry(StateMachineClient::StateId state, StateMachineClient::EventPtr event)
@@ -214,7 +215,18 @@ void KvTracksTreeView::StateEntry(StateMachineClient::StateId state, StateMachin
         rebuild();
         return;
     case EventId::SwitchCurrentSide:
-        updateCurrentSide();
+    {
+        const int current = updateCurrentSide();
+        const auto switched = std::dynamic_pointer_cast<KV::StateMachine::KvEventSwitchCurrentSide>(event);
+        if (current >= 0 && switched != nullptr && !switched->isSuperseded() && switched->getSideIndex() != current)
+        {
+            // The side selected did not come (its audio could not be read):
+            // the selection goes back to the row of the side shown, and a
+            // track's play position waiting for it is dropped.
+            if (auto* shown = current < m_root->getNumSubItems() ? m_root->getSubItem(current) : nullptr)
+                shown->setSelected(true, true, juce::sendNotification);
+            break;
+        }
         if (pending.has_value())
         {
             // After every listener has seen the entry: the playback takes
@@ -228,6 +240,7 @@ void KvTracksTreeView::StateEntry(StateMachineClient::StateId state, StateMachin
                 });
         }
         break;
+    }
     default:
         break;
     }

@@ -42,7 +42,8 @@ public:
     ~KvTracksTreeView() override;
 
     void handleMessageEffectSettingsChanged(MessageEffectSettingsChanged& message);
-    void updateCurrentSide();
+    // Marks the current side's row; returns its index (-1 while the project is busy).
+    int updateCurrentSide();
 
     void StateEntry(StateMachineClient::StateId state, StateMachineClient::EventPtr event) override;
     void StateExit(StateMachineClient::StateId state, StateMachineClient::EventPtr event) override;

@@ -316,9 +316,9 @@ TEST_F(KvAudioControllerConcurrencyTest, ALayoutReadThatWaitsIsDroppedWhenTheSta
     const double expected = std::pow(10.0, -sensitivity_dB / 20.0);
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
         [&] { return std::abs(controller.getInputSensitivityGain() - expected) < 1e-12; }, wait_limit));
-    // Without a layout a block is not played: playback stops at once.
+    // Without a layout nothing can play: a start is refused, and no block is played.
     controller.startPlayback();
-    ASSERT_TRUE(controller.isPlaying());
+    EXPECT_FALSE(controller.isPlaying());
     render(64);
     EXPECT_FALSE(controller.isPlaying());
 }

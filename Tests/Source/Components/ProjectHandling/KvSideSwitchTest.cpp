@@ -281,8 +281,9 @@ TEST_F(KvSideSwitchTest, TheLatestSelectionWinsOverASideStillComingBack)
 }
 
 // A selected side whose track's master file is gone cannot come back: the
-// file's error is registered, and the side shown stays current, with its data
-// back in memory although it had left for the new side.
+// error naming the track and the side is registered (the file's internal name
+// goes to the log only), and the side shown stays current, with its data back
+// in memory although it had left for the new side.
 TEST_F(KvSideSwitchTest, ASideWhoseMasterFileIsGoneLeavesTheShownSideCurrentAndInMemory)
 {
     const auto budget = budgetForSides(1);
@@ -300,7 +301,9 @@ TEST_F(KvSideSwitchTest, ASideWhoseMasterFileIsGoneLeavesTheShownSideCurrentAndI
     ASSERT_TRUE(settle());
     EXPECT_EQ(m_env.handler().getCurrentSideIndex(), 0);
     EXPECT_EQ(inMemory(), (std::vector<bool>{true, false}));
-    EXPECT_TRUE(log.contains("File not found: master0002"));
+    EXPECT_TRUE(log.contains("ErrorCode::Project::TrackMasterFileUnreadable"));
+    EXPECT_TRUE(log.contains("(Track:Track 2; Side:B; )"));
+    EXPECT_TRUE(log.contains("master0002"));
 }
 
 // What befalls a side's data file while its side is out of memory.

@@ -59,6 +59,7 @@
 #include "UserInterface/Sections/Tracks/KvTracksTreeView.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewComponentTrack.h"
 #include "Support/UI/KvUIInput.h"
+#include "UserInterface/Common/KvUserInteraction.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvUITest.h"
 #include "Test/AutomatedTest/KvITestManager.h"
@@ -91,6 +92,25 @@ public:
     }
 
     std::vector<KV::Messaging::KvMessagePayloadCommandIdAndBoolList> lists;
+};
+
+// Records what the play button is told (its command's ticks).
+class KvPlayTickRecorder : public KV::Messaging::KvMessageListener<KvPlayTickRecorder>
+{
+public:
+    KvPlayTickRecorder()
+    {
+        KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvPlayTickRecorder::onTicked);
+    }
+    ~KvPlayTickRecorder() override { stopListening(); }
+
+    void onTicked(const KV::UI::KvCommandHandler::MessageChangeCommandTicked& message)
+    {
+        if (message.getPayload().getCommandId() == Id::TransportTogglePlayback)
+            ticks.push_back(message.getPayload().getValue());
+    }
+
+    std::vector<bool> ticks;
 };
 
 // The keys the user guide names: each run of <kbd>…</kbd> joined by "+" is
@@ -228,12 +248,59 @@ protected:
         return nullptr;
     }
 
+    static int currentSide()
+    {
+        return InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectHandler>()->getCurrentSideIndex();
+    }
+
+    // Sides A and B of half a second of tone each (B's track from
+    // "tone-b.wav"), laid out, at 1280 x 853 (the caller shows the window) and
+    // with room for one side only: B waits in the working folder, A is shown.
+    void twoSidesWithSideBOutOfMemory()
+    {
+        m_side_budget.emplace(KV::Data::KvSideMemoryBudget::EnvironmentVariable, "1");
+        m_main->setSize(1280, 853);
+        m_main->setTopLeftPosition(0, 0);
+        const juce::File tone = KV::Test::writeToneFile(m_components.home().getChildFile("tone.wav"), 44100 / 2);
+        const juce::File tone_b = KV::Test::writeToneFile(m_components.home().getChildFile("tone-b.wav"), 44100 / 2);
+        ASSERT_TRUE(tone.existsAsFile() && tone_b.existsAsFile());
+        using KV::StateMachine::KvPoster;
+        KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{tone});
+        KvPoster::postEventAsync<KV::StateMachine::KvEvent<EventId::AddSide>>();
+        KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{tone_b}, 1, 0);
+        const auto sideCount = [] {
+            KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                        KV_SOURCE_LOCATION);
+            if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
+                return std::make_pair(-1, -1);
+            const auto& project = lock.getAccess().getProjectDataConst();
+            return std::make_pair(project.getNumSides(),
+                                  project.getNumSides() > 1 ? project.getSideRefConst(1).getTrackCount() : 0);
+        };
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return sideCount() == std::make_pair(2, 1); },
+                                                   std::chrono::seconds(30)));
+        ASSERT_TRUE(settledInDiscLayout());
+        ASSERT_TRUE(commands().executeCommand(Id::ProjectGenerate));
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+            [] { return projectState().hasFlags(ProjectStateFlags::HasGrooveData | ProjectStateFlags::HasAnalysisData); },
+            std::chrono::seconds(60)));
+        ASSERT_TRUE(settledInDiscLayout());
+        // Side B in and out again: it waits in its data file now.
+        for (const int side : {1, 0})
+        {
+            KvPoster::postEventAsync<KV::StateMachine::KvEventSwitchCurrentSide>(side);
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return currentSide() == side; }, std::chrono::seconds(30)));
+            ASSERT_TRUE(settledInDiscLayout());
+        }
+    }
+
     std::shared_ptr<KV::Test::KvUserInteractionTestDouble> m_user =
         std::make_shared<KV::Test::KvUserInteractionTestDouble>();
     KV::UI::KvIUserInteraction::Ptr m_previous_interaction;
     KV::Lifecycle::KvShutDownHandler::QuitFunction m_previous_quit;
     std::vector<ApplicationExitCode> m_quit_codes;
     std::unique_ptr<KV::Main::MainComponent> m_main;
+    std::optional<KV::Test::KvEnvironmentOverride> m_side_budget;
 };
 
 // The section bounds at the four sizes, as worked out by hand from the layout
@@ -1172,44 +1239,10 @@ TEST_F(KvMainComponentTest, ASettingOutOfRangeIsNamedInTheErrorBoxAndTheProjectS
 TEST_F(KvMainComponentTest, SelectingASideOutOfMemoryKeepsTheWindowWorkingWhileItLoads)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
-    // Room for one side only: the other waits in the working folder.
-    const KV::Test::KvEnvironmentOverride budget(KV::Data::KvSideMemoryBudget::EnvironmentVariable, "1");
-    m_main->setSize(1280, 853);
     KV::Test::KvTestWindow window(*m_main, 1280, 853);
-    m_main->setTopLeftPosition(0, 0);
-    const juce::File tone = KV::Test::writeToneFile(m_components.home().getChildFile("tone.wav"), 44100 / 2);
-    ASSERT_TRUE(tone.existsAsFile());
+    twoSidesWithSideBOutOfMemory();
+    ASSERT_FALSE(HasFatalFailure());
     using KV::StateMachine::KvPoster;
-    KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{tone});
-    KvPoster::postEventAsync<KV::StateMachine::KvEvent<EventId::AddSide>>();
-    KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{tone}, 1, 0);
-    const auto sideCount = [] {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
-                                                    KV_SOURCE_LOCATION);
-        if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
-            return std::make_pair(-1, -1);
-        const auto& project = lock.getAccess().getProjectDataConst();
-        return std::make_pair(project.getNumSides(),
-                              project.getNumSides() > 1 ? project.getSideRefConst(1).getTrackCount() : 0);
-    };
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return sideCount() == std::make_pair(2, 1); },
-                                               std::chrono::seconds(30)));
-    ASSERT_TRUE(settledInDiscLayout());
-    ASSERT_TRUE(commands().executeCommand(Id::ProjectGenerate));
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
-        [] { return projectState().hasFlags(ProjectStateFlags::HasGrooveData | ProjectStateFlags::HasAnalysisData); },
-        std::chrono::seconds(60)));
-    ASSERT_TRUE(settledInDiscLayout());
-    const auto currentSide = [] {
-        return InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectHandler>()->getCurrentSideIndex();
-    };
-    // Side B in and out again: it waits in its data file now.
-    for (const int side : {1, 0})
-    {
-        KvPoster::postEventAsync<KV::StateMachine::KvEventSwitchCurrentSide>(side);
-        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return currentSide() == side; }, std::chrono::seconds(30)));
-        ASSERT_TRUE(settledInDiscLayout());
-    }
 
     KV::Test::KvSideLoadGate gate(1);
 
@@ -1240,6 +1273,168 @@ TEST_F(KvMainComponentTest, SelectingASideOutOfMemoryKeepsTheWindowWorkingWhileI
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_main->getRecordSection().isGrooveRendered(); },
                                                std::chrono::seconds(20)));
     EXPECT_FALSE(status->progressBar().isVisible());
+}
+
+// The transport's play button always shows what the transport does. Play
+// (Space) asked for while side B comes back is refused: the button stays
+// off, nothing plays, through the load and after it. The next Space plays
+// side B, the button on and the counter running; when the half-second side
+// has played to its end, the button turns off by itself.
+TEST_F(KvMainComponentTest, ThePlayButtonShowsWhatTheTransportDoesAroundASideLoad)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    twoSidesWithSideBOutOfMemory();
+    ASSERT_FALSE(HasFatalFailure());
+    auto* transport = child<KV::UI::KvTransportControlSection>();
+    ASSERT_NE(transport, nullptr);
+    juce::Button* play = nullptr;
+    for (auto* button : KV::Test::childrenOfType<juce::Button>(*transport))
+        if (button->getCommandID() == static_cast<juce::CommandID>(Id::TransportTogglePlayback))
+            play = button;
+    ASSERT_NE(play, nullptr);
+    const auto labels = KV::Test::childrenOfType<KV::UI::KvValueLabel>(*transport);
+    ASSERT_EQ(labels.size(), 1u);
+    auto& counter = *labels.front();
+    auto* audio = InterfaceManager().getInterface<KvIAudioController>();
+    auto& tree = m_main->getTracksSection().treeView();
+    const juce::KeyPress space(juce::KeyPress::spaceKey);
+    ASSERT_FALSE(play->getToggleState());
+
+    KV::Test::KvSideLoadGate gate(1);
+    KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventSwitchCurrentSide>(1);
+    ASSERT_TRUE(gate.waitUntilHeld());
+    // The window has taken in that the side changes (what was posted before
+    // the load started has run).
+    ASSERT_TRUE(KV::Test::deliverPosted());
+    std::optional<KvPlayTickRecorder> told_while_loading(std::in_place);
+    KV::Test::pressKey(tree, space);
+    // Whatever the audio thread made of it has happened once a block or two went by.
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !audio->isPlaying(); }));
+    ASSERT_TRUE(KV::Test::deliverPosted());
+    EXPECT_FALSE(play->getToggleState()) << "the button shows playing while the side loads";
+    EXPECT_EQ(counter.getText(), juce::String("00:00.000"));
+
+    gate.release();
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return currentSide() == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(settledInDiscLayout());
+    ASSERT_TRUE(KV::Test::deliverPosted());
+    EXPECT_FALSE(audio->isPlaying());
+    EXPECT_FALSE(play->getToggleState()) << "the button shows playing after the load";
+    // Not even for a moment.
+    for (const bool ticked : told_while_loading->ticks)
+        EXPECT_FALSE(ticked) << "the button was told playing while nothing could play";
+    told_while_loading.reset();
+
+    KV::Test::pressKey(tree, space);
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return audio->isPlaying() && play->getToggleState(); }))
+        << "playing " << audio->isPlaying() << ", button " << play->getToggleState();
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return counter.getText() != "00:00.000"; }))
+        << "the counter stands still";
+    // The side's end stops the transport; the button follows.
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !audio->isPlaying(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !play->getToggleState(); }))
+        << "the button still shows playing after the side ended";
+}
+
+// Selecting side B while its track's master file is gone from the working
+// folder fails, and the window stays entirely on side A: the message names
+// the track, the side and the file's role (never the file's internal name)
+// and says what to do; side A's row is selected, the waveform is live (a
+// click moves the play position), Space plays. With the file back, selecting
+// side B, and side A again, works.
+TEST_F(KvMainComponentTest, AFailedSideSwitchLeavesTheWindowOnTheSideItShowed)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KV::UI::KvIUserInteraction::setUserInteraction(std::make_shared<KV::UI::KvUserInteraction>());
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    twoSidesWithSideBOutOfMemory();
+    ASSERT_FALSE(HasFatalFailure());
+
+    juce::File master;
+    juce::String title;
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
+        const auto& track = lock.getAccess().getProjectDataConst().getSideRefConst(1).getTrackRefConst(0);
+        title = track.getTrackTitle();
+        master = InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectHandler>()->getFile(
+            track.getMasterFileName());
+    }
+    ASSERT_TRUE(master.existsAsFile());
+    ASSERT_TRUE(title.isNotEmpty());
+    const juce::File moved_away = m_components.home().getChildFile("master-moved-away");
+    ASSERT_TRUE(master.moveFileTo(moved_away));
+
+    auto& tree = m_main->getTracksSection().treeView();
+    const auto sideRow = [&tree](int side) -> juce::Component* {
+        auto* root = tree.getRootItem();
+        auto* item = root != nullptr && root->getNumSubItems() > side ? root->getSubItem(side) : nullptr;
+        auto* row = KV::UI::KvTracksTreeView::getRowComponent(tree, item);
+        return row != nullptr && row->isShowing() ? row : nullptr;
+    };
+    const auto selectedSide = [&tree]() -> int {
+        auto* item = tree.getNumSelectedItems() == 1 ? tree.getSelectedItem(0) : nullptr;
+        return item != nullptr && item->getParentItem() == tree.getRootItem() ? item->getIndexInParent() : -1;
+    };
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return sideRow(1) != nullptr; }));
+    KV::Test::clickMouse(*sideRow(1), {20, 8});
+
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() != nullptr; },
+                                               std::chrono::seconds(30)));
+    ASSERT_TRUE(settledInDiscLayout());
+    auto* alert = KV::Test::findAlertWindow();
+    const juce::String expected = "Side B could not be shown: the master file of track \"" + title +
+                                  "\" (the project's copy of its audio) is missing or cannot be read. The side "
+                                  "shown before stays shown.\nRemove the track from side B and add its audio file "
+                                  "again.";
+    EXPECT_EQ(KV::Test::alertMessage(*alert), expected);
+    EXPECT_FALSE(KV::Test::alertMessage(*alert).contains(master.getFileName()));
+    KV::Test::writeArtefact(KV::Test::captureRootWindowWhen([&](const juce::Image&) { return alert->isShowing(); }),
+                            "failed_side_switch_message.png");
+    ASSERT_TRUE(KV::Test::pressButton(*alert, "Ok"));
+    ASSERT_TRUE(KV::Test::deliverPosted());
+    const auto left_open = KV::Test::closeAlertsLeftOpen();
+    EXPECT_TRUE(left_open.empty()) << "one message, not one per failure: "
+                                   << juce::StringArray(left_open.data(), static_cast<int>(left_open.size()))
+                                          .joinIntoString(" | ");
+
+    // All on side A.
+    EXPECT_EQ(currentSide(), 0);
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return selectedSide() == 0; }))
+        << "selected row " << selectedSide();
+    EXPECT_EQ(m_main->getRecordSection().getSideInfoLabel().getSideLabel().getText(), "SIDE A");
+    auto& waveform = m_main->getWaveformSection();
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return waveform.isEnabled(); }, std::chrono::seconds(20)))
+        << "the waveform stays busy";
+    // Painted anew: on the bare X server the place the alert left is not
+    // exposed to the window again.
+    m_main->repaint();
+    KV::Test::writeArtefact(KV::Test::captureWhenScreenShows(*m_main), "failed_side_switch_window.png");
+    auto* audio = InterfaceManager().getInterface<KvIAudioController>();
+    const int before = audio->getPlayheadPosition();
+    KV::Test::clickMouse(waveform, waveform.getWaveformArea().getCentre());
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return audio->getPlayheadPosition() != before; }))
+        << "a click on the waveform did not seek";
+    KV::Test::pressKey(tree, juce::KeyPress(juce::KeyPress::spaceKey));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return audio->isPlaying(); })) << "Space did not play";
+    if (audio->isPlaying())
+        KV::Test::pressKey(tree, juce::KeyPress(juce::KeyPress::spaceKey));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !audio->isPlaying(); }));
+
+    // The file back: side B comes, and side A again.
+    ASSERT_TRUE(moved_away.moveFileTo(master));
+    for (const int side : {1, 0})
+    {
+        SCOPED_TRACE(side);
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return sideRow(side) != nullptr; }));
+        KV::Test::clickMouse(*sideRow(side), {20, 8});
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return currentSide() == side; }, std::chrono::seconds(30)));
+        ASSERT_TRUE(settledInDiscLayout());
+        EXPECT_EQ(selectedSide(), side);
+    }
+    EXPECT_EQ(KV::Test::findAlertWindow(), nullptr);
 }
 
 // At the default window size a track's title has room for ten characters of
