@@ -1,9 +1,12 @@
 #include "Support/KvFailedChecks.h"
 
+#include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -64,6 +67,31 @@ void onFailedCheck(const KvSourceLocationInfo& location, const char* expression)
     r.unexpected.emplace_back(std::move(line), 1);
 }
 
+// The framework writes a failed assertion of its own as one log message,
+// "JUCE Assertion failure in <file>:<line>", through the current Logger; its
+// other messages go where they went without a Logger.
+class FrameworkAssertionLogger : public juce::Logger
+{
+    void logMessage(const juce::String& message) override
+    {
+        static constexpr std::string_view prefix = "JUCE Assertion failure in ";
+        const std::string text = message.toStdString();
+        if (!text.starts_with(prefix))
+        {
+            outputDebugString(message);
+            return;
+        }
+        const std::string place = text.substr(prefix.size());
+        const auto colon = place.rfind(':');
+        const int line = colon == std::string::npos ? 0 : std::atoi(place.c_str() + colon + 1);
+        const KvSourceLocationInfo location(place.substr(0, colon), line, {});
+        // Logged as a failed check is, stack and all, but never acted on by
+        // the assertion mode: the framework's code around it cannot unwind.
+        Util::KvAssertionControl::logAssertion(location, text.c_str());
+        onFailedCheck(location, text.c_str());
+    }
+};
+
 // Runs before the result printer's end of a test (listeners end in reverse
 // order), so the failure is part of the test's printed result.
 class FailedCheckListener : public ::testing::EmptyTestEventListener
@@ -80,6 +108,8 @@ void installFailedCheckCounting()
 {
     record();
     Util::KvAssertionControl::setFailedCheckObserver(&onFailedCheck);
+    // Never destroyed: the framework may assert on any thread until the end.
+    juce::Logger::setCurrentLogger(new FrameworkAssertionLogger);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FailedCheckListener);
 }
 
