@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -40,9 +42,19 @@ Record& record()
     return *instance;
 }
 
+// Set once the program ends (exit handlers and static destructors run): the
+// test framework may be gone by then.
+std::atomic<bool> s_program_ending{false};
+
 void onFailedCheck(const KvSourceLocationInfo& location, const char* expression)
 {
     const std::string text = expression ? expression : "";
+    if (s_program_ending.load())
+    {
+        std::fprintf(stderr, "Internal check failed while the program ended: \"%s\" at %s\n", text.c_str(),
+                     location.getText().c_str());
+        std::_Exit(1);
+    }
     auto& r = record();
     std::lock_guard lock(r.mutex);
     for (auto it = r.expectations.rbegin(); it != r.expectations.rend(); ++it)
@@ -85,9 +97,11 @@ class FrameworkAssertionLogger : public juce::Logger
         const auto colon = place.rfind(':');
         const int line = colon == std::string::npos ? 0 : std::atoi(place.c_str() + colon + 1);
         const KvSourceLocationInfo location(place.substr(0, colon), line, {});
-        // Logged as a failed check is, stack and all, but never acted on by
-        // the assertion mode: the framework's code around it cannot unwind.
-        Util::KvAssertionControl::logAssertion(location, text.c_str());
+        // Logged as a failed check is, stack and all (while the log lives),
+        // but never acted on by the assertion mode: the framework's code
+        // around it cannot unwind.
+        if (!s_program_ending.load())
+            Util::KvAssertionControl::logAssertion(location, text.c_str());
         onFailedCheck(location, text.c_str());
     }
 };
@@ -110,6 +124,8 @@ void installFailedCheckCounting()
     Util::KvAssertionControl::setFailedCheckObserver(&onFailedCheck);
     // Never destroyed: the framework may assert on any thread until the end.
     juce::Logger::setCurrentLogger(new FrameworkAssertionLogger);
+    // Runs before the test framework's own statics go, which were made first.
+    std::atexit([] { s_program_ending.store(true); });
     ::testing::UnitTest::GetInstance()->listeners().Append(new FailedCheckListener);
 }
 

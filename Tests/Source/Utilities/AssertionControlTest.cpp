@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -337,6 +338,15 @@ TEST(FrameworkAssertion, CountsAsAFailedCheckUnlessExpected)
         }
         EXPECT_EQ(KV::Test::takeUnexpectedFailedChecks(), "");
     }
+}
+
+// One that fires as the program ends, after the test framework may be gone,
+// ends the program with a failure naming it. A child that leaves without the
+// framework's shutdown has its singletons fail their check as its statics go.
+TEST(FrameworkAssertionDeathTest, OneWhileTheProgramEndsFailsTheProgram)
+{
+    EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(1),
+                "Internal check failed while the program ended: \"JUCE Assertion failure in juce_Singleton\\.h:");
 }
 
 TEST(FrameworkAssertion, OtherFrameworkLogLinesAreNoFailedChecks)
