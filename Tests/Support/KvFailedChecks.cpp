@@ -1,9 +1,14 @@
 #include "Support/KvFailedChecks.h"
 
+#include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,9 +42,19 @@ Record& record()
     return *instance;
 }
 
+// Set once the program ends (exit handlers and static destructors run): the
+// test framework may be gone by then.
+std::atomic<bool> s_program_ending{false};
+
 void onFailedCheck(const KvSourceLocationInfo& location, const char* expression)
 {
     const std::string text = expression ? expression : "";
+    if (s_program_ending.load())
+    {
+        std::fprintf(stderr, "Internal check failed while the program ended: \"%s\" at %s\n", text.c_str(),
+                     location.getText().c_str());
+        std::_Exit(1);
+    }
     auto& r = record();
     std::lock_guard lock(r.mutex);
     for (auto it = r.expectations.rbegin(); it != r.expectations.rend(); ++it)
@@ -64,6 +79,33 @@ void onFailedCheck(const KvSourceLocationInfo& location, const char* expression)
     r.unexpected.emplace_back(std::move(line), 1);
 }
 
+// The framework writes a failed assertion of its own as one log message,
+// "JUCE Assertion failure in <file>:<line>", through the current Logger; its
+// other messages go where they went without a Logger.
+class FrameworkAssertionLogger : public juce::Logger
+{
+    void logMessage(const juce::String& message) override
+    {
+        static constexpr std::string_view prefix = "JUCE Assertion failure in ";
+        const std::string text = message.toStdString();
+        if (!text.starts_with(prefix))
+        {
+            outputDebugString(message);
+            return;
+        }
+        const std::string place = text.substr(prefix.size());
+        const auto colon = place.rfind(':');
+        const int line = colon == std::string::npos ? 0 : std::atoi(place.c_str() + colon + 1);
+        const KvSourceLocationInfo location(place.substr(0, colon), line, {});
+        // Logged as a failed check is, stack and all (while the log lives),
+        // but never acted on by the assertion mode: the framework's code
+        // around it cannot unwind.
+        if (!s_program_ending.load())
+            Util::KvAssertionControl::logAssertion(location, text.c_str());
+        onFailedCheck(location, text.c_str());
+    }
+};
+
 // Runs before the result printer's end of a test (listeners end in reverse
 // order), so the failure is part of the test's printed result.
 class FailedCheckListener : public ::testing::EmptyTestEventListener
@@ -80,6 +122,10 @@ void installFailedCheckCounting()
 {
     record();
     Util::KvAssertionControl::setFailedCheckObserver(&onFailedCheck);
+    // Never destroyed: the framework may assert on any thread until the end.
+    juce::Logger::setCurrentLogger(new FrameworkAssertionLogger);
+    // Runs before the test framework's own statics go, which were made first.
+    std::atexit([] { s_program_ending.store(true); });
     ::testing::UnitTest::GetInstance()->listeners().Append(new FailedCheckListener);
 }
 

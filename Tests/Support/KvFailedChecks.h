@@ -9,7 +9,9 @@
 namespace KV::Test
 {
 // Every internal check that fails during a test fails that test, naming the
-// check and its place. The test main installs it once.
+// check and its place; so does every assertion of the framework that fires
+// (Debug builds), whose expression reads "JUCE Assertion failure in
+// <file>:<line>". The test main installs it once.
 void installFailedCheckCounting();
 
 // What failed and was not expected since the last call, one line per check

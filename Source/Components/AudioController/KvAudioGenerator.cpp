@@ -120,7 +120,8 @@ void KvAudioGenerator::getNextAudioBlock(const juce::AudioSourceChannelInfo& buf
     const int count = std::clamp(bufferToFill.numSamples, 0, std::max(0, buffer.getNumSamples() - offset));
     const int channels = std::min(buffer.getNumChannels(), 2);
     const KvGeneratorMode mode = m_current_mode.load();
-    if (mode == KvGeneratorMode::Off || channels < 1)
+    // An empty block has no sample to point at.
+    if (mode == KvGeneratorMode::Off || channels < 1 || count == 0)
         return;
 
     const double gain[2] = {gainOf(m_level_db[0].load()), gainOf(m_level_db[1].load())};

@@ -1,7 +1,9 @@
+#include <JuceHeader.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -285,6 +287,75 @@ TEST_F(AssertionControlDeathTest, ProgrammingErrorsStopTheProcess)
 
 namespace
 {
+// A path that is not absolute fails an assertion inside the framework's
+// file class (and its Debug build writes a log line after it).
+void failFrameworkAssertion()
+{
+    (void) juce::File("not/absolute");
+}
+
+struct FrameworkAssertionCase
+{
+    const char* name;
+    Mode mode;
+    bool other_thread;
+};
+
+// The framework's own assertions count as the program's failed checks do:
+// reported with the framework's file and line, failing the test unless it
+// declares them expected, from any thread, and never acted on by the mode
+// (the framework's code around them cannot unwind).
+TEST(FrameworkAssertion, CountsAsAFailedCheckUnlessExpected)
+{
+    const FrameworkAssertionCase cases[] = {
+        {"message thread", Mode::AssertionsEnabled, false},
+        {"other thread", Mode::AssertionsEnabled, true},
+        {"throwing mode", Mode::ThrowException, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto fire = [&c]
+        {
+            KvTemporaryAssertionModeChanger mode(c.mode);
+            if (c.other_thread)
+                std::thread(failFrameworkAssertion).join();
+            else
+                failFrameworkAssertion();
+        };
+        KV::Test::KvTestLogCapture capture;
+        EXPECT_NO_THROW(fire());
+        const std::string unexpected = KV::Test::takeUnexpectedFailedChecks();
+        EXPECT_NE(unexpected.find("\"JUCE Assertion failure in juce_File.cpp:"), std::string::npos) << unexpected;
+        EXPECT_EQ(unexpected.find("(outside any test)"), std::string::npos) << unexpected;
+        EXPECT_EQ(capture.messagesContaining("Expression failed     : JUCE Assertion failure in juce_File.cpp:").size(),
+                  1u);
+
+        {
+            const KV::Test::KvExpectedFailedChecks expected("juce_File.cpp:");
+            EXPECT_NO_THROW(fire());
+            EXPECT_EQ(expected.count(), 1);
+        }
+        EXPECT_EQ(KV::Test::takeUnexpectedFailedChecks(), "");
+    }
+}
+
+// One that fires as the program ends, after the test framework may be gone,
+// ends the program with a failure naming it. A child that leaves without the
+// framework's shutdown has its singletons fail their check as its statics go.
+TEST(FrameworkAssertionDeathTest, OneWhileTheProgramEndsFailsTheProgram)
+{
+    EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(1),
+                "Internal check failed while the program ended: \"JUCE Assertion failure in juce_Singleton\\.h:");
+}
+
+TEST(FrameworkAssertion, OtherFrameworkLogLinesAreNoFailedChecks)
+{
+    juce::Logger::writeToLog("quoted: JUCE Assertion failure in juce_File.cpp:1");
+    juce::Logger::writeToLog("a plain line");
+    EXPECT_EQ(KV::Test::takeUnexpectedFailedChecks(), "");
+}
+
 // Failed checks on several threads read the user-action stack while another
 // thread pushes and pops entries (ThreadSanitizer checks the access).
 TEST(KvUserActionFunctorStackThreads, ReadAndChangedFromSeveralThreads)

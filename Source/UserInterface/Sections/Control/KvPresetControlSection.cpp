@@ -4,6 +4,7 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Logging/KvLog.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "UserInterface/Appearance/KvLayout.h"
 #include "UserInterface/Command/KvICommandHandler.h"
@@ -182,6 +183,13 @@ void KvPresetControlSection::applySelectedPreset()
 
 void KvPresetControlSection::handleMessagePresetsChanged(MessagePresetsChanged& message)
 {
+    // Delivered on its sender's thread (another thread's synchronous send, or
+    // any send once the loop has ended): the list box is left alone then.
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+    {
+        KV_LOG(Warning, Preset, "PresetsChanged delivered outside the message thread; the preset list is not updated.");
+        return;
+    }
     // The project's preset could not be read while the project was busy (a
     // load holds it): entering DiscLayout afterwards always announces a change.
     if (m_project_preset_unread)

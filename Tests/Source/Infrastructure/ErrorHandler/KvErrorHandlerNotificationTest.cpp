@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
@@ -103,7 +104,10 @@ TEST(KvErrorHandlerQuitTest, LoopAskedToQuitDeliversOnTheCallerWithoutDeadlock)
             const auto seen = recorder.seen();
             const bool ok = seen.size() == 2 && seen[0].id == KvMessageId::ErrorOccurred &&
                             seen[1].id == KvMessageId::ClearingError && KvErrorHandler::getErrorCount() == 0;
-            std::exit(ok ? 0 : 1);
+            // Ends without the program's teardown: the framework, set up
+            // before the test, is never shut down in this child, and its
+            // singletons would fail their checks as the statics go.
+            std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

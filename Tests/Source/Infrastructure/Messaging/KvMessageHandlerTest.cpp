@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -188,7 +189,10 @@ TEST(KvMessageHandlerQuitTest, QuitPostedFallsBackToSyncDeliveryWithANewSendId)
             const auto deliveries = log.get();
             const bool ok = deliveries.size() == 1 && deliveries[0].send_id == before + 2 && returned == before + 2 &&
                             deliveries[0].thread == std::this_thread::get_id();
-            std::exit(ok ? 0 : 1);
+            // Ends without the program's teardown: the framework, set up
+            // before the test, is never shut down in this child, and its
+            // singletons would fail their checks as the statics go.
+            std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -290,6 +290,11 @@ TEST_F(KvCommandHandlerTest, FlagsAreReadFromAnotherThreadWhileTheMessageThreadW
 // hand work to the state machine: the next test.
 TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock)
 {
+    // Go to Timestamp opens the time field's editor, which takes the keyboard
+    // focus: the main component is on screen, as in the application.
+    m_main.addToDesktop(0);
+    m_main.setVisible(true);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return m_main.getPeer() != nullptr && m_main.isShowing(); }));
     KV::Test::KvProjectDataLockHolder writer(KV::ProjectHandling::AccessType::Write);
     ASSERT_TRUE(writer.isHeld());
     KV::Test::KvLogCapture log;
@@ -319,8 +324,8 @@ TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return m_lock_guard.modalChecks() > checks; }))
             << "the guard looks while the dialog is up";
         // Go to Timestamp opens the time field's in-place editor, modal
-        // itself, in the main component, which has no window here to take
-        // keys: the editor is dismissed as Escape in it would.
+        // itself, in the main component: the editor is dismissed as Escape in
+        // it would.
         if (auto* label = dynamic_cast<juce::Label*>(modal->getModalComponent(0)); label != nullptr)
             label->hideEditor(true);
         else

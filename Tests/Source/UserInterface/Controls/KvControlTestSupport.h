@@ -89,7 +89,13 @@ public:
                 return hasKeyboardFocus(false);
             });
     }
-    ~KvTestWindow() override { removeFromDesktop(); }
+    ~KvTestWindow() override
+    {
+        // The content outlives the window: it leaves first, so that no OpenGL
+        // view in it is still attached to the window as the window goes.
+        removeAllChildren();
+        removeFromDesktop();
+    }
 
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xFF1C1C1C)); }
 };

@@ -21,6 +21,8 @@
 #include "Main/MainComponent/MainComponent.h"
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Source/UserInterface/Sections/Control/KvControlBarTestSupport.h"
+#include "Support/KvBoundedThread.h"
+#include "Support/KvLogCapture.h"
 #include "Support/UI/KvCommandsAtRest.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
@@ -163,6 +165,36 @@ TEST_F(KvPresetControlSectionTest, ReactsToEachKindOfPresetsChange)
         }
         EXPECT_TRUE(m_presets.m_applied.empty()) << "changes " << entry.changes;
     }
+}
+
+// A change delivered on another thread (a synchronous send from there) leaves
+// the list as it was: only the message thread touches the list box. The same
+// change on the message thread lists the new preset.
+TEST_F(KvPresetControlSectionTest, AChangeDeliveredOnAnotherThreadLeavesTheListAlone)
+{
+    KvPresetControlSection bar;
+    const auto before = listedEntries(bar.getComboBox());
+    const PresetId before_id = bar.getCurrentPresetId();
+    m_presets.m_user.push_back(KvFakePresetHandler::makePreset("Fresh", false));
+    const PresetId fresh = id(m_presets.m_user, 2);
+    KV::Test::KvLogCapture log;
+    {
+        KV::Test::KvBoundedThread other(
+            [&fresh]
+            {
+                KvPresetControlSection::MessagePresetsChanged message(
+                    Orlisk::Lib::Util::EnumFlags<KV::Preset::PresetsChangedType>(1u), fresh);
+                KvMessageHandler::postMessageSync(&message);
+            });
+        ASSERT_TRUE(other.waitFor(std::chrono::seconds(10)));
+    }
+    EXPECT_EQ(listedEntries(bar.getComboBox()), before);
+    EXPECT_EQ(bar.getCurrentPresetId(), before_id);
+    EXPECT_TRUE(log.contains("PresetsChanged delivered outside the message thread; the preset list is not updated."));
+
+    post(1, fresh);
+    EXPECT_EQ(bar.getCurrentPresetId(), fresh);
+    EXPECT_EQ(bar.getComboBox().getSelectedId(), 20002);
 }
 
 TEST_F(KvPresetControlSectionTest, AChoiceIsAppliedOnceUnderTheWriteLockAndNotWhileTheProjectIsBusy)

@@ -104,8 +104,8 @@ TEST_F(KvMarkerDialogTest, ALongerTitleWidensTheLabelWithoutWrapping)
     auto* title = dynamic_cast<juce::Label*>(dialog.getChildComponent(Title));
     dialog.setSize(600, 200);
     const int width = title->getWidth();
-    title->setText("Dans ce fichier broadcast-wave, des points de repère ont été trouvés : faut-il s'en servir pour "
-                   "le découper en plusieurs morceaux ?",
+    title->setText(juce::String::fromUTF8("Dans ce fichier broadcast-wave, des points de repère ont été trouvés : "
+                                          "faut-il s'en servir pour le découper en plusieurs morceaux ?"),
                    juce::dontSendNotification);
     dialog.resized();
     EXPECT_GT(title->getWidth(), 600);
