@@ -414,9 +414,9 @@ void KvProjectHandler::requireMasterFiles(const KV::Data::KvSide& side) const
 {
     for (const auto& track : side.getTracksRefConst())
     {
-        const juce::String name = track.getMasterFileName();
-        if (track.isAudioInMemory() || m_project_file_handler.isReadableFile(name))
+        if (track.isAudioInMemory() || m_project_file_handler.isReadableMasterFile(track))
             continue;
+        const juce::String name = track.getMasterFileName();
         // The file's own name is internal: the user is told the track and side.
         KV_LOG(Error, ProjectHandling, "Side " << side.getLabel() << ": the master file of track \""
                                                << track.getTrackTitle() << "\" is missing or cannot be read: " << name);

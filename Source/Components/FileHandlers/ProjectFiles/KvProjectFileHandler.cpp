@@ -374,12 +374,18 @@ void KvProjectFileHandler::getFile(const juce::String name, juce::File& file) co
         raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, name.toStdString());
 }
 
-bool KvProjectFileHandler::isReadableFile(const juce::String& name) const
+bool KvProjectFileHandler::isReadableMasterFile(const KV::Data::KvTrack& track) const
 {
+    const juce::String name = track.getMasterFileName();
     if (m_working_directory == juce::File() || name.isEmpty() || !KV::Data::KvTrack::isPlainFileName(name))
         return false;
     const juce::File file = m_working_directory.getChildFile(name);
-    return file.getParentDirectory() == m_working_directory && isReadableRegularFile(file);
+    if (file.getParentDirectory() != m_working_directory || !isReadableRegularFile(file))
+        return false;
+    const KvAudioFileReader reader(file);
+    return masterHeaderRefusal(reader.getSampleRate(), reader.getSampleCount(), track.getStartSample(),
+                               track.getSampleCount())
+        .empty();
 }
 
 void KvProjectFileHandler::addFile(const juce::File source, const juce::String& name)
@@ -631,20 +637,26 @@ KvProjectFileHandler::MasterFiles KvProjectFileHandler::checkMasterFiles(const K
             header = headers.emplace(name, std::make_pair(reader.getSampleRate(), reader.getSampleCount())).first;
         }
         const auto [rate, available] = header->second;
-        const int start = track.getStartSample();
-        const int count = track.getSampleCount();
-        if (rate < 0.0)
-            raiseMasterChanged(master, "it is no longer an audio file Kelvane can read");
-        if (const std::string refusal = KV::Data::KvTrack::stretchRefusal(available, start, count); !refusal.empty())
-            raiseMasterChanged(master, start < 0 || count <= 0
-                                           ? refusal
-                                           : "it holds " + std::to_string(available) + " samples, and the track needs " +
-                                                 std::to_string(static_cast<std::int64_t>(start) + count));
+        if (const std::string refusal =
+                masterHeaderRefusal(rate, available, track.getStartSample(), track.getSampleCount());
+            !refusal.empty())
+            raiseMasterChanged(master, refusal);
         if (const std::int64_t size = master.file.getSize(); size != master.content->size)
             raiseMasterChanged(master, "it is " + std::to_string(size) + " bytes long, and Kelvane wrote " +
                                            std::to_string(master.content->size));
     }
     return masters;
+}
+
+std::string KvProjectFileHandler::masterHeaderRefusal(double rate, int available, int start, int count)
+{
+    if (rate < 0.0)
+        return "it is no longer an audio file Kelvane can read";
+    const std::string refusal = KV::Data::KvTrack::stretchRefusal(available, start, count);
+    if (refusal.empty() || start < 0 || count <= 0)
+        return refusal;
+    return "it holds " + std::to_string(available) + " samples, and the track needs " +
+           std::to_string(static_cast<std::int64_t>(start) + count);
 }
 
 void KvProjectFileHandler::raiseMasterChanged(const MasterFile& master, const std::string& reason)

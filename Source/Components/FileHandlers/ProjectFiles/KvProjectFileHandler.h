@@ -18,6 +18,7 @@ class KvApplicationSettings;
 class KvProjectData;
 class KvProjectMetadata;
 class KvProjectSettings;
+class KvTrack;
 } // namespace KV::Data
 
 namespace KV::ThreadPool
@@ -99,9 +100,10 @@ public:
     // Names are plain file names of the working directory: no folders, no
     // "." or "..", no separators or control characters.
     void getFile(const juce::String name, juce::File& file) const;
-    // Whether the name is a plain file name of the working directory naming a
-    // regular file that can be read; never raises.
-    bool isReadableFile(const juce::String& name) const;
+    // Whether the track's master file is a plain file name of the working
+    // directory naming a regular file that can be read and that a load would
+    // take for the track (audio it can read, frames enough); never raises.
+    bool isReadableMasterFile(const KV::Data::KvTrack& track) const;
     // Copies the source under the name; the copy's digest is kept, so that a
     // save packs exactly this content.
     void addFile(const juce::File source, const juce::String& name);
@@ -169,6 +171,9 @@ private:
     // Raises Project::TrackMasterFileMissing for the first master file that
     // is not a readable regular file, or, given `listed`, not among them.
     static void requireMasterFiles(const MasterFiles& masters, const juce::Array<juce::File>* listed);
+    // Why a load would refuse a master file whose header says `rate` and
+    // `available` frames for a track's stretch; empty when it would not.
+    static std::string masterHeaderRefusal(double rate, int available, int start, int count);
     // Raises Project::TrackMasterFileChanged naming the master's track, side and file.
     [[noreturn]] static void raiseMasterChanged(const MasterFile& master, const std::string& reason);
     // The working directory is new or gone: no file in it is Kelvane's yet.

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -280,30 +282,55 @@ TEST_F(KvSideSwitchTest, TheLatestSelectionWinsOverASideStillComingBack)
     expectUnchanged(3);
 }
 
-// A selected side whose track's master file is gone cannot come back: the
-// error naming the track and the side is registered (the file's internal name
-// goes to the log only), and the side shown stays current, with its data back
-// in memory although it had left for the new side.
-TEST_F(KvSideSwitchTest, ASideWhoseMasterFileIsGoneLeavesTheShownSideCurrentAndInMemory)
+// A selected side whose track's master file is gone, or cut short so that a
+// load would refuse it, cannot come back: the error naming the track and the
+// side is registered (the file's internal name goes to the log only), and the
+// side shown stays current, with its data back in memory although it had
+// left for the new side.
+TEST_F(KvSideSwitchTest, ASideWhoseMasterFileIsGoneOrCutShortLeavesTheShownSideCurrentAndInMemory)
 {
     const auto budget = budgetForSides(1);
-    makeSides(2);
-    for (const int selected : {1, 0})
+    // The master is a 16-bit stereo WAV: 4 bytes a frame after its header.
+    const auto cut = [](std::function<std::int64_t(std::int64_t)> length) {
+        return [length](const juce::File& m) {
+            ASSERT_EQ(::truncate(m.getFullPathName().toRawUTF8(), length(m.getSize())), 0);
+        };
+    };
+    const struct
     {
-        select(selected);
-        ASSERT_TRUE(settle());
-    }
-    ASSERT_EQ(inMemory(), (std::vector<bool>{true, false}));
-    ASSERT_TRUE(m_env.handler().getWorkingDirectory().getChildFile("master0002").deleteFile());
+        const char* what;
+        std::function<void(const juce::File&)> spoil;
+    } cases[] = {
+        {"gone", [](const juce::File& m) { ASSERT_TRUE(m.deleteFile()); }},
+        {"cut to nothing", cut([](std::int64_t) { return 0; })},
+        {"cut to 100 bytes", cut([](std::int64_t) { return 100; })},
+        {"one frame short", cut([](std::int64_t size) { return size - 4; })},
+    };
+    makeSides(2);
+    const juce::File master = m_env.handler().getWorkingDirectory().getChildFile("master0002");
+    juce::MemoryBlock kept;
+    ASSERT_TRUE(master.loadFileAsData(kept));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(master.replaceWithData(kept.getData(), kept.getSize()));
+        for (const int selected : {1, 0})
+        {
+            select(selected);
+            ASSERT_TRUE(settle());
+        }
+        ASSERT_EQ(inMemory(), (std::vector<bool>{true, false}));
+        c.spoil(master);
 
-    KvLogCapture log;
-    select(1);
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(m_env.handler().getCurrentSideIndex(), 0);
-    EXPECT_EQ(inMemory(), (std::vector<bool>{true, false}));
-    EXPECT_TRUE(log.contains("ErrorCode::Project::TrackMasterFileUnreadable"));
-    EXPECT_TRUE(log.contains("(Track:Track 2; Side:B; )"));
-    EXPECT_TRUE(log.contains("master0002"));
+        KvLogCapture log;
+        select(1);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(m_env.handler().getCurrentSideIndex(), 0);
+        EXPECT_EQ(inMemory(), (std::vector<bool>{true, false}));
+        EXPECT_TRUE(log.contains("ErrorCode::Project::TrackMasterFileUnreadable"));
+        EXPECT_TRUE(log.contains("(Track:Track 2; Side:B; )"));
+        EXPECT_TRUE(log.contains("master0002"));
+    }
 }
 
 // What befalls a side's data file while its side is out of memory.
