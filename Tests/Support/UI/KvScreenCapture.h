@@ -57,9 +57,11 @@ int rerunOnPrivateDisplay(std::chrono::seconds timeout = std::chrono::seconds(12
 // First statement of a test that needs the screen or the keyboard focus to
 // itself: a window of another test on the shared display could cover it or
 // take the focus (and so commit a text field half-way).
-#define KV_TEST_ON_PRIVATE_DISPLAY()                                                                                 \
+#define KV_TEST_ON_PRIVATE_DISPLAY() KV_TEST_ON_PRIVATE_DISPLAY_WITHIN(std::chrono::seconds(120))
+// The same for a test that may take longer than two minutes on a busy machine.
+#define KV_TEST_ON_PRIVATE_DISPLAY_WITHIN(timeout)                                                                   \
     if (!KV::Test::isOnPrivateDisplay())                                                                              \
     {                                                                                                                 \
-        ASSERT_EQ(KV::Test::rerunOnPrivateDisplay(), 0);                                                              \
+        ASSERT_EQ(KV::Test::rerunOnPrivateDisplay(timeout), 0);                                                       \
         return;                                                                                                       \
     }

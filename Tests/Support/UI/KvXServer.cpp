@@ -1,6 +1,7 @@
 #include "Support/UI/KvXServer.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -24,7 +25,9 @@ std::uint32_t channel(unsigned long pixel, unsigned long mask)
 }
 
 
-bool fakePointer(int x, int y, bool click)
+// Sends fake input through XTest on a connection of its own; false when
+// there is no display or no XTest.
+bool sendFakeInput(const std::function<void(Display*)>& send)
 {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
@@ -33,16 +36,25 @@ bool fakePointer(int x, int y, bool click)
     const bool available = XTestQueryExtension(display, &event_base, &error_base, &major, &minor) != 0;
     if (available)
     {
-        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-        if (click)
-        {
-            XTestFakeButtonEvent(display, 1, True, CurrentTime);
-            XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        }
+        send(display);
         XSync(display, False);
     }
     XCloseDisplay(display);
     return available;
+}
+
+bool fakePointer(int x, int y, bool click)
+{
+    return sendFakeInput(
+        [x, y, click](Display* display)
+        {
+            XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+            if (click)
+            {
+                XTestFakeButtonEvent(display, 1, True, CurrentTime);
+                XTestFakeButtonEvent(display, 1, False, CurrentTime);
+            }
+        });
 }
 } // namespace
 
@@ -129,6 +141,12 @@ bool fakeMotion(int x, int y)
 {
     return fakePointer(x, y, false);
 }
+
+bool fakeButton(bool down)
+{
+    return sendFakeInput([down](Display* display) { XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime); });
+}
+
 bool fakeKeys(const std::vector<const char*>& key_names)
 {
     Display* display = XOpenDisplay(nullptr);

@@ -26,6 +26,9 @@ RootImage captureRootArea(int x, int y, int width, int height);
 bool fakeClick(int x, int y);
 // Moves the pointer only.
 bool fakeMotion(int x, int y);
+// Presses (true) or releases the left button where the pointer is, and
+// leaves it so.
+bool fakeButton(bool down);
 // Presses the keys of the key symbol names ("Control_L", "t") in order and
 // releases them in reverse order through XTest; false when there is no
 // display, no XTest or a name without a key.

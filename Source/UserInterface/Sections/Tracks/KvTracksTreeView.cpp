@@ -75,41 +75,41 @@ bool isSupportedAudioFile(const juce::File& file)
 } // namespace
 
 KvTracksTreeView::KvTracksTreeView()
-    : juce::TreeView(juce::String()),
+    : KvTreeView(juce::String()),
       m_state_machine(InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>()),
       m_rebuild_retry(tree_retry_delay_ms)
 {
     KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvTracksTreeView::handleMessageEffectSettingsChanged);
     m_in_disc_layout = m_state_machine->getCurrentState() == StateId::DiscLayout;
-    setRoot(std::make_unique<KvTracksTreeViewItemRoot>(!m_in_disc_layout));
+    replaceRootItem(std::make_unique<KvTracksTreeViewItemRoot>(!m_in_disc_layout));
 }
 
 KvTracksTreeView::~KvTracksTreeView()
 {
     stopListening();
-    setRootItem(nullptr);
-    m_root.reset();
-}
-
-void KvTracksTreeView::setRoot(std::unique_ptr<KvTracksTreeViewItemRoot> root)
-{
-    setRootItem(nullptr);
-    m_root = std::move(root);
-    setRootItem(m_root.get());
+    // The items reach this view as the tracks tree: they go while it is one.
+    replaceRootItem(nullptr);
 }
 
 void KvTracksTreeView::rebuild()
 {
+    // Rows that show the project's items keep what the user selected on
+    // them until now, during a run too.
+    if (!m_rebuild_due)
+    {
+        m_selected_item_ids.clearQuick();
+        saveSelection(getRootItem(), m_selected_item_ids);
+    }
     auto root = std::make_unique<KvTracksTreeViewItemRoot>(false);
     const bool built = root->wasBuilt();
-    setRoot(std::move(root));
+    replaceRootItem(std::move(root));
     if (!built)
     {
         scheduleRebuild();
         return;
     }
     m_rebuild_due = false;
-    restoreSelection(m_root.get(), m_selected_item_ids);
+    restoreSelection(getRootItem(), m_selected_item_ids);
 }
 
 void KvTracksTreeView::scheduleRebuild()
@@ -128,8 +128,6 @@ void KvTracksTreeView::handleMessageEffectSettingsChanged(MessageEffectSettingsC
     // Outside DiscLayout the items are rebuilt on its next entry anyway.
     if (!m_in_disc_layout)
         return;
-    m_selected_item_ids.clearQuick();
-    saveSelection(m_root.get(), m_selected_item_ids);
     rebuild();
 }
 
@@ -191,8 +189,9 @@ int KvTracksTreeView::updateCurrentSide()
     if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
         return -1;
     const int current = lock.getAccess().getCurrentSideIndex();
-    for (int i = 0; i < m_root->getNumSubItems(); ++i)
-        if (auto* side = dynamic_cast<KvTracksTreeViewItemBase*>(m_root->getSubItem(i)))
+    auto* root = getRootItem();
+    for (int i = 0; i < root->getNumSubItems(); ++i)
+        if (auto* side = dynamic_cast<KvTracksTreeViewItemBase*>(root->getSubItem(i)))
             side->setCurrentSide(i == current);
     return current;
 }
@@ -223,7 +222,7 @@ void KvTracksTreeView::StateEntry(StateMachineClient::StateId state, StateMachin
             // The side selected did not come (its audio could not be read):
             // the selection goes back to the row of the side shown, and a
             // track's play position waiting for it is dropped.
-            if (auto* shown = current < m_root->getNumSubItems() ? m_root->getSubItem(current) : nullptr)
+            if (auto* shown = current < getRootItem()->getNumSubItems() ? getRootItem()->getSubItem(current) : nullptr)
                 shown->setSelected(true, true, juce::sendNotification);
             break;
         }
@@ -257,11 +256,11 @@ void KvTracksTreeView::StateExit(StateMachineClient::StateId state, StateMachine
 
     m_in_disc_layout = false;
     m_selected_item_ids.clearQuick();
-    saveSelection(m_root.get(), m_selected_item_ids);
+    saveSelection(getRootItem(), m_selected_item_ids);
     const EventId id = StateMachineClient::getEventIdOf(event);
     if (changesSidesOrTracks(id))
     {
-        setRoot(KvTracksTreeViewItemRoot::makeEmpty());
+        replaceRootItem(KvTracksTreeViewItemRoot::makeEmpty());
         m_rebuild_due = true;
     }
 }

@@ -11,6 +11,7 @@
 #include "Infrastructure/Messaging/KvMessageListener.h"
 #include "Infrastructure/StateMachine/KvIStateMachineListener.h"
 #include "UserInterface/Common/KvBusyProjectRetry.h"
+#include "UserInterface/Common/KvTreeView.h"
 #include "UserInterface/Common/KvUIComponent.h"
 
 namespace KV::StateMachine
@@ -28,9 +29,8 @@ class KvTracksTreeViewItemRoot;
 // are being changed it holds an empty read-only root, so nothing refers to
 // data that the change moves or frees. Audio files and folders dropped on it
 // become tracks; track rows are dragged inside it.
-class KvTracksTreeView : public juce::TreeView,
+class KvTracksTreeView : public KvTreeView,
                          public KvUIComponent,
-                         public juce::DragAndDropContainer,
                          public KV::StateMachine::KvIStateMachineListener,
                          public KV::Messaging::KvMessageListener<KvTracksTreeView>
 {
@@ -76,7 +76,6 @@ private:
     juce::Uuid getItemId(juce::TreeViewItem* item);
     void saveSelection(juce::TreeViewItem* parent, juce::Array<juce::Uuid>& ids);
     void restoreSelection(juce::TreeViewItem* parent, const juce::Array<juce::Uuid>& ids);
-    void setRoot(std::unique_ptr<KvTracksTreeViewItemRoot> root);
     void rebuild();
     void scheduleRebuild();
     void selectItemAt(int y, bool onlyWhenUnselected);
@@ -90,11 +89,11 @@ private:
     KV::StateMachine::KvIStateMachine* m_state_machine;
     bool m_file_drag_active = false;
     juce::Array<juce::Uuid> m_selected_item_ids;
-    std::unique_ptr<KvTracksTreeViewItemRoot> m_root;
     // In DiscLayout between its entry and its exit: only then may the items
     // be built from the project.
     bool m_in_disc_layout = false;
-    // The root was swapped for an empty one when DiscLayout was left.
+    // The root holds none of the project's items: it was swapped for an
+    // empty one when DiscLayout was left, or the project was busy.
     bool m_rebuild_due = false;
     std::optional<PendingPlayhead> m_pending_playhead;
     // Last: a pending rebuild goes before anything it reads.

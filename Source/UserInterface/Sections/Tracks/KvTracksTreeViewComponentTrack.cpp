@@ -31,7 +31,7 @@ KvRowGainControl* makeTrackGainControl(const KV::Data::KvTrack& track)
 } // namespace
 
 KvTracksTreeViewComponentTrack::KvTracksTreeViewComponentTrack(KvTracksTreeViewItemTrack& item)
-    : m_item(item)
+    : m_item(item), m_track_id(item.getTrackId())
 {
     const juce::Colour number_colour = styleColour(2);
     const juce::Colour editing_colour = styleColour(1);
@@ -127,7 +127,7 @@ void KvTracksTreeViewComponentTrack::readTrack()
         m_read_retry.retryLater(KV_SOURCE_LOCATION, [this] { readTrack(); });
         return;
     }
-    const auto* track = KvTracksTreeRowActions::findTrack(lock.getAccess().getProjectData(), m_item.getTrackId());
+    const auto* track = KvTracksTreeRowActions::findTrack(lock.getAccess().getProjectData(), m_track_id);
     if (track == nullptr)
         return;
     if (!m_title_label.isBeingEdited())
@@ -179,7 +179,7 @@ void KvTracksTreeViewComponentTrack::showTrackEffects()
             m_effects_retry.retryLater(KV_SOURCE_LOCATION, [this] { showTrackEffects(); });
             return;
         }
-        const auto* track = KvTracksTreeRowActions::findTrack(lock.getAccess().getProjectData(), m_item.getTrackId());
+        const auto* track = KvTracksTreeRowActions::findTrack(lock.getAccess().getProjectData(), m_track_id);
         if (track == nullptr)
             return;
         title = track->getTrackTitle();
@@ -187,7 +187,7 @@ void KvTracksTreeViewComponentTrack::showTrackEffects()
     }
     const auto heading =
         KV::Resources::translateAndReplace(KV::Resources::TextIdDialogEffectsTrack, {"Label", title});
-    KvTracksTreeRowActions::showEffectsDialog(heading, clone, m_item.getTrackId(), false);
+    KvTracksTreeRowActions::showEffectsDialog(heading, clone, m_track_id, false);
 }
 
 void KvTracksTreeViewComponentTrack::setTitleTakesClicks(bool takesClicks)
@@ -235,7 +235,7 @@ void KvTracksTreeViewComponentTrack::storeTitle(const juce::String& title)
                                                              [this, title] { storeTitle(title); }));
             return;
         }
-        auto* track = KvTracksTreeRowActions::findTrack(lock.getAccess().getProjectData(), m_item.getTrackId());
+        auto* track = KvTracksTreeRowActions::findTrack(lock.getAccess().getProjectData(), m_track_id);
         if (track == nullptr)
             return;
         track->setTrackTitle(title);

@@ -51,6 +51,9 @@ private:
     void storeTitle(const juce::String& title);
 
     KvTracksTreeViewItemTrack& m_item;
+    // The track's id, kept here: the row may go while its item is being
+    // deleted, and the title being edited is stored then.
+    const juce::Uuid m_track_id;
     juce::Label m_number_label;
     KvValueLabel m_title_label;
     juce::Label m_start_label;

@@ -58,7 +58,7 @@ KvPresetDialog::KvPresetDialog() : KvIDialogBase(KvDialogId::Preset)
     m_preset_tree.setOpenCloseButtonsVisible(false);
     m_preset_tree.setIndentSize(7);
     m_preset_tree.setMultiSelectEnabled(false);
-    m_preset_tree.setRootItem(new KvPresetTreeViewItemRoot());
+    m_preset_tree.replaceRootItem(std::make_unique<KvPresetTreeViewItemRoot>());
     m_preset_tree.onPresetSelected =
         EH::KvTryCatchWrappedCallable([this](KV::Preset::KvPreset::Ptr preset) { onSelectionChanged(preset); });
 
@@ -163,8 +163,7 @@ bool KvPresetDialog::needsRebuild(std::uint32_t flags)
 
 void KvPresetDialog::rebuildPresetTree()
 {
-    m_preset_tree.deleteRootItem();
-    m_preset_tree.setRootItem(new KvPresetTreeViewItemRoot());
+    m_preset_tree.replaceRootItem(std::make_unique<KvPresetTreeViewItemRoot>());
     if (m_selected_preset_id == KV::Preset::PresetId::null())
         return;
     m_selected_preset = m_preset_tree.getPreset(m_selected_preset_id);

@@ -5,14 +5,14 @@
 
 namespace KV::UI
 {
-KvPresetTreeView::KvPresetTreeView() : juce::TreeView(juce::String())
+KvPresetTreeView::KvPresetTreeView() : KvTreeView(juce::String())
 {
 }
 
 KvPresetTreeView::~KvPresetTreeView()
 {
     // The items report selection changes to this view; they go first.
-    deleteRootItem();
+    replaceRootItem(nullptr);
 }
 
 void KvPresetTreeView::notifySelectionChanged()

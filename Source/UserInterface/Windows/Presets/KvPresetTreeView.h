@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Components/Presets/detail/KvPreset.h"
+#include "UserInterface/Common/KvTreeView.h"
 
 namespace KV::UI
 {
@@ -14,7 +15,7 @@ class KvPresetTreeViewComponentPreset;
 
 // The presets in a factory and a user group. Reports each change of the
 // selection to its owner; the owner rebuilds it when the presets change.
-class KvPresetTreeView : public juce::TreeView, public juce::DragAndDropContainer
+class KvPresetTreeView : public KvTreeView
 {
 public:
     KvPresetTreeView();

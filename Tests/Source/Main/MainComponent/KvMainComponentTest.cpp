@@ -28,7 +28,9 @@
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/StateMachine/KvEvent.h"
+#include "Infrastructure/StateMachine/KvEventGenerateGroove.h"
 #include "Infrastructure/StateMachine/KvIStateMachine.h"
+#include "Infrastructure/StateMachine/KvIStateMachineListener.h"
 #include "Infrastructure/ThreadPool/KvIThreadPool.h"
 #include "Infrastructure/ErrorHandler/KvErrorCodes.h"
 #include "Infrastructure/ErrorHandler/KvErrorFactory.h"
@@ -60,7 +62,9 @@
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewComponentTrack.h"
 #include "Support/UI/KvUIInput.h"
 #include "UserInterface/Common/KvUserInteraction.h"
+#include "Support/UI/KvHeldButton.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
+#include "Support/UI/KvTreeRows.h"
 #include "Support/UI/KvUITest.h"
 #include "Test/AutomatedTest/KvITestManager.h"
 #include "UserInterface/Command/KvCommandHandler.h"
@@ -144,6 +148,37 @@ std::vector<juce::KeyPress> keysNamedByTheUserGuide()
     }
     return keys;
 }
+
+// Follows the state machine after the window's own listeners (it is made
+// after them): acts once when a run starts, the window having seen the start,
+// and notes the events that bring the machine back to DiscLayout.
+class KvRunWatch : public KV::StateMachine::KvIStateMachineListener
+{
+public:
+    void atStartOf(EventId start, std::function<void()> action)
+    {
+        m_start = start;
+        m_at_start = std::move(action);
+    }
+    bool returnedWith(EventId event) const { return std::find(m_returns.begin(), m_returns.end(), event) != m_returns.end(); }
+    void clear() { m_returns.clear(); }
+
+    void StateExit(StateId state, StateMachineClient::EventPtr event) override
+    {
+        if (state == StateId::DiscLayout && m_at_start && StateMachineClient::getEventIdOf(event) == m_start)
+            std::exchange(m_at_start, nullptr)();
+    }
+    void StateEntry(StateId state, StateMachineClient::EventPtr event) override
+    {
+        if (state == StateId::DiscLayout)
+            m_returns.push_back(StateMachineClient::getEventIdOf(event));
+    }
+
+private:
+    EventId m_start = EventId::Invalid;
+    std::function<void()> m_at_start;
+    std::vector<EventId> m_returns;
+};
 
 class KvMainComponentTest : public KV::Test::KvUITest
 {
@@ -1522,5 +1557,240 @@ TEST_F(KvMainComponentTest, TheTracksPanelHoldsATenCharacterTitleAtTheDefaultSiz
     const auto screen = KV::Test::captureRootWindowWhen([&](const juce::Image& shot)
                                                         { return KV::Test::showsComponent(shot, section); });
     KV::Test::writeArtefact(screen, "main_window_tracks.png");
+}
+
+// The left button held on a row of the tracks panel (through the X server,
+// as a hand holds a click for a moment or drags a track) while the tree is
+// built anew: for new effect settings, at the end of a groove run (the row
+// pressed during the run, side A's track having been selected before it), of
+// a track processing run and of a project load; also inside the title editor
+// of a track's row, which goes with its item. While the button is still
+// down every row on screen stands for an item of the new tree; afterwards
+// only the row pressed is selected (a track with its side shown), and a track
+// whose row went during its drag is dropped nowhere, its image gone at once.
+TEST_F(KvMainComponentTest, ARowHeldWhileTheTracksPanelIsRebuiltLeavesNoRowOnADeletedItem)
+{
+    // The real button goes to the window under the pointer: no other test's.
+    KV_TEST_ON_PRIVATE_DISPLAY_WITHIN(std::chrono::seconds(240));
+    m_main->setSize(1280, 853);
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    m_main->setTopLeftPosition(0, 0);
+    using KV::StateMachine::KvEventAddTracks;
+    using KV::StateMachine::KvPoster;
+    const auto trackCounts = []
+    {
+        std::vector<int> counts;
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
+            return counts;
+        const auto& project = lock.getAccess().getProjectDataConst();
+        for (int side = 0; side < project.getNumSides(); ++side)
+            counts.push_back(project.getSideRefConst(side).getTrackCount());
+        return counts;
+    };
+    const auto& home = m_components.home();
+    const juce::File tone_a = KV::Test::writeToneFile(home.getChildFile("a.wav"), 44100 / 2);
+    const juce::File tone_b = KV::Test::writeToneFile(home.getChildFile("b.wav"), 44100 / 2);
+    const juce::File tone_c = KV::Test::writeToneFile(home.getChildFile("c.wav"), 44100 / 4);
+    ASSERT_TRUE(tone_a.existsAsFile() && tone_b.existsAsFile() && tone_c.existsAsFile());
+    KvPoster::postEventAsync<KvEventAddTracks>(juce::Array<juce::File>{tone_a});
+    KvPoster::postEventAsync<KV::StateMachine::KvEvent<EventId::AddSide>>();
+    KvPoster::postEventAsync<KvEventAddTracks>(juce::Array<juce::File>{tone_b}, 1, 0);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return trackCounts() == std::vector<int>{1, 1}; },
+                                               std::chrono::seconds(30)));
+    ASSERT_TRUE(settledInDiscLayout());
+    // Each row's last case loads it again: the next row starts from these two tracks.
+    const juce::File saved = home.getChildFile("held.groove");
+    ASSERT_TRUE(KvPoster::postEventAsync<KV::ProjectHandling::KvEventSaveProject>(
+        saved, KV::Threading::SynchronizationId::SaveProject));
+    ASSERT_TRUE(settledInDiscLayout());
+    ASSERT_TRUE(saved.existsAsFile());
+
+    auto& tree = m_main->getTracksSection().treeView();
+    enum class Held
+    {
+        Header,
+        Side,
+        Track,
+        DraggedTrack,
+        // Inside the title editor of the track's row.
+        EditedTitle
+    };
+    struct Trigger
+    {
+        const char* name;
+        // Pressed once the run has started (the rows stay through it), else before.
+        bool pressed_during_run;
+        // A project loaded anew comes as it was saved, with nothing selected.
+        bool keeps_the_pressed_row;
+        EventId start;
+        EventId end;
+        std::function<void()> fire;
+    };
+    const Trigger triggers[] = {
+        {"new effect settings", false, true, EventId::Invalid, EventId::Invalid,
+         [] { KV::Messaging::KvMessageHandler::postMessageAsync(new KV::UI::KvTracksTreeView::MessageEffectSettingsChanged()); }},
+        {"groove run", true, true, EventId::GenerateGroove, EventId::GrooveProcessingDidFinish,
+         [] {
+             KvPoster::postEventAsync<KV::StateMachine::KvEventGenerateGroove>(
+                 KV::StateMachine::KvEventGenerateGroove::SourceOfGenerateGroove::UserInitiated);
+         }},
+        {"track processing", false, true, EventId::AddTracks, EventId::TracksProcessingDidFinish,
+         [&] { KvPoster::postEventAsync<KvEventAddTracks>(juce::Array<juce::File>{tone_c}, 0, 0); }},
+        {"project load", false, false, EventId::LoadProject, EventId::ProjectProcessingDidFinish,
+         [&] {
+             KvPoster::postEventAsync<KV::ProjectHandling::KvEventLoadProject>(
+                 saved, KV::Threading::SynchronizationId::LoadProject);
+         }},
+    };
+    const auto sideItem = [&tree](int side) -> juce::TreeViewItem*
+    {
+        auto* root = tree.getRootItem();
+        return root != nullptr && root->getNumSubItems() > side ? root->getSubItem(side) : nullptr;
+    };
+    const auto firstTrack = [&](int side) -> juce::TreeViewItem*
+    {
+        auto* item = sideItem(side);
+        return item != nullptr && item->getNumSubItems() > 0 ? item->getSubItem(0) : nullptr;
+    };
+    // Where a row is pressed, in the main component: away from the row's knob
+    // and button, where the press goes to the tree.
+    const auto trackPoint = [&](int side) -> std::optional<juce::Point<int>>
+    {
+        auto* row = dynamic_cast<KV::UI::KvTracksTreeViewComponentTrack*>(
+            KV::UI::KvTracksTreeView::getRowComponent(tree, firstTrack(side)));
+        if (row == nullptr || !row->isShowing())
+            return std::nullopt;
+        return m_main->getLocalPoint(row, row->titleLabel().getBounds().getCentre());
+    };
+    const auto pointOf = [&](Held held) -> std::optional<juce::Point<int>>
+    {
+        auto* side_b = KV::UI::KvTracksTreeView::getRowComponent(tree, sideItem(1));
+        if (side_b == nullptr || !side_b->isShowing())
+            return std::nullopt;
+        if (held == Held::Header)
+        {
+            auto* root = tree.getRootItem();
+            return m_main->getLocalPoint(
+                &tree, juce::Point<int>(30, root->getItemPosition(true).getY() + root->getItemHeight() / 2));
+        }
+        if (held == Held::Side)
+            return m_main->getLocalPoint(side_b, juce::Point<int>(20, side_b->getHeight() / 2));
+        return trackPoint(1);
+    };
+    KV::Test::KvHeldButton button;
+    const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
+    KvRunWatch watch;
+    const std::pair<Held, const char*> rows[] = {{Held::Header, "header"},
+                                                 {Held::Side, "side B"},
+                                                 {Held::Track, "track B.1"},
+                                                 {Held::DraggedTrack, "track B.1 dragged"},
+                                                 {Held::EditedTitle, "title editor of track B.1"}};
+    for (const auto& row : rows)
+        for (const auto& trigger : triggers)
+        {
+            SCOPED_TRACE(std::string(trigger.name) + ", " + row.second);
+            const Held held = row.first;
+            ASSERT_TRUE(settledInDiscLayout());
+            // The editor is opened before, and the run would end it.
+            const bool during_run = trigger.pressed_during_run && held != Held::EditedTitle;
+            if (during_run)
+            {
+                // Side A's track is selected when the run begins.
+                ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return trackPoint(0).has_value(); }));
+                ASSERT_TRUE(KV::Test::clickThroughXServer(m_main->localPointToGlobal(*trackPoint(0))));
+                ASSERT_TRUE(settledInDiscLayout());
+                ASSERT_EQ(tree.getSelectedItem(0), firstTrack(0));
+            }
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return pointOf(held).has_value(); }));
+            auto at = *pointOf(held);
+            if (held == Held::EditedTitle)
+            {
+                auto* row = dynamic_cast<KV::UI::KvTracksTreeViewComponentTrack*>(
+                    KV::UI::KvTracksTreeView::getRowComponent(tree, firstTrack(1)));
+                ASSERT_NE(row, nullptr);
+                row->editTrackTitle();
+                auto* editor = row->titleLabel().getCurrentTextEditor();
+                ASSERT_NE(editor, nullptr);
+                at = m_main->getLocalPoint(editor, editor->getLocalBounds().getCentre());
+            }
+            ASSERT_TRUE(KV::Test::moveMouseThroughXServer(*m_main, at));
+            watch.clear();
+            // During a run, the run waits at its start until the press has come in.
+            std::unique_ptr<KV::Test::KvProjectDataLockHolder> run_held;
+            if (during_run)
+            {
+                watch.atStartOf(trigger.start,
+                                [&]
+                                {
+                                    run_held = std::make_unique<KV::Test::KvProjectDataLockHolder>(
+                                        KV::ProjectHandling::AccessType::Read);
+                                    button.hold();
+                                });
+                trigger.fire();
+            }
+            else
+            {
+                ASSERT_TRUE(button.hold());
+            }
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return mouse.isDragging(); }));
+            if (held == Held::DraggedTrack)
+            {
+                for (const int dy : {-6, -12, -18})
+                    ASSERT_TRUE(KV::Test::moveMouseThroughXServer(*m_main, at.translated(0, dy)));
+                ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return tree.isDragAndDropActive(); }));
+            }
+            if (during_run)
+                run_held.reset();
+            else
+                trigger.fire();
+            if (trigger.end != EventId::Invalid)
+            {
+                ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return watch.returnedWith(trigger.end); },
+                                                           std::chrono::seconds(60)));
+            }
+            ASSERT_TRUE(KV::Test::deliverPosted());
+            ASSERT_TRUE(mouse.isDragging()) << "the button is still down";
+            EXPECT_EQ(KV::Test::rowsOfNoItem(tree), 0);
+            EXPECT_EQ(tree.isDragAndDropActive(), held == Held::DraggedTrack);
+            auto& section = m_main->getTracksSection();
+            if (held == Held::DraggedTrack)
+            {
+                const auto screen = KV::Test::captureWhenScreenShows(section);
+                EXPECT_TRUE(KV::Test::showsComponent(screen, section)) << "the dragged row's image is gone";
+                if (during_run)
+                    KV::Test::writeArtefact(screen, "tracks_drag_through_rebuild.png");
+            }
+            else if (held == Held::Side && during_run)
+            {
+                KV::Test::writeArtefact(KV::Test::captureWhenScreenShows(section), "tracks_row_held_through_rebuild.png");
+            }
+
+            // Let go over side A's row: a drop there would move the track.
+            if (held == Held::DraggedTrack)
+            {
+                auto* side_a = KV::UI::KvTracksTreeView::getRowComponent(tree, sideItem(0));
+                ASSERT_NE(side_a, nullptr);
+                ASSERT_TRUE(KV::Test::moveMouseThroughXServer(*side_a, side_a->getLocalBounds().getCentre()));
+            }
+            button.release();
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !mouse.isDragging() && !tree.isDragAndDropActive(); }));
+            ASSERT_TRUE(settledInDiscLayout());
+            const auto counts = trackCounts();
+            ASSERT_EQ(counts.size(), 2u);
+            EXPECT_EQ(counts[1], 1) << "side B keeps its track";
+            if (held == Held::Header || held == Held::EditedTitle || !trigger.keeps_the_pressed_row)
+                continue;
+            // A side with tracks is not selected again by a rebuild; a track is.
+            auto* pressed = held == Held::Side ? sideItem(1) : firstTrack(1);
+            for (int i = 0; i < tree.getNumSelectedItems(); ++i)
+                EXPECT_EQ(tree.getSelectedItem(i), pressed) << "only the row pressed is selected";
+            if (held != Held::Side)
+            {
+                EXPECT_EQ(tree.getNumSelectedItems(), 1);
+                EXPECT_EQ(currentSide(), 1) << "the side of the track pressed is shown";
+            }
+        }
 }
 } // namespace

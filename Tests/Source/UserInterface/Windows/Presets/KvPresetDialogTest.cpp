@@ -13,9 +13,11 @@
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
 #include "Source/UserInterface/Windows/Presets/KvPresetDialogTestSupport.h"
 #include "Support/KvLogCapture.h"
+#include "Support/UI/KvHeldButton.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvProjectDataLockHolder.h"
 #include "Support/UI/KvScreenCapture.h"
+#include "Support/UI/KvTreeRows.h"
 #include "Support/UI/KvUIInput.h"
 #include "UserInterface/Windows/Presets/KvPresetDialog.h"
 #include "UserInterface/Windows/Presets/KvPresetTreeViewComponentPreset.h"
@@ -580,5 +582,129 @@ TEST_F(KvPresetDialogTest, ScreenshotsShowTheLayoutSelectionDescriptionEditorAnd
     });
     ASSERT_TRUE(KV::Test::pressButton(*m_dialog, "Delete"));
     EXPECT_TRUE(no.hasAnswered());
+}
+
+// The left button held on a row of the preset tree (through the X server, as
+// a hand holds a click or drags a preset) while the presets change and the
+// tree is built anew: a preset added, one deleted, a new default, a move;
+// also inside the name editor of a row, which goes with its item. While the
+// button is still down every row on screen stands for an item of the new
+// tree; afterwards the preset pressed is the one selected, and nothing is
+// dropped, moved or renamed by the press, the drag or the editor.
+TEST_F(KvPresetDialogTest, ARowHeldWhileThePresetsChangeLeavesNoRowOnADeletedItem)
+{
+    // The real button goes to the window under the pointer: no other test's.
+    KV_TEST_ON_PRIVATE_DISPLAY_WITHIN(std::chrono::seconds(240));
+    enum class Held
+    {
+        Group,
+        UserPreset,
+        FactoryPreset,
+        DraggedPreset,
+        EditedName
+    };
+    const auto underWriteLock = [](const std::function<KV::Preset::Result()>& change)
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Write));
+        EXPECT_EQ(change(), KV::Preset::Result::Ok);
+    };
+    const std::pair<const char*, std::function<void()>> triggers[] = {
+        {"preset added",
+         []
+         {
+             KV::Preset::KvPreset::Ptr added;
+             EXPECT_EQ(handler().addPreset(PresetType::User, "Delta", added), KV::Preset::Result::Ok);
+         }},
+        {"preset deleted", [] { EXPECT_EQ(handler().deletePreset(stored("Gamma")), KV::Preset::Result::Ok); }},
+        {"default changed", [&] { underWriteLock([] { return handler().setDefaultPreset(stored("Alpha")); }); }},
+        {"preset moved",
+         [&]
+         {
+             underWriteLock(
+                 [] {
+                     return handler().changePosition(stored("Alpha")->getId(),
+                                                     KV::Preset::PositionChangeDirection::Down, 1);
+                 });
+         }},
+    };
+    const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
+    KV::Test::KvRecordingPresetHandler recorder;
+    open();
+    const std::pair<Held, const char*> rows[] = {{Held::Group, "user group"},
+                                                 {Held::UserPreset, "Beta"},
+                                                 {Held::FactoryPreset, "a factory preset"},
+                                                 {Held::DraggedPreset, "Beta dragged"},
+                                                 {Held::EditedName, "name editor of Beta"}};
+    for (const auto& row : rows)
+        for (const auto& [trigger, change] : triggers)
+        {
+            SCOPED_TRACE(std::string(trigger) + ", " + row.second);
+            const Held held = row.first;
+            // Alpha, Beta and Gamma anew: the open dialog follows.
+            SetUp();
+            const std::string pressed = held == Held::FactoryPreset ? m_factory[1] : "Beta";
+            juce::TreeViewItem* row_item = item(pressed);
+            if (held == Held::Group)
+                row_item = m_tree->getRootItem()->getSubItem(1);
+            ASSERT_NE(row_item, nullptr);
+            m_tree->scrollToKeepItemVisible(row_item);
+            ASSERT_TRUE(KV::Test::deliverPosted());
+            auto at = row_item->getItemPosition(true).withHeight(row_item->getItemHeight()).getCentre();
+            if (held == Held::EditedName)
+            {
+                auto* row = m_tree->findRowComponent(row_item);
+                ASSERT_NE(row, nullptr);
+                row->editPresetTitle();
+                auto* label = dynamic_cast<juce::Label*>(row->getChildComponent(0));
+                auto* editor = label != nullptr ? label->getCurrentTextEditor() : nullptr;
+                ASSERT_NE(editor, nullptr);
+                at = m_tree->getLocalPoint(editor, editor->getLocalBounds().getCentre());
+            }
+            ASSERT_TRUE(KV::Test::moveMouseThroughXServer(*m_tree, at));
+            KV::Test::KvHeldButton button;
+            ASSERT_TRUE(button.hold());
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return mouse.isDragging(); }));
+            if (held == Held::DraggedPreset)
+            {
+                for (const int dy : {-6, -12, -18})
+                    ASSERT_TRUE(KV::Test::moveMouseThroughXServer(*m_tree, at.translated(0, dy)));
+                ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return m_tree->isDragAndDropActive(); }));
+            }
+            change();
+            ASSERT_TRUE(settled());
+            ASSERT_TRUE(mouse.isDragging()) << "the button is still down";
+            EXPECT_EQ(KV::Test::rowsOfNoItem(*m_tree), 0);
+            EXPECT_EQ(m_tree->isDragAndDropActive(), held == Held::DraggedPreset);
+            if (held == Held::DraggedPreset)
+            {
+                // The dialog paints a panel behind the tree: its snapshot covers every pixel.
+                const auto screen = KV::Test::captureWhenScreenShows(*m_dialog);
+                EXPECT_TRUE(KV::Test::showsComponent(screen, *m_dialog)) << "the dragged row's image is gone";
+                if (std::string(trigger) == "preset moved")
+                    KV::Test::writeArtefact(screen, "preset_drag_through_rebuild.png");
+            }
+
+            recorder.calls.clear();
+            // Let go over Alpha's row: a drop there would move Beta.
+            if (held == Held::DraggedPreset)
+            {
+                auto* alpha = item("Alpha");
+                ASSERT_NE(alpha, nullptr);
+                ASSERT_TRUE(KV::Test::moveMouseThroughXServer(
+                    *m_tree, alpha->getItemPosition(true).withHeight(alpha->getItemHeight()).getCentre()));
+            }
+            button.release();
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !mouse.isDragging() && !m_tree->isDragAndDropActive(); }));
+            ASSERT_TRUE(settled());
+            EXPECT_EQ(recorder.calls, std::vector<std::string>{});
+            EXPECT_NE(stored("Beta"), nullptr);
+            if (held != Held::Group && held != Held::EditedName)
+            {
+                EXPECT_EQ(selectedName(), pressed);
+            }
+        }
+    closeWindow();
 }
 } // namespace

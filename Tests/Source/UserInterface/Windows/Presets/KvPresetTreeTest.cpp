@@ -66,7 +66,7 @@ protected:
         m_tree->setOpenCloseButtonsVisible(false);
         m_tree->setIndentSize(7);
         m_tree->setMultiSelectEnabled(false);
-        m_tree->setRootItem(new KV::UI::KvPresetTreeViewItemRoot());
+        m_tree->replaceRootItem(std::make_unique<KV::UI::KvPresetTreeViewItemRoot>());
         m_tree->onPresetSelected = [this](KV::Preset::KvPreset::Ptr preset) {
             m_reported.push_back(preset != nullptr ? preset->getName() : std::string("-"));
         };
@@ -84,8 +84,7 @@ protected:
     // Builds the tree anew from the service, as the manager does on a change.
     void rebuild()
     {
-        m_tree->deleteRootItem();
-        m_tree->setRootItem(new KV::UI::KvPresetTreeViewItemRoot());
+        m_tree->replaceRootItem(std::make_unique<KV::UI::KvPresetTreeViewItemRoot>());
     }
 
     KvPresetTreeViewItemPreset* item(const std::string& name)
