@@ -61,7 +61,8 @@ int maximumNumberOfSides()
 KvTracksSection::KvTracksSection()
     : m_project_state(InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectState>()),
       m_state_machine(InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>()),
-      m_disc_layout_retry(section_retry_delay_ms)
+      m_disc_layout_retry(section_retry_delay_ms),
+      m_selection_retry(section_retry_delay_ms)
 {
     using KV::Messaging::KvMessageHandler;
     KvMessageHandler::registerMessageCallback(this, &KvTracksSection::handleMessageTrackSelectionChanged);
@@ -216,6 +217,11 @@ void KvTracksSection::addSelectionCommands(KV::Messaging::KvMessagePayloadComman
 
 void KvTracksSection::handleMessageTrackSelectionChanged(const KvMessageTrackSelectionChanged&)
 {
+    followSelection();
+}
+
+void KvTracksSection::followSelection()
+{
     const int n = m_tree_view.getNumSelectedItems();
     auto* first = n > 0 ? m_tree_view.getSelectedItem(0) : nullptr;
     const StateId state = m_state_machine->getCurrentState();
@@ -228,7 +234,12 @@ void KvTracksSection::handleMessageTrackSelectionChanged(const KvMessageTrackSel
         KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
                                                     KV_SOURCE_LOCATION);
         if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
+        {
+            // Busy (a run holds the data): the commands and the side follow
+            // once they are free, from the selection as it is then.
+            m_selection_retry.retryLater(KV_SOURCE_LOCATION, [this] { followSelection(); });
             return;
+        }
         const auto access = lock.getAccess();
         s = static_cast<int>(access.getProjectDataConst().getSidesRefConst().size());
         current = access.getCurrentSideIndex();

@@ -82,6 +82,8 @@ public:
 private:
     void setUpButtons();
     void scheduleDiscLayoutRetry();
+    // The commands and the current side follow the selected rows.
+    void followSelection();
     // Delete, edit title and show effects, as the selected rows allow them.
     void addSelectionCommands(KV::Messaging::KvMessagePayloadCommandIdAndBoolList& payload, int sides,
                               bool in_disc_layout) const;
@@ -99,5 +101,6 @@ private:
     bool m_in_disc_layout = false;
     // Last: a pending retry goes before anything it reads.
     KvBusyProjectRetry m_disc_layout_retry;
+    KvBusyProjectRetry m_selection_retry;
 };
 } // namespace KV::UI

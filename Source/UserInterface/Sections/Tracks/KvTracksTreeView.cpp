@@ -144,17 +144,18 @@ void KvTracksTreeView::saveSelection(juce::TreeViewItem* parent, juce::Array<juc
 {
     if (parent == nullptr)
         return;
+    // Side rows count as well as track rows: a side chosen during a run
+    // stays chosen, and is shown, after it.
     for (int i = 0; i < parent->getNumSubItems(); ++i)
     {
         auto* item = parent->getSubItem(i);
-        if (item->getNumSubItems() > 0)
-            saveSelection(item, ids);
-        else if (item->isSelected())
+        if (item->isSelected())
         {
             const auto id = getItemId(item);
             if (!id.isNull())
                 ids.add(id);
         }
+        saveSelection(item, ids);
     }
 }
 
@@ -165,14 +166,10 @@ void KvTracksTreeView::restoreSelection(juce::TreeViewItem* parent, const juce::
     for (int i = 0; i < parent->getNumSubItems(); ++i)
     {
         auto* item = parent->getSubItem(i);
-        if (item->getNumSubItems() > 0)
-            restoreSelection(item, ids);
-        else
-        {
-            const auto id = getItemId(item);
-            if (!id.isNull() && ids.contains(id))
-                item->setSelected(true, false, juce::sendNotification);
-        }
+        const auto id = getItemId(item);
+        if (!id.isNull() && ids.contains(id))
+            item->setSelected(true, false, juce::sendNotification);
+        restoreSelection(item, ids);
     }
 }
 

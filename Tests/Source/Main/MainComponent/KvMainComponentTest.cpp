@@ -27,6 +27,7 @@
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Messaging/KvMessagePayloadProgressWindowSettings.h"
 #include "Infrastructure/StateMachine/KvEvent.h"
 #include "Infrastructure/StateMachine/KvEventGenerateGroove.h"
 #include "Infrastructure/StateMachine/KvIStateMachine.h"
@@ -60,6 +61,7 @@
 #include "UserInterface/Sections/Status/KvStatusSection.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeView.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewComponentTrack.h"
+#include "UserInterface/Sections/Tracks/KvTracksTreeViewItemBase.h"
 #include "Support/UI/KvUIInput.h"
 #include "UserInterface/Common/KvUserInteraction.h"
 #include "Support/UI/KvHeldButton.h"
@@ -180,6 +182,25 @@ private:
     std::vector<EventId> m_returns;
 };
 
+// What the progress window's cancel button runs, as a run hands it over
+// when it begins (empty once the run has ended).
+class KvRunCancel : public KV::Messaging::KvMessageListener<KvRunCancel>
+{
+public:
+    KvRunCancel() { KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvRunCancel::onSettings); }
+    ~KvRunCancel() override { stopListening(); }
+
+    void onSettings(const KV::Messaging::KvMessagePayloadProgressWindowSettings::Message& message)
+    {
+        m_cancel = message.getPayload().getCancelFunctor();
+    }
+    bool isOffered() const { return static_cast<bool>(m_cancel); }
+    void press() const { m_cancel(); }
+
+private:
+    std::function<void()> m_cancel;
+};
+
 class KvMainComponentTest : public KV::Test::KvUITest
 {
 protected:
@@ -242,6 +263,18 @@ protected:
                << ", pending messages " << KV::Messaging::KvMessageHandler::hasPendingMessages();
     }
 
+    // The Generate command run and its groove made, the window settled.
+    ::testing::AssertionResult grooveGenerated()
+    {
+        if (!commands().executeCommand(Id::ProjectGenerate))
+            return ::testing::AssertionFailure() << "the Generate command did not run";
+        if (!KV::Test::pumpMessageLoopUntil(
+                [] { return projectState().hasFlags(ProjectStateFlags::HasGrooveData | ProjectStateFlags::HasAnalysisData); },
+                std::chrono::seconds(60)))
+            return ::testing::AssertionFailure() << "no groove came";
+        return settledInDiscLayout();
+    }
+
     // The one enable list the enabler posts for the resting state with these
     // project flags; nothing (and a failure) when it does not come.
     std::optional<KV::Messaging::KvMessagePayloadCommandIdAndBoolList> restingStateList(ProjectStateFlags flags)
@@ -294,6 +327,23 @@ protected:
     void twoSidesWithSideBOutOfMemory()
     {
         m_side_budget.emplace(KV::Data::KvSideMemoryBudget::EnvironmentVariable, "1");
+        twoSidesOfOneTrack();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(grooveGenerated());
+        // Side B in and out again: it waits in its data file now.
+        for (const int side : {1, 0})
+        {
+            KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventSwitchCurrentSide>(side);
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return currentSide() == side; }, std::chrono::seconds(30)));
+            ASSERT_TRUE(settledInDiscLayout());
+        }
+    }
+
+    // Sides A and B of half a second of tone each (B's track from
+    // "tone-b.wav"), without groove, side A shown, at 1280 x 853 (the caller
+    // shows the window).
+    void twoSidesOfOneTrack()
+    {
         m_main->setSize(1280, 853);
         m_main->setTopLeftPosition(0, 0);
         const juce::File tone = KV::Test::writeToneFile(m_components.home().getChildFile("tone.wav"), 44100 / 2);
@@ -315,18 +365,6 @@ protected:
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return sideCount() == std::make_pair(2, 1); },
                                                    std::chrono::seconds(30)));
         ASSERT_TRUE(settledInDiscLayout());
-        ASSERT_TRUE(commands().executeCommand(Id::ProjectGenerate));
-        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
-            [] { return projectState().hasFlags(ProjectStateFlags::HasGrooveData | ProjectStateFlags::HasAnalysisData); },
-            std::chrono::seconds(60)));
-        ASSERT_TRUE(settledInDiscLayout());
-        // Side B in and out again: it waits in its data file now.
-        for (const int side : {1, 0})
-        {
-            KvPoster::postEventAsync<KV::StateMachine::KvEventSwitchCurrentSide>(side);
-            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return currentSide() == side; }, std::chrono::seconds(30)));
-            ASSERT_TRUE(settledInDiscLayout());
-        }
     }
 
     std::shared_ptr<KV::Test::KvUserInteractionTestDouble> m_user =
@@ -1135,11 +1173,7 @@ TEST_F(KvMainComponentTest, TheGrooveViewsShowTheGrooveOnScreen)
     // The left part of the disc, away from the tone arm (which moves too).
     const auto disc = record.getScreenBounds().withWidth(record.getWidth() * 2 / 5);
     const juce::Image bare = settledScreenArea(disc);
-    ASSERT_TRUE(commands().executeCommand(Id::ProjectGenerate));
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
-        [] { return projectState().hasFlags(ProjectStateFlags::HasGrooveData | ProjectStateFlags::HasAnalysisData); },
-        std::chrono::seconds(60)));
-    ASSERT_TRUE(settledInDiscLayout());
+    ASSERT_TRUE(grooveGenerated());
     const auto grooved = KV::Test::waitForScreenChange(disc, bare, 5000, std::chrono::seconds(20));
     KV::Test::writeArtefact(bare, "groove_views_record_before.png");
     KV::Test::writeArtefact(grooved.after, "groove_views_record_after.png");
@@ -1257,11 +1291,7 @@ TEST_F(KvMainComponentTest, ASettingOutOfRangeIsNamedInTheErrorBoxAndTheProjectS
                        units::length::millimeter_t(1.2), Orlisk::Typewrapper::ChangeOptions::SendNotification,
                        Orlisk::Typewrapper::ChangeSource::Setter); });
     ASSERT_TRUE(settledInDiscLayout());
-    ASSERT_TRUE(commands().executeCommand(Id::ProjectGenerate));
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
-        [] { return projectState().hasFlags(ProjectStateFlags::HasGrooveData | ProjectStateFlags::HasAnalysisData); },
-        std::chrono::seconds(60)));
-    ASSERT_TRUE(settledInDiscLayout());
+    ASSERT_TRUE(grooveGenerated());
     EXPECT_TRUE(KV::Test::closeAlertsLeftOpen().empty());
     KV::UI::KvIUserInteraction::setUserInteraction(m_user);
 }
@@ -1566,7 +1596,7 @@ TEST_F(KvMainComponentTest, TheTracksPanelHoldsATenCharacterTitleAtTheDefaultSiz
 // a track processing run and of a project load; also inside the title editor
 // of a track's row, which goes with its item. While the button is still
 // down every row on screen stands for an item of the new tree; afterwards
-// only the row pressed is selected (a track with its side shown), and a track
+// only the row pressed is selected, its side shown, and a track
 // whose row went during its drag is dropped nowhere, its image gone at once.
 TEST_F(KvMainComponentTest, ARowHeldWhileTheTracksPanelIsRebuiltLeavesNoRowOnADeletedItem)
 {
@@ -1782,15 +1812,110 @@ TEST_F(KvMainComponentTest, ARowHeldWhileTheTracksPanelIsRebuiltLeavesNoRowOnADe
             EXPECT_EQ(counts[1], 1) << "side B keeps its track";
             if (held == Held::Header || held == Held::EditedTitle || !trigger.keeps_the_pressed_row)
                 continue;
-            // A side with tracks is not selected again by a rebuild; a track is.
+            // A rebuild selects the row pressed again, a side's as a track's.
             auto* pressed = held == Held::Side ? sideItem(1) : firstTrack(1);
+            EXPECT_EQ(tree.getNumSelectedItems(), 1);
             for (int i = 0; i < tree.getNumSelectedItems(); ++i)
                 EXPECT_EQ(tree.getSelectedItem(i), pressed) << "only the row pressed is selected";
-            if (held != Held::Side)
-            {
-                EXPECT_EQ(tree.getNumSelectedItems(), 1);
-                EXPECT_EQ(currentSide(), 1) << "the side of the track pressed is shown";
-            }
+            EXPECT_EQ(currentSide(), 1) << "the side of the row pressed is shown";
         }
+}
+
+// Side B's row clicked (a real click) while a groove run waits for the
+// project data, the rows still taking clicks, side A shown: once the run
+// has ended, side B is shown and its row is the one selected, whether the
+// run laid the sides out (the rows built anew) or was cancelled (the rows
+// kept).
+TEST_F(KvMainComponentTest, ASideRowClickedDuringAGrooveRunIsTheSideShownAfterIt)
+{
+    // The real click goes to the window under the pointer: no other test's.
+    KV_TEST_ON_PRIVATE_DISPLAY_WITHIN(std::chrono::seconds(240));
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    twoSidesOfOneTrack();
+    ASSERT_FALSE(HasFatalFailure());
+
+    auto& tree = m_main->getTracksSection().treeView();
+    const auto sideItem = [&tree](int side) -> KV::UI::KvTracksTreeViewItemBase*
+    {
+        auto* root = tree.getRootItem();
+        return root != nullptr && root->getNumSubItems() > side
+                   ? dynamic_cast<KV::UI::KvTracksTreeViewItemBase*>(root->getSubItem(side))
+                   : nullptr;
+    };
+    const auto clickSideRow = [&](int side)
+    {
+        auto* row = KV::UI::KvTracksTreeView::getRowComponent(tree, sideItem(side));
+        return row != nullptr && row->isShowing() &&
+               KV::Test::clickThroughXServer(row->localPointToGlobal(juce::Point<int>(20, row->getHeight() / 2)));
+    };
+    const auto selectedRows = [&tree]
+    {
+        std::vector<juce::TreeViewItem*> rows;
+        for (int i = 0; i < tree.getNumSelectedItems(); ++i)
+            rows.push_back(tree.getSelectedItem(i));
+        return rows;
+    };
+    const auto dataBusy = []
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        return !lock.tryLock(KV::ProjectHandling::AccessType::Read);
+    };
+    const auto& side_label = m_main->getRecordSection().getSideInfoLabel().getSideLabel();
+
+    struct Case
+    {
+        const char* name;
+        bool cancelled;
+        EventId end;
+    };
+    const Case cases[] = {{"the run lays the sides out", false, EventId::GrooveProcessingDidFinish},
+                          {"the run is cancelled", true, EventId::GrooveProcessingDidCancel}};
+    KvRunWatch watch;
+    KvRunCancel cancel;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(clickSideRow(0));
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return currentSide() == 0; }, std::chrono::seconds(30)));
+        ASSERT_TRUE(settledInDiscLayout());
+        ASSERT_EQ(side_label.getText(), "SIDE A");
+
+        // The run waits at its start for the data, which a reader holds.
+        std::unique_ptr<KV::Test::KvProjectDataLockHolder> run_held;
+        watch.clear();
+        watch.atStartOf(EventId::GenerateGroove,
+                        [&] { run_held = std::make_unique<KV::Test::KvProjectDataLockHolder>(KV::ProjectHandling::AccessType::Read); });
+        KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventGenerateGroove>(
+            KV::StateMachine::KvEventGenerateGroove::SourceOfGenerateGroove::UserInitiated);
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return run_held != nullptr && dataBusy(); }));
+        ASSERT_TRUE(tree.isEnabled());
+
+        ASSERT_TRUE(clickSideRow(1));
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+            [&] { return selectedRows() == std::vector<juce::TreeViewItem*>{sideItem(1)}; }));
+        // The window has taken the choice in while the data were busy.
+        ASSERT_TRUE(KV::Test::deliverPosted());
+        ASSERT_TRUE(dataBusy());
+        if (c.cancelled)
+        {
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return cancel.isOffered(); }));
+            cancel.press();
+        }
+        run_held.reset();
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return watch.returnedWith(c.end); }, std::chrono::seconds(60)));
+
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return currentSide() == 1; }, std::chrono::seconds(30)))
+            << "the side chosen is not shown";
+        ASSERT_TRUE(settledInDiscLayout());
+        ASSERT_TRUE(KV::Test::deliverPosted());
+        EXPECT_EQ(currentSide(), 1);
+        EXPECT_EQ(side_label.getText(), "SIDE B");
+        EXPECT_EQ(selectedRows(), std::vector<juce::TreeViewItem*>{sideItem(1)}) << "side B's row is not the one selected";
+        ASSERT_NE(sideItem(1), nullptr);
+        EXPECT_TRUE(sideItem(1)->isCurrentSide()) << "side B's row is not marked as shown";
+        KV::Test::writeArtefact(KV::Test::captureWhenScreenShows(*m_main),
+                                c.cancelled ? "side_chosen_during_cancelled_run.png" : "side_chosen_during_run.png");
+    }
 }
 } // namespace
