@@ -109,6 +109,13 @@ std::size_t debugHash(const KV::Data::KvDebugSettings& s)
                                          s.m_debug_groove_count, s.m_debug_equidistant_groove);
 }
 
+// What tells the dialog's copy from the project's settings: their hash, and
+// the lead-in time, which the hash leaves out but the dialog edits.
+std::size_t editedHash(const KV::Data::KvLayoutSettings& s)
+{
+    return KV::Data::ValueHash::combined(s.getHash(), s.m_groove_settings.m_lead_in_revolutions);
+}
+
 void setLinesPerInchRange(KvLayoutSettingsDialog::LinesPerInchItem& lpi, const KV::Data::KvMillimetreRangeItem& pitch)
 {
     KV::Data::setUnitRange(lpi, KV::Data::KvUnitSystemRange{linesPerInch(pitch.getMaximum().value()),
@@ -205,7 +212,7 @@ bool KvLayoutSettingsDialog::updateSettings()
     mirrorLinesPerInch(true, groove.m_lead_out_pitch, m_lead_out_pitch_lpi);
     const auto& lathe = m_layout_settings.m_lathe_settings;
     m_unsupported_pair_loaded = !KvLatheSettings::isSupportedPair(lathe.m_lathe_model.get(), lathe.m_pitch_computer.get());
-    m_settings_hash = m_layout_settings.getHash();
+    m_settings_hash = editedHash(m_layout_settings);
     m_debug_settings_hash = debugHash(m_debug_settings);
     return true;
 }
@@ -440,7 +447,7 @@ juce::Component* KvLayoutSettingsDialog::makeControl(const KV::Data::KvLayoutSet
 
 void KvLayoutSettingsDialog::updateButtonStates()
 {
-    const bool edited = m_layout_settings.getHash() != m_settings_hash ||
+    const bool edited = editedHash(m_layout_settings) != m_settings_hash ||
                         debugHash(m_debug_settings) != m_debug_settings_hash ||
                         m_pitch_computer.get() != m_layout_settings.m_lathe_settings.m_pitch_computer.get();
     showEdited(edited, edited && isPairSupported());
@@ -483,7 +490,7 @@ std::optional<bool> KvLayoutSettingsDialog::differsFromProject()
         [this, &differs](const auto& access)
         {
             const auto& project = access.getProjectSettingsConst();
-            differs = project.m_layout_settings.getHash() != m_layout_settings.getHash() ||
+            differs = editedHash(project.m_layout_settings) != editedHash(m_layout_settings) ||
                       debugHash(project.m_debug_settings) != debugHash(m_debug_settings) ||
                       project.m_layout_settings.m_lathe_settings.m_pitch_computer.get() != m_pitch_computer.get();
         });
@@ -604,7 +611,7 @@ void KvLayoutSettingsDialog::handleMessageApplicationSettingsChanged(const Messa
     // The switch moved the defaults nobody set in the project and in the
     // copies alike: measured against the project as it is now, only the
     // user's own edits count as pending.
-    m_settings_hash = lock.getAccess().getProjectSettingsConst().m_layout_settings.getHash();
+    m_settings_hash = editedHash(lock.getAccess().getProjectSettingsConst().m_layout_settings);
     lock.unlock(AccessType::Read);
     // The copies keep pending edits; only the units of the knobs change.
     updateControls();
