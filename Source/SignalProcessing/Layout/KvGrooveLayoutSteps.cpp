@@ -159,6 +159,29 @@ void KvGrooveLayoutSteps::run(KV::ThreadPool::KvJobControlObject& job_control)
     timing.logTimestamps();
 }
 
+double KvGrooveLayoutSteps::revolutionSamples(const KV::Data::KvLayoutSettings& layout, double sample_rate)
+{
+    return sample_rate * layout.getSecondsPerRevolution();
+}
+
+double KvGrooveLayoutSteps::leadInSamples(const KV::Data::KvLayoutSettings& layout,
+                                          KvGrooveLayoutVariant::LeadIn lead_in, int revolution)
+{
+    if (lead_in == KvGrooveLayoutVariant::LeadIn::FromRevolutions)
+        return layout.m_groove_settings.m_lead_in_revolutions.get().value() * revolution;
+    const auto& record = layout.m_record_settings;
+    return (millimetres(record.m_lead_in_start_diameter) * 0.5 - millimetres(record.m_lead_in_end_diameter) * 0.5)
+           / millimetres(layout.m_groove_settings.m_lead_in_pitch) * revolution;
+}
+
+double KvGrooveLayoutSteps::leadOutSamples(const KV::Data::KvLayoutSettings& layout, double end_radius,
+                                           int samples_per_revolution)
+{
+    return samples_per_revolution
+           * ((end_radius - millimetres(layout.m_record_settings.m_lock_out_diameter) * 0.5)
+              / millimetres(layout.m_groove_settings.m_lead_out_pitch));
+}
+
 KvGrooveLayoutSteps::Regions KvGrooveLayoutSteps::computeRegions() const
 {
     const auto& layout = m_settings.m_layout_settings;
@@ -168,8 +191,7 @@ KvGrooveLayoutSteps::Regions KvGrooveLayoutSteps::computeRegions() const
 
     if (!(m_sample_rate > 0.0) || !std::isfinite(m_sample_rate))
         raiseSettingsError("no project sample rate is set");
-    const double seconds = layout.getSecondsPerRevolution();
-    const double revolution = m_sample_rate * seconds;
+    const double revolution = revolutionSamples(layout, m_sample_rate);
     // Two samples at least: the controllers look half a revolution ahead.
     if (!isCountable(revolution) || revolution < 2.0)
         raiseSettingsError("a revolution must last at least two samples");
@@ -195,19 +217,9 @@ KvGrooveLayoutSteps::Regions KvGrooveLayoutSteps::computeRegions() const
     if (groove.m_safety_groove.get())
         regions.safety = static_cast<int>(1.4 * regions.revolution);
 
-    double lead_in = 0.0;
-    if (m_variant.lead_in == KvGrooveLayoutVariant::LeadIn::FromRevolutions)
-    {
-        lead_in = groove.m_lead_in_revolutions.get().value() * regions.revolution;
-    }
-    else
-    {
-        const double pitch = millimetres(groove.m_lead_in_pitch);
-        if (!(pitch > 0.0))
-            raiseSettingsError("the lead-in pitch must be greater than zero");
-        lead_in = (millimetres(record.m_lead_in_start_diameter) * 0.5 - millimetres(record.m_lead_in_end_diameter) * 0.5)
-                  / pitch * regions.revolution;
-    }
+    if (m_variant.lead_in == KvGrooveLayoutVariant::LeadIn::FromDiameters && !(millimetres(groove.m_lead_in_pitch) > 0.0))
+        raiseSettingsError("the lead-in pitch must be greater than zero");
+    const double lead_in = leadInSamples(layout, m_variant.lead_in, regions.revolution);
     if (!isCountable(lead_in) || juce::roundToInt(lead_in) <= 0)
         raiseSettingsError("the lead-in has no length (the lead-in end diameter must be smaller than the lead-in "
                            "start diameter and the lead-in must last more than zero revolutions)");
@@ -564,16 +576,16 @@ void KvGrooveLayoutSteps::processLeadOut()
 
     const double basic_depth = millimetres(groove.m_basic_width) * 0.5;
     const int lock_out = buffer.samples_per_revolution;
-    const double lead_out = lock_out * ((last_radius - millimetres(record.m_lock_out_diameter) * 0.5)
-                                        / millimetres(groove.m_lead_out_pitch));
-    if (!isCountable(lead_out) || juce::roundToInt(lead_out) <= 0)
+    if (const auto finding = KvGrooveSettingsCheck::findLeadOutOutOfRange(m_settings, last_radius, lock_out,
+                                                                            m_program.label.toStdString()))
     {
         // A groove that cannot be laid out must not stand for the new settings.
         emptyGroove();
-        KvGrooveSettingsCheck::raise(
-            KvGrooveSettingsCheck::lockOutOutsideProgram(m_settings, 2.0 * last_radius, m_program.label.toStdString()),
-            KV_SOURCE_LOCATION);
+        KvGrooveSettingsCheck::raise(*finding, KV_SOURCE_LOCATION);
     }
+    const double lead_out = leadOutSamples(layout, last_radius, lock_out);
+    if (!isCountable(lead_out) || juce::roundToInt(lead_out) <= 0)
+        raiseSettingsError("the lead-out has no length");
     const int lead_out_samples = juce::roundToInt(lead_out);
     if (static_cast<std::int64_t>(end) + lock_out + lead_out_samples > std::numeric_limits<int>::max())
         raiseSettingsError("the side is too long for one groove");

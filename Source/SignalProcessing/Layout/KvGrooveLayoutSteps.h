@@ -12,6 +12,7 @@
 namespace KV::Data
 {
 class KvGrooveBuffer;
+class KvLayoutSettings;
 class KvProjectSettings;
 } // namespace KV::Data
 
@@ -40,6 +41,17 @@ public:
     // the groove and returns. Throws KvError (layout overrun) when the
     // program does not fit on the record.
     void run(KV::ThreadPool::KvJobControlObject& job_control);
+
+    // The lengths the layout gives its regions, in samples before rounding;
+    // the settings check holds its bounds on the same figures.
+    // One revolution at the sample rate (J is this, rounded).
+    static double revolutionSamples(const KV::Data::KvLayoutSettings& layout, double sample_rate);
+    // The lead-in, for a revolution of J samples.
+    static double leadInSamples(const KV::Data::KvLayoutSettings& layout, KvGrooveLayoutVariant::LeadIn lead_in,
+                                int revolution);
+    // The lead-out spiral, from the radius where the program ends to the lock-out groove.
+    static double leadOutSamples(const KV::Data::KvLayoutSettings& layout, double end_radius,
+                                 int samples_per_revolution);
 
 private:
     struct Regions

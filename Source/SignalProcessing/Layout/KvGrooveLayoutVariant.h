@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Components/ProjectData/ProjectSettings/KvLatheModel.h"
+
 namespace KV::SignalProcessing
 {
 // Where the lathe layouts differ; everything else they share.
@@ -33,6 +35,15 @@ struct KvGrooveLayoutVariant
     static constexpr KvGrooveLayoutVariant vantrel()
     {
         return {"KV::SignalProcessing::KvGrooveLayoutVantrel", LeadIn::FromDiameters, false, true};
+    }
+    // The variant of the layout the groove run chooses for the lathe.
+    static constexpr KvGrooveLayoutVariant forLathe(KV::Data::KvLatheModel model)
+    {
+        if (model == KV::Data::KvLatheModel::VMS80)
+            return vms80();
+        if (model == KV::Data::KvLatheModel::VMS70)
+            return pitch18();
+        return vantrel();
     }
 };
 } // namespace KV::SignalProcessing

@@ -43,7 +43,8 @@ juce::File sideDataFolder()
 
 void KvGrooveProcessingSteps::checkSettings()
 {
-    KvGrooveSettingsCheck::check(grooveRunAccess().getProjectSettingsConst(), KV_SOURCE_LOCATION);
+    KvGrooveSettingsCheck::check(grooveRunAccess().getProjectSettingsConst(),
+                                 KV::Audio::KvSampleRateHandler::getSampleRate(), KV_SOURCE_LOCATION);
 }
 
 std::vector<int> KvGrooveProcessingSteps::getSidesWithTracks()

@@ -16,7 +16,10 @@ namespace KV::SignalProcessing
 // (a project, a preset, the settings documents): the settings dialog keeps
 // its values in range, a file is taken as it stands. Checked once before a
 // run starts, so the user learns which setting to change instead of the run
-// failing deep inside a layout.
+// failing deep inside a layout. The bounds are those that keep the layout
+// defined and its numbers finite: each region of the groove at least one
+// sample and at most a few hundred revolutions long, each length within
+// the record, each level within 100 dB.
 class KvGrooveSettingsCheck
 {
 public:
@@ -29,16 +32,21 @@ public:
         std::string place;
     };
 
-    // The first setting, in the order of the dialog, that the layout of the
-    // project's lathe cannot work with; none when it can work with all.
-    static std::optional<Finding> findOutOfRange(const KV::Data::KvProjectSettings& settings);
+    // The first setting that the layout of the project's lathe cannot work
+    // with, the settings a bound depends on before the setting bound; none
+    // when it can work with all. The sample rate gives the bounds that count
+    // samples; without one (0 or less) they are left to the layout.
+    static std::optional<Finding> findOutOfRange(const KV::Data::KvProjectSettings& settings, double sample_rate);
     // Raises error 351 (SettingOutOfRange) for that setting; returns when there is none.
-    static void check(const KV::Data::KvProjectSettings& settings, const KvSourceLocationInfo& location);
+    static void check(const KV::Data::KvProjectSettings& settings, double sample_rate,
+                      const KvSourceLocationInfo& location);
 
-    // The lock-out diameter lies outside where the side's program ends: a
-    // bound only the side's layout knows, so the check above cannot hold it.
-    static Finding lockOutOutsideProgram(const KV::Data::KvProjectSettings& settings, double program_end_diameter,
-                                         const std::string& side);
+    // The lock-out diameter and the lead-out pitch against where the side's
+    // program ends (end_radius): bounds only the side's layout knows, so the
+    // check above cannot hold them.
+    static std::optional<Finding> findLeadOutOutOfRange(const KV::Data::KvProjectSettings& settings,
+                                                        double end_radius, int samples_per_revolution,
+                                                        const std::string& side);
     // Raises error 351 (SettingOutOfRange) for the finding.
     [[noreturn]] static void raise(const Finding& finding, const KvSourceLocationInfo& location);
 };

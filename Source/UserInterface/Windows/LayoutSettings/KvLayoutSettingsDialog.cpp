@@ -38,6 +38,8 @@ namespace KV::UI
 namespace
 {
 using KV::Data::ItemId;
+using Group = KV::Data::KvLayoutSettingsGroup;
+using Places = KV::Data::KvLayoutSettingsPlaces;
 using KV::Data::KvLatheModel;
 using KV::Data::KvLatheSettings;
 using KV::Data::KvPitchComputer;
@@ -107,6 +109,13 @@ std::size_t debugHash(const KV::Data::KvDebugSettings& s)
                                          s.m_debug_groove_count, s.m_debug_equidistant_groove);
 }
 
+// What tells the dialog's copy from the project's settings: their hash, and
+// the lead-in time, which the hash leaves out but the dialog edits.
+std::size_t editedHash(const KV::Data::KvLayoutSettings& s)
+{
+    return KV::Data::ValueHash::combined(s.getHash(), s.m_groove_settings.m_lead_in_revolutions);
+}
+
 void setLinesPerInchRange(KvLayoutSettingsDialog::LinesPerInchItem& lpi, const KV::Data::KvMillimetreRangeItem& pitch)
 {
     KV::Data::setUnitRange(lpi, KV::Data::KvUnitSystemRange{linesPerInch(pitch.getMaximum().value()),
@@ -123,14 +132,6 @@ juce::Component* rotaryWithUnitText(Item& item, int decimals, const juce::String
     control->setUnitText(text);
     return control;
 }
-
-template <class Control>
-Control* named(Control* control, const Text::TextKey& name)
-{
-    control->nameLabel().setText(Text::translate(name), juce::dontSendNotification);
-    return control;
-}
-
 } // namespace
 
 KvLayoutSettingsDialog::KvLayoutSettingsDialog() : KvSettingsEditDialog(KvDialogId::LayoutSettings)
@@ -211,7 +212,7 @@ bool KvLayoutSettingsDialog::updateSettings()
     mirrorLinesPerInch(true, groove.m_lead_out_pitch, m_lead_out_pitch_lpi);
     const auto& lathe = m_layout_settings.m_lathe_settings;
     m_unsupported_pair_loaded = !KvLatheSettings::isSupportedPair(lathe.m_lathe_model.get(), lathe.m_pitch_computer.get());
-    m_settings_hash = m_layout_settings.getHash();
+    m_settings_hash = editedHash(m_layout_settings);
     m_debug_settings_hash = debugHash(m_debug_settings);
     return true;
 }
@@ -234,8 +235,7 @@ void KvLayoutSettingsDialog::mirrorLinesPerInch(bool to_lines_per_inch, KV::Data
 
 bool KvLayoutSettingsDialog::isFullGrooveSet() const
 {
-    const auto model = m_layout_settings.m_lathe_settings.m_lathe_model.get();
-    return model == KvLatheModel::VMS80 || model == KvLatheModel::Vantrel;
+    return Places::hasFullGrooveSet(m_layout_settings.m_lathe_settings.m_lathe_model.get());
 }
 
 bool KvLayoutSettingsDialog::isPairSupported() const
@@ -272,26 +272,21 @@ void KvLayoutSettingsDialog::updateControls()
     // The controls stamp their writes with the action current when they are
     // built: that is how the dialog hears its own edits.
     KV::Data::KvNotificationChangeInfo change_info(KV::Data::KvNotificationAction::LayoutSettingsDialog_General);
-    auto& lathe = m_layout_settings.m_lathe_settings;
-    auto& record = m_layout_settings.m_record_settings;
     // The pitches' ranges depend on the unit system the copy was made in.
     setLinesPerInchRange(m_marker_pitch_lpi, m_layout_settings.m_groove_settings.m_marker_pitch);
     setLinesPerInchRange(m_lead_out_pitch_lpi, m_layout_settings.m_groove_settings.m_lead_out_pitch);
 
-    m_lathe_group.setGroupTitle(Text::translate(Text::TextIdDialogLayoutSettingsLatheGroup));
-    m_lathe_group.clearControls();
-    auto* lathe_model = new KvDropdownControl<decltype(lathe.m_lathe_model)>(lathe.m_lathe_model);
-    const auto& models = lathe.m_lathe_model.getValuePool();
-    for (std::size_t i = 0; i < models.size(); ++i)
-        lathe_model->comboBox().setItemEnabled(static_cast<int>(i) + 1, hasSupportedPitchComputer(models[i]));
-    m_lathe_group.addControl(lathe_model, 0);
-    narrowPitchComputers();
-    auto* computer = new KvDropdownControl<decltype(m_pitch_computer)>(m_pitch_computer);
-    const auto& computers = m_pitch_computer.getValuePool();
-    for (std::size_t i = 0; i < computers.size(); ++i)
-        computer->comboBox().setItemEnabled(static_cast<int>(i) + 1,
-                                            KvLatheSettings::isSupportedPair(lathe.m_lathe_model.get(), computers[i]));
-    m_lathe_group.addControl(computer, 0);
+    for (const auto group : KV::Enum::values<Group>())
+    {
+        // The record diameters have a window of their own.
+        if (Places::parentOf(group))
+            continue;
+        auto& controls = controlGroup(group);
+        controls.setGroupTitle(Text::translate(Places::titleOf(group)));
+        controls.clearControls();
+        for (const auto& place : Places::shownIn(group, m_layout_settings))
+            controls.addControl(makeControl(place), group == Group::PitchControl ? pitch_control_row_height : 0);
+    }
     if (!isPairSupported())
     {
         auto* hint = new juce::Label({}, Text::translate(Text::TextIdDialogLayoutSettingsUnsupportedPair));
@@ -300,145 +295,159 @@ void KvLayoutSettingsDialog::updateControls()
         m_lathe_group.addControl(hint, 0);
     }
 
-    m_calibration_group.setGroupTitle(Text::translate(Text::TextIdDialogLayoutSettingsCalibrationGroup));
-    m_calibration_group.clearControls();
-    const juce::Font& unit_font = styleFont(3);
-    m_calibration_group.addControl(
-        rotaryWithUnitText<decltype(lathe.m_input_sensitivity), Decibel>(
-            lathe.m_input_sensitivity, 1, Text::translate(Text::TextIdDialogLayoutSettingsInputSensitivityUnit),
-            unit_font),
-        0);
-    m_calibration_group.addControl(
-        new KvRadioControl<decltype(lathe.m_velocity_calibration)>(lathe.m_velocity_calibration, 0), 0);
-    if (lathe.m_velocity_calibration.get() == KV::Data::KvVelocityCalibration::Custom)
-        m_calibration_group.addControl(
-            rotaryWithUnitText<decltype(lathe.m_peak_velocity), units::velocity::centimeters_per_second_t>(
-                lathe.m_peak_velocity, 2, Text::translate(Text::TextIdDialogLayoutSettingsPeakVelocityUnit),
-                unit_font),
-            0);
-
-    m_record_group.setGroupTitle(Text::translate(Text::TextIdDialogLayoutSettingsRecordGroup));
-    m_record_group.clearControls();
-    auto* record_layout = new KvSegmentedControl<decltype(record.m_record_layout)>(record.m_record_layout, 0);
-    if (record.m_record_layout.get() == KV::Data::KvRecordLayout::Custom)
-        record_layout->setExtraButtonCallback([this] { showCustomRecordLayout(); });
-    m_record_group.addControl(record_layout, 0);
-    m_record_group.addControl(
-        new KvSegmentedControl<decltype(record.m_playback_speed)>(record.m_playback_speed, 0), 0);
-
-    if (isFullGrooveSet())
-        buildFullGrooveSet();
-    else
-        buildReducedGrooveSet();
-
     // The copies may still hold edits (display units switched, a question
     // answered with Cancel): the buttons show what the hashes say.
     updateButtonStates();
     resized();
 }
 
-void KvLayoutSettingsDialog::buildFullGrooveSet()
+KvControlGroup& KvLayoutSettingsDialog::controlGroup(KV::Data::KvLayoutSettingsGroup group)
 {
-    auto& groove = m_layout_settings.m_groove_settings;
-    auto& pitch = m_layout_settings.m_pitch_control_settings;
-    using Width = KV::Data::KvMillimetreRangeItem;
-
-    m_groove_group.setGroupTitle(Text::translate(Text::TextIdDialogLayoutSettingsGrooveGroup));
-    m_groove_group.clearControls();
-    for (auto* item : {&groove.m_basic_width, &groove.m_second_width, &pitch.m_min_land})
+    switch (group)
     {
-        if (m_display_metric)
-            m_groove_group.addControl(new KvRotaryControl<Width, Micrometre>(*item, 0, 0, 0), 0);
-        else
-            m_groove_group.addControl(new KvRotaryControl<Width, Mil>(*item, 2, 0, 0), 0);
+    case Group::Lathe:
+        return m_lathe_group;
+    case Group::Calibration:
+        return m_calibration_group;
+    case Group::Record:
+    case Group::CustomRecordLayout:
+        return m_record_group;
+    case Group::Groove:
+        return m_groove_group;
+    case Group::LeadIn:
+        return m_lead_in_group;
+    case Group::Marker:
+        return m_marker_group;
+    case Group::LeadOut:
+        return m_lead_out_group;
+    case Group::PitchControl:
+        return m_pitch_control_group;
+    case Group::Advanced:
+        return m_advanced_group;
     }
-
-    m_lead_in_group.setGroupTitle(Text::translate(Text::TextIdDialogLayoutSettingsLeadInGroup));
-    m_lead_in_group.clearControls();
-    m_lead_in_group.addControl(new KvSwitchControl(groove.m_safety_groove, true, switch_state_offset), 0);
-    m_lead_in_group.addControl(new KvSwitchControl(groove.m_lead_in_second_width, true, switch_state_offset), 0);
-
-    m_marker_group.setGroupTitle(Text::translate(Text::TextIdDialogLayoutSettingsMarkerGroup));
-    m_marker_group.clearControls();
-    m_marker_group.addControl(new KvSteppedRotaryControl<decltype(groove.m_marker_time), Second>(groove.m_marker_time,
-                                                                                                 1, 0, 0),
-                              0);
-    m_lead_out_group.setGroupTitle(Text::translate(Text::TextIdDialogLayoutSettingsLeadOutGroup));
-    m_lead_out_group.clearControls();
-    if (m_display_metric)
-    {
-        m_marker_group.addControl(new KvRotaryControl<Width, Millimetre>(groove.m_marker_pitch, 1, 0, 0), 0);
-        m_lead_out_group.addControl(new KvRotaryControl<Width, Millimetre>(groove.m_lead_out_pitch, 1, 0, 0), 0);
-    }
-    else
-    {
-        using Lpi = units::KV::pitch::lines_per_inch_t;
-        m_marker_group.addControl(new KvRotaryControl<LinesPerInchItem, Lpi>(m_marker_pitch_lpi, 1, 0, 0), 0);
-        m_lead_out_group.addControl(new KvRotaryControl<LinesPerInchItem, Lpi>(m_lead_out_pitch_lpi, 1, 0, 0), 0);
-    }
-    m_marker_group.addControl(new KvSwitchControl(groove.m_marker_second_width, true, switch_state_offset), 0);
-    m_lead_out_group.addControl(new KvSwitchControl(groove.m_lead_out_second_width, true, switch_state_offset), 0);
-
-    m_pitch_control_group.setGroupTitle(Text::translate(Text::TextIdDialogLayoutSettingsPitchControlGroup));
-    m_pitch_control_group.clearControls();
-    m_pitch_control_group.addControl(new KvSwitchControl(pitch.m_automation_enabled, true, switch_state_offset),
-                                     pitch_control_row_height);
-    if (pitch.m_automation_enabled.get())
-    {
-        m_pitch_control_group.addControl(
-            new KvSteppedRotaryControl<decltype(pitch.m_min_depth_reduction), Micrometre>(pitch.m_min_depth_reduction,
-                                                                                          0, 0, 0),
-            pitch_control_row_height);
-        m_pitch_control_group.addControl(
-            new KvSteppedRotaryControl<decltype(pitch.m_vertical_offset), Decibel>(pitch.m_vertical_offset, 1, 0, 0),
-            pitch_control_row_height);
-        m_pitch_control_group.addControl(
-            new KvSteppedRotaryControl<decltype(pitch.m_lateral_offset), Decibel>(pitch.m_lateral_offset, 1, 0, 0),
-            pitch_control_row_height);
-    }
+    KV_ASSERT(!"Unknown layout settings group");
+    return m_advanced_group;
 }
 
-void KvLayoutSettingsDialog::buildReducedGrooveSet()
+juce::Component* KvLayoutSettingsDialog::makeControl(const KV::Data::KvLayoutSettingsPlaces::Place& place)
 {
-    auto& groove = m_layout_settings.m_groove_settings;
+    auto& lathe = m_layout_settings.m_lathe_settings;
     auto& pitch = m_layout_settings.m_pitch_control_settings;
+    auto& record = m_layout_settings.m_record_settings;
+    auto& groove = m_layout_settings.m_groove_settings;
     using Width = KV::Data::KvMillimetreRangeItem;
+    using Lpi = units::KV::pitch::lines_per_inch_t;
+    // The reduced groove set is metric whatever the display units.
+    const bool imperial = !m_display_metric && isFullGrooveSet();
+    auto width = [imperial](Width& item) -> KvRotaryRow*
+    {
+        if (imperial)
+            return new KvRotaryControl<Width, Mil>(item, 2, 0, 0);
+        return new KvRotaryControl<Width, Micrometre>(item, 0, 0, 0);
+    };
+    auto pitchOf = [imperial](Width& item, LinesPerInchItem& lpi) -> KvRotaryRow*
+    {
+        if (imperial)
+            return new KvRotaryControl<LinesPerInchItem, Lpi>(lpi, 1, 0, 0);
+        return new KvRotaryControl<Width, Millimetre>(item, 1, 0, 0);
+    };
 
-    m_groove_group.setGroupTitle(Text::translate(Text::TextIdDialogLayoutSettingsGrooveGroup));
-    m_groove_group.clearControls();
-    m_groove_group.addControl(new KvRotaryControl<Width, Micrometre>(groove.m_basic_width, 0, 0, 0), 0);
-    m_groove_group.addControl(new KvRotaryControl<Width, Micrometre>(pitch.m_min_land, 0, 0, 0), 0);
-    m_groove_group.addControl(
-        named(new KvSteppedRotaryControl<decltype(groove.m_marker_time), Second>(groove.m_marker_time, 1, 0, 0),
-              Text::TextIdDialogLayoutSettingsMarkerTime),
-        0);
-    m_groove_group.addControl(new KvSwitchControl(groove.m_marker_second_width, true, switch_state_offset), 0);
-    m_groove_group.addControl(new KvSwitchControl(groove.m_safety_groove, true, switch_state_offset), 0);
-
-    m_advanced_group.setGroupTitle(Text::translate(Text::TextIdDialogLayoutSettingsAdvancedGroup));
-    m_advanced_group.clearControls();
-    m_advanced_group.addControl(named(new KvRotaryControl<Width, Millimetre>(groove.m_marker_pitch, 1, 0, 0),
-                                      Text::TextIdDialogLayoutSettingsMarkerPitch),
-                                0);
-    m_advanced_group.addControl(named(new KvRotaryControl<Width, Millimetre>(groove.m_lead_in_pitch, 1, 0, 0),
-                                      Text::TextIdDialogLayoutSettingsLeadInPitch),
-                                0);
-    m_advanced_group.addControl(
-        new KvRotaryControl<decltype(groove.m_lead_in_revolutions), units::KV::count::revolutions_t>(
-            groove.m_lead_in_revolutions, 1, 0, 0),
-        0);
-
-    m_pitch_control_group.setGroupTitle(Text::translate(Text::TextIdDialogLayoutSettingsPitchControlGroup));
-    m_pitch_control_group.clearControls();
-    m_pitch_control_group.addControl(
-        new KvSteppedRotaryControl<decltype(pitch.m_min_depth_reduction), Micrometre>(pitch.m_min_depth_reduction, 0,
-                                                                                      0, 0),
-        pitch_control_row_height);
+    KvRotaryRow* row = nullptr;
+    switch (place.item)
+    {
+    case ItemId::LatheModel:
+    {
+        auto* control = new KvDropdownControl<decltype(lathe.m_lathe_model)>(lathe.m_lathe_model);
+        const auto& models = lathe.m_lathe_model.getValuePool();
+        for (std::size_t i = 0; i < models.size(); ++i)
+            control->comboBox().setItemEnabled(static_cast<int>(i) + 1, hasSupportedPitchComputer(models[i]));
+        return control;
+    }
+    case ItemId::PitchComputer:
+    {
+        narrowPitchComputers();
+        auto* control = new KvDropdownControl<decltype(m_pitch_computer)>(m_pitch_computer);
+        const auto& computers = m_pitch_computer.getValuePool();
+        for (std::size_t i = 0; i < computers.size(); ++i)
+            control->comboBox().setItemEnabled(static_cast<int>(i) + 1,
+                                               KvLatheSettings::isSupportedPair(lathe.m_lathe_model.get(), computers[i]));
+        return control;
+    }
+    case ItemId::InputSensitivity:
+        return rotaryWithUnitText<decltype(lathe.m_input_sensitivity), Decibel>(
+            lathe.m_input_sensitivity, 1, Text::translate(Text::TextIdDialogLayoutSettingsInputSensitivityUnit),
+            styleFont(3));
+    case ItemId::VelocityCalibration:
+        return new KvRadioControl<decltype(lathe.m_velocity_calibration)>(lathe.m_velocity_calibration, 0);
+    case ItemId::PeakVelocity:
+        return rotaryWithUnitText<decltype(lathe.m_peak_velocity), units::velocity::centimeters_per_second_t>(
+            lathe.m_peak_velocity, 2, Text::translate(Text::TextIdDialogLayoutSettingsPeakVelocityUnit), styleFont(3));
+    case ItemId::RecordLayout:
+    {
+        auto* control = new KvSegmentedControl<decltype(record.m_record_layout)>(record.m_record_layout, 0);
+        if (!Places::shownIn(Group::CustomRecordLayout, m_layout_settings).empty())
+            control->setExtraButtonCallback([this] { showCustomRecordLayout(); });
+        return control;
+    }
+    case ItemId::PlaybackSpeed:
+        return new KvSegmentedControl<decltype(record.m_playback_speed)>(record.m_playback_speed, 0);
+    case ItemId::BasicWidth:
+        row = width(groove.m_basic_width);
+        break;
+    case ItemId::SecondWidth:
+        row = width(groove.m_second_width);
+        break;
+    case ItemId::MinLand:
+        row = width(pitch.m_min_land);
+        break;
+    case ItemId::MarkerTime:
+        row = new KvSteppedRotaryControl<decltype(groove.m_marker_time), Second>(groove.m_marker_time, 1, 0, 0);
+        break;
+    case ItemId::MarkerPitch:
+        row = pitchOf(groove.m_marker_pitch, m_marker_pitch_lpi);
+        break;
+    case ItemId::LeadOutPitch:
+        row = pitchOf(groove.m_lead_out_pitch, m_lead_out_pitch_lpi);
+        break;
+    case ItemId::LeadInPitch:
+        row = new KvRotaryControl<Width, Millimetre>(groove.m_lead_in_pitch, 1, 0, 0);
+        break;
+    case ItemId::LeadInRevolutions:
+        row = new KvRotaryControl<decltype(groove.m_lead_in_revolutions), units::KV::count::revolutions_t>(
+            groove.m_lead_in_revolutions, 1, 0, 0);
+        break;
+    case ItemId::MinDepthReduction:
+        row = new KvSteppedRotaryControl<decltype(pitch.m_min_depth_reduction), Micrometre>(pitch.m_min_depth_reduction,
+                                                                                             0, 0, 0);
+        break;
+    case ItemId::VerticalOffset:
+        row = new KvSteppedRotaryControl<decltype(pitch.m_vertical_offset), Decibel>(pitch.m_vertical_offset, 1, 0, 0);
+        break;
+    case ItemId::LateralOffset:
+        row = new KvSteppedRotaryControl<decltype(pitch.m_lateral_offset), Decibel>(pitch.m_lateral_offset, 1, 0, 0);
+        break;
+    case ItemId::SafetyGroove:
+        return new KvSwitchControl(groove.m_safety_groove, true, switch_state_offset);
+    case ItemId::LeadInSecondWidth:
+        return new KvSwitchControl(groove.m_lead_in_second_width, true, switch_state_offset);
+    case ItemId::MarkerSecondWidth:
+        return new KvSwitchControl(groove.m_marker_second_width, true, switch_state_offset);
+    case ItemId::LeadOutSecondWidth:
+        return new KvSwitchControl(groove.m_lead_out_second_width, true, switch_state_offset);
+    case ItemId::AutomationEnabled:
+        return new KvSwitchControl(pitch.m_automation_enabled, true, switch_state_offset);
+    default:
+        KV_ASSERT(!"A layout setting without a control");
+        return new juce::Label({}, Text::translateEnum(place.item));
+    }
+    if (place.label != nullptr)
+        row->nameLabel().setText(Text::translate(*place.label), juce::dontSendNotification);
+    return row;
 }
 
 void KvLayoutSettingsDialog::updateButtonStates()
 {
-    const bool edited = m_layout_settings.getHash() != m_settings_hash ||
+    const bool edited = editedHash(m_layout_settings) != m_settings_hash ||
                         debugHash(m_debug_settings) != m_debug_settings_hash ||
                         m_pitch_computer.get() != m_layout_settings.m_lathe_settings.m_pitch_computer.get();
     showEdited(edited, edited && isPairSupported());
@@ -481,7 +490,7 @@ std::optional<bool> KvLayoutSettingsDialog::differsFromProject()
         [this, &differs](const auto& access)
         {
             const auto& project = access.getProjectSettingsConst();
-            differs = project.m_layout_settings.getHash() != m_layout_settings.getHash() ||
+            differs = editedHash(project.m_layout_settings) != editedHash(m_layout_settings) ||
                       debugHash(project.m_debug_settings) != debugHash(m_debug_settings) ||
                       project.m_layout_settings.m_lathe_settings.m_pitch_computer.get() != m_pitch_computer.get();
         });
@@ -602,7 +611,7 @@ void KvLayoutSettingsDialog::handleMessageApplicationSettingsChanged(const Messa
     // The switch moved the defaults nobody set in the project and in the
     // copies alike: measured against the project as it is now, only the
     // user's own edits count as pending.
-    m_settings_hash = lock.getAccess().getProjectSettingsConst().m_layout_settings.getHash();
+    m_settings_hash = editedHash(lock.getAccess().getProjectSettingsConst().m_layout_settings);
     lock.unlock(AccessType::Read);
     // The copies keep pending edits; only the units of the knobs change.
     updateControls();

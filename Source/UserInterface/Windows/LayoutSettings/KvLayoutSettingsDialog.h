@@ -10,6 +10,7 @@
 
 #include "Components/ProjectData/ProjectSettings/KvDebugSettings.h"
 #include "Components/ProjectData/ProjectSettings/KvLayoutSettings.h"
+#include "Components/ProjectData/ProjectSettings/KvLayoutSettingsPlaces.h"
 #include "Components/ProjectData/ProjectSettings/KvSettingsItems.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangeNotificationClient.h"
 #include "Infrastructure/Messaging/KvMessage.h"
@@ -90,8 +91,9 @@ private:
     bool isFullGrooveSet() const;
     // The pitch computers offered for the lathe model of the copy.
     void narrowPitchComputers();
-    void buildFullGrooveSet();
-    void buildReducedGrooveSet();
+    KvControlGroup& controlGroup(KV::Data::KvLayoutSettingsGroup group);
+    // The control of a setting where the dialog shows it.
+    juce::Component* makeControl(const KV::Data::KvLayoutSettingsPlaces::Place& place);
     // "Cancel" with Apply/Ok enabled while the copies differ from what was
     // loaded; Apply/Ok stay disabled for a pair that does not work together.
     void updateButtonStates() override;

@@ -1279,8 +1279,9 @@ TEST_F(KvMainComponentTest, ASettingOutOfRangeIsNamedInTheErrorBoxAndTheProjectS
     EXPECT_EQ(messages.size(), 1u) << "one box for the run";
     EXPECT_EQ(message.toStdString(),
               "The groove cannot be generated: the setting \"Lead In Pitch\" is 0 mm, and the groove can be laid out "
-              "only with a value above 0 mm. Change it in Rudizur Ovure Settings \u203a Advanced, then generate the "
-              "groove again.");
+              "only with a value above 0 mm. Change it in Rudizur Ovure Settings \u203a Advanced once Lathe Emulation "
+              "is set to Neumann VMS 66/70 [experimental] (and back to Neumann VMS 80 before the settings are "
+              "applied), then generate the groove again.");
     EXPECT_FALSE(message.containsIgnoreCase("internal error"));
     EXPECT_FALSE(projectState().hasFlags(ProjectStateFlags::HasGrooveData));
     EXPECT_TRUE(projectState().hasFlags(ProjectStateFlags::HasTrackData));

@@ -30,7 +30,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <map>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 #include <mutex>
 
 namespace
@@ -579,23 +585,83 @@ void putAsDocument(Item& item, double value)
     item.getValueRefForDocument() = std::remove_cvref_t<decltype(item.get())>(value);
 }
 
-class KvGrooveRunSettingOutOfRangeTest : public KvGrooveRunEndToEndTest,
-                                         public ::testing::WithParamInterface<OutOfRangeCase>
-{
-protected:
-    KvErrorMessagesRecorder m_errors;
-};
-
-// In a case's message, where a side's program ends: the side's label and the
-// diameter, read from that side's groove once laid out.
+// In a case's message, where a side's program ends: the side's label, the
+// diameter and the smallest lead-out pitch that reaches the lock-out groove
+// in 200 revolutions from there, read from that side's groove once laid out.
 constexpr const char* side_mark = "{side}";
 constexpr const char* end_mark = "{end}";
+constexpr const char* lead_out_mark = "{lead_out}";
 
 std::string replaced(std::string text, const std::string& mark, const std::string& by)
 {
     const auto at = text.find(mark);
     return at == std::string::npos ? text : text.replace(at, mark.size(), by);
 }
+
+// Two decimals at most, rounded towards the values a limit allows.
+std::string limitText(double value, bool upper)
+{
+    const double hundredths = upper ? std::floor(value * 100.0 + 1e-6) : std::ceil(value * 100.0 - 1e-6);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", hundredths / 100.0);
+    std::string number = text;
+    while (number.back() == '0')
+        number.pop_back();
+    if (number.back() == '.')
+        number.pop_back();
+    return number;
+}
+
+class KvGrooveRunSettingTest : public KvGrooveRunEndToEndTest
+{
+protected:
+    // The error boxes of the run: each record shown is cleared with a notification.
+    std::vector<KvErrorMessagesRecorder::Seen> errorBoxes()
+    {
+        const auto reports = m_errors.seen();
+        std::vector<KvErrorMessagesRecorder::Seen> boxes;
+        std::copy_if(reports.begin(), reports.end(), std::back_inserter(boxes),
+                     [](const auto& seen) { return seen.id == KV::Messaging::KvMessageId::ClearingError; });
+        return boxes;
+    }
+
+    // The message with the marks filled in for each side, as the project's
+    // sides were last laid out.
+    std::vector<std::string> expectedForEachSide(const std::string& message)
+    {
+        std::vector<std::string> expected;
+        const auto& layout = m_project_handler->getProjectSettingsConst().m_layout_settings;
+        KV::Test::runOnWorker([&] {
+            KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                        KV_SOURCE_LOCATION);
+            ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
+            for (const auto& side : m_project_handler->getProjectDataConst().getSidesRefConst())
+            {
+                const auto& groove = side.getGrooveBufferRefConst();
+                const int last = groove.getNumSamples() - groove.lead_out_sample_count - 1;
+                ASSERT_GT(last, 0);
+                const double end = 2.0 * groove.getRadius(last);
+                // Between the program start (292.1 mm) and the program end diameter.
+                EXPECT_LT(end, 292.1);
+                EXPECT_GT(end, layout.m_record_settings.m_audio_end_diameter.get().value());
+                const double lock_out = layout.m_record_settings.m_lock_out_diameter.get().value();
+                expected.push_back(replaced(
+                    replaced(replaced(message, side_mark, side.getLabel().toStdString()), end_mark,
+                             limitText(end, true)),
+                    lead_out_mark, limitText((end - lock_out) * 0.5 / 200.0, false)));
+            }
+            lock.unlock(KV::ProjectHandling::AccessType::Read);
+        });
+        return expected;
+    }
+
+    KvErrorMessagesRecorder m_errors;
+};
+
+class KvGrooveRunSettingOutOfRangeTest : public KvGrooveRunSettingTest,
+                                         public ::testing::WithParamInterface<OutOfRangeCase>
+{
+};
 
 TEST_P(KvGrooveRunSettingOutOfRangeTest, IsNamedWithItsValueAndRangeAndTheNextRunWorks)
 {
@@ -614,10 +680,7 @@ TEST_P(KvGrooveRunSettingOutOfRangeTest, IsNamedWithItsValueAndRangeAndTheNextRu
     EXPECT_FALSE(m_state.hasFlags(ProjectStateFlags::HasGrooveData));
     // One error box: a record shown is cleared with a notification.
     ASSERT_TRUE(pumpMessageLoopUntil([this] { return m_errors.clearedErrors() >= 1; }));
-    const auto reports = m_errors.seen();
-    std::vector<KvErrorMessagesRecorder::Seen> errors;
-    std::copy_if(reports.begin(), reports.end(), std::back_inserter(errors),
-                 [](const auto& seen) { return seen.id == KV::Messaging::KvMessageId::ClearingError; });
+    const auto errors = errorBoxes();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].error_code, KV::ErrorHandling::ErrorCode::Processing::SettingOutOfRange);
 
@@ -636,31 +699,7 @@ TEST_P(KvGrooveRunSettingOutOfRangeTest, IsNamedWithItsValueAndRangeAndTheNextRu
         return;
     }
     // Any side's refusal may be the one told; its message names that side.
-    std::vector<std::string> expected;
-    KV::Test::runOnWorker([&] {
-        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
-                                                    KV_SOURCE_LOCATION);
-        ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
-        for (const auto& side : m_project_handler->getProjectDataConst().getSidesRefConst())
-        {
-            const auto& groove = side.getGrooveBufferRefConst();
-            const int last = groove.getNumSamples() - groove.lead_out_sample_count - 1;
-            ASSERT_GT(last, 0);
-            const double end = 2.0 * groove.getRadius(last);
-            // Between the program start (292.1 mm) and the program end diameter.
-            EXPECT_LT(end, 292.1);
-            EXPECT_GT(end, layout.m_record_settings.m_audio_end_diameter.get().value());
-            char text[32];
-            std::snprintf(text, sizeof text, "%.2f", end);
-            std::string number = text;
-            while (number.back() == '0')
-                number.pop_back();
-            if (number.back() == '.')
-                number.pop_back();
-            expected.push_back(replaced(replaced(message, side_mark, side.getLabel().toStdString()), end_mark, number));
-        }
-        lock.unlock(KV::ProjectHandling::AccessType::Read);
-    });
+    const auto expected = expectedForEachSide(message);
     EXPECT_NE(std::find(expected.begin(), expected.end(), errors[0].public_text), expected.end())
         << errors[0].public_text;
 }
@@ -674,14 +713,16 @@ INSTANTIATE_TEST_SUITE_P(
                        [](KV::Data::KvLayoutSettings& l, bool inside)
                        { putAsDocument(l.m_groove_settings.m_lead_in_pitch, inside ? 0.5 : 0.0); },
                        "The groove cannot be generated: the setting \"Lead In Pitch\" is 0 mm, and the groove can be "
-                       "laid out only with a value above 0 mm. Change it in Rudizur Ovure Settings \u203a Advanced, then "
-                       "generate the groove again."},
+                       "laid out only with a value above 0 mm. Change it in Rudizur Ovure Settings \u203a Advanced once "
+                       "Lathe Emulation is set to Neumann VMS 66/70 [experimental] (and back to Neumann VMS 80 before "
+                       "the settings are applied), then generate the groove again."},
         OutOfRangeCase{"LeadInPitchNegative",
                        [](KV::Data::KvLayoutSettings& l, bool inside)
                        { putAsDocument(l.m_groove_settings.m_lead_in_pitch, inside ? 2.5 : -1.0); },
                        "The groove cannot be generated: the setting \"Lead In Pitch\" is -1 mm, and the groove can be "
-                       "laid out only with a value above 0 mm. Change it in Rudizur Ovure Settings \u203a Advanced, then "
-                       "generate the groove again."},
+                       "laid out only with a value above 0 mm. Change it in Rudizur Ovure Settings \u203a Advanced once "
+                       "Lathe Emulation is set to Neumann VMS 66/70 [experimental] (and back to Neumann VMS 80 before "
+                       "the settings are applied), then generate the groove again."},
         OutOfRangeCase{"LeadOutPitchNegative",
                        [](KV::Data::KvLayoutSettings& l, bool inside)
                        { putAsDocument(l.m_groove_settings.m_lead_out_pitch, inside ? 20.0 : -1.0); },
@@ -693,28 +734,28 @@ INSTANTIATE_TEST_SUITE_P(
                        { putAsDocument(l.m_record_settings.m_lead_in_end_diameter, inside ? 297.0 : 300.123456); },
                        "The groove cannot be generated: the setting \"Program Start Diameter\" is 300.12 mm, and the "
                        "groove can be laid out only with a value below 297.6 mm (the Lead In Start Diameter). Change "
-                       "it in Rudizur Ovure Settings \u203a Record \u203a Custom Record Layout, then generate the "
-                       "groove again."},
+                       "it in Rudizur Ovure Settings \u203a Record \u203a Custom Record Layout once Record Layout is set "
+                       "to Custom, then generate the groove again."},
         OutOfRangeCase{"ProgramEndAtProgramStart",
                        [](KV::Data::KvLayoutSettings& l, bool inside)
                        { putAsDocument(l.m_record_settings.m_audio_end_diameter, inside ? 280.0 : 292.1); },
                        "The groove cannot be generated: the setting \"Program End Diameter\" is 292.1 mm, and the "
                        "groove can be laid out only with a value below 292.1 mm (the Program Start Diameter). Change "
-                       "it in Rudizur Ovure Settings \u203a Record \u203a Custom Record Layout, then generate the "
-                       "groove again."},
+                       "it in Rudizur Ovure Settings \u203a Record \u203a Custom Record Layout once Record Layout is set "
+                       "to Custom, then generate the groove again."},
         OutOfRangeCase{"LockOutBeyondTheProgramEnd",
                        [](KV::Data::KvLayoutSettings& l, bool inside)
                        { putAsDocument(l.m_record_settings.m_lock_out_diameter, inside ? 290.0 : 292.1); },
                        "The groove cannot be generated: the setting \"Lock Out Diameter\" is 292.1 mm, and the "
                        "groove can be laid out only with a value below {end} mm (the diameter where the program of "
                        "Side {side} ends). Change it in Rudizur Ovure Settings \u203a Record \u203a Custom Record "
-                       "Layout, then generate the groove again."},
+                       "Layout once Record Layout is set to Custom, then generate the groove again."},
         OutOfRangeCase{"PeakVelocityZero",
                        [](KV::Data::KvLayoutSettings& l, bool inside)
                        { putAsDocument(l.m_lathe_settings.m_peak_velocity, inside ? 0.5 : 0.0); },
                        "The groove cannot be generated: the setting \"Peak Velocity\" is 0 cm/s, and the groove can "
                        "be laid out only with a value above 0 cm/s. Change it in Rudizur Ovure Settings \u203a "
-                       "Calibration, then generate the groove again."},
+                       "Calibration once Velocity Calibration is set to Custom, then generate the groove again."},
         OutOfRangeCase{"LeadInTimeZero",
                        [](KV::Data::KvLayoutSettings& l, bool inside)
                        {
@@ -723,7 +764,7 @@ INSTANTIATE_TEST_SUITE_P(
                            putAsDocument(l.m_groove_settings.m_lead_in_revolutions, inside ? 0.5 : 0.0);
                        },
                        "The groove cannot be generated: the setting \"Lead In Time\" is 0 revs, and the groove can "
-                       "be laid out only with a value above 0 revs. Change it in Rudizur Ovure Settings \u203a "
+                       "be laid out only with a value above 0.01 revs. Change it in Rudizur Ovure Settings \u203a "
                        "Advanced, then generate the groove again."},
         OutOfRangeCase{"PitchComputerOfAnotherLathe",
                        [](KV::Data::KvLayoutSettings& l, bool inside)
@@ -745,4 +786,395 @@ INSTANTIATE_TEST_SUITE_P(
                        "the groove can be laid out only with Neumann VMS 80, Neumann VMS 66/70 [experimental]. Change "
                        "it in Rudizur Ovure Settings \u203a Lathe, then generate the groove again."}),
     [](const auto& info) { return std::string(info.param.name); });
+// Every layout setting at the values a file can hold, one at a time: the
+// extremes of a double, zero, a small negative value and the values just
+// inside and just outside each bound. A run either lays the project out, or
+// ends with the one message that names the setting really out of range with
+// readable figures, or, for a setting inside its bounds with which the
+// program does not fit on the record, with the overrun; never with an
+// internal error. The project's defaults: a 12" record (lead-in start
+// 297.6 mm, program start 292.1 mm, program end 120.6 mm, lock-out 106.4 mm),
+// lathe VMS 80, 33 1/3 rpm at 44.1 kHz (79380 samples a revolution).
+enum class Outcome
+{
+    LaysOut,
+    Overruns,
+    Refused
+};
+
+struct ExtremeCase
+{
+    std::string name;
+    std::function<void(KV::Data::KvLayoutSettings&)> set;
+    Outcome outcome;
+    // Refused: the message, marks filled in from the sides laid out with the
+    // setting at its default.
+    std::string message;
+    std::function<void(KV::Data::KvLayoutSettings&)> set_default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ExtremeCase& c)
+{
+    return out << c.name;
+}
+
+// A setting the cases put out of range: how the message names it and where
+// to change it, for the lathe the case sets.
+struct ExtremeSetting
+{
+    std::string name;
+    std::string shown;
+    std::string place;
+    std::function<void(KV::Data::KvLayoutSettings&, double)> set;
+    double default_value;
+};
+
+// A value of a setting and what the run does with it: when refused, the
+// value and the values that work as the message gives them.
+struct Answer
+{
+    Outcome outcome;
+    std::string shown = {};
+    std::string range = {};
+};
+
+struct ExtremeValue
+{
+    const char* name;
+    double value;
+    Answer answer;
+};
+
+constexpr double largest = std::numeric_limits<double>::max();
+
+// The largest double and 1e300, each positive and negative, then more values.
+std::vector<ExtremeValue> farOut(const Answer& positive, const Answer& negative, std::vector<ExtremeValue> more)
+{
+    std::vector<ExtremeValue> values{{"Largest", largest, positive},
+                                     {"MinusLargest", -largest, negative},
+                                     {"Huge", 1e300, positive},
+                                     {"MinusHuge", -1e300, negative}};
+    values.insert(values.end(), more.begin(), more.end());
+    return values;
+}
+const std::string dialog = "Rudizur Ovure Settings \u203a ";
+const std::string record_window = dialog + "Record \u203a Custom Record Layout once Record Layout is set to Custom";
+const std::string below_record = "a value below 297.6 mm (the Lead In Start Diameter)";
+const std::string width_below_record = "a value below 297600 \u00b5m (the Lead In Start Diameter)";
+
+std::string refusal(const std::string& setting, const std::string& value, const std::string& range,
+                    const std::string& place)
+{
+    return "The groove cannot be generated: the setting \"" + setting + "\" is " + value
+           + ", and the groove can be laid out only with " + range + ". Change it in " + place
+           + ", then generate the groove again.";
+}
+
+void useVms70(KV::Data::KvLayoutSettings& l)
+{
+    l.m_lathe_settings.m_lathe_model.getValueRefForDocument() = KV::Data::KvLatheModel::VMS70;
+    l.m_lathe_settings.m_pitch_computer.getValueRefForDocument() = KV::Data::KvPitchComputer::Pitch18;
+}
+
+std::vector<ExtremeCase> extremeCases()
+{
+    using L = KV::Data::KvLayoutSettings;
+    using O = Outcome;
+    const std::string advanced_via_vms70 =
+        dialog + "Advanced once Lathe Emulation is set to Neumann VMS 66/70 [experimental] (and back to Neumann VMS 80 "
+                 "before the settings are applied)";
+    const std::string lead_out_turns = "a value of {lead_out} mm or more (a lead-out of at most 200 revolutions)";
+    const std::string lead_in_turns = "a value of 0.02 mm or more (a lead-in of at most 200 revolutions)";
+    // Half a sample's revolution at 44.1 kHz and 33 1/3 rpm: the shortest lead-in of the VMS 66/70.
+    const double half_sample = 0.5 / (44100.0 * 1.8);
+
+    const Answer lays_out{O::LaysOut};
+    const Answer overruns{O::Overruns};
+    const auto refused = [](std::string shown, std::string range) { return Answer{O::Refused, shown, range}; };
+    const Answer too_large_for_the_record = refused("too large", below_record);
+    const Answer too_wide_for_the_record = refused("too large", width_below_record);
+    const Answer too_small_above_zero = refused("too small", "a value above 0 mm");
+    const Answer too_small_width = refused("too small", "a value above 0 \u00b5m");
+    const Answer too_small_land = refused("too small", "a value of 0 \u00b5m or more");
+
+    const std::vector<std::pair<ExtremeSetting, std::vector<ExtremeValue>>> table = {
+        // -100 dB or less: the preview would be silent while the walls swing
+        // 100000 times as far; 100 dB or more: no signal is cut at all.
+        {{"InputSensitivity", "Input Sensitivity", dialog + "Calibration",
+          [](L& l, double v) { putAsDocument(l.m_lathe_settings.m_input_sensitivity, v); }, 0.0},
+         farOut(lays_out, refused("too small", "a value above -100 dB"),
+                {{"Zero", 0.0, lays_out},
+                 {"SmallNegative", -0.001, lays_out},
+                 {"JustInside", -99.99, lays_out},
+                 {"JustOutside", -100.0, refused("-100 dB", "a value above -100 dB")}})},
+        // The calibration is DIN: the knob shows only for a custom one.
+        {{"PeakVelocity", "Peak Velocity", dialog + "Calibration once Velocity Calibration is set to Custom",
+          [](L& l, double v) { putAsDocument(l.m_lathe_settings.m_peak_velocity, v); }, 8.0},
+         farOut(refused("too large", "a value below 100000 cm/s"), refused("too small", "a value above 0 cm/s"),
+                {{"Zero", 0.0, refused("0 cm/s", "a value above 0 cm/s")},
+                 {"SmallNegative", -0.001, refused("less than 0 cm/s", "a value above 0 cm/s")},
+                 {"JustInsideLow", 0.001, lays_out},
+                 {"JustInsideHigh", 99999.99, lays_out},
+                 {"JustOutsideHigh", 100000.0, refused("100000 cm/s", "a value below 100000 cm/s")}})},
+        // At most 500 mm, and outside the program start by a lead-in of one
+        // sample at least (at 1.2 mm a revolution, 0.0000151 mm).
+        {{"LeadInStartDiameter", "Lead In Start Diameter", record_window,
+          [](L& l, double v) { putAsDocument(l.m_record_settings.m_lead_in_start_diameter, v); }, 297.6},
+         farOut(refused("too large", "a value of 500 mm or less"), too_small_above_zero,
+                {{"Zero", 0.0, refused("0 mm", "a value above 0 mm")},
+                 {"SmallNegative", -0.001, refused("less than 0 mm", "a value above 0 mm")},
+                 // Far outside what the dialog gives it, where the program start is not.
+                 {"InsideTheProgramStart", 10.0,
+                  refused("10 mm", "a value above 292.1 mm (the Program Start Diameter)")},
+                 {"JustInsideLow", 292.10002, lays_out},
+                 {"JustInsideHigh", 500.0, lays_out},
+                 {"JustOutsideHigh", 500.01, refused("500.01 mm", "a value of 500 mm or less")}})},
+        {{"LeadInEndDiameter", "Program Start Diameter", record_window,
+          [](L& l, double v) { putAsDocument(l.m_record_settings.m_lead_in_end_diameter, v); }, 292.1},
+         farOut(refused("too large", "a value of 500 mm or less"), too_small_above_zero,
+                {{"Zero", 0.0, refused("0 mm", "a value above 0 mm")},
+                 {"SmallNegative", -0.001, refused("less than 0 mm", "a value above 0 mm")},
+                 {"AtTheLeadInStart", 297.6,
+                  refused("297.6 mm", "a value below 297.6 mm (the Lead In Start Diameter)")},
+                 {"JustInsideHigh", 297.59998, lays_out},
+                 {"JustOutsideHigh", 297.59999,
+                  refused("297.6 mm", "a value below 297.59 mm (the Lead In Start Diameter)")},
+                 // The program end cannot lie outside it; 0.005 mm of program area is too little.
+                 {"JustInsideLow", 120.61, overruns},
+                 {"JustOutsideLow", 120.6,
+                  refused("120.6 mm", "a value above 120.6 mm (the Program End Diameter)")}})},
+        {{"AudioEndDiameter", "Program End Diameter", record_window,
+          [](L& l, double v) { putAsDocument(l.m_record_settings.m_audio_end_diameter, v); }, 120.6},
+         farOut(refused("too large", "a value below 292.1 mm (the Program Start Diameter)"), too_small_above_zero,
+                {{"Zero", 0.0, refused("0 mm", "a value above 0 mm")},
+                 {"SmallNegative", -0.001, refused("less than 0 mm", "a value above 0 mm")},
+                 {"JustInsideLow", 0.01, lays_out},
+                 {"JustInsideHigh", 292.09, overruns},
+                 {"JustOutsideHigh", 292.1,
+                  refused("292.1 mm", "a value below 292.1 mm (the Program Start Diameter)")}})},
+        // Above 0, and inside where each side's program ends.
+        {{"LockOutDiameter", "Lock Out Diameter", record_window,
+          [](L& l, double v) { putAsDocument(l.m_record_settings.m_lock_out_diameter, v); }, 106.4},
+         farOut(refused("too large", "a value below {end} mm (the diameter where the program of Side {side} ends)"),
+                too_small_above_zero,
+                {{"Zero", 0.0, refused("0 mm", "a value above 0 mm")},
+                 {"SmallNegative", -0.001, refused("less than 0 mm", "a value above 0 mm")},
+                 {"JustInsideLow", 0.01, lays_out}})},
+        // Widths and lands are shown in micrometres, as the dialog shows them;
+        // none is as wide as the record.
+        {{"BasicWidth", "Basic Width", dialog + "Groove",
+          [](L& l, double v) { putAsDocument(l.m_groove_settings.m_basic_width, v); }, 0.05},
+         farOut(too_wide_for_the_record, too_small_width,
+                {{"Zero", 0.0, refused("0 \u00b5m", "a value above 0 \u00b5m")},
+                 {"SmallNegative", -0.001, refused("-1 \u00b5m", "a value above 0 \u00b5m")},
+                 {"JustInsideLow", 1e-6, lays_out},
+                 {"JustInsideHigh", 297.59, lays_out},
+                 {"JustOutsideHigh", 297.6, refused("297600 \u00b5m", width_below_record)}})},
+        {{"SecondWidth", "Second Width", dialog + "Groove",
+          [](L& l, double v) { putAsDocument(l.m_groove_settings.m_second_width, v); }, 0.075},
+         farOut(too_wide_for_the_record, too_small_width,
+                {{"Zero", 0.0, refused("0 \u00b5m", "a value above 0 \u00b5m")},
+                 {"SmallNegative", -0.001, refused("-1 \u00b5m", "a value above 0 \u00b5m")},
+                 {"JustInsideLow", 1e-6, lays_out},
+                 {"JustInsideHigh", 297.59, overruns},
+                 {"JustOutsideHigh", 297.6, refused("297600 \u00b5m", width_below_record)}})},
+        {{"MinLand", "Minimum Land", dialog + "Groove",
+          [](L& l, double v) { putAsDocument(l.m_pitch_control_settings.m_min_land, v); }, 0.01},
+         farOut(too_wide_for_the_record, too_small_land,
+                {{"Zero", 0.0, lays_out},
+                 {"SmallNegative", -0.001, refused("-1 \u00b5m", "a value of 0 \u00b5m or more")},
+                 {"JustInsideHigh", 297.59, overruns},
+                 {"JustOutsideHigh", 297.6, refused("297600 \u00b5m", width_below_record)}})},
+        {{"MarkerPitch", "Pitch", dialog + "Marker",
+          [](L& l, double v) { putAsDocument(l.m_groove_settings.m_marker_pitch, v); }, 1.2},
+         farOut(too_large_for_the_record, refused("too small", "a value of 0 mm or more"),
+                {{"Zero", 0.0, lays_out},
+                 {"SmallNegative", -0.001, refused("less than 0 mm", "a value of 0 mm or more")},
+                 {"JustInsideHigh", 297.59, overruns},
+                 {"JustOutsideHigh", 297.6, refused("297.6 mm", below_record)}})},
+        // From each side's program end (about 291 and 292.1 mm) to the
+        // lock-out groove (106.4 mm) in 200 revolutions at most: 0.47 mm for both.
+        {{"LeadOutPitch", "Pitch", dialog + "Lead Out",
+          [](L& l, double v) { putAsDocument(l.m_groove_settings.m_lead_out_pitch, v); }, 6.4},
+         farOut(too_large_for_the_record, too_small_above_zero,
+                {{"Zero", 0.0, refused("0 mm", "a value above 0 mm")},
+                 {"SmallNegative", -0.001, refused("less than 0 mm", "a value above 0 mm")},
+                 {"Tiny", 1e-300, refused("less than 0.01 mm", lead_out_turns)},
+                 {"JustInsideLow", 0.47, lays_out},
+                 {"JustOutsideLow", 0.46, refused("0.46 mm", lead_out_turns)},
+                 {"JustInsideHigh", 297.59, lays_out},
+                 {"JustOutsideHigh", 297.6, refused("297.6 mm", below_record)}})},
+        {{"MinDepthReduction", "Min Depth Reduction", dialog + "Pitch + Depth Control",
+          [](L& l, double v) { putAsDocument(l.m_pitch_control_settings.m_min_depth_reduction, v); }, 0.0},
+         farOut(too_wide_for_the_record, too_small_land,
+                {{"Zero", 0.0, lays_out},
+                 {"SmallNegative", -0.001, refused("-1 \u00b5m", "a value of 0 \u00b5m or more")},
+                 {"JustInsideHigh", 297.59, lays_out},
+                 {"JustOutsideHigh", 297.6, refused("297600 \u00b5m", width_below_record)}})},
+        // -100 dB or less takes the term out of the land prediction.
+        {{"VerticalOffset", "Vertical Offset", dialog + "Pitch + Depth Control",
+          [](L& l, double v) { putAsDocument(l.m_pitch_control_settings.m_vertical_offset, v); }, 0.0},
+         farOut(refused("too large", "a value below 100 dB"), lays_out,
+                {{"Zero", 0.0, lays_out},
+                 {"SmallNegative", -0.001, lays_out},
+                 {"JustInside", 99.99, overruns},
+                 {"JustOutside", 100.0, refused("100 dB", "a value below 100 dB")}})},
+        {{"LateralOffset", "Lateral Offset", dialog + "Pitch + Depth Control",
+          [](L& l, double v) { putAsDocument(l.m_pitch_control_settings.m_lateral_offset, v); }, 0.0},
+         farOut(refused("too large", "a value below 100 dB"), lays_out,
+                {{"Zero", 0.0, lays_out},
+                 {"SmallNegative", -0.001, lays_out},
+                 {"JustInside", 99.99, lays_out},
+                 {"JustOutside", 100.0, refused("100 dB", "a value below 100 dB")}})},
+        // The VMS 80 dialog has no control for it. From the lead-in start to
+        // the program start (2.75 mm) in 200 revolutions at most: 0.01375 mm.
+        {{"LeadInPitch", "Lead In Pitch", advanced_via_vms70,
+          [](L& l, double v) { putAsDocument(l.m_groove_settings.m_lead_in_pitch, v); }, 1.2},
+         farOut(too_large_for_the_record, too_small_above_zero,
+                {{"Zero", 0.0, refused("0 mm", "a value above 0 mm")},
+                 {"SmallNegative", -0.001, refused("less than 0 mm", "a value above 0 mm")},
+                 {"Tiny", 1e-300, refused("less than 0.01 mm", lead_in_turns)},
+                 {"JustInsideLow", 0.0138, lays_out},
+                 {"JustOutsideLow", 0.0137, refused("0.01 mm", lead_in_turns)},
+                 {"JustInsideHigh", 297.59, lays_out},
+                 {"JustOutsideHigh", 297.6, refused("297.6 mm", below_record)}})},
+        // The VMS 66/70 lays its lead-in out over a number of revolutions at
+        // the lead-in pitch: one sample of it at least (0.0000063 revolutions),
+        // 200 revolutions at most (which run past the program area).
+        {{"LeadInRevolutions", "Lead In Time", dialog + "Advanced",
+          [](L& l, double v)
+          {
+              useVms70(l);
+              putAsDocument(l.m_groove_settings.m_lead_in_revolutions, v);
+          },
+          3.0},
+         farOut(refused("too large", "a value of 200 revs or less"), refused("too small", "a value above 0.01 revs"),
+                {{"Zero", 0.0, refused("0 revs", "a value above 0.01 revs")},
+                 {"SmallNegative", -0.001, refused("less than 0 revs", "a value above 0.01 revs")},
+                 {"JustInsideLow", half_sample * 1.01, lays_out},
+                 {"JustOutsideLow", half_sample * 0.99, refused("less than 0.01 revs", "a value above 0.01 revs")},
+                 {"JustInsideHigh", 200.0, overruns},
+                 {"JustOutsideHigh", 200.01, refused("200.01 revs", "a value of 200 revs or less")}})},
+        // The VMS 66/70 draws its lead-in at it too.
+        {{"LeadInPitchOfVms70", "Lead In Pitch", dialog + "Advanced",
+          [](L& l, double v)
+          {
+              useVms70(l);
+              putAsDocument(l.m_groove_settings.m_lead_in_pitch, v);
+          },
+          1.2},
+         farOut(too_large_for_the_record, too_small_above_zero,
+                {{"Zero", 0.0, refused("0 mm", "a value above 0 mm")},
+                 {"JustInsideLow", 1e-6, lays_out},
+                 {"JustInsideHigh", 297.59, overruns}})},
+        // Any marker time lays out: a marker longer than a track covers it.
+        {{"MarkerTime", "Duration", dialog + "Marker",
+          [](L& l, double v) { putAsDocument(l.m_groove_settings.m_marker_time, v); }, 0.9},
+         farOut(lays_out, lays_out, {{"Zero", 0.0, lays_out}, {"SmallNegative", -0.001, lays_out}})},
+    };
+    std::vector<ExtremeCase> cases;
+    for (const auto& [setting, values] : table)
+        for (const auto& value : values)
+        {
+            const auto set = setting.set;
+            const double v = value.value;
+            const double d = setting.default_value;
+            cases.push_back({setting.name + "_" + value.name, [set, v](L& l) { set(l, v); },
+                             value.answer.outcome,
+                             value.answer.outcome == O::Refused
+                                 ? refusal(setting.shown, value.answer.shown, value.answer.range, setting.place)
+                                 : std::string(),
+                             [set, d](L& l) { set(l, d); }});
+        }
+    return cases;
+}
+
+class KvGrooveRunSettingExtremeTest : public KvGrooveRunSettingTest,
+                                      public ::testing::WithParamInterface<ExtremeCase>
+{
+};
+
+TEST_P(KvGrooveRunSettingExtremeTest, LaysOutOrNamesTheSettingOutOfRange)
+{
+    const KvEnvironmentOverride budget(KV::Data::KvSideMemoryBudget::EnvironmentVariable, "1G");
+    const std::string message = GetParam().message;
+    // Refused where each side's program ends: both sides refuse before the
+    // run handles either. Else one side (with a marker) shows all.
+    const bool at_program_end = message.find('{') != std::string::npos;
+    if (at_program_end)
+    {
+        buildTwoSideProject();
+        m_steps->holdFailuresUntil(2);
+    }
+    else
+        buildProject({{22050, 11025}});
+    auto& layout = m_project_handler->getProjectSettings().m_layout_settings;
+    GetParam().set(layout);
+    generateGroove();
+
+    const auto finishes = m_actions->finishes().finishes();
+    ASSERT_EQ(finishes.size(), 1u);
+    EXPECT_TRUE(finishes[0].lock_free);
+    if (GetParam().outcome == Outcome::LaysOut)
+    {
+        EXPECT_EQ(finishes[0].state, FinishState::SuccessfulFinished);
+        EXPECT_TRUE(m_state.hasFlags(ProjectStateFlags::HasGrooveData));
+        EXPECT_EQ(m_errors.size(), 0u);
+        // A groove whose figures are all finite, ending inside the record.
+        KV::Test::runOnWorker([this] {
+            KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                        KV_SOURCE_LOCATION);
+            ASSERT_TRUE(lock.tryLock(KV::ProjectHandling::AccessType::Read));
+            for (const auto& side : m_project_handler->getProjectDataConst().getSidesRefConst())
+            {
+                const auto& groove = side.getGrooveBufferRefConst();
+                ASSERT_GT(groove.getNumSamples(), 0);
+                for (int channel = 0; channel < groove.getNumChannels(); ++channel)
+                {
+                    const float* data = groove.getReadPointer(channel);
+                    EXPECT_TRUE(std::all_of(data, data + groove.getNumSamples(),
+                                            [](float v) { return std::isfinite(v); }))
+                        << "channel " << channel;
+                }
+                const double end = groove.getRadius(groove.getNumSamples() - 1);
+                EXPECT_TRUE(end > 0.0 && end < 250.0) << end;
+                // Below 0 where the program ends outside the program start
+                // diameter (a VMS 66/70 lead-in ends where its revolutions take it).
+                const double capacity = side.getMetadataRefConst().m_used_capacity.get();
+                EXPECT_TRUE(std::isfinite(capacity) && capacity <= 1.0) << capacity;
+            }
+            lock.unlock(KV::ProjectHandling::AccessType::Read);
+        });
+        return;
+    }
+    EXPECT_EQ(finishes[0].state, FinishState::ErrorOccurred);
+    EXPECT_FALSE(m_state.hasFlags(ProjectStateFlags::HasGrooveData));
+    ASSERT_TRUE(pumpMessageLoopUntil([this] { return m_errors.clearedErrors() >= 1; }));
+    const auto errors = errorBoxes();
+    if (GetParam().outcome == Outcome::Overruns)
+    {
+        // Each side whose program does not fit says so.
+        for (const auto& error : errors)
+            EXPECT_EQ(error.error_code, KV::ErrorHandling::ErrorCode::Processing::LayoutOverrun) << error.public_text;
+        return;
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error_code, KV::ErrorHandling::ErrorCode::Processing::SettingOutOfRange);
+    if (!at_program_end)
+    {
+        EXPECT_EQ(errors[0].public_text, message);
+        return;
+    }
+    // Where the sides' programs end: laid out again with the setting at its default.
+    GetParam().set_default(layout);
+    m_state.clearFlags();
+    generateGroove();
+    ASSERT_EQ(m_actions->finishes().finishes().back().state, FinishState::SuccessfulFinished);
+    const auto expected = expectedForEachSide(message);
+    EXPECT_NE(std::find(expected.begin(), expected.end(), errors[0].public_text), expected.end())
+        << errors[0].public_text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Extremes, KvGrooveRunSettingExtremeTest, ::testing::ValuesIn(extremeCases()),
+                         [](const auto& info) { return info.param.name; });
 } // namespace
