@@ -209,6 +209,9 @@ public:
             wav.createWriterFor(file.createOutputStream().release(), sample_rate, 2, 32, {}, 0));
         if (writer == nullptr || !writer->writeFromAudioSampleBuffer(audio, 0, length))
             throw std::runtime_error("cannot write the master file " + name.toStdString());
+        writer.reset();
+        // Audio read back is held against what was written here.
+        m_project_handler->recordMasterFile(name);
         m_master_files.push_back(file);
     }
 

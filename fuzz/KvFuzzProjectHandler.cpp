@@ -26,6 +26,11 @@ juce::File KvFuzzProjectHandler::getFile(const juce::String& file_name)
     return file;
 }
 
+KvMasterFileCheck::Master KvFuzzProjectHandler::getMasterFile(const juce::String& file_name) const
+{
+    return m_files.getMasterFile(file_name);
+}
+
 void KvFuzzProjectHandler::deleteFile(const juce::String& file_name)
 {
     m_files.deleteFile(file_name);

@@ -22,6 +22,7 @@ public:
     KvProjectFileHandler& files() { return m_files; }
 
     juce::File getFile(const juce::String& file_name) override;
+    KvMasterFileCheck::Master getMasterFile(const juce::String& file_name) const override;
     void deleteFile(const juce::String& file_name) override;
 
     // The file handler's document read under the project-data write lock, as

@@ -221,6 +221,22 @@ bool surveyAiffChunks(juce::InputStream& stream, AudioChunkSurvey& survey)
     return true;
 }
 
+// A stream read through to another that its owner keeps: the framework's
+// reader owns the stream it is given.
+class BorrowedStream : public juce::InputStream
+{
+public:
+    explicit BorrowedStream(juce::InputStream& source) : m_source(source) {}
+    juce::int64 getTotalLength() override { return m_source.getTotalLength(); }
+    bool isExhausted() override { return m_source.isExhausted(); }
+    int read(void* target, int bytes) override { return m_source.read(target, bytes); }
+    juce::int64 getPosition() override { return m_source.getPosition(); }
+    bool setPosition(juce::int64 position) override { return m_source.setPosition(position); }
+
+private:
+    juce::InputStream& m_source;
+};
+
 // Raises the error of the code when the condition is false. Returns the
 // condition, for the case that no error handler runs and nothing is thrown.
 template <KvErrorCode_t code, class... Values>
@@ -234,15 +250,23 @@ bool check(bool condition, KvSourceLocationInfo location, Values&&... values)
 
 KvAudioFileReader::KvAudioFileReader(const juce::File& file) : m_file_name(file.getFullPathName().toStdString())
 {
+    open(file, file.existsAsFile() ? file.createInputStream() : nullptr);
+}
+
+KvAudioFileReader::KvAudioFileReader(const juce::File& file, juce::InputStream& source)
+    : m_file_name(file.getFullPathName().toStdString())
+{
+    open(file, file.existsAsFile() ? std::make_unique<BorrowedStream>(source) : nullptr);
+}
+
+void KvAudioFileReader::open(const juce::File& file, std::unique_ptr<juce::InputStream> stream)
+{
     m_format_manager.registerBasicFormats();
     m_format_manager.registerFormat(new KV::FileHandling::KvFFmpegAudioFormat(), false);
 
     // By content: every registered format gets the stream in turn. The
     // chunks are walked first, so that nothing JUCE's parsers would trust
     // blindly reaches them, and the header is parsed once.
-    if (!file.existsAsFile())
-        return;
-    std::unique_ptr<juce::InputStream> stream = file.createInputStream();
     AudioChunkSurvey survey;
     if (stream == nullptr || !surveyRiffChunks(*stream, survey) || !surveyAiffChunks(*stream, survey))
         return;

@@ -29,6 +29,9 @@ public:
     static constexpr juce::int64 max_frames_per_byte = 8192;
 
     explicit KvAudioFileReader(const juce::File& file);
+    // The same, with the file's bytes taken through `source`, which the
+    // caller keeps until the reader is gone.
+    KvAudioFileReader(const juce::File& file, juce::InputStream& source);
     ~KvAudioFileReader();
 
     KvAudioFileReader(const KvAudioFileReader&) = delete;
@@ -62,6 +65,7 @@ public:
     void read(KV::Data::KvStereoBuffer& buffer, int dest_start_sample, int file_start_sample, int num_samples);
 
 private:
+    void open(const juce::File& file, std::unique_ptr<juce::InputStream> stream);
     static bool hasPlausibleFormat(const juce::AudioFormatReader& reader);
     void limitToDataPresent(juce::int64 file_size, juce::int64 data_start);
     void checkStatedLength(const juce::File& file);

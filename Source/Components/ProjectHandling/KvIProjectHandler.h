@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "Components/FileHandlers/ProjectFiles/KvMasterFileCheck.h"
 #include "InterfaceManagement/InterfaceClass.h"
 #include "InterfaceManagement/Interfaceable.h"
 
@@ -30,6 +31,11 @@ public:
     virtual juce::String getProjectFileName() = 0;
     // The file of that name inside the working directory.
     virtual juce::File getFile(const juce::String& file_name) = 0;
+    // A track's master file of that name as the master checks take it: the
+    // file inside the working directory and what Kelvane wrote under the
+    // name. Never raises. Called under a project-data lock, by several
+    // threads at once.
+    virtual KvMasterFileCheck::Master getMasterFile(const juce::String& file_name) const = 0;
     // The working directory's folder for the groove and preview data of sides
     // not in use; none (an empty file) while there is no working directory.
     virtual juce::File getSideDataFolder() const = 0;

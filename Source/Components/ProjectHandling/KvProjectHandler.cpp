@@ -87,6 +87,11 @@ juce::File KvProjectHandler::getFile(const juce::String& file_name)
     return file;
 }
 
+KvMasterFileCheck::Master KvProjectHandler::getMasterFile(const juce::String& file_name) const
+{
+    return m_project_file_handler.getMasterFile(file_name);
+}
+
 juce::File KvProjectHandler::getSideDataFolder() const
 {
     const juce::File working_directory = m_project_file_handler.getWorkingDirectory();
@@ -218,7 +223,7 @@ int KvProjectHandler::setCurrentSideIndex(int index)
     {
         const auto& side = m_project_data.getSideRefConst(stored);
         if (!juce::MessageManager::existsAndIsCurrentThread())
-            static_cast<void>(side.bringDataBack());
+            static_cast<void>(side.bringDataBack(nullptr, KV::Data::KvMasterFileRead::Purpose::Show));
         side.markUsed();
     }
     m_current_side_index = stored;
@@ -331,7 +336,11 @@ void KvProjectHandler::handleEventSwitchCurrentSide(KV::StateMachine::KvEventSwi
         {
             KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
             KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
-                KV_SOURCE_LOCATION, [this, shown] { static_cast<void>(m_project_data.getSideRefConst(shown).bringDataBack()); },
+                KV_SOURCE_LOCATION,
+                [this, shown] {
+                    static_cast<void>(m_project_data.getSideRefConst(shown).bringDataBack(
+                        nullptr, KV::Data::KvMasterFileRead::Purpose::Show));
+                },
                 KV::ErrorHandling::defaultCatchFunction, KV::ErrorHandling::defaultFinallyData);
         }
         // Not passed on: a failed action would leave the views without the
@@ -396,9 +405,9 @@ KvProjectHandler::bringSideBack(int selected, const KV::StateMachine::KvEventSwi
     KvProjectDataLock lock(LockFlags::AccessRead, KV_SOURCE_LOCATION);
     if (!lock.isLocked())
         return KV::Data::KvSideGrooveStore::LoadResult::Stopped;
-    requireMasterFiles(m_project_data.getSideRefConst(selected));
     return KvSideMemorySteps::bringBackShowingProgress(
-        m_project_data.getSideRefConst(selected), [&event] { return event.isSuperseded(); },
+        m_project_data.getSideRefConst(selected), KV::Data::KvMasterFileRead::Purpose::Show,
+        [&event] { return event.isSuperseded(); },
         [selected] {
             std::function<void(int)> hook;
             {
@@ -408,21 +417,6 @@ KvProjectHandler::bringSideBack(int selected, const KV::StateMachine::KvEventSwi
             if (hook)
                 hook(selected);
         });
-}
-
-void KvProjectHandler::requireMasterFiles(const KV::Data::KvSide& side) const
-{
-    for (const auto& track : side.getTracksRefConst())
-    {
-        if (track.isAudioInMemory() || m_project_file_handler.isReadableMasterFile(track))
-            continue;
-        const juce::String name = track.getMasterFileName();
-        // The file's own name is internal: the user is told the track and side.
-        KV_LOG(Error, ProjectHandling, "Side " << side.getLabel() << ": the master file of track \""
-                                               << track.getTrackTitle() << "\" is missing or cannot be read: " << name);
-        KV::FileHandling::ProjectFileErrors::raise<KV::ErrorHandling::ErrorCode::Project::TrackMasterFileUnreadable>(
-            KV_SOURCE_LOCATION, {}, track.getTrackTitle().toStdString(), side.getLabel().toStdString());
-    }
 }
 
 void KvProjectHandler::regenerateLostSide(int index)

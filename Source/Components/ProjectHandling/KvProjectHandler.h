@@ -44,6 +44,7 @@ public:
     // KvIProjectHandler
     juce::String getProjectFileName() override;
     juce::File getFile(const juce::String& file_name) override;
+    KvMasterFileCheck::Master getMasterFile(const juce::String& file_name) const override;
     std::int64_t getWorkingDirectorySize() override;
     juce::File getSideDataFolder() const override;
     void deleteFile(const juce::String& file_name) override;
@@ -115,10 +116,6 @@ private:
                                                          const KV::StateMachine::KvEventSwitchCurrentSide& event);
     // Tells the user and has the groove run lay the side out again.
     void regenerateLostSide(int index);
-    // Raises Project::TrackMasterFileUnreadable, naming the track and side,
-    // for the first track whose audio is out and whose master file is gone
-    // or cannot be read. Read lock held.
-    void requireMasterFiles(const KV::Data::KvSide& side) const;
     // Shows why the selected side did not come back, without passing it on:
     // the transition then ends as usual, on the side shown before.
     static void reportSideNotBroughtBack(const std::exception_ptr& failure);

@@ -42,10 +42,11 @@ std::vector<int> KvSideMemorySteps::sendSidesOut(
 }
 
 KV::Data::KvSideGrooveStore::LoadResult KvSideMemorySteps::bringBackShowingProgress(
-    const KV::Data::KvSide& side, const std::function<bool()>& stop_asked, const std::function<void()>& before_reading)
+    const KV::Data::KvSide& side, KV::Data::KvMasterFileRead::Purpose purpose, const std::function<bool()>& stop_asked,
+    const std::function<void()>& before_reading)
 {
     if (side.isDataInMemory())
-        return side.bringDataBack();
+        return side.bringDataBack(nullptr, purpose);
     const juce::String text = KV::Resources::translate(KV::Resources::TextIdMainSideInfoLabelSide) + " "
                               + side.getLabel() + ": "
                               + KV::Resources::translate(KV::Resources::TextIdMainStatusLoadingGrooveData);
@@ -57,7 +58,7 @@ KV::Data::KvSideGrooveStore::LoadResult KvSideMemorySteps::bringBackShowingProgr
         [&stop_asked] { return (stop_asked && stop_asked()) || KV::Main::KvApplicationState::isShuttingDown(); });
     if (before_reading)
         before_reading();
-    return side.bringDataBack(&monitor);
+    return side.bringDataBack(&monitor, purpose);
 }
 
 void KvSideMemorySteps::postStatus(const juce::String& text, double percent)

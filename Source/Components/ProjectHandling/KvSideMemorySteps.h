@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Components/ProjectData/Sides/KvSideGrooveStore.h"
+#include "Components/ProjectData/Tracks/KvMasterFileRead.h"
 
 namespace KV::Data
 {
@@ -31,8 +32,11 @@ public:
     // Brings the side back under the caller's read lock, the status bar
     // telling which side loads and how far it got ("Ready" at the end); stops
     // when `stop_asked` says so or the application quits. `before_reading`
-    // (if any) is called once the status says the side loads.
+    // (if any) is called once the status says the side loads. A track's
+    // master file refused raises, naming the track and the side, with what
+    // `purpose` says did not happen.
     static KV::Data::KvSideGrooveStore::LoadResult bringBackShowingProgress(const KV::Data::KvSide& side,
+                                                                          KV::Data::KvMasterFileRead::Purpose purpose,
                                                                           const std::function<bool()>& stop_asked,
                                                                           const std::function<void()>& before_reading = {});
 

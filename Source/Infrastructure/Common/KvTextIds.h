@@ -43,6 +43,9 @@ inline const TextKey TextIdErrorProjectTrackLimitExceeded{"TextIdErrorProjectTra
 inline const TextKey TextIdErrorProjectTrackMasterFileMissing{"TextIdErrorProjectTrackMasterFileMissing"};
 inline const TextKey TextIdErrorProjectTrackMasterFileChanged{"TextIdErrorProjectTrackMasterFileChanged"};
 inline const TextKey TextIdErrorProjectTrackMasterFileUnreadable{"TextIdErrorProjectTrackMasterFileUnreadable"};
+inline const TextKey TextIdErrorProjectTrackMasterFileNotOpened{"TextIdErrorProjectTrackMasterFileNotOpened"};
+inline const TextKey TextIdErrorProjectTrackMasterFileNotExported{"TextIdErrorProjectTrackMasterFileNotExported"};
+inline const TextKey TextIdErrorProjectTrackMasterFileNotLaidOut{"TextIdErrorProjectTrackMasterFileNotLaidOut"};
 inline const TextKey TextIdErrorProjectReadingDefaultProjectFailed{"TextIdErrorProjectReadingDefaultProjectFailed "};
 inline const TextKey TextIdErrorProjectGrooveDataNotSaved{"TextIdErrorProjectGrooveDataNotSaved"};
 inline const TextKey TextIdErrorAudioDevice{"TextIdErrorAudioDevice"};

@@ -1,8 +1,6 @@
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileHandler.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -11,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Components/FileHandlers/KvAudioFileReader.h"
+#include "Components/FileHandlers/ProjectFiles/KvContentCheckedStream.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectBundleArchive.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileErrors.h"
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
@@ -66,23 +64,6 @@ bool isRegularFile(const juce::File& file)
     return ::lstat(file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// A regular file, no link, that this process can open for reading. Opened
-// without waiting: a pipe in its place is refused, not waited on.
-bool isReadableRegularFile(const juce::File& file)
-{
-    if (!isRegularFile(file))
-        return false;
-    const int descriptor = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    struct stat status
-    {
-    };
-    const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-    ::close(descriptor);
-    return regular;
-}
-
 bool isOwnerWritable(const juce::File& file)
 {
     struct stat status
@@ -130,11 +111,11 @@ juce::Array<juce::File> regularFilesBelow(const juce::File& folder)
 // A master file as the archive writer reads it, checked against what Kelvane
 // wrote: the bytes packed are the bytes checked. At the end of the file a
 // different content fails the read, and with it the archive.
-class VerifyingInputStream : public juce::InputStream
+class PackedMasterStream : public juce::InputStream
 {
 public:
-    VerifyingInputStream(const juce::File& file, const KvFileContentHash::Digest& expected, bool& changed)
-        : m_in(file), m_expected(expected), m_changed(changed)
+    PackedMasterStream(const juce::File& file, const KvFileContentHash::Digest& expected, bool& changed)
+        : m_in(file.createInputStream(), expected), m_changed(changed)
     {
     }
 
@@ -150,21 +131,16 @@ public:
             return 0;
         const int got = m_in.openedOk() ? m_in.read(target, bytes) : -1;
         if (got > 0)
-        {
-            m_hash.update(target, static_cast<std::size_t>(got));
             return got;
-        }
         m_done = true;
-        if (got == 0 && m_in.isExhausted() && m_hash.digest() == m_expected)
+        if (got == 0 && m_in.matchesToEnd())
             return 0;
         m_changed = true;
         return -1;
     }
 
 private:
-    juce::FileInputStream m_in;
-    KvFileContentHash m_hash;
-    const KvFileContentHash::Digest m_expected;
+    KvContentCheckedStream m_in;
     bool& m_changed;
     bool m_done = false;
 };
@@ -374,18 +350,17 @@ void KvProjectFileHandler::getFile(const juce::String name, juce::File& file) co
         raise<ErrorCode::File::NotFound>(KV_SOURCE_LOCATION, {}, name.toStdString());
 }
 
-bool KvProjectFileHandler::isReadableMasterFile(const KV::Data::KvTrack& track) const
+KvMasterFileCheck::Master KvProjectFileHandler::getMasterFile(const juce::String& name) const
 {
-    const juce::String name = track.getMasterFileName();
-    if (m_working_directory == juce::File() || name.isEmpty() || !KV::Data::KvTrack::isPlainFileName(name))
-        return false;
-    const juce::File file = m_working_directory.getChildFile(name);
-    if (file.getParentDirectory() != m_working_directory || !isReadableRegularFile(file))
-        return false;
-    const KvAudioFileReader reader(file);
-    return masterHeaderRefusal(reader.getSampleRate(), reader.getSampleCount(), track.getStartSample(),
-                               track.getSampleCount())
-        .empty();
+    KvMasterFileCheck::Master master;
+    if (m_working_directory == juce::File())
+        return master;
+    master.file = m_working_directory.getChildFile(name);
+    master.plain_name =
+        KV::Data::KvTrack::isPlainFileName(name) && master.file.getParentDirectory() == m_working_directory;
+    if (const auto known = m_contents.find(name); known != m_contents.end())
+        master.content = known->second;
+    return master;
 }
 
 void KvProjectFileHandler::addFile(const juce::File source, const juce::String& name)
@@ -486,13 +461,13 @@ void KvProjectFileHandler::saveProjectBundle(const juce::File& file, std::atomic
     {
         const juce::File& member = files.getReference(static_cast<int>(index));
         KV_LOG(Trace, FileHandling, "Save project: putting file to zip:" << member.getFileName().toStdString());
-        const auto master = std::find_if(masters.begin(), masters.end(),
-                                         [&member](const MasterFile& m) { return m.file == member && m.content; });
+        const auto master = std::find_if(masters.begin(), masters.end(), [&member](const MasterFile& m)
+                                         { return m.master.file == member && m.master.content; });
         if (master == masters.end())
             builder.addFile(member, 0, members[index].name);
         else
-            builder.addEntry(new VerifyingInputStream(member, *master->content,
-                                                      changed[static_cast<std::size_t>(master - masters.begin())]),
+            builder.addEntry(new PackedMasterStream(member, *master->master.content,
+                                                    changed[static_cast<std::size_t>(master - masters.begin())]),
                              0, members[index].name, member.getLastModificationTime());
     }
 
@@ -514,7 +489,7 @@ void KvProjectFileHandler::saveProjectBundle(const juce::File& file, std::atomic
         requireMasterFiles(masters, nullptr);
         for (std::size_t index = 0; index < masters.size(); ++index)
             if (changed[index])
-                raiseMasterChanged(masters[index], "its bytes are not the ones Kelvane wrote");
+                raiseRefused(masters[index], KvMasterFileCheck::contentChanged());
         raise<ErrorCode::File::Open>(KV_SOURCE_LOCATION, {}, KV::Util::KvFile::pathOf(target));
     }
     try
@@ -604,78 +579,52 @@ void KvProjectFileHandler::readProjectFile(KV::ThreadPool::KvJobControlObject& j
 
 KvProjectFileHandler::MasterFiles KvProjectFileHandler::checkMasterFiles(const KV::Data::KvProjectData& project) const
 {
-    const juce::File& directory = requireWorkingDirectory();
+    requireWorkingDirectory();
     MasterFiles masters;
-    std::vector<const KV::Data::KvTrack*> tracks;
+    // The header of each file is read once, however many tracks name it.
+    std::map<juce::String, KvMasterFileCheck::Header> headers;
     for (const auto& side : project.getSidesRefConst())
         for (const auto& track : side.getTracksRefConst())
         {
-            const juce::String name = track.getMasterFileName();
             MasterFile master{track.getTrackTitle().toStdString(), side.getLabel().toStdString(),
-                              directory.getChildFile(name), KV::Data::KvTrack::isPlainFileName(name), std::nullopt};
-            if (const auto known = m_contents.find(name); known != m_contents.end())
-                master.content = known->second;
+                              getMasterFile(track.getMasterFileName())};
+            const juce::File file = master.master.file;
+            const KvMasterFileCheck::Result result = KvMasterFileCheck::check(
+                master.master, true, track.getStartSample(), track.getSampleCount(),
+                [&headers, &file]
+                {
+                    auto header = headers.find(file.getFileName());
+                    if (header == headers.end())
+                        header = headers.emplace(file.getFileName(), KvMasterFileCheck::readHeader(file)).first;
+                    return header->second;
+                });
+            if (!result.accepted())
+                raiseRefused(master, result);
             masters.push_back(std::move(master));
-            tracks.push_back(&track);
         }
-    requireMasterFiles(masters, nullptr);
-
-    // What a load checks of each track's stretch, read from the file's header
-    // (once per file); the content itself is checked as it is packed.
-    std::map<juce::String, std::pair<double, int>> headers;
-    for (std::size_t index = 0; index < masters.size(); ++index)
-    {
-        const MasterFile& master = masters[index];
-        const KV::Data::KvTrack& track = *tracks[index];
-        if (!master.content)
-            raiseMasterChanged(master, "Kelvane has no record of writing it");
-        const juce::String name = master.file.getFileName();
-        auto header = headers.find(name);
-        if (header == headers.end())
-        {
-            const KvAudioFileReader reader(master.file);
-            header = headers.emplace(name, std::make_pair(reader.getSampleRate(), reader.getSampleCount())).first;
-        }
-        const auto [rate, available] = header->second;
-        if (const std::string refusal =
-                masterHeaderRefusal(rate, available, track.getStartSample(), track.getSampleCount());
-            !refusal.empty())
-            raiseMasterChanged(master, refusal);
-        if (const std::int64_t size = master.file.getSize(); size != master.content->size)
-            raiseMasterChanged(master, "it is " + std::to_string(size) + " bytes long, and Kelvane wrote " +
-                                           std::to_string(master.content->size));
-    }
     return masters;
 }
 
-std::string KvProjectFileHandler::masterHeaderRefusal(double rate, int available, int start, int count)
+void KvProjectFileHandler::raiseRefused(const MasterFile& master, const KvMasterFileCheck::Result& refusal)
 {
-    if (rate < 0.0)
-        return "it is no longer an audio file Kelvane can read";
-    const std::string refusal = KV::Data::KvTrack::stretchRefusal(available, start, count);
-    if (refusal.empty() || start < 0 || count <= 0)
-        return refusal;
-    return "it holds " + std::to_string(available) + " samples, and the track needs " +
-           std::to_string(static_cast<std::int64_t>(start) + count);
-}
-
-void KvProjectFileHandler::raiseMasterChanged(const MasterFile& master, const std::string& reason)
-{
+    const std::string path = KV::Util::KvFile::pathOf(master.master.file);
     KV_LOG(Error, FileHandling, "Save project: the master file of track \"" << master.track << "\" on side " << master.side
-                                << " has changed: " << reason << ": " << KV::Util::KvFile::pathOf(master.file));
-    raise<ErrorCode::Project::TrackMasterFileChanged>(KV_SOURCE_LOCATION, {}, master.track, master.side,
-                                                       KV::Util::KvFile::pathOf(master.file), reason);
+                                << " cannot be packed: " << refusal.reason << ": " << path);
+    if (refusal.verdict == KvMasterFileCheck::Verdict::Missing)
+        raise<ErrorCode::Project::TrackMasterFileMissing>(KV_SOURCE_LOCATION, {}, master.track, master.side, path,
+                                                           refusal.reason);
+    raise<ErrorCode::Project::TrackMasterFileChanged>(KV_SOURCE_LOCATION, {}, master.track, master.side, path,
+                                                       refusal.reason);
 }
 
 void KvProjectFileHandler::requireMasterFiles(const MasterFiles& masters, const juce::Array<juce::File>* listed)
 {
     for (const auto& master : masters)
     {
-        const bool packed = listed == nullptr || listed->contains(master.file);
-        if (master.plain_name && isReadableRegularFile(master.file) && packed)
-            continue;
-        raise<ErrorCode::Project::TrackMasterFileMissing>(KV_SOURCE_LOCATION, {}, master.track, master.side,
-                                                           KV::Util::KvFile::pathOf(master.file));
+        if (const auto there = KvMasterFileCheck::presence(master.master); !there.accepted())
+            raiseRefused(master, there);
+        if (listed != nullptr && !listed->contains(master.master.file))
+            raiseRefused(master, {KvMasterFileCheck::Verdict::Missing, "it went while the project was saved"});
     }
 }
 

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "Components/FileHandlers/ProjectFiles/KvMasterFileCheck.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectBundleArchive.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 
@@ -18,7 +18,6 @@ class KvApplicationSettings;
 class KvProjectData;
 class KvProjectMetadata;
 class KvProjectSettings;
-class KvTrack;
 } // namespace KV::Data
 
 namespace KV::ThreadPool
@@ -100,10 +99,10 @@ public:
     // Names are plain file names of the working directory: no folders, no
     // "." or "..", no separators or control characters.
     void getFile(const juce::String name, juce::File& file) const;
-    // Whether the track's master file is a plain file name of the working
-    // directory naming a regular file that can be read and that a load would
-    // take for the track (audio it can read, frames enough); never raises.
-    bool isReadableMasterFile(const KV::Data::KvTrack& track) const;
+    // A track's master file of this name as the master checks take it: the
+    // file of the working directory and what Kelvane wrote under the name.
+    // Never raises; without a working directory no file is found.
+    KvMasterFileCheck::Master getMasterFile(const juce::String& name) const;
     // Copies the source under the name; the copy's digest is kept, so that a
     // save packs exactly this content.
     void addFile(const juce::File source, const juce::String& name);
@@ -120,11 +119,7 @@ public:
     {
         std::string track;
         std::string side;
-        juce::File file;
-        // A name that is not a plain file name is never looked up: it is missing.
-        bool plain_name = false;
-        // What Kelvane wrote under the name (none: it wrote nothing there).
-        std::optional<KvFileContentHash::Digest> content;
+        KvMasterFileCheck::Master master;
     };
     using MasterFiles = std::vector<MasterFile>;
 
@@ -141,12 +136,12 @@ public:
     // settings) and sets the project sample rate only when everything has
     // been read; then a pending load is complete. The caller holds the write lock.
     void readProjectFile(KV::ThreadPool::KvJobControlObject& job);
-    // Raises Project::TrackMasterFileMissing, naming the first track (in side
-    // and track order), its side and its master file, when that file is not a
-    // regular file of the working directory that can be read: a bundle
-    // without it could not be opened. Raises Project::TrackMasterFileChanged
-    // when a load would refuse the file for the track (no audio it can read,
-    // too few frames) or Kelvane wrote no such file. The caller holds a
+    // Holds every track's master file to the master checks, as written: the
+    // first one refused (in side and track order) raises
+    // Project::TrackMasterFileMissing when it is not there (a bundle without
+    // it could not be opened), Project::TrackMasterFileChanged when it is
+    // not what Kelvane wrote or a load would refuse it for the track, each
+    // naming the track, its side, the file and why. The caller holds a
     // project-data lock. Returns every track's master file, for saveProjectBundle.
     MasterFiles checkMasterFiles(const KV::Data::KvProjectData& project) const;
     // Writes "settings.json", "metadata.json" and "data.json" from the access
@@ -169,13 +164,11 @@ private:
     juce::File getChecked(const juce::String& name) const;
     void extractBundle(const juce::File& bundle);
     // Raises Project::TrackMasterFileMissing for the first master file that
-    // is not a readable regular file, or, given `listed`, not among them.
+    // is not there, or, given `listed`, not among them.
     static void requireMasterFiles(const MasterFiles& masters, const juce::Array<juce::File>* listed);
-    // Why a load would refuse a master file whose header says `rate` and
-    // `available` frames for a track's stretch; empty when it would not.
-    static std::string masterHeaderRefusal(double rate, int available, int start, int count);
-    // Raises Project::TrackMasterFileChanged naming the master's track, side and file.
-    [[noreturn]] static void raiseMasterChanged(const MasterFile& master, const std::string& reason);
+    // Raises the error of the refusal (Missing or Changed) naming the
+    // master's track, side and file and why.
+    [[noreturn]] static void raiseRefused(const MasterFile& master, const KvMasterFileCheck::Result& refusal);
     // The working directory is new or gone: no file in it is Kelvane's yet.
     void forgetContents() { m_contents.clear(); }
     // Deletes a folder of ours inside the temporary data folder; false when

@@ -225,31 +225,47 @@ void checkSideCount(const Document& file, std::size_t count)
 
 // Every track must name a file of the working directory and a stretch of it
 // that a side can hold, no side more tracks than it may, and all the audio
-// must fit into memory, before any audio is read.
+// must fit into memory, before any audio is read. A side whose tracks
+// together take more than a side holds names its longest track: any other
+// fits with the rest.
 void checkTracks(const Document& file, const std::vector<KvSide>& sides)
 {
+    const auto where = [](std::size_t side_index, std::size_t track_index)
+    { return "Side " + std::to_string(side_index + 1) + ", track " + std::to_string(track_index + 1) + ": "; };
+    const auto refuseRange = [&file, &where](std::size_t side_index, std::size_t track_index, const KvTrack& track,
+                                             const std::string& what)
+    {
+        refuseDocument(file,
+                       where(side_index, track_index) + "sample range does not fit" + what + ". Start:" +
+                           std::to_string(track.StartSample.get()) + ", Count:" + std::to_string(track.SampleCount.get()),
+                       KV_SOURCE_LOCATION);
+    };
     for (std::size_t side_index = 0; side_index < sides.size(); ++side_index)
     {
         const auto& tracks = sides[side_index].getTracksRefConst();
         std::int64_t side_total = 0;
+        std::size_t longest = 0;
         for (std::size_t track_index = 0; track_index < tracks.size(); ++track_index)
         {
             const KvTrack& track = tracks[track_index];
-            const std::string where =
-                "Side " + std::to_string(side_index + 1) + ", track " + std::to_string(track_index + 1) + ": ";
             const std::string master_name = track.MasterFile.get();
             if (!KvTrack::isPlainFileName(KV::Util::KvUtf8Text::toText(master_name)))
-                refuseDocument(file, where + "master file name is not a file of the working directory: " + master_name,
+                refuseDocument(file,
+                               where(side_index, track_index) +
+                                   "master file name is not a file of the working directory: " + master_name,
                                KV_SOURCE_LOCATION);
             const std::int64_t start = track.StartSample.get();
             const std::int64_t count = track.SampleCount.get();
+            if (start < 0 || count <= 0 || start + count > INT_MAX)
+                refuseRange(side_index, track_index, track, {});
             side_total += count;
-            if (start < 0 || count <= 0 || start + count > INT_MAX || side_total > INT_MAX)
-                refuseDocument(file,
-                               where + "sample range does not fit. Start:" + std::to_string(start) +
-                                   ", Count:" + std::to_string(count),
-                               KV_SOURCE_LOCATION);
+            if (count > tracks[longest].SampleCount.get())
+                longest = track_index;
         }
+        if (side_total > INT_MAX)
+            refuseRange(side_index, longest, tracks[longest],
+                        " into its side: the side's tracks take " + std::to_string(side_total) +
+                            " samples, and a side holds at most " + std::to_string(INT_MAX));
     }
     KvProjectCapacity::verify(KvProjectCapacity::measure(sides));
 }
@@ -318,8 +334,11 @@ void KvProjectDataSerializer::loadSides(std::vector<KvSide>& sides)
                       });
         checkTracks(file, fresh);
         for (auto& side : fresh)
+        {
+            const KvMasterFileRead read{KvMasterFileRead::Purpose::Open, side.getLabel()};
             for (auto& track : side.getTracksRef())
-                track.readMasterFile();
+                track.readMasterFile(&read);
+        }
     }
     sides.swap(fresh);
 }

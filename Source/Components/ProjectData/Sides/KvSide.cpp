@@ -186,9 +186,12 @@ void KvSide::releaseTrackAudio()
         track.releaseAudio();
 }
 
-KvSideGrooveStore::LoadResult KvSide::bringDataBack(KvSideLoadMonitor* monitor) const
+KvSideGrooveStore::LoadResult KvSide::bringDataBack(KvSideLoadMonitor* monitor,
+                                                    std::optional<KvMasterFileRead::Purpose> purpose) const
 {
     using LoadResult = KvSideGrooveStore::LoadResult;
+    const std::optional<KvMasterFileRead> read =
+        purpose ? std::optional<KvMasterFileRead>(KvMasterFileRead{*purpose, getLabel()}) : std::nullopt;
     std::atomic<LoadResult> groove{LoadResult::Loaded};
     std::atomic<bool> stopped{false};
     // Item 0 is the groove and preview, item i the audio of track i - 1.
@@ -198,7 +201,8 @@ KvSideGrooveStore::LoadResult KvSide::bringDataBack(KvSideLoadMonitor* monitor) 
                                              {
                                                  if (item == 0)
                                                      groove = m_groove_store.load(monitor);
-                                                 else if (!m_tracks[static_cast<std::size_t>(item - 1)].loadAudio(monitor))
+                                                 else if (!m_tracks[static_cast<std::size_t>(item - 1)].loadAudio(
+                                                              monitor, read ? &*read : nullptr))
                                                      stopped = true;
                                              }
                                          });

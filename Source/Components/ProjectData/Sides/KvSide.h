@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Components/ProjectData/Effects/KvAudioEffectsContainer.h"
 #include "Components/ProjectData/Issues/KvIssueContainer.h"
 #include "Components/ProjectData/Sides/KvSideGrooveStore.h"
 #include "Components/ProjectData/Sides/KvSideMetadata.h"
+#include "Components/ProjectData/Tracks/KvMasterFileRead.h"
 #include "Components/ProjectData/Tracks/KvStereoBuffer.h"
 #include "Components/ProjectData/Tracks/KvTrack.h"
 #include "Components/ProjectData/Typewrapper/KvDataClassMarkers.h"
@@ -113,9 +115,11 @@ public:
     // the bytes read. Stopped: the monitor asked to stop. Lost: the groove's
     // data file was gone or damaged; the side keeps its tracks and analysis,
     // its groove and preview are empty and wasGrooveDataLost() says so until
-    // the side is laid out again. A master file that cannot be read raises
-    // its error. Never on the message thread.
-    KvSideGrooveStore::LoadResult bringDataBack(KvSideLoadMonitor* monitor = nullptr) const;
+    // the side is laid out again. A master file refused raises its error,
+    // naming the track and this side given what the side is brought back
+    // for. Never on the message thread.
+    KvSideGrooveStore::LoadResult bringDataBack(KvSideLoadMonitor* monitor = nullptr,
+                                                std::optional<KvMasterFileRead::Purpose> purpose = {}) const;
     bool wasGrooveDataLost() const noexcept { return m_groove_store.wasLost(); }
     // Groove, preview and every track's audio are in memory.
     bool isDataInMemory() const noexcept;

@@ -4,12 +4,17 @@
 #include <string>
 
 #include "Components/FileHandlers/KvAudioFileReader.h"
+#include "Components/FileHandlers/ProjectFiles/KvContentCheckedStream.h"
+#include "Components/FileHandlers/ProjectFiles/KvMasterFileCheck.h"
+#include "Components/FileHandlers/ProjectFiles/KvProjectFileErrors.h"
 #include "Components/ProjectHandling/KvIProjectHandler.h"
+#include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/ErrorHandler/KvErrorKinds.h"
 #include "Infrastructure/Threading/KvParallelChunks.h"
 #include "InterfaceManagement/InterfaceManager.h"
+#include "Logging/KvLog.h"
 #include "Utilities/KvAssertUtils.h"
 #include "Utilities/SystemMemory.h"
 
@@ -17,6 +22,26 @@ namespace KV::Data
 {
 using Orlisk::Typewrapper::ChangeOptions;
 using Orlisk::Typewrapper::ChangeSource;
+
+namespace
+{
+// What the user is told of a master file refused, by what it was read for.
+const KV::Resources::TextKey& refusalText(KvMasterFileRead::Purpose purpose)
+{
+    switch (purpose)
+    {
+    case KvMasterFileRead::Purpose::Open:
+        return KV::Resources::TextIdErrorProjectTrackMasterFileNotOpened;
+    case KvMasterFileRead::Purpose::Export:
+        return KV::Resources::TextIdErrorProjectTrackMasterFileNotExported;
+    case KvMasterFileRead::Purpose::Layout:
+        return KV::Resources::TextIdErrorProjectTrackMasterFileNotLaidOut;
+    case KvMasterFileRead::Purpose::Show:
+        break;
+    }
+    return KV::Resources::TextIdErrorProjectTrackMasterFileUnreadable;
+}
+} // namespace
 
 KvTrack::KvTrack() : KvTrack(juce::String(), juce::String(), 0, 0)
 {
@@ -169,13 +194,13 @@ juce::File KvTrack::getSafeMasterFile() const
     return file;
 }
 
-void KvTrack::readMasterFile()
+void KvTrack::readMasterFile(const KvMasterFileRead* read)
 {
     KvStereoBuffer audio;
     bool reading = false;
     try
     {
-        readStretch(audio, reading);
+        readStretch(audio, reading, false, nullptr, read);
     }
     catch (...)
     {
@@ -196,45 +221,35 @@ void KvTrack::readMasterFile()
     m_audio_out.store(false, std::memory_order_release);
 }
 
-std::string KvTrack::stretchRefusal(int available, int start, int count)
-{
-    if (start < 0 || count <= 0)
-        return "Master file range is invalid. Start:" + std::to_string(start) + ", Count:" + std::to_string(count);
-    const std::int64_t required = static_cast<std::int64_t>(start) + count;
-    if (available < 1 || required > available)
-        return "Master file has not enough samples. Expected:" + std::to_string(required) +
-               ", Got:" + std::to_string(available);
-    return {};
-}
-
-bool KvTrack::readStretch(KvStereoBuffer& target, bool& reading, KvSideLoadMonitor* monitor) const
+bool KvTrack::readStretch(KvStereoBuffer& target, bool& reading, bool as_written, KvSideLoadMonitor* monitor,
+                          const KvMasterFileRead* read) const
 {
     using namespace KV::ErrorHandling;
-    const std::string master_name = MasterFile.get();
-    const juce::File file = getSafeMasterFile();
-    const bool safe = file != juce::File();
-
-    // Nothing is read from a name that could point outside the working directory.
-    int available = 0;
-    std::unique_ptr<KvAudioFileReader> reader;
-    if (safe)
-    {
-        reader = std::make_unique<KvAudioFileReader>(file);
-        available = reader->getSampleCount();
-    }
-
     const int start = StartSample.get();
     const int count = SampleCount.get();
-    const std::string refusal = safe ? stretchRefusal(available, start, count)
-                                     : "Master file name is not a file of the working directory: " + master_name;
-    const bool fits = refusal.empty();
+    // Nothing is read from a name that could point outside the working directory.
+    const KvMasterFileCheck::Master master = getProjectHandler()->getMasterFile(getMasterFileName());
 
-    KvConditionVerifier<ErrorCode::File::Corrupt> verifier(master_name);
-    if (!fits)
-        verifier.getErrorData()->setAdditionalText(refusal);
-    if (!verifier.verify(KV_SOURCE_LOCATION, fits))
+    // Audio read back is held against what Kelvane wrote in the pass that
+    // reads it. The reader borrows the checked stream, which outlives it.
+    std::unique_ptr<KvContentCheckedStream> content;
+    std::unique_ptr<KvAudioFileReader> reader;
+    // The header is read once the file is known to be there.
+    const auto readHeader = [&]
     {
-        verifier.throwError();
+        if (as_written)
+        {
+            content = std::make_unique<KvContentCheckedStream>(master.file.createInputStream(), *master.content);
+            reader = std::make_unique<KvAudioFileReader>(master.file, *content);
+        }
+        else
+            reader = std::make_unique<KvAudioFileReader>(master.file);
+        return KvMasterFileCheck::Header{reader->getSampleRate(), reader->getSampleCount()};
+    };
+    const KvMasterFileCheck::Result checked = KvMasterFileCheck::check(master, as_written, start, count, readHeader);
+    if (!checked.accepted())
+    {
+        refuseMasterFile(checked.reason, read);
         return false;
     }
 
@@ -276,9 +291,33 @@ bool KvTrack::readStretch(KvStereoBuffer& target, bool& reading, KvSideLoadMonit
         target = KvStereoBuffer();
         return false;
     }
+    if (content != nullptr && !content->matchesToEnd())
+    {
+        target = KvStereoBuffer();
+        refuseMasterFile(KvMasterFileCheck::contentChanged().reason, read);
+        return false;
+    }
     // The audio is in memory now; the cache is better kept for other files.
-    Orlisk::Lib::Util::dropCachedPages(file.getFullPathName().toRawUTF8());
+    Orlisk::Lib::Util::dropCachedPages(master.file.getFullPathName().toRawUTF8());
     return true;
+}
+
+void KvTrack::refuseMasterFile(const std::string& reason, const KvMasterFileRead* read) const
+{
+    using namespace KV::ErrorHandling;
+    const std::string master_name = MasterFile.get();
+    if (read != nullptr)
+    {
+        // The file's own name is internal: the user is told the track and side.
+        KV_LOG(Error, ProjectData, "Side " << read->side << ": the master file of track \"" << TrackTitle.get()
+                                           << "\" cannot be used: " << reason << ": " << master_name);
+        KV::FileHandling::ProjectFileErrors::raise<ErrorCode::Project::TrackMasterFileUnreadable>(
+            KV_SOURCE_LOCATION, {}, TrackTitle.get(), read->side.toStdString(), reason, refusalText(read->purpose));
+    }
+    KvConditionVerifier<ErrorCode::File::Corrupt> verifier(master_name);
+    verifier.getErrorData()->setAdditionalText(reason);
+    if (!verifier.verify(KV_SOURCE_LOCATION, false))
+        verifier.throwError();
 }
 
 void KvTrack::releaseAudio()
@@ -294,7 +333,7 @@ void KvTrack::releaseAudio()
     m_audio_out.store(true, std::memory_order_release);
 }
 
-bool KvTrack::loadAudio(KvSideLoadMonitor* monitor) const
+bool KvTrack::loadAudio(KvSideLoadMonitor* monitor, const KvMasterFileRead* read) const
 {
     if (!m_audio_out.load(std::memory_order_acquire))
         return true;
@@ -311,7 +350,7 @@ bool KvTrack::loadAudio(KvSideLoadMonitor* monitor) const
     // A master file gone or changed raises its error; the audio stays out.
     KvStereoBuffer audio;
     bool reading = false;
-    if (!readStretch(audio, reading, monitor))
+    if (!readStretch(audio, reading, true, monitor, read))
         return false;
     m_master_buffer.juce::AudioBuffer<float>::operator=(std::move(audio));
     m_audio_out.store(false, std::memory_order_release);

@@ -10,6 +10,7 @@
 
 #include "Components/ProjectData/Effects/KvAudioEffectsContainer.h"
 #include "Components/ProjectData/Sides/KvSideLoadMonitor.h"
+#include "Components/ProjectData/Tracks/KvMasterFileRead.h"
 #include "Components/ProjectData/Tracks/KvStereoBuffer.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataType.h"
 
@@ -57,13 +58,14 @@ public:
     void setSampleCount(int count);
 
     // Reads the track's stretch of its master file into the audio buffer.
-    // Raises File::Corrupt (51), naming the master file, when the name is not
-    // a plain file name of the working directory, when the file cannot be
-    // read, or when the stretch is empty, negative or not inside the file;
-    // the track's values then stay as they were and the buffer is untouched.
-    // A failure while reading leaves the values and an empty buffer, and
-    // passes on as KvRethrowException.
-    void readMasterFile();
+    // A master file the checks refuse (KvMasterFileCheck: not there, no audio
+    // it can read, too few frames for the stretch) raises
+    // Project::TrackMasterFileUnreadable naming the track, the side and why,
+    // given what it is read for; otherwise File::Corrupt (51) naming the
+    // master file. The track's values then stay as they were and the buffer
+    // is untouched. A failure while reading leaves the values and an empty
+    // buffer, and passes on as KvRethrowException.
+    void readMasterFile(const KvMasterFileRead* read = nullptr);
     // Frees the audio when it is the master file's stretch as read, so that
     // it can be read again; audio written through getAudioBufferRef stays.
     void releaseAudio();
@@ -71,8 +73,10 @@ public:
     // Reads audio that left memory back from the master file, telling the
     // monitor (if any) of the bytes read; false when it asked to stop (the
     // audio then stays out) and on the message thread, which never reads.
-    // Raises the master file's error as the accessors do.
-    bool loadAudio(KvSideLoadMonitor* monitor = nullptr) const;
+    // The master file must still be what Kelvane wrote: besides the checks
+    // of readMasterFile, its size, and its bytes as they are read. A refusal
+    // raises as readMasterFile's does, and the audio stays out.
+    bool loadAudio(KvSideLoadMonitor* monitor = nullptr, const KvMasterFileRead* read = nullptr) const;
     // Bytes of the audio once back in memory, known while it is out too.
     std::int64_t getAudioMemorySizeWhenBack() const;
     // Deletes the master file from the working directory, unless its name is
@@ -81,9 +85,9 @@ public:
     void deleteMasterFile();
 
     // The only way to the audio: audio that left memory is read back from the
-    // master file first, raising File::Corrupt (naming the file) when that
-    // fails; it then stays out, never silent. The non-const one is for
-    // writing: that audio no longer leaves memory.
+    // master file first (loadAudio), raising when that fails; it then stays
+    // out, never silent. The non-const one is for writing: that audio no
+    // longer leaves memory.
     KvStereoBuffer& getAudioBufferRef();
     const KvStereoBuffer& getAudioBufferRefConst() const;
     KvAudioEffectsContainer& getEffectsContainerRef() noexcept { return m_effects; }
@@ -97,10 +101,6 @@ public:
     void setOrderKey(int key) noexcept { m_order_key = key; }
     const juce::Uuid& getUuid() const noexcept { return m_uuid; }
 
-    // Why frames [start, start + count) cannot be read from a master file
-    // holding `available` frames (a load refuses the file then); empty when they can.
-    static std::string stretchRefusal(int available, int start, int count);
-
     // A name that can only mean a file directly inside one folder: not empty,
     // no path separator, not "." or "..", no control character.
     static bool isPlainFileName(const juce::String& name);
@@ -113,10 +113,16 @@ private:
     // default (non-existent) file.
     juce::File getSafeMasterFile() const;
     // The track's stretch of its master file into `target`, which is sized
-    // for it; raises File::Corrupt before touching it when the stretch cannot be read.
+    // for it; raises before touching it when the master checks refuse the
+    // file (`as_written`: it must still be what Kelvane wrote, its bytes
+    // checked as they are read, which raises after the read).
     // `reading` turns true once the checks passed and the read begins. With a
     // monitor the stretch is read in parts; false when it asked to stop.
-    bool readStretch(KvStereoBuffer& target, bool& reading, KvSideLoadMonitor* monitor = nullptr) const;
+    bool readStretch(KvStereoBuffer& target, bool& reading, bool as_written, KvSideLoadMonitor* monitor,
+                     const KvMasterFileRead* read) const;
+    // Raises the refusal of the master file: named by track and side when
+    // the purpose of the read is known, else File::Corrupt naming the file.
+    void refuseMasterFile(const std::string& reason, const KvMasterFileRead* read) const;
     // Under the source's audio mutex.
     void copyAudioFrom(const KvTrack& other);
     void moveAudioFrom(KvTrack& other);

@@ -448,7 +448,8 @@ void KvLegacyProjectDataReader::parse(KvProjectData& project_data, KV::ThreadPoo
 
                 KvTrack& track = side.addTrack(
                     KvTrack(master_name, title, static_cast<int>(start), static_cast<int>(count)));
-                track.readMasterFile();
+                const KvMasterFileRead read{KvMasterFileRead::Purpose::Open, side.getLabel()};
+                track.readMasterFile(&read);
 
                 if (isStopRequested(job_control))
                     endCancelledRead(m_file);

@@ -125,7 +125,8 @@ ExportResult runExport(const KvExportRun::Steps& steps)
         side.pin();
         const auto unpin = Orlisk::Lib::Util::finally([&side] { side.unpin(); });
         side.markUsed();
-        const auto loaded = KvSideMemorySteps::bringBackShowingProgress(side, {});
+        const auto loaded =
+            KvSideMemorySteps::bringBackShowingProgress(side, KV::Data::KvMasterFileRead::Purpose::Export, {});
         if (loaded == KvSideGrooveStore::LoadResult::Stopped)
             return {ExportOutcome::Stopped, {}};
         if (loaded == KvSideGrooveStore::LoadResult::Lost)

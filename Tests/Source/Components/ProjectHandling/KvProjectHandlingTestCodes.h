@@ -15,6 +15,7 @@ inline constexpr int AudioMemoryExceeded = 152;
 inline constexpr int TrackLimitExceeded = 154;
 inline constexpr int TrackMasterFileMissing = 155;
 inline constexpr int TrackMasterFileChanged = 156;
+inline constexpr int TrackMasterFileUnreadable = 157;
 
 // Short names of the project state flags, for tables of expected flags.
 namespace StateFlags

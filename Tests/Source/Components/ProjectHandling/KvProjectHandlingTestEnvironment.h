@@ -225,6 +225,16 @@ public:
         return handler().getWorkingDirectory().getChildFile(name);
     }
 
+    // Kelvane forgets that it wrote the master file, which stays byte for byte.
+    void forgetMasterFile(const juce::String& name)
+    {
+        const juce::File file = handler().getWorkingDirectory().getChildFile(name);
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE(file.loadFileAsData(bytes));
+        handler().deleteFile(name);
+        EXPECT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+    }
+
     // Adds a track of a master file written for it to the side (under the write lock).
     void addTrack(int side, const juce::String& master, const juce::String& title, int samples)
     {

@@ -6,17 +6,20 @@
 #include "Components/ProjectHandling/KvProjectProcessing.h"
 #include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
 #include "Infrastructure/Threading/KvSynchronizationId.h"
+#include "Source/Components/FileHandlers/ProjectFiles/KvMasterFileDamages.h"
 #include "Source/Components/ProjectHandling/KvAnnouncedMessages.h"
 #include "Source/Components/ProjectHandling/KvProjectHandlingTestCodes.h"
 #include "Support/KvBoundedThread.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -300,17 +303,29 @@ TEST_F(KvProjectProcessingTest, AFailedOpenLeavesTheOpenProjectAsItWas)
     save(other);
     ASSERT_TRUE(settle());
     ASSERT_TRUE(other.existsAsFile());
-    // The same bundle, but the last track's master file is shorter than the track.
+    // The same bundle, but the last track's master file is shorter than the
+    // track; and the same, but the first track of side B longer than a side
+    // holds (the last one fits).
     const juce::File late = m_env.home().getChildFile("fails_in_the_last_track.groove");
+    const juce::File too_long = m_env.home().getChildFile("a_track_longer_than_a_side.groove");
     {
         const juce::File short_master = m_env.home().getChildFile("short_master");
         ASSERT_TRUE(m_env.writeMasterFile("shortmaster", 1000).moveFileTo(short_master));
-        juce::ZipFile::Builder builder;
+        const juce::File long_document = m_env.home().getChildFile("long_document");
         const juce::File other_working = m_env.handler().getWorkingDirectory();
-        for (const auto& file : other_working.findChildFiles(juce::File::findFiles, false, "*"))
-            builder.addFile(file.getFileName() == "othermaster03" ? short_master : file, 0, file.getFileName());
-        juce::FileOutputStream stream(late);
-        ASSERT_TRUE(stream.openedOk() && builder.writeToStream(stream, nullptr));
+        const juce::String document = other_working.getChildFile("data.json").loadFileAsString();
+        ASSERT_TRUE(document.contains("\"SampleCount\": 2000"));
+        ASSERT_TRUE(long_document.replaceWithText(document.replace("\"SampleCount\": 2000", "\"SampleCount\": 2147483647")));
+        for (const auto& [bundle, member, replacement] :
+             {std::make_tuple(late, juce::String("othermaster03"), short_master),
+              std::make_tuple(too_long, juce::String("data.json"), long_document)})
+        {
+            juce::ZipFile::Builder builder;
+            for (const auto& file : other_working.findChildFiles(juce::File::findFiles, false, "*"))
+                builder.addFile(file.getFileName() == member ? replacement : file, 0, file.getFileName());
+            juce::FileOutputStream stream(bundle);
+            ASSERT_TRUE(stream.openedOk() && builder.writeToStream(stream, nullptr));
+        }
     }
     juce::MemoryBlock other_bytes;
     ASSERT_TRUE(other.loadFileAsData(other_bytes));
@@ -340,12 +355,18 @@ TEST_F(KvProjectProcessingTest, AFailedOpenLeavesTheOpenProjectAsItWas)
         juce::File bundle;
         int error_code;
         const char* named; // a text of the error
+        const char* detail = ""; // a text of its additional text
     };
     const Case cases[] = {
         {"not a zip", not_a_bundle, KV::Test::FileCorrupt, "broken.groove"},
         {"missing file", m_env.home().getChildFile("missing.groove"), KV::Test::FileNotFound, "missing.groove"},
         {"truncated bundle", truncated, KV::Test::FileCorrupt, "truncated.groove"},
-        {"fails in the last track", late, KV::Test::FileCorrupt, "othermaster03"},
+        {"fails in the last track", late, TrackMasterFileUnreadable,
+         "the master file of track \"Other Last\" on side B (the project's copy of its audio) cannot be used: it "
+         "holds 1000 samples, and the track needs 1500."},
+        {"a track longer than a side", too_long, ParsingFailed, "a_track_longer_than_a_side.groove",
+         "Side 2, track 1: sample range does not fit into its side: the side's tracks take 2147485147 samples, and a "
+         "side holds at most 2147483647. Start:0, Count:2147483647"},
     };
     for (const auto& c : cases)
     {
@@ -361,6 +382,8 @@ TEST_F(KvProjectProcessingTest, AFailedOpenLeavesTheOpenProjectAsItWas)
 
         EXPECT_TRUE(juce::String(errors.find(c.error_code)->getPublicText()).contains(c.named))
             << errors.find(c.error_code)->getPublicText();
+        EXPECT_TRUE(juce::String(errors.find(c.error_code)->getAdditionalText()).contains(c.detail))
+            << errors.find(c.error_code)->getAdditionalText();
         EXPECT_EQ(m_env.events().events(), (std::vector<EventId>{EventId::LoadProject, EventId::ProjectProcessingDidFinish}));
         EXPECT_TRUE(event->getSynchronization().isSignalled());
         expectSameProject(openProject(), before);
@@ -441,11 +464,12 @@ TEST_F(KvProjectProcessingTest, AFailedSaveNeverCountsAsSaved)
 }
 
 // A save that cannot put a track's master file into the bundle as Kelvane
-// wrote it (gone, cut short, overwritten) fails as any failed save does: the
-// user is told which track, the project stays unsaved (so quitting, a new
-// project or an open that waits for the save does not carry on), and the
-// bundle saved before keeps every byte; a new name gets no file. The same
-// with the track's side in memory or out of it.
+// wrote it (gone, not a file it can read, cut short, overwritten, not its
+// own) fails as any failed save does: the user is told which track and why,
+// the project stays unsaved (so quitting, a new project or an open that
+// waits for the save does not carry on), and the bundle saved before keeps
+// every byte; a new name gets no file. The same with the track's side in
+// memory or out of it.
 TEST_F(KvProjectProcessingTest, ASaveWithATracksMasterFileGoneOrChangedFailsAndKeepsTheSavedBundle)
 {
     const juce::File file = makeSavedProject();
@@ -453,44 +477,15 @@ TEST_F(KvProjectProcessingTest, ASaveWithATracksMasterFileGoneOrChangedFailsAndK
     ASSERT_TRUE(file.loadFileAsData(before));
     const juce::File master = m_env.handler().getWorkingDirectory().getChildFile("master0003");
     const juce::File new_name = m_env.home().getChildFile("new name.groove");
-    // The master is a 16-bit stereo WAV of 1000 frames: its header, then 4 bytes a frame.
-    const auto data_start = [](const juce::File& m) { return m.getSize() - 1000 * 4; };
-    const auto cut = [&data_start](std::int64_t size, int frames = 0)
-    {
-        return [&data_start, size, frames](const juce::File& m)
-        {
-            const std::int64_t length = frames > 0 ? data_start(m) + frames * 4 : size;
-            ASSERT_EQ(::truncate(m.getFullPathName().toRawUTF8(), length), 0);
-        };
-    };
-    struct Case
-    {
-        const char* what;
-        std::function<void(const juce::File&)> spoil;
-        int code;
-    };
-    const Case cases[] = {
-        {"gone", [](const juce::File& m) { ASSERT_TRUE(m.deleteFile()); }, TrackMasterFileMissing},
-        {"cut to nothing", cut(0), TrackMasterFileChanged},
-        {"cut to 100 bytes", cut(100), TrackMasterFileChanged},
-        {"one frame short", cut(0, 999), TrackMasterFileChanged},
-        {"other samples of the same length",
-         [&data_start](const juce::File& m)
-         {
-             const std::int64_t at = data_start(m) + 400;
-             juce::FileOutputStream out(m);
-             ASSERT_TRUE(out.openedOk() && out.setPosition(at));
-             juce::Random noise(7);
-             for (int i = 0; i < 400; ++i)
-                 ASSERT_TRUE(out.writeShort(static_cast<short>(noise.nextInt(65536) - 32768)));
-         },
-         TrackMasterFileChanged},
-    };
+    // Track "Three": a 16-bit stereo WAV of 1000 frames.
+    const KvMasterFixture fixture{1000, 4, [this] { m_env.forgetMasterFile("master0003"); }};
     KV::Test::KvAnnouncedErrors errors;
-    for (const auto& c : cases)
+    for (const auto& damage : masterFileDamages())
         for (const bool side_in_memory : {true, false})
         {
-            SCOPED_TRACE(std::string(c.what) + (side_in_memory ? ", side in memory" : ", side out of memory"));
+            SCOPED_TRACE(std::string(damage.name) + (side_in_memory ? ", side in memory" : ", side out of memory"));
+            if (damage.needs_permissions && !permissionsHold())
+                continue;
             // Track "Three", alone on side B, has its audio from the master file, which then is spoilt.
             ASSERT_TRUE(m_env.writeMasterFile("master0003", 1000).existsAsFile());
             {
@@ -507,7 +502,8 @@ TEST_F(KvProjectProcessingTest, ASaveWithATracksMasterFileGoneOrChangedFailsAndK
                     });
                 ASSERT_TRUE(writer.waitFor(std::chrono::seconds(60)));
             }
-            c.spoil(master);
+            const std::string reason = damage.apply(master, fixture);
+            const int code = damage.missing ? TrackMasterFileMissing : TrackMasterFileChanged;
             m_env.state().removeFlag(ProjectStateFlags::IsSaved);
             const juce::File cwd = juce::File::getCurrentWorkingDirectory();
 
@@ -518,12 +514,13 @@ TEST_F(KvProjectProcessingTest, ASaveWithATracksMasterFileGoneOrChangedFailsAndK
                 m_env.events().clear();
                 const auto event = save(target);
                 ASSERT_TRUE(settle());
-                const auto told = [&errors, &c] { return errors.find(c.code); };
+                const auto told = [&errors, code] { return errors.find(code); };
                 EXPECT_TRUE(pumpMessageLoopUntil([&told] { return told() != nullptr; })) << "the user is told";
                 const juce::String text = told() != nullptr ? juce::String::fromUTF8(told()->getPublicText().c_str())
                                                             : juce::String();
                 for (const juce::String& named : {juce::String("\"Three\""), juce::String("side B"),
-                                                  juce::String("add its audio file again"), master.getFullPathName()})
+                                                  juce::String(": " + reason + "."), juce::String("add its audio file again"),
+                                                  master.getFullPathName()})
                     EXPECT_TRUE(text.contains(named)) << named << " in: " << text;
                 EXPECT_EQ(m_env.events().events(),
                           (std::vector<EventId>{EventId::SaveProject, EventId::ProjectProcessingDidFinish}));
@@ -536,6 +533,7 @@ TEST_F(KvProjectProcessingTest, ASaveWithATracksMasterFileGoneOrChangedFailsAndK
             ASSERT_TRUE(file.loadFileAsData(after));
             EXPECT_TRUE(after == before) << "the bundle saved before keeps every byte";
             EXPECT_FALSE(new_name.exists());
+            ::chmod(master.getFullPathName().toRawUTF8(), 0600);
         }
 }
 

@@ -6,6 +6,9 @@
 #include "Infrastructure/StateMachine/KvEventGenerateGroove.h"
 #include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
 #include "Infrastructure/Threading/KvSynchronizationId.h"
+#include "Source/Components/FileHandlers/ProjectFiles/KvMasterFileDamages.h"
+#include "Source/Components/ProjectHandling/KvAnnouncedMessages.h"
+#include "Source/Components/ProjectHandling/KvProjectHandlingTestCodes.h"
 #include "Source/Components/ProjectHandling/KvSideLoadGate.h"
 #include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
 #include "Support/KvEnvironmentOverride.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -282,54 +286,50 @@ TEST_F(KvSideSwitchTest, TheLatestSelectionWinsOverASideStillComingBack)
     expectUnchanged(3);
 }
 
-// A selected side whose track's master file is gone, or cut short so that a
-// load would refuse it, cannot come back: the error naming the track and the
-// side is registered (the file's internal name goes to the log only), and the
-// side shown stays current, with its data back in memory although it had
-// left for the new side.
-TEST_F(KvSideSwitchTest, ASideWhoseMasterFileIsGoneOrCutShortLeavesTheShownSideCurrentAndInMemory)
+// A selected side whose track's master file is refused by the checks a save
+// applies (gone, not a file it can read, cut short, not what Kelvane wrote,
+// its bytes changed as they are read) cannot come back: the error naming the
+// track and the side and why is registered (the file's internal name goes to
+// the log only), and the side shown stays current, with its data back in
+// memory although it had left for the new side.
+TEST_F(KvSideSwitchTest, ASideWhoseMasterFileIsRefusedLeavesTheShownSideCurrentAndInMemory)
 {
     const auto budget = budgetForSides(1);
-    // The master is a 16-bit stereo WAV: 4 bytes a frame after its header.
-    const auto cut = [](std::function<std::int64_t(std::int64_t)> length) {
-        return [length](const juce::File& m) {
-            ASSERT_EQ(::truncate(m.getFullPathName().toRawUTF8(), length(m.getSize())), 0);
-        };
-    };
-    const struct
-    {
-        const char* what;
-        std::function<void(const juce::File&)> spoil;
-    } cases[] = {
-        {"gone", [](const juce::File& m) { ASSERT_TRUE(m.deleteFile()); }},
-        {"cut to nothing", cut([](std::int64_t) { return 0; })},
-        {"cut to 100 bytes", cut([](std::int64_t) { return 100; })},
-        {"one frame short", cut([](std::int64_t size) { return size - 4; })},
-    };
     makeSides(2);
     const juce::File master = m_env.handler().getWorkingDirectory().getChildFile("master0002");
-    juce::MemoryBlock kept;
-    ASSERT_TRUE(master.loadFileAsData(kept));
-    for (const auto& c : cases)
+    const juce::File kept = m_env.home().getChildFile("master0002 as written");
+    ASSERT_TRUE(master.copyFileTo(kept));
+    // Track 2: a 16-bit stereo WAV the track reads whole.
+    const KvMasterFixture fixture{switch_track_samples, 4, [this] { m_env.forgetMasterFile("master0002"); }};
+    KV::Test::KvAnnouncedErrors errors;
+    for (const auto& damage : masterFileDamages())
     {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(master.replaceWithData(kept.getData(), kept.getSize()));
+        SCOPED_TRACE(damage.name);
+        if (damage.needs_permissions && !permissionsHold())
+            continue;
+        m_env.handler().addFileForTesting(kept, "master0002");
         for (const int selected : {1, 0})
         {
             select(selected);
             ASSERT_TRUE(settle());
         }
         ASSERT_EQ(inMemory(), (std::vector<bool>{true, false}));
-        c.spoil(master);
+        const std::string reason = damage.apply(master, fixture);
 
         KvLogCapture log;
+        errors.clear();
         select(1);
         ASSERT_TRUE(settle());
         EXPECT_EQ(m_env.handler().getCurrentSideIndex(), 0);
         EXPECT_EQ(inMemory(), (std::vector<bool>{true, false}));
-        EXPECT_TRUE(log.contains("ErrorCode::Project::TrackMasterFileUnreadable"));
-        EXPECT_TRUE(log.contains("(Track:Track 2; Side:B; )"));
+        ASSERT_TRUE(pumpMessageLoopUntil([&errors] { return errors.find(TrackMasterFileUnreadable) != nullptr; }));
+        const auto record = errors.find(TrackMasterFileUnreadable);
+        EXPECT_EQ(record->getValuesText(), "Track:Track 2; Side:B; Reason:" + reason + "; ");
+        const std::string text = record->getPublicText();
+        EXPECT_EQ(text.rfind("Side B could not be shown: the master file of track \"Track 2\"", 0), 0u) << text;
+        EXPECT_EQ(text.find("master0002"), std::string::npos) << text;
         EXPECT_TRUE(log.contains("master0002"));
+        ::chmod(master.getFullPathName().toRawUTF8(), 0600);
     }
 }
 

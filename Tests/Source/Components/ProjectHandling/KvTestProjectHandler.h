@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
+#include "Components/FileHandlers/ProjectFiles/KvFileContentHash.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectHandling/KvIProjectHandler.h"
@@ -36,6 +39,41 @@ public:
 
     juce::String getProjectFileName() override { return {}; }
     juce::File getFile(const juce::String& file_name) override { return m_folder.getChildFile(file_name); }
+    // Tests write their master files themselves: each one counts as written
+    // by Kelvane as it is when it is first asked for, or when recordMasterFile
+    // says it was written (again).
+    KvMasterFileCheck::Master getMasterFile(const juce::String& file_name) const override
+    {
+        KvMasterFileCheck::Master master;
+        if (m_folder == juce::File())
+            return master;
+        // As the application finds it: a name that is not plain names a file
+        // elsewhere, which the checks never look at.
+        master.file = m_folder.getChildFile(file_name);
+        master.plain_name = KV::Data::KvTrack::isPlainFileName(file_name) && master.file.getParentDirectory() == m_folder;
+        if (!master.plain_name)
+            return master;
+        const std::lock_guard lock(m_contents_mutex);
+        auto known = m_contents.find(file_name);
+        if (known == m_contents.end())
+        {
+            const auto content = digestOf(master.file);
+            if (!content)
+                return master;
+            known = m_contents.emplace(file_name, *content).first;
+        }
+        master.content = known->second;
+        return master;
+    }
+    // The test wrote the master file (again) as Kelvane writes one: its
+    // content is taken now, as the file handler takes it when it copies a file in.
+    void recordMasterFile(const juce::String& file_name)
+    {
+        const std::lock_guard lock(m_contents_mutex);
+        m_contents.erase(file_name);
+        if (const auto content = digestOf(m_folder.getChildFile(file_name)))
+            m_contents.emplace(file_name, *content);
+    }
     juce::File getSideDataFolder() const override
     {
         if (m_keep_sides_in_memory.load() || m_folder == juce::File())
@@ -104,6 +142,18 @@ public:
     std::atomic<int> application_settings_writes{0};
 
 private:
+    static std::optional<KvFileContentHash::Digest> digestOf(const juce::File& file)
+    {
+        juce::FileInputStream in(file);
+        if (!in.openedOk())
+            return std::nullopt;
+        KvFileContentHash hash;
+        juce::HeapBlock<char> buffer(1 << 16);
+        for (int got; (got = in.read(buffer.get(), 1 << 16)) > 0;)
+            hash.update(buffer.get(), static_cast<std::size_t>(got));
+        return hash.digest();
+    }
+
     struct Records
     {
         KV::Data::KvProjectData project;
@@ -120,6 +170,8 @@ private:
     juce::File m_folder;
     std::atomic<bool> m_keep_sides_in_memory{false};
     int m_current_side_index = 0;
+    mutable std::mutex m_contents_mutex;
+    mutable std::map<juce::String, KvFileContentHash::Digest> m_contents;
     mutable std::once_flag m_made;
     mutable std::unique_ptr<Records> m_records;
 };

@@ -51,7 +51,7 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     const auto english = readTable(BinaryData::en_strings, BinaryData::en_stringsSize);
     const auto test_language = readTable(BinaryData::xx_strings, BinaryData::xx_stringsSize);
 
-    ASSERT_EQ(english.size(), 594u);
+    ASSERT_EQ(english.size(), 597u);
     ASSERT_EQ(test_language.size(), english.size());
     std::set<std::string> keys;
     std::map<std::string, int> by_prefix;
@@ -70,14 +70,15 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     // samples beyond full scale, and says so in its title.
     EXPECT_EQ(by_prefix["TextIdDialog"], 161);
     EXPECT_EQ(by_prefix["TextIdMain"], 116);
-    // Twenty-two beyond the original tables: the refusals of audio that would
-    // not fit into memory, of more tracks than a side holds, of a save without
-    // a track's master file or with one changed, of a side whose master file
-    // cannot be read, and of a setting the groove cannot be laid out with (its
+    // Twenty-five beyond the original tables: the refusals of audio that
+    // would not fit into memory, of more tracks than a side holds, of a save
+    // without a track's master file or with one changed, of a master file
+    // that cannot be used for a side shown, an open, an export or a groove
+    // laid out, and of a setting the groove cannot be laid out with (its
     // text, the five forms of its range and the four reasons given for one,
     // the value too large, too small or below two decimals, and the three
     // ways to the place where it is changed).
-    EXPECT_EQ(by_prefix["TextIdError"], 59);
+    EXPECT_EQ(by_prefix["TextIdError"], 62);
     EXPECT_EQ(by_prefix["TextIdIssue"], 30);
 
     EXPECT_EQ(english.front().key, "TextIdErrorGenericError");
@@ -116,7 +117,7 @@ TEST(KvTextTablesTest, FrameworkReadsEveryEntry)
 {
     const juce::LocalisedStrings english(juce::String::fromUTF8(BinaryData::en_strings, BinaryData::en_stringsSize),
                                          false);
-    EXPECT_EQ(english.getMappings().size(), 594);
+    EXPECT_EQ(english.getMappings().size(), 597);
     EXPECT_EQ(english.translate("TextIdErrorFileNotFound"), "File not found: ${filename}");
     EXPECT_EQ(english.translate("textiderrorfilenotfound", "missing"), "missing");
     EXPECT_EQ(english.translate("TextIdDialogAlertUseMarkersMessage").substring(0, 13), "\"${Filename}\"");

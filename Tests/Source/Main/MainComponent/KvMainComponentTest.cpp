@@ -1452,7 +1452,7 @@ TEST_F(KvMainComponentTest, AFailedSideSwitchLeavesTheWindowOnTheSideItShowed)
     ASSERT_TRUE(settledInDiscLayout());
     auto* alert = KV::Test::findAlertWindow();
     const juce::String expected = "Side B could not be shown: the master file of track \"" + title +
-                                  "\" (the project's copy of its audio) is missing or cannot be read. The side "
+                                  "\" (the project's copy of its audio) cannot be used: it is missing. The side "
                                   "shown before stays shown.\nRemove the track from side B and add its audio file "
                                   "again.";
     EXPECT_EQ(KV::Test::alertMessage(*alert), expected);

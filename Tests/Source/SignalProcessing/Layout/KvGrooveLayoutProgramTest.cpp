@@ -1,4 +1,5 @@
 #include "KvGrooveLayoutTestSupport.h"
+#include "Source/Infrastructure/Common/KvSafeFileWriterTestSupport.h"
 #include "Support/KvTestSupport.h"
 
 #include <functional>
@@ -59,6 +60,36 @@ TEST_F(KvGrooveLayoutProgramTest, LayoutOfASideWhoseAudioLeftReadsItBack)
     EXPECT_EQ(released, in_memory);
     EXPECT_TRUE(side.getTrackRefConst(0).isAudioInMemory());
     EXPECT_TRUE(side.getTrackRefConst(1).isAudioInMemory());
+}
+
+// Audio that left memory comes back for a layout only as Kelvane wrote it:
+// a master file whose bytes changed since stops the layout of its side with
+// the error naming the track, the side and why, never the file's own name,
+// and the track's audio stays out.
+TEST_F(KvGrooveLayoutProgramTest, LayoutOfASideWhoseMasterFileChangedIsRefusedNamingTheTrackAndSide)
+{
+    auto& side = buildProject({{3000, 2000}}).getSideRef(0);
+    const juce::String name = side.getTrackRefConst(1).getMasterFileName();
+    // Kelvane's record of the file as written.
+    m_handler.recordMasterFile(name);
+    side.releaseTrackAudio();
+    {
+        // A 16-bit stereo WAV of 2000 frames: other samples, the same size.
+        const juce::File master = m_handler.getFile(name);
+        juce::FileOutputStream out(master);
+        ASSERT_TRUE(out.openedOk() && out.setPosition(master.getSize() - 1000 * 4));
+        ASSERT_TRUE(out.writeRepeatedByte(0x5a, 16));
+    }
+
+    KV::Test::KvRaisedError raised;
+    KV::Test::runOnWorker(
+        [&] { raised = KV::Test::captureError([&] { static_cast<void>(KvGrooveLayoutProgram::fromSide(side)); }); });
+    EXPECT_EQ(raised.code, 157);
+    EXPECT_EQ(raised.values, "Track:Track 2; Side:A; Reason:its bytes are not the ones Kelvane wrote; ");
+    EXPECT_EQ(raised.public_text.rfind("The groove of side A was not laid out: the master file of track \"Track 2\"", 0), 0u)
+        << raised.public_text;
+    EXPECT_EQ(raised.public_text.find(name.toStdString()), std::string::npos) << raised.public_text;
+    EXPECT_FALSE(side.getTrackRefConst(1).isAudioInMemory());
 }
 
 // Each lathe class lays out its side in place, at the project sample rate,

@@ -561,6 +561,25 @@ TEST_F(KvProjectBundleTest, AMasterFileIsHeldAgainstTheFileCopiedInOrExtracted)
     }
 }
 
+// A track whose master file name is not a plain file name of the working
+// folder is refused by a save as missing, though a file of the right length
+// lies where the name leads: nothing outside the folder is looked at.
+TEST_F(KvProjectBundleTest, AMasterFileNameLeavingTheWorkingFolderIsRefusedAsMissing)
+{
+    const juce::String m1 = "00000000000000000000000000000001";
+    buildProject({{{m1, 1, 0, 3000}}});
+    const juce::File outside = m_files.getWorkingDirectory().getSiblingFile("outside");
+    ASSERT_TRUE(m_files.getWorkingDirectory().getChildFile(m1).copyFileTo(outside));
+    m_handler.getProjectData().getSideRef(0).addTrack(KV::Data::KvTrack("../outside", "Stray", 0, 3000));
+    KV::Test::KvRaisedError raised;
+    runLocked(LockFlags::AccessRead,
+              [&] { raised = captureError([&] { static_cast<void>(m_files.checkMasterFiles(m_handler.getProjectData())); }); });
+    EXPECT_EQ(raised.code, TrackMasterFileMissing);
+    EXPECT_NE(raised.values.find("Track:Stray; Side:A; "), std::string::npos) << raised.values;
+    EXPECT_NE(raised.values.find("Reason:its name is not a plain file name of the working folder; "), std::string::npos)
+        << raised.values;
+}
+
 TEST_F(KvProjectBundleTest, ArchiveLimitsAreCheckedBeforeWriting)
 {
     using Member = KvProjectBundleArchive::Member;

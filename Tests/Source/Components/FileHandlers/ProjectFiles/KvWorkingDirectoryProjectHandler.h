@@ -21,6 +21,10 @@ public:
     {
         return m_files.getWorkingDirectory().getChildFile(file_name);
     }
+    KvMasterFileCheck::Master getMasterFile(const juce::String& file_name) const override
+    {
+        return m_files.getMasterFile(file_name);
+    }
 
 private:
     KvProjectFileHandler& m_files;

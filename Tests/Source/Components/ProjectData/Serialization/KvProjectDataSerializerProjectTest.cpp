@@ -23,7 +23,8 @@ using KV::Test::setStored;
 using KV::Test::sides_document;
 
 using KV::Test::ProjectParsingFailed;
-constexpr int FileCorrupt = 51;
+// A track's master file that a load refuses, named by its track and side.
+constexpr int TrackMasterFileUnreadable = 157;
 
 class KvProjectDataSerializerProjectTest : public KV::Test::KvProjectDataTestFixture
 {
@@ -180,7 +181,9 @@ struct RefusedCase
     const char* description;
     std::string document;
     int error_code;
-    std::string message = {}; // the parsing error's reason, where given; "@" stands for the line of `at`
+    // The parsing error's reason, where given ("@" stands for the line of
+    // `at`); for a master file refused, the record's values.
+    std::string message = {};
     std::string at = {};
 };
 
@@ -194,6 +197,9 @@ void expectRefused(const KV::Test::KvLoadOutcome& outcome, const RefusedCase& ro
 {
     EXPECT_TRUE(outcome.archive_error.empty()) << outcome.archive_error;
     EXPECT_EQ(outcome.raised.code, row.error_code);
+    // A master file refused is told by its track and side, and why.
+    if (row.error_code == TrackMasterFileUnreadable)
+        EXPECT_EQ(outcome.raised.values, row.message);
     if (row.error_code != ProjectParsingFailed)
         return;
     EXPECT_EQ(outcome.raised.filename, file);
@@ -228,9 +234,9 @@ TEST_F(KvProjectDataSerializerProjectTest, RefusedSidesDocumentsLeaveTheProjectA
         {"master file missing",
          replaced(sides_document, "\"MasterFile\": \"master1\",\n                    \"StartSample\": 200",
                   "\"MasterFile\": \"gone\",\n\"StartSample\": 200"),
-         FileCorrupt},
+         TrackMasterFileUnreadable, "Track:Outro \"live\"; Side:B; Reason:it is missing; "},
         {"master file too short", replaced(sides_document, "\"StartSample\": 200", "\"StartSample\": 201"),
-         FileCorrupt},
+         TrackMasterFileUnreadable, "Track:Outro \"live\"; Side:B; Reason:it holds 300 samples, and the track needs 301; "},
         {"integer too large", replaced(sides_document, "\"SampleCount\": 100", "\"SampleCount\": 4294967296"),
          ProjectParsingFailed, WrongTypeReason},
         {"missing member", replaced(sides_document, "\"TrackTitle\": \"Intro\",", ""), ProjectParsingFailed,

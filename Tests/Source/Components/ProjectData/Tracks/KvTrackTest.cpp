@@ -167,12 +167,12 @@ TEST_F(KvTrackTest, BadStretchIsCorruptAndChangesNothing)
         const char* text;
     };
     const Case cases[] = {
-        {1, file_length, "Master file has not enough samples. Expected:3001, Got:3000"},
-        {file_length, 1, "Master file has not enough samples. Expected:3001, Got:3000"},
-        {max, max, "Master file has not enough samples. Expected:4294967294, Got:3000"},
-        {-10, 100, "Master file range is invalid. Start:-10, Count:100"},
-        {0, 0, "Master file range is invalid. Start:0, Count:0"},
-        {0, -5, "Master file range is invalid. Start:0, Count:-5"},
+        {1, file_length, "it holds 3000 samples, and the track needs 3001"},
+        {file_length, 1, "it holds 3000 samples, and the track needs 3001"},
+        {max, max, "it holds 3000 samples, and the track needs 4294967294"},
+        {-10, 100, "the track's range is invalid. Start:-10, Count:100"},
+        {0, 0, "the track's range is invalid. Start:0, Count:0"},
+        {0, -5, "the track's range is invalid. Start:0, Count:-5"},
     };
     for (const auto& c : cases)
     {
@@ -195,12 +195,17 @@ TEST_F(KvTrackTest, BadStretchIsCorruptAndChangesNothing)
 
 TEST_F(KvTrackTest, UnreadableMasterFileHasNoSamples)
 {
-    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-        {"missing", [] {}},
-        {"text", [this] { master().replaceWithText("no audio"); }},
-        {"empty WAV", [this] { writeWav(master(), 0); }},
+    const struct
+    {
+        const char* label;
+        std::function<void()> make;
+        const char* text;
+    } cases[] = {
+        {"missing", [] {}, "it is missing"},
+        {"text", [this] { master().replaceWithText("no audio"); }, "it is not an audio file Kelvane can read"},
+        {"empty WAV", [this] { writeWav(master(), 0); }, "it holds 0 samples, and the track needs 10"},
     };
-    for (const auto& [label, make] : cases)
+    for (const auto& [label, make, text] : cases)
     {
         SCOPED_TRACE(label);
         master().deleteFile();
@@ -208,7 +213,7 @@ TEST_F(KvTrackTest, UnreadableMasterFileHasNoSamples)
         KvTrack track(master_name, "T", 0, 10);
         const Raised raised = readRaising(track);
         EXPECT_EQ(raised.code, Corrupt);
-        EXPECT_EQ(raised.text, "Master file has not enough samples. Expected:10, Got:0");
+        EXPECT_EQ(raised.text, text);
         EXPECT_EQ(track.getSampleCount(), 10);
     }
 }
@@ -227,15 +232,20 @@ TEST_F(KvTrackTest, MasterFileOutsideTheWorkingDirectoryIsNeverTouched)
     ASSERT_TRUE(victim.createSymbolicLink(link, true));
 
     const juce::String relative = "../" + elsewhere.folder().getFileName() + "/victim";
-    for (const juce::String& name :
-         {relative, victim.getFullPathName(), juce::String("sub/inner"), juce::String(".."), juce::String("."),
-          juce::String(""), juce::String("link"), juce::String("sub\\inner"), juce::String("a\nb")})
+    const std::string not_plain = "its name is not a plain file name of the working folder";
+    for (const auto& [name, reason] :
+         {std::make_pair(relative, not_plain), std::make_pair(victim.getFullPathName(), not_plain),
+          std::make_pair(juce::String("sub/inner"), not_plain), std::make_pair(juce::String(".."), not_plain),
+          std::make_pair(juce::String("."), not_plain), std::make_pair(juce::String(""), not_plain),
+          std::make_pair(juce::String("link"), std::string("it is not a regular file")),
+          std::make_pair(juce::String("sub\\inner"), not_plain), std::make_pair(juce::String("a\nb"), not_plain)})
     {
         SCOPED_TRACE(name);
         KvTrack track(name, "T", 0, 100);
         const Raised raised = readRaising(track);
         EXPECT_EQ(raised.code, Corrupt);
         EXPECT_EQ(raised.filename, name.toStdString());
+        EXPECT_EQ(raised.text, reason);
         EXPECT_EQ(track.getAudioBufferRef().getNumSamples(), 0);
         track.deleteMasterFile();
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,6 +18,7 @@
 #include "Components/ProjectData/Sides/KvSideMemoryBudget.h"
 #include "Components/ProjectData/Typewrapper/KvNotificationChangeInfo.h"
 #include "Components/ProjectHandling/KvIProjectHandler.h"
+#include "Components/ProjectHandling/KvProjectHandler.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/StateMachine/KvEvent.h"
 #include "Infrastructure/StateMachine/KvIStateMachine.h"
@@ -27,6 +30,8 @@
 #include "UserInterface/Windows/Export/KvExportDialogLatheMaster.h"
 #include "UserInterface/Windows/Export/KvExportRun.h"
 #include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
+#include "Source/Components/FileHandlers/ProjectFiles/KvMasterFileDamages.h"
+#include "Source/Components/ProjectHandling/KvAnnouncedMessages.h"
 #include "Source/UserInterface/Sections/Tracks/KvTracksTestSupport.h"
 #include "Source/UserInterface/Windows/Export/KvExportTestSupport.h"
 
@@ -102,9 +107,19 @@ protected:
             });
     }
 
+    // The master files go into the working folder as adding a track puts them there.
+    static void addMasterFile(const juce::File& source, const juce::String& name)
+    {
+        auto* handler = dynamic_cast<KV::ProjectHandling::KvProjectHandler*>(
+            InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectHandler>());
+        ASSERT_NE(handler, nullptr);
+        handler->addFileForTesting(source, name);
+    }
+
     void makeProject()
     {
-        const juce::File working_folder = sideDataFolder().getParentDirectory();
+        const juce::File sources = m_components.home().getChildFile("sources");
+        sources.createDirectory();
         for (int s = 0; s < memory_labels.size(); ++s)
         {
             juce::AudioBuffer<float> audio(2, memory_track_samples);
@@ -112,7 +127,9 @@ protected:
                 for (int i = 0; i < memory_track_samples; ++i)
                     audio.setSample(channel, i, memorySample(s, channel, i));
             juce::WavAudioFormat wav;
-            ASSERT_TRUE(KV::Test::writeAudioWithJuce(wav, working_folder.getChildFile("master" + juce::String(s)), audio, 44100.0, 32));
+            const juce::File source = sources.getChildFile("master" + juce::String(s) + ".wav");
+            ASSERT_TRUE(KV::Test::writeAudioWithJuce(wav, source, audio, 44100.0, 32));
+            addMasterFile(source, "master" + juce::String(s));
         }
         withLock(AccessType::Write,
                  [](const KvProjectDataAccess& access)
@@ -363,6 +380,61 @@ TEST_F(KvExportSideMemoryTest, ALostDataFileStopsTheExportWithAnErrorNamingTheSi
         EXPECT_TRUE(m_window != nullptr && m_window->isVisible()) << "the window stays";
     }
     EXPECT_EQ(count("Message:Export Finished"), 0);
+}
+
+// A track's master file that the checks of a save refuse (gone, not a file
+// it can read, cut short, not what Kelvane wrote, its bytes changed as they
+// are read) stops the export before the side that holds it, with the error
+// naming the track, the side and why, never the file's internal name: no
+// file of that side is written from other audio, the files written before
+// it are complete, no completion is shown and the window stays.
+TEST_F(KvExportSideMemoryTest, AMasterFileRefusedStopsTheExportBeforeItsSideNamingTheTrackAndSide)
+{
+    constexpr int TrackMasterFileUnreadable = 157;
+    setTitle("Album");
+    makeProject();
+    const juce::File reference = m_export_root.getChildFile("reference");
+    ASSERT_TRUE(exportLatheMaster(reference));
+    ASSERT_EQ(count("Message:Export Finished"), 1);
+
+    const juce::File master = sideDataFolder().getParentDirectory().getChildFile("master1");
+    // Track 2 on side B: a 32-bit float stereo WAV the track reads whole.
+    const KV::Test::KvMasterFixture fixture{memory_track_samples, 8, [&master]
+                                            {
+                                                juce::MemoryBlock bytes;
+                                                EXPECT_TRUE(master.loadFileAsData(bytes));
+                                                InterfaceManager()
+                                                    .getInterface<KV::ProjectHandling::KvIProjectHandler>()
+                                                    ->deleteFile("master1");
+                                                EXPECT_TRUE(master.replaceWithData(bytes.getData(), bytes.getSize()));
+                                            }};
+    KV::Test::KvAnnouncedErrors errors;
+    for (const auto& damage : KV::Test::masterFileDamages())
+    {
+        SCOPED_TRACE(damage.name);
+        if (damage.needs_permissions && !KV::Test::permissionsHold())
+            continue;
+        makeProject();
+        sendOut({1, 2});
+        const std::string reason = damage.apply(master, fixture);
+        errors.clear();
+        const juce::File root = m_export_root.getChildFile(damage.name);
+        ASSERT_TRUE(exportLatheMaster(root));
+
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&errors] { return errors.find(TrackMasterFileUnreadable) != nullptr; }));
+        const auto record = errors.find(TrackMasterFileUnreadable);
+        EXPECT_EQ(record->getValuesText(), "Track:Track 2; Side:B; Reason:" + reason + "; ");
+        const std::string text = record->getPublicText();
+        EXPECT_EQ(text.rfind("The export stopped before side B: the master file of track \"Track 2\"", 0), 0u) << text;
+        EXPECT_EQ(text.find("master1"), std::string::npos) << text;
+        EXPECT_EQ(namesIn(root),
+                  (juce::StringArray{"Album", "Album/Calibration.wav", "Album/Cut Sheet.html", "Album/Master - Side A.wav"}));
+        EXPECT_TRUE(root.getChildFile("Album/Master - Side A.wav")
+                        .hasIdenticalContentTo(reference.getChildFile("Album/Master - Side A.wav")));
+        EXPECT_TRUE(m_window != nullptr && m_window->isVisible()) << "the window stays";
+        ::chmod(master.getFullPathName().toRawUTF8(), 0600);
+    }
+    EXPECT_EQ(count("Message:Export Finished"), 1);
 }
 
 // While the worker thread writes the sides, the message thread goes on: the
