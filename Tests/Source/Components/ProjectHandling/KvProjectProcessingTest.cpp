@@ -519,9 +519,9 @@ TEST_F(KvProjectProcessingTest, ASaveWithATracksMasterFileGoneOrChangedFailsAndK
                 const juce::String text = told() != nullptr ? juce::String::fromUTF8(told()->getPublicText().c_str())
                                                             : juce::String();
                 for (const juce::String& named : {juce::String("\"Three\""), juce::String("side B"),
-                                                  juce::String(": " + reason + "."), juce::String("add its audio file again"),
-                                                  master.getFullPathName()})
+                                                  juce::String(": " + reason + "."), juce::String("add its audio file again")})
                     EXPECT_TRUE(text.contains(named)) << named << " in: " << text;
+                EXPECT_FALSE(text.contains(master.getFileNameWithoutExtension())) << "no internal file name in: " << text;
                 EXPECT_EQ(m_env.events().events(),
                           (std::vector<EventId>{EventId::SaveProject, EventId::ProjectProcessingDidFinish}));
                 EXPECT_TRUE(event->getSynchronization().isSignalled());

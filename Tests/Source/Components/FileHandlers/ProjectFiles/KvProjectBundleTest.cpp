@@ -486,9 +486,11 @@ TEST_F(KvProjectBundleTest, AMasterFileGoneOrChangedAfterTheCheckFailsThePacking
         const auto raised = captureError([&] { m_files.saveProjectBundle(bundle, progress, masters); });
         EXPECT_EQ(raised.code, c.code);
         for (const juce::String& named :
-             {juce::String("\"Track 0000\""), juce::String("side B"), master.getFullPathName()})
+             {juce::String("\"Track 0000\""), juce::String("side B")})
             EXPECT_TRUE(juce::String::fromUTF8(raised.public_text.c_str()).contains(named))
                 << named << " in: " << raised.public_text;
+        EXPECT_FALSE(juce::String::fromUTF8(raised.public_text.c_str()).contains(master.getFileName()))
+            << "no internal file name in: " << raised.public_text;
         juce::MemoryBlock after;
         ASSERT_TRUE(bundle.loadFileAsData(after));
         EXPECT_TRUE(after == before) << "the bundle saved before keeps every byte";

@@ -401,10 +401,11 @@ TEST_F(KvProjectLoadSaveHandlerTest, ASaveWithoutATracksMasterFileFailsAndKeepsT
         {
             const auto raised = refusedSave(target, c.on_saving_thread);
             EXPECT_EQ(raised.code, TrackMasterFileMissing) << target.getFileName();
-            for (const juce::String& named : {juce::String("\"Track ffee\""), juce::String("side B"),
-                                              master.getFullPathName()})
+            for (const juce::String& named : {juce::String("\"Track ffee\""), juce::String("side B")})
                 EXPECT_TRUE(juce::String::fromUTF8(raised.public_text.c_str()).contains(named))
                     << named << " in: " << raised.public_text;
+            EXPECT_FALSE(juce::String::fromUTF8(raised.public_text.c_str()).contains(master.getFileName()))
+                << "no internal file name in: " << raised.public_text;
         }
         juce::MemoryBlock after;
         ASSERT_TRUE(m_bundle.loadFileAsData(after));
