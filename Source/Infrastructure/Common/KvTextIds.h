@@ -23,6 +23,8 @@ inline const TextKey TextIdErrorFileNotFound{"TextIdErrorFileNotFound"};
 inline const TextKey TextIdErrorFileOpen{"TextIdErrorFileOpen"};
 inline const TextKey TextIdErrorFileRead{"TextIdErrorFileRead"};
 inline const TextKey TextIdErrorFileWrite{"TextIdErrorFileWrite"};
+inline const TextKey TextIdErrorFileNoSpaceKept{"TextIdErrorFileNoSpaceKept"};
+inline const TextKey TextIdErrorFileNoSpaceNothingWritten{"TextIdErrorFileNoSpaceNothingWritten"};
 inline const TextKey TextIdErrorFileDelete{"TextIdErrorFileDelete"};
 inline const TextKey TextIdErrorFileCorrupt{"TextIdErrorFileCorrupt"};
 inline const TextKey TextIdErrorFileInvalidFormat{"TextIdErrorFileInvalidFormat"};

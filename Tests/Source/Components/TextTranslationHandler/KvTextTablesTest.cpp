@@ -51,7 +51,7 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     const auto english = readTable(BinaryData::en_strings, BinaryData::en_stringsSize);
     const auto test_language = readTable(BinaryData::xx_strings, BinaryData::xx_stringsSize);
 
-    ASSERT_EQ(english.size(), 582u);
+    ASSERT_EQ(english.size(), 584u);
     ASSERT_EQ(test_language.size(), english.size());
     std::set<std::string> keys;
     std::map<std::string, int> by_prefix;
@@ -70,12 +70,13 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     // samples beyond full scale, and says so in its title.
     EXPECT_EQ(by_prefix["TextIdDialog"], 161);
     EXPECT_EQ(by_prefix["TextIdMain"], 116);
-    // Ten beyond the original tables: the refusals of audio that would not
+    // Twelve beyond the original tables: the refusals of audio that would not
     // fit into memory, of more tracks than a side holds, of a save without
     // a track's master file or with one changed, of a side whose master file
     // cannot be read, and of a setting the groove cannot be laid out with
-    // (its text, the three forms of its range and where a side's program ends).
-    EXPECT_EQ(by_prefix["TextIdError"], 47);
+    // (its text, the three forms of its range and where a side's program
+    // ends); a file that finds its disk full (a file before kept, or none).
+    EXPECT_EQ(by_prefix["TextIdError"], 49);
     EXPECT_EQ(by_prefix["TextIdIssue"], 30);
 
     EXPECT_EQ(english.front().key, "TextIdErrorGenericError");
@@ -114,7 +115,7 @@ TEST(KvTextTablesTest, FrameworkReadsEveryEntry)
 {
     const juce::LocalisedStrings english(juce::String::fromUTF8(BinaryData::en_strings, BinaryData::en_stringsSize),
                                          false);
-    EXPECT_EQ(english.getMappings().size(), 582);
+    EXPECT_EQ(english.getMappings().size(), 584);
     EXPECT_EQ(english.translate("TextIdErrorFileNotFound"), "File not found: ${filename}");
     EXPECT_EQ(english.translate("textiderrorfilenotfound", "missing"), "missing");
     EXPECT_EQ(english.translate("TextIdDialogAlertUseMarkersMessage").substring(0, 13), "\"${Filename}\"");
