@@ -115,6 +115,21 @@ public:
     std::vector<bool> ticks;
 };
 
+// Records the states the state machine enters, on the message thread.
+class KvStateEntryRecorder : public KV::StateMachine::KvIStateMachineListener
+{
+public:
+    void StateEntry(StateId state, StateMachineClient::EventPtr) override { entered.push_back(state); }
+    // Whether the state was entered and the resting state after it.
+    bool passedThrough(StateId state) const
+    {
+        const auto found = std::find(entered.begin(), entered.end(), state);
+        return found != entered.end() && std::find(found, entered.end(), StateId::DiscLayout) != entered.end();
+    }
+
+    std::vector<StateId> entered;
+};
+
 // The open alert with this title, or null.
 juce::AlertWindow* alertTitled(const juce::String& title)
 {
@@ -1218,6 +1233,79 @@ TEST_F(KvMainComponentTest, SavingLeavesThePlayPositionTheViewAndTheSelection)
         EXPECT_EQ(waveform.getVisibleSamples(), visible);
         EXPECT_TRUE(waveform.getPlayhead().isVisible());
         EXPECT_EQ(selected_track(), 1);
+    }
+}
+
+// Ctrl+G on a saved project asks the groove run only for what is out of
+// date. With nothing out of date every step is skipped and the project stays
+// as saved: Ctrl+Q then quits without asking. A groove made out of date
+// after the save (a layout setting applied) is laid out again, and the
+// project then holds what its file does not: Ctrl+Q asks to save it.
+TEST_F(KvMainComponentTest, GeneratingChangesTheSavedProjectOnlyWhenSomethingWasOutOfDate)
+{
+    m_main->setSize(1280, 853);
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    m_main->setTopLeftPosition(0, 0);
+    ASSERT_TRUE(addHalfSecondTone().existsAsFile());
+    ASSERT_TRUE(commands().executeCommand(Id::ProjectGenerate));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [] { return projectState().hasFlags(ProjectStateFlags::HasGrooveData | ProjectStateFlags::HasAnalysisData); },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(settledInDiscLayout());
+
+    struct Row
+    {
+        const char* name;
+        bool settings_changed_after_save;
+        bool asks_at_quit;
+    };
+    const Row rows[] = {{"groove up to date", false, false}, {"layout setting applied after the save", true, true}};
+    const juce::KeyPress save('s', juce::ModifierKeys::commandModifier, 0);
+    const juce::KeyPress generate('g', juce::ModifierKeys::commandModifier, 0);
+    const juce::KeyPress quit('q', juce::ModifierKeys::commandModifier, 0);
+    auto& tree = m_main->getTracksSection().treeView();
+    m_user->chooseProjectFile(m_components.home().getChildFile("saved.groove"));
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        if (row.settings_changed_after_save)
+        {
+            // As the layout settings dialog applies its values; the offer to
+            // process now is declined.
+            KV::Messaging::KvMessageHandler::postMessageAsync(
+                new KV::Main::MainComponent::MessageLayoutSettingsChanged(KV::Data::SettingsChangeOrigin::SettingsDialog));
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+                [] { return projectState().hasFlags(ProjectStateFlags::GrooveNeedsUpdate); }));
+            ASSERT_TRUE(settledInDiscLayout());
+        }
+        KV::Test::pressKey(tree, save);
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+            [] { return projectState().hasFlags(ProjectStateFlags::IsSaved) &&
+                        !projectState().hasFlags(ProjectStateFlags::IsTemporary); },
+            std::chrono::seconds(60)));
+        ASSERT_TRUE(settledInDiscLayout());
+        ASSERT_EQ(projectState().hasFlags(ProjectStateFlags::GrooveNeedsUpdate), row.settings_changed_after_save);
+
+        KvStateEntryRecorder states;
+        KV::Test::pressKey(tree, generate);
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return states.passedThrough(StateId::GrooveProcessing); },
+                                                   std::chrono::seconds(60)))
+            << "Ctrl+G ran no groove run";
+        ASSERT_TRUE(settledInDiscLayout());
+        EXPECT_FALSE(projectState().hasFlags(ProjectStateFlags::GrooveNeedsUpdate));
+        EXPECT_EQ(projectState().hasFlags(ProjectStateFlags::IsSaved), !row.asks_at_quit);
+
+        const auto asked_before = m_user->questions().size();
+        m_quit_codes.clear();
+        KV::Test::pressKey(tree, quit);
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+            [&] { return !m_quit_codes.empty() || m_user->questions().size() > asked_before; }));
+        const auto questions = m_user->questions();
+        const bool asked = questions.size() > asked_before && questions.back() == "SaveChanges";
+        EXPECT_EQ(asked, row.asks_at_quit);
+        // Asked, the answer Cancel keeps the application running.
+        EXPECT_EQ(m_quit_codes.empty(), row.asks_at_quit);
+        setShuttingDown(false);
     }
 }
 
