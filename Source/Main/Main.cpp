@@ -242,6 +242,7 @@ private:
             setContentOwned(main, true);
             setMenuBar(&main->getMenuBar());
             addKeyListener(main->getMenuBar().getKeyMappings());
+            addKeyListener(&main->getRefusedCommandKeys());
             auto* style = InterfaceManager().getInterface<KV::UI::Style::KvIStyle>();
             const int minimum_width = static_cast<int>(style->getDimension(KV::UI::Style::DimensionId{1}));
             const int minimum_height = static_cast<int>(static_cast<float>(minimum_width) /
@@ -257,7 +258,10 @@ private:
         {
             setMenuBar(nullptr);
             if (auto* main = dynamic_cast<MainComponent*>(getContentComponent()))
+            {
                 removeKeyListener(main->getMenuBar().getKeyMappings());
+                removeKeyListener(&main->getRefusedCommandKeys());
+            }
             clearContentComponent();
             juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
         }
@@ -266,7 +270,10 @@ private:
         {
             const int modal = juce::Component::getNumCurrentlyModalComponents();
             KV_LOG(Info, General, "Closing the window asked for; modal components open: " << modal);
-            if (modal == 0)
+            // While processing runs its progress window is modal: the quit
+            // is refused, and the user told why.
+            auto* main = dynamic_cast<MainComponent*>(getContentComponent());
+            if (modal == 0 || (main != nullptr && !main->isLeavingAllowed()))
                 juce::JUCEApplication::getInstance()->systemRequestedQuit();
         }
 

@@ -1,6 +1,9 @@
 #include "Support/KvTestSupport.h"
 
 #include "Support/KvDispatchWatchdog.h"
+#include "Support/KvEnvironmentOverride.h"
+
+#include <gtest/gtest.h>
 
 #include <JuceHeader.h>
 
@@ -9,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <future>
+#include <list>
 #include <thread>
 
 namespace KV::Test
@@ -79,5 +83,42 @@ bool deliverPosted(int rounds, std::chrono::milliseconds timeout)
 std::string testProgramPath()
 {
     return juce::File("/proc/self/exe").getLinkedTarget().getFullPathName().toStdString();
+}
+
+int rerunCurrentTest(const std::vector<std::string>& launcher,
+                     const std::vector<std::pair<std::string, std::string>>& variables, std::chrono::seconds timeout)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    juce::StringArray command;
+    for (const auto& word : launcher)
+        command.add(juce::String(word));
+    // A disabled test run on purpose stays selected in the rerun.
+    command.addArray({juce::String(testProgramPath()),
+                      juce::String("--gtest_filter=") + info->test_suite_name() + "." + info->name(),
+                      "--gtest_also_run_disabled_tests"});
+    juce::ChildProcess child;
+    bool started = false;
+    {
+        std::list<KvEnvironmentOverride> environment;
+        for (const auto& [name, value] : variables)
+            environment.emplace_back(name.c_str(), juce::String(value));
+        started = child.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    }
+    if (!started)
+        return -1;
+    // The output is read on its own thread so that a full pipe never stops the child.
+    juce::String output;
+    std::thread reader([&] { output = child.readAllProcessOutput(); });
+    const bool finished = child.waitForProcessToFinish(static_cast<int>(timeout.count() * 1000));
+    if (!finished)
+        child.kill();
+    reader.join();
+    int exit_code = finished ? static_cast<int>(child.getExitCode()) : -1;
+    // A rerun that ran no test proves nothing.
+    if (exit_code == 0 && !output.contains("[  PASSED  ] 1 test."))
+        exit_code = -1;
+    if (exit_code != 0)
+        std::fputs(output.toRawUTF8(), stderr);
+    return exit_code;
 }
 } // namespace KV::Test

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace KV::Test
 {
@@ -42,4 +44,13 @@ void runOnWorker(const std::function<void()>& work, std::chrono::milliseconds bo
 // child. JUCE's "current executable" names the module that holds JUCE, which
 // is the shared JUCE library in sanitizer builds.
 std::string testProgramPath();
+
+// Runs the current test again in a child process: started through the
+// launcher's words when there are any (a program that runs the rest of its
+// command line, e.g. in namespaces of its own), with the variables set on
+// top of this process's environment. Returns the child's exit code; -1 when
+// it could not start, did not end within the time-out (it is killed then) or
+// ran no test. The output of a failed rerun goes to the standard error.
+int rerunCurrentTest(const std::vector<std::string>& launcher,
+                     const std::vector<std::pair<std::string, std::string>>& variables, std::chrono::seconds timeout);
 } // namespace KV::Test

@@ -116,8 +116,11 @@ void KvShutDownHandler::shutdownInitiated(ApplicationExitCode exit_code, std::st
         KV_LOG(Info, MainComponent, "Application quit initiated but leaving application in current state is not allowed.");
         // A request that must not ask the user (an error, a finished save)
         // would otherwise be lost: it comes again once processing has ended.
+        // The user's own request is answered with why, and what to do.
         if (skip_unsaved_data_check)
             m_refused_quit = RefusedQuit{exit_code, reason};
+        else
+            m_main_component->answerRefusedCommand(KV::UI::KvCommandIdentifier::ApplicationQuit);
         thread_pool->uninhibitJobGroupStart(thumbnailJobGroups());
         return;
     }

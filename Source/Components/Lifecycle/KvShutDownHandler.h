@@ -18,10 +18,11 @@ class MainComponent;
 namespace KV::Lifecycle
 {
 // Decides every request to end the application: refuses it while the
-// application is processing, asks about an unsaved project (saving first and
-// quitting from a pool job once the save has succeeded), stores the window's
-// size and position and ends the message loop with the exit code. Message
-// thread, except the save-then-quit job.
+// application is processing (telling the user why, when the user asked),
+// asks about an unsaved project (saving first and quitting from a pool job
+// once the save has succeeded), stores the window's size and position and
+// ends the message loop with the exit code. Message thread, except the
+// save-then-quit job.
 class KvShutDownHandler : public KV::Messaging::KvMessageListener<KvShutDownHandler>, public KV::UI::KvIShutDownHandler
 {
 public:

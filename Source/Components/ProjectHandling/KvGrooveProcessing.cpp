@@ -107,8 +107,9 @@ void KvGrooveProcessing::grooveFinished(KvGrooveProcessingHandler::FinishState s
         postCancelGrooveProcessing();
         return;
     }
-    // A groove the load asked for belongs to the project as saved.
-    if (source != Source::LoadProject)
+    // A groove the load asked for belongs to the project as saved, and a run
+    // that found everything up to date changed nothing.
+    if (source != Source::LoadProject && m_groove_processing_handler.madeAnything())
         m_project_state->removeFlag(ProjectStateFlags::IsSaved);
     m_project_state->addFlag(ProjectStateFlags::HasGrooveData);
     m_project_state->addFlag(ProjectStateFlags::HasAnalysisData);

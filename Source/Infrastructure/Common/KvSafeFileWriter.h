@@ -14,7 +14,9 @@
 // target name: the content goes to a temporary file in the target's folder,
 // is flushed to disk and checked (stream status, size), and then renamed over
 // the target. Any failure raises File::Write (54) naming the target, removes
-// the temporary file and leaves an existing target as it was.
+// the temporary file and leaves an existing target as it was; a failure for
+// lack of room on the disk raises File::NoSpace (55) instead, naming the
+// folder too and whether a file there before is kept.
 //
 // One-shot forms:
 //   KvSafeFileWriter::writeFile(file, [&](juce::OutputStream& out) { out << text; });
@@ -82,6 +84,9 @@ private:
     class StreamReference;
 
     void removeTemporary() noexcept;
+    // File::NoSpace when the system's error number tells of a full disk,
+    // else File::Write.
+    [[noreturn]] void raiseFailure(int error_number, const KvSourceLocationInfo& location);
 
     juce::File m_target;
     juce::File m_temporary;

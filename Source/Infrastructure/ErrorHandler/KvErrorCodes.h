@@ -29,6 +29,8 @@ constexpr KvErrorCode_t NotFound = 50;
 constexpr KvErrorCode_t Corrupt = 51;
 constexpr KvErrorCode_t Open = 53;
 constexpr KvErrorCode_t Write = 54;
+// A file could not be written because its disk (or the user's quota on it) is full.
+constexpr KvErrorCode_t NoSpace = 55;
 constexpr KvErrorCode_t Delete = 56;
 constexpr KvErrorCode_t InvalidFormat = 57;
 constexpr KvErrorCode_t FormatNotSupported = 58;

@@ -12,6 +12,7 @@
 #include "Infrastructure/ErrorHandler/KvErrorData_FileCorrupt.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_FileOpen.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_FileWrite.h"
+#include "Infrastructure/ErrorHandler/KvErrorData_FileNoSpace.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_FileDelete.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_InvalidFormat.h"
 #include "Infrastructure/ErrorHandler/KvErrorData_FormatNotSupported.h"

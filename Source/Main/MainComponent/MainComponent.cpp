@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "Components/AudioController/KvIAudioController.h"
 #include "Components/ProjectData/KvProjectData.h"
@@ -102,6 +103,47 @@ const char* userResponseName(KV::UI::KvUserResponse answer)
     return "";
 }
 
+// What a processing run does, as the busy answer names it, and whether the
+// window offers to cancel it (the groove run's progress window does).
+struct BusyActivity
+{
+    KV::Resources::TextKey text;
+    bool cancellable = false;
+};
+
+BusyActivity busyActivity(StateId state, EventId event)
+{
+    namespace Text = KV::Resources;
+    const std::pair<EventId, BusyActivity> by_event[] = {
+        {EventId::GenerateGroove, {Text::TextIdDialogAlertBusyGrooveRun, true}},
+        {EventId::ClearGroove, {Text::TextIdDialogAlertBusyGrooveClear, false}},
+        {EventId::CancelGrooveProcessing, {Text::TextIdDialogAlertBusyGrooveCancel, false}},
+        {EventId::NewProject, {Text::TextIdDialogAlertBusyNewProject, false}},
+        {EventId::LoadProject, {Text::TextIdDialogAlertBusyLoadProject, false}},
+        {EventId::SaveProject, {Text::TextIdDialogAlertBusySaveProject, false}},
+    };
+    for (const auto& [known, activity] : by_event)
+        if (known == event)
+            return activity;
+    // The tracks' events, or a state entered without its event: by the state.
+    if (state == StateId::GrooveProcessing)
+        return {Text::TextIdDialogAlertBusyGrooveRun, true};
+    if (state == StateId::ProjectProcessing)
+        return {Text::TextIdDialogAlertBusyLoadProject, false};
+    return {Text::TextIdDialogAlertBusyTracks, false};
+}
+
+// Whether an alert with this title is open.
+bool isAlertShowing(const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*>(desktop.getComponent(i)))
+            if (alert->isVisible() && alert->getName() == title)
+                return true;
+    return false;
+}
+
 void postChangeCommandTicked(Id id, bool ticked)
 {
     KV::Messaging::KvMessageHandler::postMessageAsync(new KV::UI::KvCommandHandler::MessageChangeCommandTicked(
@@ -122,12 +164,19 @@ MainComponent::MainComponent()
     m_config_manager = InterfaceManager().getInterface<KV::Config::KvIConfigManager>();
 
     m_command_handler->setupCommands(this);
+    m_refused_command_keys = std::make_shared<KV::UI::KvRefusedCommandKeys>(
+        *m_command_handler,
+        [self = juce::Component::SafePointer<MainComponent>(this)](Id command)
+        {
+            auto* main = self.getComponent();
+            return main != nullptr && main->onRefusedCommandKey(command);
+        });
     m_state_machine->initialise();
 
     registerMessageCallbacks();
 
-    m_progress_consumer =
-        std::make_shared<KV::ThreadPool::KvProgressConsumer>(std::make_unique<KV::UI::KvProgressBar>());
+    m_progress_consumer = std::make_shared<KV::ThreadPool::KvProgressConsumer>(
+        std::make_unique<KV::UI::KvProgressBar>(m_refused_command_keys));
     for (const auto group : {KV::ThreadPool::KvJobGroupId::GrooveProcessing,
                              KV::ThreadPool::KvJobGroupId::SaveProjectBundle, KV::ThreadPool::KvJobGroupId::LoadProject})
         m_thread_pool->addProgressConsumer(m_progress_consumer, group);
@@ -141,6 +190,7 @@ MainComponent::MainComponent()
     m_scope_section.setVisible(false);
 
     addKeyListener(m_menu_bar.getKeyMappings());
+    addKeyListener(m_refused_command_keys.get());
     m_menu_bar.initialise();
 
     const float minimum_width = styleDimension(dimension_minimum_width);
@@ -158,6 +208,7 @@ MainComponent::~MainComponent()
     stopListening();
     stopTimer();
     removeKeyListener(m_menu_bar.getKeyMappings());
+    removeKeyListener(m_refused_command_keys.get());
     for (const auto group : {KV::ThreadPool::KvJobGroupId::GrooveProcessing,
                              KV::ThreadPool::KvJobGroupId::SaveProjectBundle, KV::ThreadPool::KvJobGroupId::LoadProject})
         m_thread_pool->removeProgressConsumer(m_progress_consumer, group);
@@ -410,8 +461,7 @@ void MainComponent::StateEntry(StateId state, StateMachineClient::EventPtr event
     case StateId::ProjectProcessing:
     case StateId::GrooveProcessing:
     case StateId::TracksProcessing:
-        m_command_handler->disableAllCommands();
-        m_leaving_allowed = false;
+        beginProcessing(state, event_id);
         return;
     case StateId::DiscLayout:
         break;
@@ -455,13 +505,30 @@ void MainComponent::StateEntry(StateId state, StateMachineClient::EventPtr event
     }
 }
 
-void MainComponent::StateExit(StateId state, StateMachineClient::EventPtr)
+void MainComponent::beginProcessing(StateId state, EventId event)
+{
+    m_command_handler->disableAllCommands();
+    m_leaving_allowed = false;
+    m_processing_state = state;
+    m_processing_event = event;
+}
+
+void MainComponent::StateExit(StateId state, StateMachineClient::EventPtr event)
 {
     switch (state)
     {
     case StateId::DiscLayout:
+    {
         m_thread_pool->logStatus();
+        // Some actions run between leaving the resting state and entering
+        // their processing state (a save writes the whole bundle there): the
+        // processing begins now, so nothing is started and no quit goes on
+        // while they run.
+        const auto transition = m_state_machine->getAcceptInfo();
+        if (event != nullptr && transition.event == event && m_state_machine->isProcessingState(transition.target))
+            beginProcessing(transition.target, StateMachineClient::getEventIdOf(event));
         return;
+    }
     case StateId::ProjectProcessing:
     case StateId::TracksProcessing:
         updateWindowState();
@@ -601,6 +668,53 @@ void MainComponent::handleCommandApplicationQuit()
         KV::Lifecycle::ApplicationExitCode::Success, "UserQuitViaMenu", false));
 }
 
+bool MainComponent::onRefusedCommandKey(Id command)
+{
+    // At rest a command is off for what the window shows (a dialog open,
+    // nothing to act on).
+    if (m_leaving_allowed)
+        return false;
+    // The shut-down handler decides every quit, and answers its refusal.
+    if (command == Id::ApplicationQuit)
+        handleCommandApplicationQuit();
+    else
+        answerRefusedCommand(command);
+    return true;
+}
+
+void MainComponent::answerRefusedCommand(Id command)
+{
+    if (m_leaving_allowed)
+        return;
+    namespace Text = KV::Resources;
+    auto* texts = InterfaceManager().getInterface<Text::KvITextTranslationHandler>();
+    const auto activity = busyActivity(m_processing_state, m_processing_event);
+    const juce::String doing = texts->translate(activity.text);
+    const juce::String remedy =
+        texts->translate(activity.cancellable ? Text::TextIdDialogAlertBusyRemedyCancel : Text::TextIdDialogAlertBusyRemedyWait);
+    juce::String text;
+    if (command == Id::ApplicationQuit)
+        text = texts->translateAndReplace(Text::TextIdDialogAlertBusyQuitMessage,
+                                          {{"Activity", doing}, {"Remedy", remedy}}, false);
+    else
+    {
+        // The menu's name, without the ellipsis of a command that opens a window.
+        const auto found = m_command_handler->getCommand(command);
+        const juce::String name =
+            found != nullptr ? found->getName().trimCharactersAtEnd(juce::String::charToString(0x2026)) : juce::String();
+        text = texts->translateAndReplace(Text::TextIdDialogAlertBusyCommandMessage,
+                                          {{"Command", name}, {"Activity", doing}, {"Remedy", remedy}}, false);
+    }
+    KV_LOG(Info, MainComponent, "Refused while processing runs: " << KV::Enum::name(command) << ". "
+                                                                   << text.toStdString());
+    const auto title = texts->translate(Text::TextIdDialogAlertBusyTitle);
+    // One box says it: a key held down repeats.
+    if (isAlertShowing(title))
+        return;
+    showMessageBox(KV::Messaging::KvMessagePayloadShowMessageBox(
+        title, juce::MessageBoxIconType::InfoIcon, KV::Messaging::MessageBoxInvocationMode::Async, text));
+}
+
 void MainComponent::handleCommandProjectNew()
 {
     const auto post_new = [] { KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEvent<EventId::NewProject>>(); };
@@ -636,8 +750,7 @@ void MainComponent::handleCommandProjectGenerate()
 
 void MainComponent::handleCommandProjectClear()
 {
-    m_command_handler->disableAllCommands();
-    m_leaving_allowed = false;
+    beginProcessing(StateId::GrooveProcessing, EventId::ClearGroove);
     KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEvent<EventId::ClearGroove>>();
 }
 
@@ -778,7 +891,11 @@ void MainComponent::handleMessagePreviewSettingsChanged(MessagePreviewSettingsCh
 
 void MainComponent::handleMessageShowMessageBox(MessageShowMessageBox& message)
 {
-    const auto& box = message.getPayload();
+    showMessageBox(message.getPayload());
+}
+
+void MainComponent::showMessageBox(const KV::Messaging::KvMessagePayloadShowMessageBox& box)
+{
     const bool suppressed = isUnattendedRun() || m_self_test->isTestRunning();
     if ((suppressed && !box.isShownWhileSuppressed()) || !onMessageThread("ShowMessageBox"))
         return;

@@ -18,6 +18,7 @@
 #include "Infrastructure/StateMachine/KvEventProjectProcessing.h"
 #include "Infrastructure/StateMachine/KvIStateMachineListener.h"
 #include "Main/MainComponent/KvCommandEnabler.h"
+#include "UserInterface/Command/KvRefusedCommandKeys.h"
 #include "UserInterface/Common/KvILifecycleParts.h"
 #include "UserInterface/Common/KvUIComponent.h"
 #include "UserInterface/Menu/KvMenuBar.h"
@@ -116,13 +117,22 @@ public:
     // The main window installs it.
     KV::UI::KvMenuBar& getMenuBar() { return m_menu_bar; }
     KV::UI::KvIShutDownHandler& getShutDownHandler() { return *m_shutdown_handler; }
+    // Answers the keys of commands switched off while processing runs; every
+    // window that takes the commands' keys listens to it (the main window
+    // adds it).
+    juce::KeyListener& getRefusedCommandKeys() { return *m_refused_command_keys; }
 
     // Title and edited mark of the window from the project.
     void updateWindowState();
     // The operating system or the window asks to quit.
     void quitViaFramework();
-    // False while the state machine runs a processing state.
+    // False while processing runs: from leaving the resting state for a
+    // processing state until the resting state returns.
     bool isLeavingAllowed() const { return m_leaving_allowed; }
+    // Tells the user that the command is refused because processing runs,
+    // what runs and what to do (wait, or cancel where the processing offers
+    // it). Nothing at rest.
+    void answerRefusedCommand(KV::UI::KvCommandIdentifier command);
 
     KV::UI::KvUserResponse askUserToSaveProject();
     SaveProjectAsyncReturnData saveProjectAsync(bool saveAs);
@@ -183,6 +193,11 @@ public:
 private:
     static KV::UI::KvILifecycleParts& lifecycleParts();
     void registerMessageCallbacks();
+    // Commands off and quitting refused until the resting state returns.
+    void beginProcessing(StateMachineClient::StateId state, StateMachineClient::EventId event);
+    // The key of a command that is switched off; true when it was answered.
+    bool onRefusedCommandKey(KV::UI::KvCommandIdentifier command);
+    void showMessageBox(const KV::Messaging::KvMessagePayloadShowMessageBox& box);
     void showGrooveView();
     void showScopeView();
     void offerGrooveReprocessing();
@@ -206,6 +221,10 @@ private:
     KV::UI::KvMenuBar m_menu_bar;
     juce::TooltipWindow m_tooltip_window{nullptr, 700};
     bool m_leaving_allowed = true;
+    // What processing runs while leaving is not allowed: its state and the
+    // event that began it.
+    StateMachineClient::StateId m_processing_state = StateMachineClient::StateId::DiscLayout;
+    StateMachineClient::EventId m_processing_event = StateMachineClient::EventId::Invalid;
     bool m_file_drag_over = false;
     // What the play button was last told.
     bool m_transport_shown_playing = false;
@@ -222,6 +241,8 @@ private:
     KV::UI::KvStatusSection m_status_section;
     // Starts the self-test runs that RunTest asks for.
     std::shared_ptr<void> m_automated_tests{lifecycleParts().createAutomatedTests()};
+    // Shared with the progress window, which takes the keys while it is open.
+    std::shared_ptr<KV::UI::KvRefusedCommandKeys> m_refused_command_keys;
     std::shared_ptr<KV::ThreadPool::KvProgressConsumer> m_progress_consumer;
     std::unique_ptr<KV::UI::KvIShutDownHandler> m_shutdown_handler{lifecycleParts().createShutDownHandler(*this)};
 

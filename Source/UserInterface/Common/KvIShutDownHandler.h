@@ -15,7 +15,8 @@ public:
     virtual ~KvIShutDownHandler() = default;
 
     // A request to end the application with this code; refused while the
-    // application is processing, asks about an unsaved project unless skipped.
+    // application is processing (the user's own request is answered with
+    // why), asks about an unsaved project unless skipped.
     virtual void shutdownInitiated(KV::Lifecycle::ApplicationExitCode exit_code, std::string reason,
                                    bool skip_unsaved_data_check) = 0;
     // Ends the message loop with the exit code, without any question.

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
-#include "Test/TestData/KvLegacyDocumentBuilder.h"
+#include "Source/Main/KvLongLaidOutProject.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvChildProcess.h"
 #include "Support/UI/KvXServer.h"
@@ -45,50 +45,6 @@ protected:
         ASSERT_TRUE(juce::File(KV_APPLICATION_PATH).existsAsFile()) << "the Kelvane program of this build tree";
     }
 };
-
-// A project of the older format whose first side was laid out: loading it
-// starts a groove run over its one master (eight minutes fit on the side
-// the settings lay out), which takes seconds.
-bool writeLongLaidOutProject(const juce::File& bundle, int seconds)
-{
-    constexpr double rate = 44100.0;
-    const juce::File master = bundle.getSiblingFile("master_a");
-    {
-        auto stream = master.createOutputStream();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            stream == nullptr ? nullptr : wav.createWriterFor(stream.get(), rate, 2, 16, {}, 0));
-        if (writer == nullptr)
-            return false;
-        stream.release();
-        juce::AudioBuffer<float> block(2, static_cast<int>(rate));
-        for (int second = 0; second < seconds; ++second)
-        {
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < block.getNumSamples(); ++i)
-                    block.setSample(channel, i, 0.3f * std::sin(0.02f * static_cast<float>(i * (channel + 1))));
-            if (!writer->writeFromAudioSampleBuffer(block, 0, block.getNumSamples()))
-                return false;
-        }
-    }
-    const int length = seconds * static_cast<int>(rate);
-    KV::Test::KvLegacyProject project;
-    project.version = "1.1.0";
-    project.id = "0123456789abcdef0123456789abcdef";
-    project.title = "Long Side";
-    project.sample_rate = rate;
-    project.settings = KV::Test::legacySettingsVersion101();
-    project.sides = {KV::Test::KvLegacySide{
-        length, 0.3, true, 0.0, {KV::Test::KvLegacyTrackEntry{"master_a", length, {{"Long", 0, length, true, 0.0}}}}}};
-    const juce::File config = bundle.getSiblingFile("config.json");
-    if (!KV::Test::writeJsonFile(config, KV::Test::toJson(project)))
-        return false;
-    juce::ZipFile::Builder builder;
-    builder.addFile(config, 0, config.getFileName());
-    builder.addFile(master, 0, master.getFileName());
-    juce::FileOutputStream out(bundle);
-    return out.openedOk() && builder.writeToStream(out, nullptr);
-}
 
 std::string firstLog(const juce::File& home)
 {
@@ -180,7 +136,7 @@ TEST_F(KvApplicationSignalTest, ASigtermEndsABusyApplicationWithinABound)
     const KV::Test::KvTemporaryHome home;
     const juce::File bundle = home.home().getChildFile("long/Long Side.groove");
     ASSERT_TRUE(bundle.getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE(writeLongLaidOutProject(bundle, 480));
+    ASSERT_TRUE(KV::Test::writeLongLaidOutProject(bundle, 480));
     const auto console = home.home().getChildFile("console.txt");
     KV::Test::KvChildProcess kelvane({KV_APPLICATION_PATH, bundle.getFullPathName().toStdString()},
                                      console.getFullPathName().toStdString());

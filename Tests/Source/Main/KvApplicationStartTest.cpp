@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
+#include "Source/Main/KvLongLaidOutProject.h"
 #include "Support/KvEnvironmentOverride.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvChildProcess.h"
@@ -530,6 +531,50 @@ TEST_F(KvApplicationStartTest, EndsEveryWayWithTheNormalEnd)
         }
         expectNoFailedCheck(kelvane, row.name);
     }
+}
+
+// While a groove run keeps the program busy, the window's close request
+// (over the run's modal progress window) is refused, and the user is told why
+// and what to do in the program's own box; the program goes on. A SIGTERM
+// still ends it normally.
+TEST_F(KvApplicationStartTest, AWindowClosedWhileTheGrooveRunsIsAnsweredAndTheProgramGoesOn)
+{
+    KV_END_TO_END_ON_PRIVATE_DISPLAY();
+    const KV::Test::KvTemporaryHome home;
+    const juce::File bundle = home.home().getChildFile("long/Long Side.groove");
+    ASSERT_TRUE(bundle.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(KV::Test::writeLongLaidOutProject(bundle, 480));
+    RunningKelvane kelvane(home.home(), {bundle.getFullPathName().toStdString()});
+    ASSERT_TRUE(kelvane.started());
+    ASSERT_TRUE(kelvane.waitForLog("State changed: [DiscLayout] --> [GrooveProcessing]")) << kelvane.console();
+    const std::string refused =
+        "Refused while processing runs: ApplicationQuit. Kelvane cannot quit while it is generating the groove. "
+        "Wait until it has ended, or cancel it with the cancel button of its progress window (or Escape), then try "
+        "again.";
+    // A request that comes while the window is being set up goes unheard:
+    // asked again, bounded, until it is answered.
+    int requests = 0;
+    EXPECT_TRUE(KV::Test::waitUntil(
+        [&]
+        {
+            if (kelvane.log().find(refused) != std::string::npos || kelvane.hasEnded())
+                return true;
+            ++requests;
+            EXPECT_TRUE(KV::Test::XServer::requestCloseOfTopLevelWindows(1000));
+            return KV::Test::waitUntil([&] { return kelvane.log().find(refused) != std::string::npos; }, 2s);
+        },
+        start_limit))
+        << "the close request was not answered\n" << kelvane.hangReport(0);
+    std::cout << "Close requested " << requests << " time(s)" << std::endl;
+    const char* const title = "Kelvane Is Busy";
+    EXPECT_TRUE(KV::Test::waitUntil([&] { return KV::Test::XServer::hasViewableWindowNamed(title); }, start_limit));
+    shootWhen("busy_answer_program.png", [&](const juce::Image&) { return KV::Test::XServer::hasViewableWindowNamed(title); });
+    EXPECT_FALSE(kelvane.hasEnded());
+    EXPECT_EQ(kelvane.log().find("Application shut down initiated."), std::string::npos);
+    ASSERT_EQ(::kill(kelvane.pid(), SIGTERM), 0);
+    ASSERT_TRUE(kelvane.waitForEnd()) << "still running\n" << kelvane.hangReport(0);
+    EXPECT_EQ(kelvane.exitCode(), 0) << kelvane.console();
+    expectNoFailedCheck(kelvane, "busy");
 }
 
 // A second start hands its project file to the running instance, says so

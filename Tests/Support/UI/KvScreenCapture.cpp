@@ -1,15 +1,11 @@
 #include "Support/UI/KvScreenCapture.h"
 
-#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdio>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 
 #include "Support/KvTestSupport.h"
-#include "Support/KvEnvironmentOverride.h"
 #include "Support/UI/KvBareXServer.h"
 #include "Support/UI/KvScreenChange.h"
 #include "Support/UI/KvXServer.h"
@@ -154,33 +150,6 @@ int rerunOnPrivateDisplay(std::chrono::seconds timeout)
     KvBareXServer server;
     if (server.display().empty())
         return -1;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const juce::String filter = juce::String("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    juce::ChildProcess child;
-    bool started = false;
-    {
-        const KvEnvironmentOverride display("DISPLAY", juce::String(server.display()));
-        const KvEnvironmentOverride marker(private_display_variable, "1");
-        // A disabled test run on purpose stays selected in the rerun.
-        started = child.start(juce::StringArray{juce::String(testProgramPath()), filter,
-                                                "--gtest_also_run_disabled_tests"},
-                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
-    }
-    if (!started)
-        return -1;
-    // The output is read on its own thread so that a full pipe never stops the child.
-    juce::String output;
-    std::thread reader([&] { output = child.readAllProcessOutput(); });
-    const bool finished = child.waitForProcessToFinish(static_cast<int>(timeout.count() * 1000));
-    if (!finished)
-        child.kill();
-    reader.join();
-    int exit_code = finished ? static_cast<int>(child.getExitCode()) : -1;
-    // A rerun that ran no test proves nothing.
-    if (exit_code == 0 && !output.contains("[  PASSED  ] 1 test."))
-        exit_code = -1;
-    if (exit_code != 0)
-        std::fputs(output.toRawUTF8(), stderr);
-    return exit_code;
+    return rerunCurrentTest({}, {{"DISPLAY", server.display()}, {private_display_variable, "1"}}, timeout);
 }
 } // namespace KV::Test

@@ -175,6 +175,7 @@ void KvGrooveProcessingHandler::start(std::function<void(FinishState)> finish_fu
     postCancelFunctor([this] { grooveProcessingCancelledCallback(); }, true);
     m_stopwatch.start();
     m_error_occurred = false;
+    m_made_anything = false;
     logTitleBlock("Groove processing started");
 
     {
@@ -422,13 +423,16 @@ int KvGrooveProcessingHandler::getSideIndex(const JobParams& params)
 
 bool KvGrooveProcessingHandler::skipJob(ProjectStateFlags present, ProjectStateFlags needs_update,
                                         const char* skip_line, KvJobControlObject& job_control,
-                                        const JobParams& params) const
+                                        const JobParams& params)
 {
     // A side whose data file was lost is made anew in full.
-    if (m_lost_sides_only.load() || m_steps->wasSideLost(getSideIndex(params)))
+    const bool skip = !m_lost_sides_only.load() && !m_steps->wasSideLost(getSideIndex(params)) &&
+                      m_project_state->hasFlags(present) && !m_project_state->hasFlags(needs_update);
+    if (!skip)
+    {
+        m_made_anything = true;
         return false;
-    if (!m_project_state->hasFlags(present) || m_project_state->hasFlags(needs_update))
-        return false;
+    }
     KV_LOG(Info, GrooveProcessing, skip_line);
     job_control.setProgressValue(100);
     return true;

@@ -85,6 +85,9 @@ public:
 
     // How the last run ended (Unknown while one runs).
     FinishState getFinishState() const noexcept { return m_finish_state.load(); }
+    // Whether the last run ran a step at all: false when every step was
+    // skipped as up to date, or there was nothing to lay out.
+    bool madeAnything() const noexcept { return m_made_anything.load(); }
     bool isRunning() const noexcept { return m_run_active.load(); }
 
 private:
@@ -139,9 +142,10 @@ private:
     void runGuardedStep(const KvSourceLocationInfo& location, const std::function<void()>& step);
     // The steps' settings check, its refusal reported as an error; false when refused.
     bool settingsAccepted();
-    // The skip test shared by the three jobs; true when the job has nothing to do.
+    // The skip test shared by the three jobs; true when the job has nothing
+    // to do. A job that has counts as the run making something.
     bool skipJob(KV::ProjectHandling::ProjectStateFlags present, KV::ProjectHandling::ProjectStateFlags needs_update,
-                 const char* skip_line, KV::ThreadPool::KvJobControlObject& job_control, const JobParams& params) const;
+                 const char* skip_line, KV::ThreadPool::KvJobControlObject& job_control, const JobParams& params);
     static int getSideIndex(const JobParams& params);
     void logTitleBlock(std::string_view title);
     void logEndTitle(FinishState state);
@@ -160,6 +164,7 @@ private:
     KV::Util::KvStopwatch m_stopwatch{1};
     std::function<void(FinishState)> m_finish_functor;
     std::atomic<bool> m_error_occurred{false};
+    std::atomic<bool> m_made_anything{false};
     std::atomic<bool> m_lost_sides_only{false};
     KV::Logging::KvLogHelper m_log_helper;
     std::atomic<FinishState> m_finish_state{FinishState::Unknown};

@@ -49,7 +49,7 @@ private:
 };
 } // namespace
 
-KvProgressBar::KvProgressBar()
+KvProgressBar::KvProgressBar(std::shared_ptr<juce::KeyListener> other_keys) : m_other_keys(std::move(other_keys))
 {
     addAndMakeVisible(m_label, -1);
     setText({});
@@ -84,6 +84,9 @@ void KvProgressBar::showProgressWindow()
     // Escape belongs to the cancel button: the window itself must not leave
     // its modal state on it while the work runs on.
     window->setEscapeKeyCancels(false);
+    // Before the cancel button joins: its Escape is asked first.
+    if (m_other_keys != nullptr)
+        window->addKeyListener(m_other_keys.get());
     m_alert_window = std::move(window);
     // A run cancelled before it reached the end must not end the next one as cancelled.
     m_cancelled = false;

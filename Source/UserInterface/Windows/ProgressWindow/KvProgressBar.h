@@ -19,7 +19,9 @@ namespace KV::UI
 class KvProgressBar : public juce::Component, public KvUIComponent, public KV::ThreadPool::KvIProgressWindow
 {
 public:
-    KvProgressBar();
+    // The keys the window does not use itself go to other_keys (none: they
+    // go unheard): while it is open it takes every key of the application.
+    explicit KvProgressBar(std::shared_ptr<juce::KeyListener> other_keys = nullptr);
     ~KvProgressBar() override;
 
     void showProgressWindow() override;
@@ -40,6 +42,7 @@ public:
     static constexpr int WindowHeight = 85;
 
 private:
+    std::shared_ptr<juce::KeyListener> m_other_keys;
     std::unique_ptr<juce::AlertWindow> m_alert_window;
     std::function<void()> m_cancel_callback;
     juce::Label m_label;

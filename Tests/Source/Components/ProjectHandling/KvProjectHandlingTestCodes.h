@@ -6,9 +6,10 @@
 
 namespace KV::Test
 {
-// Error codes of a project file that cannot be read.
+// Error codes of a project file that cannot be read or written.
 inline constexpr int FileNotFound = 50;
 inline constexpr int FileCorrupt = 51;
+inline constexpr int NoSpace = 55;
 inline constexpr int ParsingFailed = 150;
 inline constexpr int VersionNotSupported = 151;
 inline constexpr int AudioMemoryExceeded = 152;

@@ -10,10 +10,12 @@
 #include "Source/Components/ProjectHandling/KvAnnouncedMessages.h"
 #include "Source/Components/ProjectHandling/KvProjectHandlingTestCodes.h"
 #include "Support/KvBoundedThread.h"
+#include "Support/KvPrivateMountNamespace.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <functional>
@@ -535,6 +537,77 @@ TEST_F(KvProjectProcessingTest, ASaveWithATracksMasterFileGoneOrChangedFailsAndK
             EXPECT_FALSE(new_name.exists());
             ::chmod(master.getFullPathName().toRawUTF8(), 0600);
         }
+}
+
+// A save onto a full disk fails for lack of room and says so: the user is
+// told that the disk is full, in which folder, and that the project file
+// saved there before is kept (it keeps every byte), or, saving under a new
+// name, that nothing was written (no file appears); no temporary file is
+// left and the project stays unsaved. The disk is a small one of the test's
+// own, filled up after a first save, so the kernel itself refuses the room.
+TEST_F(KvProjectProcessingTest, ASaveOntoAFullDiskSaysSoAndKeepsTheSavedBundle)
+{
+    KV_TEST_IN_PRIVATE_MOUNT_NAMESPACE();
+    const juce::File disk = m_env.home().getChildFile("small disk");
+    ASSERT_TRUE(mountSmallDisk(disk, 4 * 1024 * 1024));
+    const juce::File file = makeSavedProject("small disk/project.groove");
+    juce::MemoryBlock before;
+    ASSERT_TRUE(file.loadFileAsData(before));
+    // Filled but for less than the bundle needs again.
+    struct statvfs room{};
+    ASSERT_EQ(::statvfs(disk.getFullPathName().toRawUTF8(), &room), 0);
+    const auto free_bytes = static_cast<std::int64_t>(room.f_bavail) * static_cast<std::int64_t>(room.f_frsize);
+    const auto filler_bytes = free_bytes - static_cast<std::int64_t>(before.getSize()) / 2;
+    ASSERT_GT(filler_bytes, 0);
+    {
+        juce::FileOutputStream filler(disk.getChildFile("filler"));
+        ASSERT_TRUE(filler.openedOk());
+        ASSERT_TRUE(filler.writeRepeatedByte(0, static_cast<size_t>(filler_bytes)));
+    }
+    ASSERT_EQ(disk.getChildFile("filler").getSize(), filler_bytes);
+
+    const juce::File new_name = disk.getChildFile("new name.groove");
+    const juce::String folder = disk.getFullPathName();
+    struct Case
+    {
+        juce::File target;
+        juce::String told;
+    };
+    const Case cases[] = {
+        {file, "The disk is full: there is no room left in the folder " + folder + " for the file " +
+                   file.getFullPathName() +
+                   ". The file saved there before is kept as it was. Make room on that disk, then try again."},
+        {new_name, "The disk is full: there is no room left in the folder " + folder + " for the file " +
+                       new_name.getFullPathName() + ". Nothing was written. Make room on that disk, then try again."},
+    };
+    KV::Test::KvAnnouncedErrors errors;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.target.getFileName());
+        errors.clear();
+        m_env.events().clear();
+        m_env.state().removeFlag(ProjectStateFlags::IsSaved);
+        const auto event = save(c.target);
+        ASSERT_TRUE(settle());
+        const auto told = [&errors] { return errors.find(NoSpace); };
+        EXPECT_TRUE(pumpMessageLoopUntil([&told] { return told() != nullptr; })) << "the user is told";
+        EXPECT_EQ(told() != nullptr ? juce::String::fromUTF8(told()->getPublicText().c_str()) : juce::String(),
+                  c.told);
+        EXPECT_EQ(m_env.events().events(),
+                  (std::vector<EventId>{EventId::SaveProject, EventId::ProjectProcessingDidFinish}));
+        EXPECT_TRUE(event->getSynchronization().isSignalled());
+        EXPECT_FALSE(m_env.state().hasFlags(ProjectStateFlags::IsSaved));
+        EXPECT_EQ(m_env.handler().getProjectFile(), file);
+        juce::MemoryBlock after;
+        ASSERT_TRUE(file.loadFileAsData(after));
+        EXPECT_TRUE(after == before) << "the bundle saved before keeps every byte";
+        EXPECT_FALSE(new_name.exists());
+        juce::StringArray entries;
+        for (const auto& entry : disk.findChildFiles(juce::File::findFilesAndDirectories, false))
+            entries.add(entry.getFileName());
+        entries.sort(false);
+        EXPECT_EQ(entries, juce::StringArray("filler", "project.groove")) << "no temporary file is left";
+    }
 }
 
 TEST_F(KvProjectProcessingTest, FlagsAfterALoadDoNotDependOnWhenTheMessageLoopRuns)

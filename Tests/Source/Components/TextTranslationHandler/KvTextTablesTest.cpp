@@ -51,7 +51,7 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     const auto english = readTable(BinaryData::en_strings, BinaryData::en_stringsSize);
     const auto test_language = readTable(BinaryData::xx_strings, BinaryData::xx_stringsSize);
 
-    ASSERT_EQ(english.size(), 597u);
+    ASSERT_EQ(english.size(), 611u);
     ASSERT_EQ(test_language.size(), english.size());
     std::set<std::string> keys;
     std::map<std::string, int> by_prefix;
@@ -65,20 +65,23 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
                 ++by_prefix[prefix];
     }
     EXPECT_EQ(by_prefix["TextIdEnum"], 228);
-    // Five beyond the original tables: a side whose data file was lost is
-    // generated again, and an export stops at it; a float master keeps
-    // samples beyond full scale, and says so in its title.
-    EXPECT_EQ(by_prefix["TextIdDialog"], 161);
+    // Seventeen beyond the original tables: a side whose data file was lost
+    // is generated again, and an export stops at it; a float master keeps
+    // samples beyond full scale, and says so in its title; a command refused
+    // while processing runs says why (its title, the two messages, the seven
+    // kinds of processing and the two things to do).
+    EXPECT_EQ(by_prefix["TextIdDialog"], 173);
     EXPECT_EQ(by_prefix["TextIdMain"], 116);
-    // Twenty-five beyond the original tables: the refusals of audio that
+    // Twenty-seven beyond the original tables: the refusals of audio that
     // would not fit into memory, of more tracks than a side holds, of a save
     // without a track's master file or with one changed, of a master file
     // that cannot be used for a side shown, an open, an export or a groove
     // laid out, and of a setting the groove cannot be laid out with (its
     // text, the five forms of its range and the four reasons given for one,
     // the value too large, too small or below two decimals, and the three
-    // ways to the place where it is changed).
-    EXPECT_EQ(by_prefix["TextIdError"], 62);
+    // ways to the place where it is changed); a file that finds its disk
+    // full (a file before kept, or none).
+    EXPECT_EQ(by_prefix["TextIdError"], 64);
     EXPECT_EQ(by_prefix["TextIdIssue"], 30);
 
     EXPECT_EQ(english.front().key, "TextIdErrorGenericError");
@@ -97,9 +100,9 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
 TEST(KvTextTablesTest, EnglishTextsUseOnlyTheKnownVariables)
 {
     const std::set<std::string> known = {
-        "AudioDeviceErrorText", "Computer", "Count", "Diskspace", "ExcessPercentage", "ExportPath", "File", "Filename",
+        "Activity", "AudioDeviceErrorText", "Command", "Computer", "Count", "Diskspace", "ExcessPercentage", "ExportPath", "File", "Filename",
         "Folder", "Fullpathname", "IssueCount", "Label", "Lathe", "Limit", "MinValue", "Other", "PeakValue", "Percent",
-        "Place", "Preset", "PresetName", "Range", "Real", "Reason", "Setting", "Side", "Size", "Stated", "Time", "Track",
+        "Place", "Preset", "PresetName", "Range", "Real", "Reason", "Remedy", "Setting", "Side", "Size", "Stated", "Time", "Track",
         "Value", "directory", "file_sample_rate", "filename",
         "project_sample_rate", "sample_rate", "version_expected", "version_got"};
     std::set<std::string> used;
@@ -117,7 +120,7 @@ TEST(KvTextTablesTest, FrameworkReadsEveryEntry)
 {
     const juce::LocalisedStrings english(juce::String::fromUTF8(BinaryData::en_strings, BinaryData::en_stringsSize),
                                          false);
-    EXPECT_EQ(english.getMappings().size(), 597);
+    EXPECT_EQ(english.getMappings().size(), 611);
     EXPECT_EQ(english.translate("TextIdErrorFileNotFound"), "File not found: ${filename}");
     EXPECT_EQ(english.translate("textiderrorfilenotfound", "missing"), "missing");
     EXPECT_EQ(english.translate("TextIdDialogAlertUseMarkersMessage").substring(0, 13), "\"${Filename}\"");

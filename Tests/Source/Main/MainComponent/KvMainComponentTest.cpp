@@ -59,6 +59,7 @@
 #include "UserInterface/Sections/Record/KvRecordSection.h"
 #include "UserInterface/Sections/Scope/KvScopeSection.h"
 #include "UserInterface/Sections/Status/KvStatusSection.h"
+#include "UserInterface/Windows/ProgressWindow/KvProgressBar.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeView.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewComponentTrack.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewItemBase.h"
@@ -118,6 +119,57 @@ public:
 
     std::vector<bool> ticks;
 };
+
+// Records the states the state machine enters, on the message thread.
+class KvStateEntryRecorder : public KV::StateMachine::KvIStateMachineListener
+{
+public:
+    void StateEntry(StateId state, StateMachineClient::EventPtr) override { entered.push_back(state); }
+    // Whether the state was entered and the resting state after it.
+    bool passedThrough(StateId state) const
+    {
+        const auto found = std::find(entered.begin(), entered.end(), state);
+        return found != entered.end() && std::find(found, entered.end(), StateId::DiscLayout) != entered.end();
+    }
+
+    std::vector<StateId> entered;
+};
+
+// The open alert with this title, or null.
+juce::AlertWindow* alertTitled(const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*>(desktop.getComponent(i)))
+            if (alert->isShowing() && alert->getName() == title)
+                return alert;
+    return nullptr;
+}
+
+// The open progress window, or null.
+juce::AlertWindow* progressWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*>(desktop.getComponent(i)))
+            if (alert->isShowing() && !KV::Test::childrenOfType<KV::UI::KvProgressBar>(*alert).empty())
+                return alert;
+    return nullptr;
+}
+
+// What the busy answer's alert says once it is open (empty when none opens);
+// the alert is closed with its button, as a user would.
+juce::String busyAnswer()
+{
+    juce::AlertWindow* busy = nullptr;
+    if (!KV::Test::pumpMessageLoopUntil([&] { return (busy = alertTitled("Kelvane Is Busy")) != nullptr; }))
+        return {};
+    const juce::String message = KV::Test::alertMessage(*busy);
+    const juce::Component::SafePointer<juce::AlertWindow> closing(busy);
+    KV::Test::pressButton(*busy, "Ok");
+    KV::Test::pumpMessageLoopUntil([&] { return closing == nullptr || !closing->isShowing(); });
+    return message;
+}
 
 // The keys the user guide names: each run of <kbd>…</kbd> joined by "+" is
 // one key press; a run of modifiers alone ("with Shift") is none.
@@ -321,6 +373,21 @@ protected:
         return InterfaceManager().getInterface<KV::ProjectHandling::KvIProjectHandler>()->getCurrentSideIndex();
     }
 
+    // Half a second of tone added as the track of side A, in the resting
+    // state afterwards; its file, or none when that failed.
+    juce::File addHalfSecondTone()
+    {
+        const juce::File tone = KV::Test::writeToneFile(m_components.home().getChildFile("tone.wav"), 44100 / 2);
+        if (!tone.existsAsFile())
+            return {};
+        KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{tone});
+        const bool added = KV::Test::pumpMessageLoopUntil(
+            [] { return projectState().hasFlags(ProjectStateFlags::HasTrackData); }, std::chrono::seconds(30));
+        const auto settled = settledInDiscLayout();
+        EXPECT_TRUE(settled);
+        return added && settled ? tone : juce::File();
+    }
+
     // Sides A and B of half a second of tone each (B's track from
     // "tone-b.wav"), laid out, at 1280 x 853 (the caller shows the window) and
     // with room for one side only: B waits in the working folder, A is shown.
@@ -486,7 +553,8 @@ TEST_F(KvMainComponentTest, TheUserGuideOffersNoKeyOfACommandThatStaysDisabled)
 }
 
 // Clearing the groove goes through the real state machine: commands off and
-// quitting refused while it processes; back in the resting state the empty
+// quitting refused (and the user told why) while it processes; back in the
+// resting state the empty
 // project's commands are on, the groove view and the digital master ticked,
 // and a quit is accepted.
 TEST_F(KvMainComponentTest, ProcessingRefusesQuittingUntilTheRestingStateReturns)
@@ -498,6 +566,8 @@ TEST_F(KvMainComponentTest, ProcessingRefusesQuittingUntilTheRestingStateReturns
     EXPECT_FALSE(m_main->isLeavingAllowed());
     m_main->quitViaFramework();
     EXPECT_TRUE(m_quit_codes.empty()) << "a quit during processing must be refused";
+    EXPECT_EQ(busyAnswer(), "Kelvane cannot quit while it is clearing the groove. It cannot be cancelled: wait until "
+                            "it has ended, then try again.");
 
     ASSERT_TRUE(settledInDiscLayout());
     EXPECT_TRUE(commands().isCommandEnabled(Id::ProjectNew));
@@ -510,6 +580,136 @@ TEST_F(KvMainComponentTest, ProcessingRefusesQuittingUntilTheRestingStateReturns
 
     m_main->quitViaFramework();
     EXPECT_EQ(m_quit_codes, std::vector<ApplicationExitCode>{ApplicationExitCode::Success});
+}
+
+// Every way to quit while processing runs is refused, and answered: Ctrl+Q
+// (over the progress window where one is open: it holds the keyboard) and
+// the window's close request, as the framework hands it on, show the user
+// what runs and what to do, in the application's own alert; the window stays
+// open. The key of another command switched off by the processing (Space,
+// Play / Pause) is answered the same way. The groove run offers its progress
+// window's cancel button; clearing the groove, a save and changing the tracks
+// cannot be cancelled. Once the processing has ended a quit is carried out.
+TEST_F(KvMainComponentTest, AQuitRefusedWhileProcessingRunsIsAnswered)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    m_main->setSize(1280, 853);
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    m_main->setTopLeftPosition(0, 0);
+    const juce::File tone = addHalfSecondTone();
+    ASSERT_TRUE(tone.existsAsFile());
+
+    auto* pool = InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>();
+    using KV::ThreadPool::KvJobGroupId;
+    const juce::String wait_remedy = "It cannot be cancelled: wait until it has ended, then try again.";
+    const juce::String cancel_remedy = "Wait until it has ended, or cancel it with the cancel button of its progress "
+                                       "window (or Escape), then try again.";
+    struct Row
+    {
+        const char* name;
+        // Holds the processing until the returned object goes.
+        std::function<std::shared_ptr<void>()> hold;
+        bool progress_window;
+        juce::String activity;
+        juce::String remedy;
+    };
+    // A job group held back keeps its run going with its progress window open.
+    const auto hold_group = [pool](KvJobGroupId group)
+    {
+        pool->inhibitJobGroupStart({group}, false);
+        return std::shared_ptr<void>(nullptr, [pool, group](void*) { pool->uninhibitJobGroupStart({group}); });
+    };
+    const auto hold_lock = [] { return std::make_shared<KV::Test::KvProjectDataLockHolder>(KV::ProjectHandling::AccessType::Write); };
+    const Row rows[] = {
+        {"groove run",
+         [&]
+         {
+             auto held = hold_group(KvJobGroupId::GrooveProcessing);
+             EXPECT_TRUE(commands().executeCommand(Id::ProjectGenerate));
+             return held;
+         },
+         true, "generating the groove", cancel_remedy},
+        {"clearing the groove",
+         [&]
+         {
+             std::shared_ptr<void> held = hold_lock();
+             EXPECT_TRUE(commands().executeCommand(Id::ProjectClear));
+             return held;
+         },
+         false, "clearing the groove", wait_remedy},
+        {"save",
+         [&]
+         {
+             auto held = hold_group(KvJobGroupId::SaveProjectBundle);
+             m_user->chooseProjectFile(m_components.home().getChildFile("busy.groove"));
+             EXPECT_TRUE(commands().executeCommand(Id::ProjectSave));
+             return held;
+         },
+         true, "saving the project", wait_remedy},
+        {"adding tracks",
+         [&]
+         {
+             std::shared_ptr<void> held = hold_lock();
+             KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{tone});
+             return held;
+         },
+         false, "changing the tracks and sides", wait_remedy},
+    };
+    const juce::String title = "Kelvane Is Busy";
+    const juce::KeyPress quit_key('q', juce::ModifierKeys::commandModifier, 0);
+    const juce::KeyPress play_key(juce::KeyPress::spaceKey);
+    auto& tree = m_main->getTracksSection().treeView();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        auto held = row.hold();
+        // Under way: its progress window open, or the commands off.
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+            [&] { return row.progress_window ? progressWindow() != nullptr : !m_main->isLeavingAllowed(); },
+            std::chrono::seconds(30)));
+        struct Way
+        {
+            const char* name;
+            std::function<void()> ask;
+            juce::String message;
+        };
+        const Way ways[] = {
+            {"Ctrl+Q", [&] { KV::Test::pressKey(tree, quit_key); },
+             "Kelvane cannot quit while it is " + row.activity + ". " + row.remedy},
+            {"window close", [&] { m_main->quitViaFramework(); },
+             "Kelvane cannot quit while it is " + row.activity + ". " + row.remedy},
+            {"Space", [&] { KV::Test::pressKey(tree, play_key); },
+             "\"Play / Pause\" cannot be used while Kelvane is " + row.activity + ". " + row.remedy},
+        };
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE(way.name);
+            m_quit_codes.clear();
+            way.ask();
+            if (row.progress_window && std::string(way.name) == "Ctrl+Q")
+            {
+                // The answer over the progress window, as the user sees it.
+                juce::AlertWindow* busy = nullptr;
+                ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return (busy = alertTitled(title)) != nullptr; }));
+                const auto screen = KV::Test::captureWhenScreenShows(*busy);
+                KV::Test::writeArtefact(screen, "busy_answer_" + juce::String(row.name).replace(" ", "_") + ".png");
+                EXPECT_TRUE(KV::Test::showsComponent(screen, *busy));
+            }
+            EXPECT_EQ(busyAnswer(), way.message);
+            EXPECT_TRUE(m_quit_codes.empty()) << "refused";
+            EXPECT_TRUE(window.isShowing());
+            EXPECT_FALSE(m_main->isLeavingAllowed());
+        }
+        held.reset();
+        ASSERT_TRUE(settledInDiscLayout());
+        EXPECT_EQ(progressWindow(), nullptr);
+    }
+    // At rest the quit goes on (nothing unsaved is asked about here).
+    projectState().addFlag(ProjectStateFlags::IsSaved);
+    KV::Test::pressKey(tree, quit_key);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return !m_quit_codes.empty(); }));
+    EXPECT_EQ(m_quit_codes, std::vector<ApplicationExitCode>{ApplicationExitCode::Success});
+    EXPECT_EQ(alertTitled(title), nullptr);
 }
 
 // After a change of the tracks the stale groove is offered for reprocessing
@@ -691,6 +891,12 @@ TEST_F(KvMainComponentTest, TheShutDownHandlerQuitsOnlyWithoutLosingTheProject)
             std::chrono::seconds(60)))
             << row.name;
         ASSERT_TRUE(KV::Test::deliverPosted()) << row.name;
+        // The refusal of the user's own request says why; no other request is refused.
+        EXPECT_EQ(alertTitled("Kelvane Is Busy") != nullptr, !row.leaving_allowed) << row.name;
+        if (!row.leaving_allowed)
+        {
+            EXPECT_TRUE(busyAnswer().startsWith("Kelvane cannot quit while it is ")) << row.name;
+        }
         if (row.quit)
             EXPECT_EQ(m_quit_codes, std::vector<ApplicationExitCode>{*row.quit}) << row.name;
         else
@@ -1102,6 +1308,79 @@ TEST_F(KvMainComponentTest, SavingLeavesThePlayPositionTheViewAndTheSelection)
     }
 }
 
+// Ctrl+G on a saved project asks the groove run only for what is out of
+// date. With nothing out of date every step is skipped and the project stays
+// as saved: Ctrl+Q then quits without asking. A groove made out of date
+// after the save (a layout setting applied) is laid out again, and the
+// project then holds what its file does not: Ctrl+Q asks to save it.
+TEST_F(KvMainComponentTest, GeneratingChangesTheSavedProjectOnlyWhenSomethingWasOutOfDate)
+{
+    m_main->setSize(1280, 853);
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    m_main->setTopLeftPosition(0, 0);
+    ASSERT_TRUE(addHalfSecondTone().existsAsFile());
+    ASSERT_TRUE(commands().executeCommand(Id::ProjectGenerate));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+        [] { return projectState().hasFlags(ProjectStateFlags::HasGrooveData | ProjectStateFlags::HasAnalysisData); },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(settledInDiscLayout());
+
+    struct Row
+    {
+        const char* name;
+        bool settings_changed_after_save;
+        bool asks_at_quit;
+    };
+    const Row rows[] = {{"groove up to date", false, false}, {"layout setting applied after the save", true, true}};
+    const juce::KeyPress save('s', juce::ModifierKeys::commandModifier, 0);
+    const juce::KeyPress generate('g', juce::ModifierKeys::commandModifier, 0);
+    const juce::KeyPress quit('q', juce::ModifierKeys::commandModifier, 0);
+    auto& tree = m_main->getTracksSection().treeView();
+    m_user->chooseProjectFile(m_components.home().getChildFile("saved.groove"));
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        if (row.settings_changed_after_save)
+        {
+            // As the layout settings dialog applies its values; the offer to
+            // process now is declined.
+            KV::Messaging::KvMessageHandler::postMessageAsync(
+                new KV::Main::MainComponent::MessageLayoutSettingsChanged(KV::Data::SettingsChangeOrigin::SettingsDialog));
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+                [] { return projectState().hasFlags(ProjectStateFlags::GrooveNeedsUpdate); }));
+            ASSERT_TRUE(settledInDiscLayout());
+        }
+        KV::Test::pressKey(tree, save);
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+            [] { return projectState().hasFlags(ProjectStateFlags::IsSaved) &&
+                        !projectState().hasFlags(ProjectStateFlags::IsTemporary); },
+            std::chrono::seconds(60)));
+        ASSERT_TRUE(settledInDiscLayout());
+        ASSERT_EQ(projectState().hasFlags(ProjectStateFlags::GrooveNeedsUpdate), row.settings_changed_after_save);
+
+        KvStateEntryRecorder states;
+        KV::Test::pressKey(tree, generate);
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return states.passedThrough(StateId::GrooveProcessing); },
+                                                   std::chrono::seconds(60)))
+            << "Ctrl+G ran no groove run";
+        ASSERT_TRUE(settledInDiscLayout());
+        EXPECT_FALSE(projectState().hasFlags(ProjectStateFlags::GrooveNeedsUpdate));
+        EXPECT_EQ(projectState().hasFlags(ProjectStateFlags::IsSaved), !row.asks_at_quit);
+
+        const auto asked_before = m_user->questions().size();
+        m_quit_codes.clear();
+        KV::Test::pressKey(tree, quit);
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
+            [&] { return !m_quit_codes.empty() || m_user->questions().size() > asked_before; }));
+        const auto questions = m_user->questions();
+        const bool asked = questions.size() > asked_before && questions.back() == "SaveChanges";
+        EXPECT_EQ(asked, row.asks_at_quit);
+        // Asked, the answer Cancel keeps the application running.
+        EXPECT_EQ(m_quit_codes.empty(), row.asks_at_quit);
+        setShuttingDown(false);
+    }
+}
+
 // A size on disk as the status bar writes it, worked out here: kilobytes of
 // 1024 bytes, the next unit above 1024 of one, a whole number above ten and
 // one decimal below.
@@ -1160,12 +1439,8 @@ TEST_F(KvMainComponentTest, TheGrooveViewsShowTheGrooveOnScreen)
     m_main->setSize(1280, 853);
     KV::Test::KvTestWindow window(*m_main, 1280, 853);
     m_main->setTopLeftPosition(0, 0);
-    const juce::File tone = KV::Test::writeToneFile(m_components.home().getChildFile("tone.wav"), 44100 / 2);
+    const juce::File tone = addHalfSecondTone();
     ASSERT_TRUE(tone.existsAsFile());
-    KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{tone});
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return projectState().hasFlags(ProjectStateFlags::HasTrackData); },
-                                               std::chrono::seconds(30)));
-    ASSERT_TRUE(settledInDiscLayout());
     ASSERT_FALSE(projectState().hasFlags(ProjectStateFlags::HasGrooveData));
 
     auto& record = m_main->getRecordSection();
@@ -1239,12 +1514,7 @@ TEST_F(KvMainComponentTest, ASettingOutOfRangeIsNamedInTheErrorBoxAndTheProjectS
     const auto processed = [this](bool posted) { return posted && settledInDiscLayout(); };
 
     // The file: a project with a track whose lead-in pitch is 0, as a file brings it.
-    const juce::File tone = KV::Test::writeToneFile(m_components.home().getChildFile("tone.wav"), 44100 / 2);
-    ASSERT_TRUE(tone.existsAsFile());
-    KV::StateMachine::KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{tone});
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return projectState().hasFlags(ProjectStateFlags::HasTrackData); },
-                                               std::chrono::seconds(30)));
-    ASSERT_TRUE(settledInDiscLayout());
+    ASSERT_TRUE(addHalfSecondTone().existsAsFile());
     withSettings([](KV::Data::KvProjectSettings& settings)
                  { settings.m_layout_settings.m_groove_settings.m_lead_in_pitch.getValueRefForDocument() =
                        units::length::millimeter_t(0.0); });

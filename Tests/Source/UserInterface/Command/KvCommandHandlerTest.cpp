@@ -348,8 +348,9 @@ TEST_F(KvCommandHandlerTest, EveryCommandRunsWhileAnotherThreadHoldsTheWriteLock
 
 // New, Generate, Clear and Add Side run while another thread holds the write
 // lock too: each hands its work to the state machine, which waits for the
-// lock, and the state changes that follow switch commands off. Apart from
-// the long test above, so that they run at once after the lock is taken,
+// lock. The first leaves the resting state at once, which switches the
+// commands off while it waits; the others queue behind it. Apart from the
+// long test above, so that they run at once after the lock is taken,
 // wherever the machine's load puts the end of that test (the holder lets the
 // lock go after a minute).
 TEST_F(KvCommandHandlerTest, ProcessingCommandsRunWhileAnotherThreadHoldsTheWriteLock)
@@ -361,6 +362,11 @@ TEST_F(KvCommandHandlerTest, ProcessingCommandsRunWhileAnotherThreadHoldsTheWrit
     {
         m_at_rest.enableAll();
         EXPECT_TRUE(perform(id)) << id;
+        if (id == 2)
+        {
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return enabledIds().empty(); }))
+                << "the new project began: the commands are off";
+        }
     }
     EXPECT_TRUE(writer.isHeld()) << "the write lock was held throughout";
     EXPECT_EQ(log.count("Executing command "), 4);
