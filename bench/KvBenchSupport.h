@@ -60,12 +60,19 @@ inline void fillProgramme(juce::AudioBuffer<float>& audio, std::uint32_t seed, d
     }
 }
 
-// Quiet logs, this thread as the message thread, the application up and running.
-inline void prepareRunningApplication()
+// Warnings and errors only: what the program logs below them costs time a
+// benchmark would count.
+inline void quietLogs()
 {
     for (const auto level : {Orlisk::Lib::Logging::LogLevel::Debug, Orlisk::Lib::Logging::LogLevel::Trace,
                              Orlisk::Lib::Logging::LogLevel::Info})
         KvLogger::addLevelFilter(level);
+}
+
+// Quiet logs, this thread as the message thread, the application up and running.
+inline void prepareRunningApplication()
+{
+    quietLogs();
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     KV::Main::KvApplicationState::setShuttingDown(false);
     KV::Main::KvApplicationState::setRunLevel(Interfaceable::RunLevel::Running);

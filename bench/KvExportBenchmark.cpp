@@ -13,10 +13,9 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "KvBenchComponents.h"
 #include "KvBenchSupport.h"
 
-#include "Components/AudioDevice/KvAudioDeviceHandler.h"
-#include "Components/Lifecycle/KvComponentsSetup.h"
 #include "Components/ProjectData/Effects/KvAudioEffectsContainer.h"
 #include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
@@ -24,8 +23,6 @@
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "UserInterface/Windows/Export/KvExportDialogLatheMaster.h"
 #include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
-#include "Source/Infrastructure/Common/KvTemporaryHome.h"
-#include "Support/KvEnvironmentOverride.h"
 
 namespace
 {
@@ -86,10 +83,7 @@ void BM_LatheMasterExport(benchmark::State& state)
             break;
         }
         // Bounded: a benchmark that goes wrong stops instead of hanging.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-        while (user->questions().size() == told && std::chrono::steady_clock::now() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-        if (user->questions().size() == told)
+        if (!KV::Bench::pumpUntil([&] { return user->questions().size() != told; }, std::chrono::minutes(10)))
         {
             state.SkipWithError("the export did not end");
             break;
@@ -110,23 +104,20 @@ BENCHMARK(BM_LatheMasterExport)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    KV::Test::KvTemporaryHome home;
-    KV::Test::KvEnvironmentOverride audio_device(KV::Audio::KvAudioDeviceHandler::DeviceTypeVariable, "Null");
-    juce::ScopedJuceInitialiser_GUI gui;
-    KV::Lifecycle::createComponents();
-    KV::Lifecycle::setRunLevel(Interfaceable::RunLevel::Running);
-    // The completion message is recorded, not shown: no window opens.
-    user = std::make_shared<KV::Test::KvUserInteractionTestDouble>();
-    const auto previous = KV::UI::KvIUserInteraction::setUserInteraction(user);
-    KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate);
-    export_root = home.home().getChildFile("exports");
-    export_root.createDirectory();
-    buildSide();
-    project_gib = KV::Bench::peakMemoryGiB();
-    benchmark::RunSpecifiedBenchmarks();
-    KV::UI::KvIUserInteraction::setUserInteraction(previous);
-    user.reset();
-    KV::Lifecycle::destroyComponents();
+    {
+        KV::Bench::KvBenchComponents components;
+        // The completion message is recorded, not shown: no window opens.
+        user = std::make_shared<KV::Test::KvUserInteractionTestDouble>();
+        const auto previous = KV::UI::KvIUserInteraction::setUserInteraction(user);
+        KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate);
+        export_root = components.home().getChildFile("exports");
+        export_root.createDirectory();
+        buildSide();
+        project_gib = KV::Bench::peakMemoryGiB();
+        benchmark::RunSpecifiedBenchmarks();
+        KV::UI::KvIUserInteraction::setUserInteraction(previous);
+        user.reset();
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -5,11 +5,9 @@
 #include <JuceHeader.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "Components/AudioDevice/KvAudioDeviceHandler.h"
-#include "Components/Lifecycle/KvComponentsSetup.h"
+#include "KvBenchComponents.h"
+
 #include "Main/MainComponent/MainComponent.h"
-#include "Source/Infrastructure/Common/KvTemporaryHome.h"
-#include "Support/KvEnvironmentOverride.h"
 
 namespace
 {
@@ -31,18 +29,13 @@ BENCHMARK(BM_RebuildAllMenus)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    KV::Test::KvTemporaryHome home;
-    KV::Test::KvEnvironmentOverride audio_device(KV::Audio::KvAudioDeviceHandler::DeviceTypeVariable, "Null");
-    juce::ScopedJuceInitialiser_GUI gui;
-    KV::Lifecycle::createComponents();
-    KV::Lifecycle::setRunLevel(Interfaceable::RunLevel::Running);
     {
+        KV::Bench::KvBenchComponents components;
         KV::Main::MainComponent main_component;
         menu_bar = &main_component.getMenuBar();
         benchmark::RunSpecifiedBenchmarks();
         menu_bar = nullptr;
     }
-    KV::Lifecycle::destroyComponents();
     benchmark::Shutdown();
     return 0;
 }

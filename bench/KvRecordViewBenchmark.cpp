@@ -18,16 +18,14 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "Components/AudioDevice/KvAudioDeviceHandler.h"
-#include "Components/Lifecycle/KvComponentsSetup.h"
+#include "KvBenchComponents.h"
+
 #include "Components/ProjectData/Sides/KvSide.h"
 #include "Components/ProjectHandling/KvIProjectState.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "Main/KvWindowManagerAtoms.h"
 #include "InterfaceManagement/InterfaceManager.h"
-#include "Source/Infrastructure/Common/KvTemporaryHome.h"
-#include "Support/KvEnvironmentOverride.h"
 #include "UserInterface/Sections/Record/KvRecordSection.h"
 #include "UserInterface/Sections/Record/RenderComponent.h"
 
@@ -62,18 +60,7 @@ long peakResidentMegabytes()
     return usage.ru_maxrss / 1024;
 }
 
-// Runs the message loop until the condition holds (false after 60 s).
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    const auto end = Clock::now() + std::chrono::seconds(60);
-    while (!condition())
-    {
-        if (Clock::now() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-    }
-    return true;
-}
+using KV::Bench::pumpUntil;
 
 // A deterministic 20-minute side: one record per millisecond, the groove
 // turning inwards from 146 mm at 0.1 mm per revolution, values swinging slowly.
@@ -208,15 +195,10 @@ int main(int argc, char** argv)
         std::cout << "skipped: no X server (run under xvfb-run -a)" << std::endl;
         return 0;
     }
-    KV::Test::KvTemporaryHome home;
-    KV::Test::KvEnvironmentOverride audio_device(KV::Audio::KvAudioDeviceHandler::DeviceTypeVariable, "Null");
-    KV::Main::prepareWindowManagerAtoms();
-    juce::ScopedJuceInitialiser_GUI gui;
-    KV::Lifecycle::createComponents();
-    KV::Lifecycle::setRunLevel(Interfaceable::RunLevel::Running);
-    KV::Audio::KvSampleRateHandler::setSampleRate(44100.0);
-    makeSide();
     {
+        KV::Bench::KvBenchComponents components(&KV::Main::prepareWindowManagerAtoms);
+        KV::Audio::KvSampleRateHandler::setSampleRate(44100.0);
+        makeSide();
         auto holder = std::make_unique<RecordView>();
         holder->setSize(590, 505);
         holder->addToDesktop(0);
@@ -243,7 +225,6 @@ int main(int argc, char** argv)
         view = nullptr;
         holder.reset();
     }
-    KV::Lifecycle::destroyComponents();
     benchmark::Shutdown();
     return 0;
 }

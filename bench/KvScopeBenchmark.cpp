@@ -14,15 +14,13 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "Components/AudioDevice/KvAudioDeviceHandler.h"
-#include "Components/Lifecycle/KvComponentsSetup.h"
+#include "KvBenchComponents.h"
+
 #include "Components/ProjectData/Sides/KvSide.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Main/KvWindowManagerAtoms.h"
 #include "SignalProcessing/Common/KvGrooveBuffer.h"
-#include "Source/Infrastructure/Common/KvTemporaryHome.h"
-#include "Support/KvEnvironmentOverride.h"
 #include "UserInterface/Sections/Scope/KvScopeGLComponent.h"
 
 namespace
@@ -31,17 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 KV::UI::KvScopeGLComponent* view = nullptr;
 
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    const auto end = Clock::now() + std::chrono::seconds(60);
-    while (!condition())
-    {
-        if (Clock::now() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-    }
-    return true;
-}
+using KV::Bench::pumpUntil;
 
 // Turns enough to fill the picture around the play radius, 33 1/3 rpm.
 // False when that groove would not fit in 1.5 GB (the 192 kHz zoom 50 cases
@@ -153,13 +141,8 @@ int main(int argc, char** argv)
         std::cout << "skipped: no X server (run under xvfb-run -a)" << std::endl;
         return 0;
     }
-    KV::Test::KvTemporaryHome home;
-    KV::Test::KvEnvironmentOverride audio_device(KV::Audio::KvAudioDeviceHandler::DeviceTypeVariable, "Null");
-    KV::Main::prepareWindowManagerAtoms();
-    juce::ScopedJuceInitialiser_GUI gui;
-    KV::Lifecycle::createComponents();
-    KV::Lifecycle::setRunLevel(Interfaceable::RunLevel::Running);
     {
+        KV::Bench::KvBenchComponents components(&KV::Main::prepareWindowManagerAtoms);
         auto holder = std::make_unique<KV::UI::KvScopeGLComponent>();
         holder->setSize(900, 770);
         holder->addToDesktop(0);
@@ -177,7 +160,6 @@ int main(int argc, char** argv)
         view = nullptr;
         holder.reset();
     }
-    KV::Lifecycle::destroyComponents();
     benchmark::Shutdown();
     return 0;
 }

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "Components/AudioDevice/KvAudioDeviceHandler.h"
-#include "Components/Lifecycle/KvComponentsSetup.h"
+#include "KvBenchComponents.h"
+
 #include "Components/ProjectData/Issues/KvIssue.h"
 #include "Components/ProjectData/Sides/KvSide.h"
 #include "Components/ProjectHandling/KvIProjectState.h"
@@ -25,8 +25,6 @@
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 #include "StateMachine/StateEventObject.h"
 #include "InterfaceManagement/InterfaceManager.h"
-#include "Source/Infrastructure/Common/KvTemporaryHome.h"
-#include "Support/KvEnvironmentOverride.h"
 #include "UserInterface/Appearance/KvLookAndFeel.h"
 #include "UserInterface/Sections/Waveform/KvWaveformSection.h"
 
@@ -193,12 +191,8 @@ void generateThumbnails(double& seconds, double& longest_stall_ms)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    KV::Test::KvTemporaryHome home;
-    KV::Test::KvEnvironmentOverride audio_device(KV::Audio::KvAudioDeviceHandler::DeviceTypeVariable, "Null");
-    juce::ScopedJuceInitialiser_GUI gui;
-    KV::Lifecycle::createComponents();
-    KV::Lifecycle::setRunLevel(Interfaceable::RunLevel::Running);
     {
+        KV::Bench::KvBenchComponents components;
         KV::UI::KvLookAndFeel look_and_feel;
         juce::LookAndFeel::setDefaultLookAndFeel(&look_and_feel);
         buildSide();
@@ -220,7 +214,6 @@ int main(int argc, char** argv)
         }
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     }
-    KV::Lifecycle::destroyComponents();
     benchmark::Shutdown();
     return 0;
 }

@@ -80,9 +80,12 @@ void fillWorkBuffer(juce::AudioBuffer<float>& work, const juce::AudioBuffer<floa
 } // namespace
 
 KvAudioThumbnail::KvAudioThumbnail()
-    : KvAudioThumbnail([this](std::int32_t samples_per_thumbnail_sample) {
-          return std::make_shared<juce::AudioThumbnail>(samples_per_thumbnail_sample, m_format_manager,
-                                                        m_thumbnail_cache);
+    : KvAudioThumbnail([framework = std::make_shared<Framework>()](std::int32_t samples_per_thumbnail_sample) {
+          // The sides keep their thumbnails beyond this object: each keeps
+          // the format manager and cache it refers to.
+          return std::shared_ptr<juce::AudioThumbnail>(
+              new juce::AudioThumbnail(samples_per_thumbnail_sample, framework->format_manager, framework->cache),
+              [framework](juce::AudioThumbnail* thumbnail) { delete thumbnail; });
       })
 {
 }
@@ -128,29 +131,42 @@ KV::ThreadPool::KvThreadPoolJobLock KvAudioThumbnail::holdBackJobs(const KvSourc
         {KvJobGroupId::MasterThumbnailGeneration, KvJobGroupId::PreviewThumbnailGeneration}, location);
 }
 
-std::int32_t KvAudioThumbnail::getProjectSamplesPerMillisecond()
+void KvAudioThumbnail::setJobStartHookForTesting(std::function<void(KvAudioThumbnailType)> hook)
 {
-    // Half-way values go to the even neighbour (the default rounding mode).
-    return static_cast<std::int32_t>(std::nearbyint(KV::Audio::KvSampleRateHandler::getSampleRate() / 1000.0));
+    std::lock_guard lock(s_hook_mutex);
+    s_job_start_hook = std::move(hook);
 }
 
 void KvAudioThumbnail::clearAllThumbnails()
 {
-    m_samples_per_millisecond = std::max<std::int32_t>(0, getProjectSamplesPerMillisecond());
+    m_samples_per_millisecond = KV::Audio::KvSampleRateHandler::getSamplesPerMillisecond();
     m_thumbnail_pools.clear();
     for (const auto type : {KvAudioThumbnailType::Master, KvAudioThumbnailType::DetailedMaster,
                             KvAudioThumbnailType::Preview, KvAudioThumbnailType::DetailedPreview})
         clearThumbnail(type);
 }
 
+bool KvAudioThumbnail::followProjectRate()
+{
+    // Thumbnails made at another project rate are stale whatever their kind.
+    if (KV::Audio::KvSampleRateHandler::getSamplesPerMillisecond() == m_samples_per_millisecond)
+        return false;
+    clearAllThumbnails();
+    return true;
+}
+
 void KvAudioThumbnail::clearThumbnail(KvAudioThumbnailType type)
 {
+    if (followProjectRate())
+        return;
     KV_LOG(Info, Waveform, "Clearing thumbnail. Type:" << KV::Enum::name(type));
+    KV::Data::KvSideOverviews::markStale(static_cast<int>(type));
     m_thumbnail_pools.insert_or_assign(type, KvAudioThumbnailPool(type, m_samples_per_millisecond, m_creator));
 }
 
 KvAudioThumbnailPool& KvAudioThumbnail::getPool(KvAudioThumbnailType type)
 {
+    followProjectRate();
     auto it = m_thumbnail_pools.find(type);
     if (it == m_thumbnail_pools.end())
     {
@@ -163,7 +179,7 @@ KvAudioThumbnailPool& KvAudioThumbnail::getPool(KvAudioThumbnailType type)
 std::shared_ptr<juce::AudioThumbnail> KvAudioThumbnail::getThumbnail(
     const KV::ProjectHandling::KvProjectDataAccess& access, KvAudioThumbnailType type)
 {
-    return getPool(type).getThumbnail(access.getCurrentSideIndex());
+    return getPool(type).getThumbnail(access.getCurrentSideConst());
 }
 
 std::int32_t KvAudioThumbnail::getSamplesPerThumbnailSample(KvAudioThumbnailType type)
@@ -188,15 +204,40 @@ void KvAudioThumbnail::generateAsync(const KV::ProjectHandling::KvProjectDataAcc
         return;
     }
 
-    if (getPool(type).hasThumbnailData(access.getCurrentSideIndex()))
+    // Made whole, or being made: nothing to start.
+    auto& pool = getPool(type);
+    auto thumbnail = pool.getThumbnail(access.getCurrentSideConst());
+    if (pool.hasThumbnailData(access.getCurrentSideConst()) || isBeingMade(thumbnail))
     {
         functor();
         return;
     }
-    startJob(type, std::move(functor));
+    startJob(type, std::move(thumbnail), std::move(functor));
 }
 
-void KvAudioThumbnail::startJob(KvAudioThumbnailType type, KvAudioThumbnailJobFinishFunctor functor)
+bool KvAudioThumbnail::areThumbnailsMade(const KV::Data::KvSide& side)
+{
+    for (const auto type : {KvAudioThumbnailType::Master, KvAudioThumbnailType::DetailedMaster,
+                            KvAudioThumbnailType::Preview, KvAudioThumbnailType::DetailedPreview})
+    {
+        auto& pool = getPool(type);
+        if (pool.getSourceSamples(side) > 0 && !pool.hasThumbnailData(side))
+            return false;
+    }
+    return true;
+}
+
+bool KvAudioThumbnail::isBeingMade(const std::shared_ptr<juce::AudioThumbnail>& thumbnail)
+{
+    if (thumbnail == nullptr)
+        return false;
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_job_data_map.begin(), m_job_data_map.end(),
+                       [&thumbnail](const auto& entry) { return entry.second.thumbnail == thumbnail; });
+}
+
+void KvAudioThumbnail::startJob(KvAudioThumbnailType type, std::shared_ptr<juce::AudioThumbnail> thumbnail,
+                                KvAudioThumbnailJobFinishFunctor functor)
 {
     using KV::ThreadPool::KvMessagePayloadAddThreadPoolJobNoParams;
     using KV::ThreadPool::KvTPMessageAddJobNoParam;
@@ -207,8 +248,7 @@ void KvAudioThumbnail::startJob(KvAudioThumbnailType type, KvAudioThumbnailJobFi
     const int side_index = access.getCurrentSideIndex();
     const auto kind = getJobKind(type);
 
-    const std::int32_t wave_sample_count = kind.master ? side.getMetadataRefConst().m_audio_sample_count.get()
-                                                       : side.getPreviewSampleCount();
+    const auto wave_sample_count = static_cast<std::int32_t>(getPool(type).getSourceSamples(side));
     const std::int32_t block_size =
         type == KvAudioThumbnailType::Preview
             ? static_cast<std::int32_t>(static_cast<std::uint32_t>(m_block_size)
@@ -216,7 +256,7 @@ void KvAudioThumbnail::startJob(KvAudioThumbnailType type, KvAudioThumbnailJobFi
                                         * 10u)
             : m_block_size;
 
-    KvAudioThumbnailJobData job_data{getPool(type).getThumbnail(side_index),
+    KvAudioThumbnailJobData job_data{std::move(thumbnail),
                                      type,
                                      KvJobId(),
                                      wave_sample_count,
@@ -326,9 +366,21 @@ bool KvAudioThumbnail::isSideUnchanged(const KvAudioThumbnailJobData& job_data)
     return false;
 }
 
+void KvAudioThumbnail::runJobStartHook(KvAudioThumbnailType type)
+{
+    std::function<void(KvAudioThumbnailType)> hook;
+    {
+        std::lock_guard lock(s_hook_mutex);
+        hook = s_job_start_hook;
+    }
+    if (hook)
+        hook(type);
+}
+
 void KvAudioThumbnail::generateMasterThumbnailJob(KvJobControlObject& control)
 {
     auto job_data = getJobData(control.m_job_id);
+    runJobStartHook(job_data.type);
     if (!isSideUnchanged(job_data))
         return;
     job_data.thumbnail->reset(2, KV::Audio::KvSampleRateHandler::getSampleRate(), job_data.wave_sample_count);
@@ -339,6 +391,7 @@ void KvAudioThumbnail::generateMasterThumbnailJob(KvJobControlObject& control)
 void KvAudioThumbnail::generatePreviewThumbnailJob(KvJobControlObject& control)
 {
     auto job_data = getJobData(control.m_job_id);
+    runJobStartHook(job_data.type);
     if (!isSideUnchanged(job_data))
         return;
     job_data.thumbnail->reset(2, KV::Audio::KvSampleRateHandler::getSampleRate(),
@@ -455,7 +508,7 @@ void KvAudioThumbnail::checkThumbnailSampleCount(const KvAudioThumbnailJobData& 
            "Thumbnail generation. Type: " << KV::Enum::name(job_data.type) << ", Side:" << job_data.side_index
                                           << ", Samples Wave/Thumbnail:" << wave_samples << "/" << thumbnail_samples);
     const std::int64_t difference = thumbnail_samples - wave_samples;
-    const std::int64_t threshold = getProjectSamplesPerMillisecond();
+    const std::int64_t threshold = KV::Audio::KvSampleRateHandler::getSamplesPerMillisecond();
     if (std::llabs(difference) > threshold)
     {
         const float percent =

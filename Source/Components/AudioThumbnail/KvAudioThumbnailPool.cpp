@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "Components/ProjectData/Sides/KvSide.h"
+
 namespace KV::Waveform
 {
 KvAudioThumbnailPool::KvAudioThumbnailPool(KvAudioThumbnailType kind, std::int32_t samples_per_millisecond,
@@ -18,21 +20,40 @@ std::int32_t KvAudioThumbnailPool::getSamplesPerThumbnailSample() const noexcept
     return detailed ? 1 : std::max<std::int32_t>(1, m_samples_per_millisecond);
 }
 
-void KvAudioThumbnailPool::createThumbnail(std::int32_t side_index)
+bool KvAudioThumbnailPool::isMasterKind() const noexcept
 {
-    m_thumbnails[side_index] = m_creator(getSamplesPerThumbnailSample());
+    return m_kind == KvAudioThumbnailType::Master || m_kind == KvAudioThumbnailType::DetailedMaster;
 }
 
-bool KvAudioThumbnailPool::hasThumbnailData(std::int32_t side_index) const
+std::int64_t KvAudioThumbnailPool::getSourceSamples(const KV::Data::KvSide& side) const
 {
-    const auto it = m_thumbnails.find(side_index);
-    return it != m_thumbnails.end() && it->second != nullptr && it->second->getNumSamplesFinished() > 0;
+    return std::max(0, isMasterKind() ? side.getMetadataRefConst().m_audio_sample_count.get()
+                                      : side.getPreviewSampleCount());
 }
 
-std::shared_ptr<juce::AudioThumbnail> KvAudioThumbnailPool::getThumbnail(std::int32_t side_index)
+std::int64_t KvAudioThumbnailPool::getMemorySize(const KV::Data::KvSide& side) const
 {
-    if (m_thumbnails.find(side_index) == m_thumbnails.end())
-        createThumbnail(side_index);
-    return m_thumbnails[side_index];
+    return KV::Data::KvSideOverviews::getMemorySizeOf(getSourceSamples(side), getSamplesPerThumbnailSample());
+}
+
+std::shared_ptr<juce::AudioThumbnail> KvAudioThumbnailPool::createThumbnail(const KV::Data::KvSide& side)
+{
+    auto thumbnail = m_creator(getSamplesPerThumbnailSample());
+    side.getOverviews().keep(static_cast<int>(m_kind), thumbnail, getMemorySize(side));
+    return thumbnail;
+}
+
+bool KvAudioThumbnailPool::hasThumbnailData(const KV::Data::KvSide& side) const
+{
+    // A thumbnail that was never filled counts as fully loaded: it must hold samples too.
+    const auto thumbnail = side.getOverviews().find(static_cast<int>(m_kind));
+    return thumbnail != nullptr && thumbnail->getNumSamplesFinished() > 0 && thumbnail->isFullyLoaded();
+}
+
+std::shared_ptr<juce::AudioThumbnail> KvAudioThumbnailPool::getThumbnail(const KV::Data::KvSide& side)
+{
+    if (auto thumbnail = side.getOverviews().find(static_cast<int>(m_kind)))
+        return thumbnail;
+    return createThumbnail(side);
 }
 } // namespace KV::Waveform

@@ -7,12 +7,17 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
+
+namespace KV::Data
+{
+class KvSide;
+}
 
 namespace KV::Waveform
 {
-// The thumbnails of one overview kind, one per side, made on demand.
+// The thumbnails of one overview kind: made on demand, one per side, and kept
+// with the side's data (see KvSideOverviews).
 class KvAudioThumbnailPool
 {
 public:
@@ -25,14 +30,21 @@ public:
     // Samples per millisecond for the plain kinds, 1 for the detailed ones;
     // never below 1 (the thumbnail divides by it).
     std::int32_t getSamplesPerThumbnailSample() const noexcept;
-    void createThumbnail(std::int32_t side_index);
-    bool hasThumbnailData(std::int32_t side_index) const;
-    std::shared_ptr<juce::AudioThumbnail> getThumbnail(std::int32_t side_index);
+    // A new empty thumbnail, kept with the side in place of its old one.
+    std::shared_ptr<juce::AudioThumbnail> createThumbnail(const KV::Data::KvSide& side);
+    // Whether the side keeps a thumbnail of this kind that is made whole.
+    bool hasThumbnailData(const KV::Data::KvSide& side) const;
+    // The side's thumbnail, created first when it keeps none.
+    std::shared_ptr<juce::AudioThumbnail> getThumbnail(const KV::Data::KvSide& side);
+    // Bytes of the side's thumbnail of this kind once made.
+    std::int64_t getMemorySize(const KV::Data::KvSide& side) const;
+    // Samples of the side's audio this kind is made of.
+    std::int64_t getSourceSamples(const KV::Data::KvSide& side) const;
+    bool isMasterKind() const noexcept;
 
 private:
     KvAudioThumbnailType m_kind;
     Creator m_creator;
-    std::map<std::int32_t, std::shared_ptr<juce::AudioThumbnail>> m_thumbnails;
     std::int32_t m_samples_per_millisecond;
 };
 } // namespace KV::Waveform

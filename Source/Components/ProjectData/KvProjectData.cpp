@@ -94,6 +94,7 @@ void KvProjectData::releaseSides(const std::vector<int>& sides, const juce::File
         // A side whose data file could not be written keeps its groove.
         static_cast<void>(side.moveGrooveDataOut(folder));
         side.releaseTrackAudio();
+        side.getOverviews().clear();
     }
 }
 

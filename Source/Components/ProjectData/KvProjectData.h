@@ -69,8 +69,8 @@ public:
     bool writeSideDataFiles(const std::vector<int>& sides, const juce::File& folder) const;
     // These sides send their groove and preview to data files in `folder` (no
     // write for a side whose file is still current) and free the memory,
-    // their tracks' audio too (the master files hold it). Caller holds the
-    // project-data write lock.
+    // their tracks' audio too (the master files hold it) and their waveform
+    // overviews. Caller holds the project-data write lock.
     void releaseSides(const std::vector<int>& sides, const juce::File& folder);
 
     // New default metadata without message and one side labelled "A".

@@ -372,7 +372,8 @@ std::vector<int> KvProjectHandler::sidesToMakeRoomFor(int selected) const
         return {};
     const auto& side = m_project_data.getSideRefConst(selected);
     const std::int64_t budget = KV::Data::KvSideMemoryBudget::getBudget();
-    const std::int64_t needed = side.getMemorySizeToBringBack();
+    // Its overviews are made once it is current: room for them too.
+    const std::int64_t needed = side.getMemorySizeToShow();
     const int shown = m_current_side_index.load();
     // The side shown now stays while the new one comes back, when the budget
     // has room for both; else it leaves first and the views show it without

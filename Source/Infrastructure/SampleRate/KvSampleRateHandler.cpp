@@ -1,5 +1,8 @@
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
@@ -17,6 +20,12 @@ bool KvSampleRateHandler::isSupported(double sample_rate)
 {
     const auto* supported = KV::Config::findConfigItem<11>();
     return supported != nullptr && supported->get().contains(sample_rate);
+}
+
+std::int32_t KvSampleRateHandler::getSamplesPerMillisecond() noexcept
+{
+    // The default rounding mode sends half-way values to the even neighbour.
+    return std::max<std::int32_t>(0, static_cast<std::int32_t>(std::nearbyint(getSampleRate() / 1000.0)));
 }
 
 bool KvSampleRateHandler::setSampleRate(double sample_rate)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 namespace KV::Audio
 {
@@ -17,6 +18,9 @@ public:
 
     // The project rate, or -1.0 while none has been set.
     static double getSampleRate() noexcept { return m_sample_rate.load(std::memory_order_acquire); }
+    // The project rate in whole samples per millisecond (half-way values go
+    // to the even one); 0 while no rate is set.
+    static std::int32_t getSamplesPerMillisecond() noexcept;
 
 private:
     // Read by the audio and processing threads while written rarely: an atomic

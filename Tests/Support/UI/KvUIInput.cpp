@@ -176,4 +176,25 @@ bool pressKeysThroughXServer(juce::Component& component, std::initializer_list<c
     pumpMessageLoopFor(input_delivery_time);
     return pressed;
 }
+std::vector<juce::Component*> openPopupMenus()
+{
+    std::vector<juce::Component*> popups;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (desktop.getComponent(i)->getName() == "menu" && desktop.getComponent(i)->isShowing())
+            popups.push_back(desktop.getComponent(i));
+    return popups;
+}
+
+juce::Rectangle<int> menuTitleArea(juce::MenuBarComponent& bar, int index)
+{
+    const auto names = bar.getModel() != nullptr ? bar.getModel()->getMenuBarNames() : juce::StringArray();
+    if (index < 0 || index >= names.size())
+        return {};
+    auto& look = bar.getLookAndFeel();
+    int x = 0;
+    for (int i = 0; i < index; ++i)
+        x += look.getMenuBarItemWidth(bar, i, names[i]);
+    return {x, 0, look.getMenuBarItemWidth(bar, index, names[index]), bar.getHeight()};
+}
 } // namespace KV::Test

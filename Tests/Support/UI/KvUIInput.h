@@ -32,6 +32,11 @@ void pressKey(juce::Component& component, const juce::KeyPress& key);
 // Gives the component the keyboard focus and types the text, one key a character.
 void typeText(juce::Component& component, const juce::String& text);
 
+// The popup menus open on the screen.
+std::vector<juce::Component*> openPopupMenus();
+// Where the menu bar shows the title of its menu `index` (the bar's coordinates).
+juce::Rectangle<int> menuTitleArea(juce::MenuBarComponent& bar, int index);
+
 // The same through the X server (XTest): the pointer moves to the screen
 // position and the left button goes down and up, as real events that JUCE
 // reads from its display connection. False when XTest is not available.

@@ -237,11 +237,28 @@ juce::File KvSide::grooveDataFile(const juce::File& folder) const
     return folder.getChildFile("side-" + m_uuid.toString() + ".data");
 }
 
-std::int64_t KvSide::getUsedMemorySize() const
+std::int64_t KvSide::getDataMemorySize() const
 {
     std::int64_t bytes = m_groove_store.getUsedMemorySize() + analysis_record_bytes * m_analysis_buffer.size();
     for (const auto& track : m_tracks)
         bytes += track.getSizeInBytes();
     return bytes;
+}
+
+std::int64_t KvSide::getMemorySizeToBringBack() const
+{
+    return getMemorySizeWhenBack() - getDataMemorySize();
+}
+
+std::int64_t KvSide::getMemorySizeToShow() const
+{
+    const std::int64_t overviews = KvSideOverviews::getMemorySizeOfAll(
+        std::max(0, m_metadata.m_audio_sample_count.get()), std::max(0, getPreviewSampleCount()));
+    return getMemorySizeToBringBack() + std::max<std::int64_t>(0, overviews - m_overviews.getMemorySize());
+}
+
+std::int64_t KvSide::getUsedMemorySize() const
+{
+    return getDataMemorySize() + m_overviews.getMemorySize();
 }
 } // namespace KV::Data

@@ -11,6 +11,7 @@
 #include "Components/ProjectData/Issues/KvIssueContainer.h"
 #include "Components/ProjectData/Sides/KvSideGrooveStore.h"
 #include "Components/ProjectData/Sides/KvSideMetadata.h"
+#include "Components/ProjectData/Sides/KvSideOverviews.h"
 #include "Components/ProjectData/Tracks/KvMasterFileRead.h"
 #include "Components/ProjectData/Tracks/KvStereoBuffer.h"
 #include "Components/ProjectData/Tracks/KvTrack.h"
@@ -127,7 +128,10 @@ public:
     // them are back in memory.
     std::int64_t getMemorySizeWhenBack() const;
     // Bytes still to come back: what bringDataBack() adds to memory.
-    std::int64_t getMemorySizeToBringBack() const { return getMemorySizeWhenBack() - getUsedMemorySize(); }
+    std::int64_t getMemorySizeToBringBack() const;
+    // Bytes still to come into memory for the side to be shown: its data back
+    // and the waveform overviews it does not keep made.
+    std::int64_t getMemorySizeToShow() const;
     // When the side was last in use (current, played, exported): a larger
     // value is more recent. The memory budget sends the least recent out first.
     std::uint64_t getLastUse() const noexcept { return m_use.last_use.load(std::memory_order_relaxed); }
@@ -143,8 +147,12 @@ public:
     // side's old data file for the caller to remove (see KvSideGrooveStore).
     [[nodiscard]] juce::File discardGroove() { return m_groove_store.discardGroove(); }
 
-    // Bytes of groove, preview, analysis records (44 each) and track audio.
+    // Bytes of groove, preview, analysis records (44 each), track audio and
+    // the waveform overviews kept.
     std::int64_t getUsedMemorySize() const;
+
+    // The waveform overviews made of the side; made under the read lock.
+    KvSideOverviews& getOverviews() const noexcept { return m_overviews; }
 
     const juce::Uuid& getUuid() const noexcept { return m_uuid; }
 
@@ -166,6 +174,8 @@ private:
     };
 
     juce::File grooveDataFile(const juce::File& folder) const;
+    // Bytes of groove, preview, analysis records and track audio in memory now.
+    std::int64_t getDataMemorySize() const;
     void addToAudioSampleCount(int delta);
     // Whether a track other than the one at `index` uses the master file
     // name: on this side, or on any side of the registered project.
@@ -180,6 +190,7 @@ private:
     TrackList m_tracks;
     KvSideGrooveStore m_groove_store;
     KvAnalysisBuffer m_analysis_buffer;
+    mutable KvSideOverviews m_overviews;
     mutable MemoryUse m_use;
 };
 } // namespace KV::Data

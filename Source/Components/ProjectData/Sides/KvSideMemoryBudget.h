@@ -6,9 +6,9 @@
 
 namespace KV::Data
 {
-// One budget decides how much of the sides' groove, preview and tracks' audio
-// stays in memory; beyond it the sides used least recently go to the
-// project's working folder.
+// One budget decides how much of the sides' groove, preview, tracks' audio
+// and waveform overviews stays in memory; beyond it the sides used least
+// recently go to the project's working folder.
 class KvSideMemoryBudget
 {
 public:

@@ -16,6 +16,7 @@
 #include "Infrastructure/Common/KvStringConverter.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/SampleRate/KvSampleRateHandler.h"
+#include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolMessagePosting.h"
 #include "InterfaceManagement/InterfaceManager.h"
 #include "UserInterface/Appearance/KvIStyle.h"
@@ -57,11 +58,12 @@ bool isViewReworkingEvent(EventId event)
     return event == EventId::GenerateGroove || event == EventId::ClearGroove;
 }
 
+// Events whose action changes the digital master of a side (or which sides
+// there are): every side's master overviews are made anew.
 bool isMasterChangingEvent(EventId event)
 {
     switch (event)
     {
-    case EventId::SwitchCurrentSide:
     case EventId::AddTracks:
     case EventId::RemoveSides:
     case EventId::RemoveTracks:
@@ -162,7 +164,8 @@ void KvWaveformSection::setView(int visible, int start)
 
 void KvWaveformSection::zoom(bool zoomIn, bool full)
 {
-    if (m_busy)
+    // The side as it stood is shown without input until the new one is.
+    if (showsSideAsItStood())
         return;
     const double level = full ? 1.0 : m_zoom_level + (zoomIn ? -waveform_zoom_step : waveform_zoom_step);
     m_zoom_level = std::clamp(level, 0.0, 1.0);
@@ -231,7 +234,7 @@ void KvWaveformSection::focusOfChildComponentChanged(FocusChangeType)
 
 void KvWaveformSection::updatePlayhead()
 {
-    if (!m_busy)
+    if (!showsSideAsItStood())
         m_playhead_sample = m_audio_controller->getPlayheadPosition();
     if (m_visible_samples > 1 && m_side_shown)
     {
@@ -268,7 +271,7 @@ void KvWaveformSection::updateMarkers()
     if (!m_side_shown || m_visible_samples < 1)
         return;
     // Busy, the markers stay those of the side shown.
-    if (!m_busy)
+    if (!showsSideAsItStood())
     {
         m_tracks.clear();
         KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
@@ -327,6 +330,7 @@ void KvWaveformSection::setBusy(bool busy)
     else
     {
         m_outside_layout = false;
+        m_awaiting_side = false;
         const bool has_tracks = m_project_state->hasFlags(KV::ProjectHandling::ProjectStateFlags::HasTrackData);
         showSide(has_tracks);
         setEnabled(has_tracks);
@@ -363,6 +367,12 @@ void KvWaveformSection::resetWaveforms()
         takeThumbnails();
 }
 
+void KvWaveformSection::resetWaveforms(KvAudioThumbnailType overview, KvAudioThumbnailType detailed)
+{
+    m_audio_thumbnail.clearThumbnail(overview);
+    m_audio_thumbnail.clearThumbnail(detailed);
+}
+
 void KvWaveformSection::takeThumbnails()
 {
     KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
@@ -375,6 +385,20 @@ void KvWaveformSection::takeThumbnails()
         m_thumbnails[thumbnailIndex(type)] = m_audio_thumbnail.getThumbnail(access, type);
         m_thumbnail_steps[thumbnailIndex(type)] = m_audio_thumbnail.getSamplesPerThumbnailSample(type);
     }
+}
+
+bool KvWaveformSection::isSideReadyToShow(const StateMachineClient::EventPtr& event)
+{
+    const auto selection = std::dynamic_pointer_cast<KV::StateMachine::KvEventSwitchCurrentSide>(event);
+    if (selection == nullptr)
+        return false;
+    KvProjectDataLock lock(LockFlags::NoLockInConstructor, KV_SOURCE_LOCATION);
+    if (!lock.tryLock(AccessType::Read))
+        return false;
+    const auto& project = lock.getAccess().getProjectDataConst();
+    const int index = std::clamp(selection->getSideIndex(), 0, project.getNumSides() - 1);
+    const auto& side = project.getSideRefConst(index);
+    return side.isDataInMemory() && m_audio_thumbnail.areThumbnailsMade(side);
 }
 
 std::shared_ptr<juce::AudioThumbnail> KvWaveformSection::getThumbnail(KvAudioThumbnailType type) const
@@ -419,20 +443,33 @@ bool KvWaveformSection::startThumbnails(const KV::ProjectHandling::KvProjectData
     if (!hasAudio)
     {
         for (const auto type : {overview, detailed})
+        {
+            m_awaited[thumbnailIndex(type)].reset();
             if (const auto& thumbnail = m_thumbnails[thumbnailIndex(type)])
                 thumbnail->clear();
+        }
         return false;
     }
-    m_audio_thumbnail.generateAsync(access, overview, makeFinishFunctor());
-    m_audio_thumbnail.generateAsync(access, detailed, makeFinishFunctor());
-    return true;
+    // Those the side keeps made call back at once; the others are made first.
+    for (const auto type : {overview, detailed})
+    {
+        m_awaited[thumbnailIndex(type)] = m_audio_thumbnail.getThumbnail(access, type);
+        m_audio_thumbnail.generateAsync(access, type, makeFinishFunctor());
+    }
+    return isAwaitingThumbnails();
+}
+
+bool KvWaveformSection::isAwaitingThumbnails()
+{
+    return std::any_of(m_awaited.begin(), m_awaited.end(),
+                       [this](const auto& thumbnail) { return m_audio_thumbnail.isBeingMade(thumbnail); });
 }
 
 void KvWaveformSection::thumbnailsGenerated()
 {
     // The side is shown anew once every thumbnail asked for is made, not half
     // made; while the state machine works the wait goes on.
-    if (m_busy && !m_outside_layout && m_audio_thumbnail.getPendingJobCount() == 0)
+    if (m_busy && !m_outside_layout && !isAwaitingThumbnails())
         setBusy(false);
     else
         repaint();
@@ -450,7 +487,7 @@ void KvWaveformSection::onTrackTitlesChanged(const MessageTrackTitlesChanged&)
 void KvWaveformSection::onAudioPlaybackPositionChanged(const MessageAudioPlaybackPositionChanged&)
 {
     // Busy, the view stays; it follows the position when the side is shown anew.
-    if (m_busy)
+    if (showsSideAsItStood())
         return;
     const long long position = m_audio_controller->getPlayheadPosition();
     const long long a = position - m_view_start;
@@ -463,8 +500,9 @@ void KvWaveformSection::onAudioPlaybackPositionChanged(const MessageAudioPlaybac
 
 void KvWaveformSection::onEffectSettingsChanged(const MessageEffectSettingsChanged&)
 {
+    // Whichever side's effects changed, its master overviews must not be shown again.
     setBusy(true);
-    resetWaveforms();
+    resetWaveforms(KvAudioThumbnailType::Master, KvAudioThumbnailType::DetailedMaster);
     // No job reports back when none started: the section must not stay busy.
     if (!generateMasterThumbnails())
         setBusy(false);
@@ -498,9 +536,16 @@ void KvWaveformSection::StateExit(StateId state, StateMachineClient::EventPtr ev
         setEnabled(false);
         // Kept while set: a cancelled track operation leaves it for the next entry.
         m_master_needs_update = m_master_needs_update || isMasterChangingEvent(event_id);
-        m_preview_needs_update = m_preview_needs_update || event_id == EventId::SwitchCurrentSide;
         if (m_master_needs_update || m_preview_needs_update || isViewReworkingEvent(event_id))
             setBusy(true);
+        else if (event_id == EventId::SwitchCurrentSide)
+        {
+            // A side in memory that keeps its overviews is shown at once when
+            // it is current; any other takes time (a load, overviews to make).
+            m_awaiting_side = true;
+            if (!isSideReadyToShow(event))
+                setBusy(true);
+        }
         break;
     case StateId::GrooveProcessing:
         m_master_needs_update = true;
@@ -522,23 +567,31 @@ void KvWaveformSection::StateEntry(StateId state, StateMachineClient::EventPtr e
     switch (state)
     {
     case StateId::DiscLayout:
-        if (event_id != EventId::TracksProcessingDidCancel && m_master_needs_update)
+    {
+        // After a cancelled track operation the data may be half changed: the
+        // master overviews wait for the next entry.
+        const bool master_waits = event_id == EventId::TracksProcessingDidCancel && m_master_needs_update;
+        if (!master_waits)
         {
-            KV::ThreadPool::stopAllJobsOfGroup(KV::ThreadPool::KvJobGroupId::MasterThumbnailGeneration,
-                                               KV_SOURCE_LOCATION);
-            resetWaveforms();
-            generateMasterThumbnails();
+            if (m_master_needs_update)
+            {
+                KV::ThreadPool::stopAllJobsOfGroup(KV::ThreadPool::KvJobGroupId::MasterThumbnailGeneration,
+                                                   KV_SOURCE_LOCATION);
+                resetWaveforms(KvAudioThumbnailType::Master, KvAudioThumbnailType::DetailedMaster);
+            }
             m_master_needs_update = false;
+            generateMasterThumbnails();
         }
         if (m_preview_needs_update)
-        {
-            generatePreviewThumbnails();
-            m_preview_needs_update = false;
-        }
+            resetWaveforms(KvAudioThumbnailType::Preview, KvAudioThumbnailType::DetailedPreview);
+        m_preview_needs_update = false;
+        generatePreviewThumbnails();
         m_outside_layout = false;
+        m_awaiting_side = false;
         // The side before stays, marked busy, until the new thumbnails are made.
-        setBusy(m_audio_thumbnail.getPendingJobCount() > 0);
+        setBusy(isAwaitingThumbnails());
         break;
+    }
     case StateId::TracksProcessing:
         setBusy(m_master_needs_update);
         break;
@@ -684,7 +737,7 @@ void KvWaveformSection::paint(juce::Graphics& g)
     paintIssues(g);
 
     // Busy, the thumbnails of the side shown are drawn, not those being made.
-    if (!m_busy)
+    if (!showsSideAsItStood())
         takeThumbnails();
     const bool preview = m_preview_mode;
     const auto overview_index = thumbnailIndex(preview ? KvAudioThumbnailType::Preview : KvAudioThumbnailType::Master);

@@ -80,8 +80,13 @@ public:
     bool isBusy() const noexcept { return m_busy; }
     void setPreviewMode(bool previewMode);
     void zoom(bool zoomIn, bool full);
+    // Every side's thumbnails are stale; those of the current side are taken.
     void resetWaveforms();
-    // Whether thumbnail jobs were started (no job: lock busy or empty side).
+    // Every side's thumbnails of these kinds are stale: their data changed.
+    void resetWaveforms(KV::Waveform::KvAudioThumbnailType overview, KV::Waveform::KvAudioThumbnailType detailed);
+    // Asks for the current side's thumbnails: those it keeps made are taken
+    // as they are. Whether any is still to be made (none: all made, the lock
+    // busy or the side empty).
     bool generateMasterThumbnails();
     bool generatePreviewThumbnails();
     void updateIssues();
@@ -116,6 +121,14 @@ private:
     };
 
     void showSide(bool shown);
+    // While busy or while a side switch that needs no work is under way, the
+    // section shows the side as it stood: view, markers, playhead, wave.
+    bool showsSideAsItStood() const noexcept { return m_busy || m_awaiting_side; }
+    // Whether the side the switch selects is in memory with every thumbnail
+    // it needs made, so that it shows as soon as it is current.
+    bool isSideReadyToShow(const StateMachineClient::EventPtr& event);
+    // Whether a thumbnail asked for the current side is still being made.
+    bool isAwaitingThumbnails();
     void validateZoom();
     void seekToMousePosition(int x);
     void thumbnailsGenerated();
@@ -155,6 +168,8 @@ private:
     // The thumbnails painted and the source samples per thumbnail sample of each.
     std::array<std::shared_ptr<juce::AudioThumbnail>, 4> m_thumbnails;
     std::array<std::int32_t, 4> m_thumbnail_steps{};
+    // The current side's thumbnails asked for last; the side is shown once none is being made.
+    std::array<std::shared_ptr<juce::AudioThumbnail>, 4> m_awaited;
     // The shown side's tracks, copied when the project data were read.
     std::vector<TrackStart> m_tracks;
     struct IssueIcon
@@ -176,6 +191,9 @@ private:
     // Outside the layout state the section waits for the state machine, not
     // for its thumbnails: a thumbnail job ending then does not end the wait.
     bool m_outside_layout = false;
+    // A side switch that needs no work is under way: not busy, but the side
+    // as it stood stays until the new one is current.
+    bool m_awaiting_side = false;
     // The play position the playhead shows; it stays while the section is busy.
     int m_playhead_sample = 0;
     double m_zoom_level = 0.1;

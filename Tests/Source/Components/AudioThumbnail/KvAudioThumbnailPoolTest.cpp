@@ -1,6 +1,9 @@
 #include "Components/AudioThumbnail/KvAudioThumbnailPool.h"
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "Components/ProjectData/Sides/KvSide.h"
+#include "Source/Components/ProjectData/KvProjectDataTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,6 +12,25 @@ using namespace KV::Waveform;
 
 namespace
 {
+class KvAudioThumbnailPoolTest : public KV::Test::KvProjectDataTestFixture
+{
+protected:
+    KvAudioThumbnailPool makePool(KvAudioThumbnailType kind, std::int32_t samples_per_millisecond,
+                                  std::vector<std::int32_t>* requested = nullptr)
+    {
+        return KvAudioThumbnailPool(kind, samples_per_millisecond, [this, requested](std::int32_t samples) {
+            ++m_made;
+            if (requested != nullptr)
+                requested->push_back(samples);
+            return std::make_shared<juce::AudioThumbnail>(samples, m_formats, m_cache);
+        });
+    }
+
+    juce::AudioFormatManager m_formats;
+    juce::AudioThumbnailCache m_cache{2};
+    int m_made = 0;
+};
+
 struct PoolCase
 {
     KvAudioThumbnailType kind;
@@ -18,7 +40,7 @@ struct PoolCase
 
 // Plain kinds reduce a millisecond to one thumbnail sample, detailed kinds
 // keep every sample; without a project rate the plain kinds still divide by 1.
-TEST(KvAudioThumbnailPoolTest, SamplesPerThumbnailSample)
+TEST_F(KvAudioThumbnailPoolTest, SamplesPerThumbnailSample)
 {
     const std::vector<PoolCase> cases{
         {KvAudioThumbnailType::Master, 44, 44},         {KvAudioThumbnailType::Preview, 48, 48},
@@ -28,48 +50,51 @@ TEST(KvAudioThumbnailPoolTest, SamplesPerThumbnailSample)
     for (const auto& c : cases)
     {
         std::vector<std::int32_t> requested;
-        juce::AudioFormatManager formats;
-        juce::AudioThumbnailCache cache(2);
-        KvAudioThumbnailPool pool(c.kind, c.samples_per_millisecond, [&](std::int32_t samples) {
-            requested.push_back(samples);
-            return std::make_shared<juce::AudioThumbnail>(samples, formats, cache);
-        });
+        auto pool = makePool(c.kind, c.samples_per_millisecond, &requested);
         EXPECT_EQ(pool.getSamplesPerThumbnailSample(), c.expected);
-        pool.getThumbnail(0);
+        const KV::Data::KvSide side;
+        pool.getThumbnail(side);
         EXPECT_EQ(requested, (std::vector<std::int32_t>{c.expected}));
     }
 }
 
-TEST(KvAudioThumbnailPoolTest, ThumbnailsPerSide)
+// Each side keeps its own thumbnail with its data, made on first request and
+// counted in the side's memory: two values of extremes (a byte each) per
+// channel for every 44 samples of its 4400, and one more.
+TEST_F(KvAudioThumbnailPoolTest, ThumbnailsPerSide)
 {
-    juce::AudioFormatManager formats;
-    juce::AudioThumbnailCache cache(2);
-    int made = 0;
-    KvAudioThumbnailPool pool(KvAudioThumbnailType::DetailedMaster, 44, [&](std::int32_t samples) {
-        ++made;
-        return std::make_shared<juce::AudioThumbnail>(samples, formats, cache);
-    });
+    auto pool = makePool(KvAudioThumbnailType::Master, 44);
+    KV::Data::KvSide first;
+    first.addTrack(KV::Data::KvTrack("master", "Track", 0, 4400));
+    const KV::Data::KvSide second;
 
     // Asking whether a side has data makes nothing.
-    EXPECT_FALSE(pool.hasThumbnailData(1));
-    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(pool.hasThumbnailData(first));
+    EXPECT_EQ(m_made, 0);
 
-    const auto first = pool.getThumbnail(1);
-    EXPECT_EQ(pool.getThumbnail(1), first);
-    EXPECT_NE(pool.getThumbnail(2), first);
-    EXPECT_EQ(made, 2);
-    EXPECT_FALSE(pool.hasThumbnailData(1));
+    const auto made = pool.getThumbnail(first);
+    EXPECT_EQ(pool.getThumbnail(first), made);
+    EXPECT_EQ(first.getOverviews().find(static_cast<int>(KvAudioThumbnailType::Master)), made);
+    EXPECT_NE(pool.getThumbnail(second), made);
+    EXPECT_EQ(m_made, 2);
+    EXPECT_EQ(first.getUsedMemorySize(), 2 * 2 * (1 + 4400 / 44));
+    EXPECT_EQ(second.getUsedMemorySize(), 0);
 
-    juce::AudioBuffer<float> block(2, 10);
+    // Only a thumbnail made whole counts as data.
+    EXPECT_FALSE(pool.hasThumbnailData(first));
+    juce::AudioBuffer<float> block(2, 4400);
     block.clear();
-    first->reset(2, 44100.0, 10);
-    first->addBlock(0, block, 0, 10);
-    EXPECT_TRUE(pool.hasThumbnailData(1));
-    EXPECT_FALSE(pool.hasThumbnailData(2));
+    made->reset(2, 44100.0, 4400);
+    made->addBlock(0, block, 0, 2200);
+    EXPECT_FALSE(pool.hasThumbnailData(first));
+    made->addBlock(2200, block, 2200, 2200);
+    EXPECT_TRUE(pool.hasThumbnailData(first));
+    EXPECT_FALSE(pool.hasThumbnailData(second));
 
     // A new thumbnail replaces the side's old one.
-    pool.createThumbnail(1);
-    EXPECT_NE(pool.getThumbnail(1), first);
-    EXPECT_FALSE(pool.hasThumbnailData(1));
+    const auto replaced = pool.createThumbnail(first);
+    EXPECT_NE(replaced, made);
+    EXPECT_EQ(pool.getThumbnail(first), replaced);
+    EXPECT_FALSE(pool.hasThumbnailData(first));
 }
 } // namespace

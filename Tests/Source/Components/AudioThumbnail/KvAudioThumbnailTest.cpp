@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -335,6 +336,101 @@ TEST_F(KvAudioThumbnailTest, GeneratedMasterOverviewMatchesTheAudio)
     thumbnails.generateAsync(access(), KvAudioThumbnailType::Master, [&] { called = true; });
     EXPECT_TRUE(called);
     EXPECT_EQ(thumbnails.getPendingJobCount(), 0u);
+}
+
+// Each side keeps its overviews: asked for again after another side was
+// current, an overview made whole starts no job and is the same one; once
+// its kind is cleared, or its side's data left memory, it is made anew.
+TEST_F(KvAudioThumbnailTest, OverviewsAreKeptWithTheirSide)
+{
+    PoolEnvironment pool;
+    auto& project = buildProject({{3000}, {2000}});
+    KvAudioThumbnail thumbnails(recordingCreator(KvRecordingThumbnail::Gate::None));
+    thumbnails.clearAllThumbnails();
+    std::atomic<int> finished{0};
+    int asked = 0;
+    // Makes the side current and asks for both master overviews; the
+    // thumbnails made so far once every functor came.
+    const auto show = [&](int side) {
+        m_handler.setCurrentSideIndex(side);
+        for (const auto type : {KvAudioThumbnailType::Master, KvAudioThumbnailType::DetailedMaster})
+        {
+            ++asked;
+            thumbnails.generateAsync(access(), type, [&] { ++finished; });
+        }
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return finished.load() == asked; }, thumbnail_wait_limit));
+        return m_made.size();
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> before;
+        int side;
+        std::size_t made;
+    };
+    const std::vector<Step> steps{
+        {"side A first", [] {}, 0, 2},
+        {"side B first", [] {}, 1, 4},
+        {"side A again", [] {}, 0, 4},
+        {"side B again", [] {}, 1, 4},
+        {"the detailed kind cleared", [&] { thumbnails.clearThumbnail(KvAudioThumbnailType::DetailedMaster); }, 0, 5},
+        {"side A's data out of memory and back",
+         [&] {
+             m_read_lock.reset();
+             project.releaseSides({0}, m_handler.getSideDataFolder());
+             EXPECT_EQ(project.getSideRefConst(0).getOverviews().getMemorySize(), 0);
+             KV::Test::KvBoundedThread back([&] { static_cast<void>(project.getSideRefConst(0).bringDataBack()); });
+             EXPECT_TRUE(back.waitFor(thumbnail_wait_limit));
+         },
+         0, 7},
+        {"side B after all that", [] {}, 1, 8},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.before();
+        EXPECT_EQ(show(step.side), step.made);
+        EXPECT_EQ(thumbnails.getPendingJobCount(), 0u);
+        for (const auto type : {KvAudioThumbnailType::Master, KvAudioThumbnailType::DetailedMaster})
+        {
+            const auto kept = thumbnails.getThumbnail(access(), type);
+            // Whole, of the side's own length (the plain kind up to its next millisecond, 44 samples).
+            const int length = step.side == 0 ? 3000 : 2000;
+            EXPECT_TRUE(kept->isFullyLoaded()) << KV::Enum::name(type);
+            EXPECT_GE(kept->getNumSamplesFinished(), length) << KV::Enum::name(type);
+            EXPECT_LT(kept->getNumSamplesFinished(), length + (type == KvAudioThumbnailType::Master ? 44 : 1))
+                << KV::Enum::name(type);
+        }
+    }
+}
+
+// The project rate set anew (a project of another rate) makes every kept
+// overview stale, whether or not a kind was cleared since: a plain overview
+// made next reduces a millisecond of the new rate, 48 samples at 48 kHz in
+// place of 44 at 44.1 kHz.
+TEST_F(KvAudioThumbnailTest, OverviewsFollowTheProjectRate)
+{
+    PoolEnvironment pool;
+    buildProject({{4800}});
+    KvAudioThumbnail thumbnails(recordingCreator(KvRecordingThumbnail::Gate::None));
+    thumbnails.clearAllThumbnails();
+    std::atomic<int> finished{0};
+    thumbnails.generateAsync(access(), KvAudioThumbnailType::Master, [&] { ++finished; });
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return finished.load() == 1; }, thumbnail_wait_limit));
+    const auto at_44 = thumbnails.getThumbnail(access(), KvAudioThumbnailType::Master);
+    ASSERT_EQ(thumbnails.getSamplesPerThumbnailSample(KvAudioThumbnailType::Master), 44);
+
+    SampleRateListener listener;
+    ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(48000.0));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return listener.m_received.load(); }, thumbnail_wait_limit));
+    EXPECT_EQ(thumbnails.getSamplesPerThumbnailSample(KvAudioThumbnailType::Master), 48);
+    thumbnails.generateAsync(access(), KvAudioThumbnailType::Master, [&] { ++finished; });
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return finished.load() == 2; }, thumbnail_wait_limit));
+    const auto at_48 = thumbnails.getThumbnail(access(), KvAudioThumbnailType::Master);
+    EXPECT_TRUE(at_48 != at_44) << "the overview made at 44.1 kHz was kept";
+    EXPECT_GE(at_48->getNumSamplesFinished(), 4800);
+    EXPECT_LT(at_48->getNumSamplesFinished(), 4800 + 48);
+    ASSERT_TRUE(KV::Audio::KvSampleRateHandler::setSampleRate(sample_rate));
 }
 
 TEST_F(KvAudioThumbnailTest, UnknownTypeIsRefused)

@@ -42,6 +42,13 @@ using KV::ProjectHandling::LockFlags;
 constexpr int switch_track_samples = 4410;
 constexpr int switch_groove_samples = 3000;
 constexpr std::int64_t switch_side_bytes = switch_track_samples * 8 + switch_groove_samples * 24 + switch_groove_samples * 8;
+// The waveform overviews a side is shown with, made once it is current: per
+// channel a pair of one-byte extremes for every 44 samples (a millisecond at
+// 44.1 kHz) and for every sample, one pair more than whole steps fit, of the
+// track and of the preview.
+constexpr std::int64_t switch_overview_bytes =
+    2 * 2 * ((1 + switch_track_samples / 44) + (1 + switch_track_samples) + (1 + switch_groove_samples / 44) +
+             (1 + switch_groove_samples));
 
 float switchValueOf(int side, int channel, int i)
 {
@@ -75,11 +82,15 @@ protected:
     }
     void TearDown() override { KV::UI::KvIUserInteraction::setUserInteraction(m_previous_user); }
 
-    // The budget holds this many of the sides.
+    // The budget holds this many of the sides and the overviews of the one shown.
     static std::unique_ptr<KvEnvironmentOverride> budgetForSides(int sides)
     {
+        return budgetOf(switch_side_bytes * sides + switch_overview_bytes + 1000);
+    }
+    static std::unique_ptr<KvEnvironmentOverride> budgetOf(std::int64_t bytes)
+    {
         return std::make_unique<KvEnvironmentOverride>(KV::Data::KvSideMemoryBudget::EnvironmentVariable,
-                                                       juce::String(switch_side_bytes * sides + 1000));
+                                                       juce::String(bytes));
     }
 
     // Sides of a track each, with a groove and a preview that differ per side.
@@ -206,6 +217,56 @@ TEST_F(KvSideSwitchTest, TheBudgetSendsOutTheSideUsedLeastRecentlyNeverTheCurren
         {2, {true, false, true}},  // side 1 before side 0
     };
     selectInTurn(steps);
+    expectUnchanged(3);
+}
+
+// The waveform overviews count in the budget: those a side keeps weigh with
+// its data, and a side selected needs room for those it is shown with.
+// Without room for them beside sides A and B, side A leaves as B is selected.
+TEST_F(KvSideSwitchTest, TheOverviewsOfTheSidesCountInTheBudget)
+{
+    juce::AudioFormatManager formats;
+    juce::AudioThumbnailCache cache(1);
+    struct Case
+    {
+        const char* what;
+        std::int64_t budget;
+        // Bytes of the overview side B keeps (none: 0).
+        std::int64_t kept_by_b;
+        std::vector<bool> in_memory;
+    };
+    const std::vector<Case> cases{
+        {"room for both sides and B's overviews", switch_side_bytes * 2 + switch_overview_bytes + 1000, 0,
+         {true, true, false}},
+        {"no room for the overviews B is to be shown with", switch_side_bytes * 2 + 1000, 0, {false, true, false}},
+        {"B keeps overviews as large as a side", switch_side_bytes * 2 + switch_overview_bytes + 1000,
+         switch_side_bytes, {false, true, false}},
+    };
+    makeSides(3);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Every side back in memory, side A current, side B keeping what it keeps.
+        const auto no_budget = budgetOf(switch_side_bytes * 10);
+        select(0);
+        ASSERT_TRUE(settle());
+        withLock(AccessType::Read, [&](const KvProjectDataAccess& access) {
+            for (int s = 0; s < 3; ++s)
+                ASSERT_EQ(access.getProjectDataConst().getSideRefConst(s).bringDataBack(),
+                          KV::Data::KvSideGrooveStore::LoadResult::Loaded);
+            auto& overviews = access.getProjectDataConst().getSideRefConst(1).getOverviews();
+            overviews.clear();
+            if (c.kept_by_b > 0)
+                overviews.keep(0, std::make_shared<juce::AudioThumbnail>(1, formats, cache), c.kept_by_b);
+        });
+        ASSERT_EQ(inMemory(), (std::vector<bool>{true, true, true}));
+
+        const auto budget = budgetOf(c.budget);
+        select(1);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(m_env.handler().getCurrentSideIndex(), 1);
+        EXPECT_EQ(inMemory(), c.in_memory);
+    }
     expectUnchanged(3);
 }
 

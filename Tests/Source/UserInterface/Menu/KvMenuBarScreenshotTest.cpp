@@ -74,15 +74,7 @@ struct KvMenuBarWindow
     juce::MenuBarComponent& m_bar = content.m_bar;
 };
 
-std::vector<juce::Component*> openPopups()
-{
-    std::vector<juce::Component*> popups;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (desktop.getComponent(i)->getName() == "menu" && desktop.getComponent(i)->isShowing())
-            popups.push_back(desktop.getComponent(i));
-    return popups;
-}
+using KV::Test::openPopupMenus;
 
 // The brightest pixel of an area (the menu texts are its brightest parts).
 int brightest(const juce::Image& image, juce::Rectangle<int> area)
@@ -106,18 +98,14 @@ protected:
     // the popup window.
     juce::Component* openMenu(KvMenuBarWindow& window, int index, bool click = false)
     {
-        auto& lnf = window.getLookAndFeel();
-        const auto names = m_main.getMenuBar().getMenuBarNames();
-        int x = 0;
-        for (int i = 0; i < index; ++i)
-            x += lnf.getMenuBarItemWidth(window.m_bar, i, names[i]);
-        m_title_x = x;
+        const auto title = KV::Test::menuTitleArea(window.m_bar, index);
+        m_title_x = title.getX();
         if (click)
-            KV::Test::clickMouse(window.m_bar, {x + lnf.getMenuBarItemWidth(window.m_bar, index, names[index]) / 2, 14});
+            KV::Test::clickMouse(window.m_bar, {title.getCentreX(), 14});
         else
             window.m_bar.showMenu(index);
-        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return openPopups().size() == 1; }));
-        const auto popups = openPopups();
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return openPopupMenus().size() == 1; }));
+        const auto popups = openPopupMenus();
         return popups.empty() ? nullptr : popups.front();
     }
 
@@ -127,8 +115,8 @@ protected:
         for (int i = 0; i < downs; ++i)
             KV::Test::pressKey(popup, juce::KeyPress(juce::KeyPress::downKey));
         KV::Test::pressKey(popup, juce::KeyPress(juce::KeyPress::rightKey));
-        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return openPopups().size() == 2; }));
-        for (auto* candidate : openPopups())
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return openPopupMenus().size() == 2; }));
+        for (auto* candidate : openPopupMenus())
             if (candidate != &popup)
                 return candidate;
         return nullptr;
@@ -139,10 +127,10 @@ protected:
     static void closeMenus(KvMenuBarWindow& window)
     {
         std::vector<juce::Rectangle<int>> covered;
-        for (auto* popup : openPopups())
+        for (auto* popup : openPopupMenus())
             covered.push_back(popup->getScreenBounds());
         juce::PopupMenu::dismissAllActiveMenus();
-        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return openPopups().empty(); }));
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return openPopupMenus().empty(); }));
         window.window.repaint();
         // Until no popup shows any more: where each was, inside its bottom
         // right corner, the window's black content or the black root.

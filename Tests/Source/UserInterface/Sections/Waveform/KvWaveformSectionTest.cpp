@@ -360,8 +360,10 @@ TEST_F(KvWaveformSectionTest, LeavingTheLayoutStateMarksWhatMustBeRedrawn)
         bool master;
         bool preview;
     };
+    // A side switch changes no side's data: the side selected is shown with
+    // the overviews it keeps, so nothing is made anew.
     const std::vector<Case> cases{
-        {EventId::SwitchCurrentSide, true, true}, {EventId::AddTracks, true, false},
+        {EventId::SwitchCurrentSide, false, false}, {EventId::AddTracks, true, false},
         {EventId::RemoveSides, true, false},      {EventId::RemoveTracks, true, false},
         {EventId::MoveTracks, true, false},       {EventId::LoadProject, true, false},
         {EventId::NewProject, false, false},      {EventId::GenerateGroove, false, false},
