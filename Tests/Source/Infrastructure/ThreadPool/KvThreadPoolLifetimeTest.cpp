@@ -2,6 +2,7 @@
 #include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
 #include "Logging/KvLog.h"
 #include "Source/Infrastructure/ThreadPool/KvThreadPoolTestEnvironment.h"
+#include "Support/KvFailedChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,9 @@ TEST(KvThreadPoolLifetime, JobKeptAliveAfterItsGroupEndsDoesNotCallIntoIt)
         },
         {});
     {
+        // The group reports the removal it gave up, as it must.
+        const KV::Test::KvExpectedFailedChecks gave_up(
+            "m_thread_pool.removeJob(job, interruptRunningJobs, timeOutMilliseconds)");
         auto group = std::make_shared<KvJobGroup>(KvJobGroupId::StandAlone, workers, 10);
         group->addProgressConsumer(std::make_shared<RecordingConsumer>(), KvJobGroupId::StandAlone);
         KvDeferredActions actions;

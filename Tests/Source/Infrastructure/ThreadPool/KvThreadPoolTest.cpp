@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -308,6 +309,8 @@ TEST(KvThreadPool, EveryEndCallsTheFinishedCallbackExactlyOnce)
         int jobs;
         bool cancelled;
         std::function<void(KvThreadPoolTestEnvironment&, FinishedCalls&)> drive;
+        // What the pool's end reports it found left, or null.
+        const char* left_at_the_end = nullptr;
     };
     // Launches a job that runs until it is told to stop; returns once it runs.
     const auto launch_until_stopped = [](KvThreadPoolTestEnvironment& env, KvJobGroupId group,
@@ -374,10 +377,14 @@ TEST(KvThreadPool, EveryEndCallsTheFinishedCallbackExactlyOnce)
              ASSERT_TRUE(running->waitOpen());
              env.thread().stopThreadAndWait();
              release->open();
-             // Its report has been offered to (and dropped by) the stopped thread.
-             ASSERT_TRUE(KV::Test::waitUntil([job] { return job->load()->hasFinished(); }));
+             // Its report has been offered to (and dropped by) the stopped
+             // thread, and the workers have let it go.
+             ASSERT_TRUE(KV::Test::waitUntil(
+                 [job] { return job->load()->hasFinished() && !job->load()->isRunning(); }));
              EXPECT_EQ(calls.calls(0), 0);
-         }},
+         },
+         // Its group is left: the pool's end reports it.
+         "m_job_group_map.size() == 0"},
     };
 
     for (const auto& path : paths)
@@ -385,6 +392,9 @@ TEST(KvThreadPool, EveryEndCallsTheFinishedCallbackExactlyOnce)
         SCOPED_TRACE(path.name);
         FinishedCalls calls(path.jobs);
         {
+            std::optional<KV::Test::KvExpectedFailedChecks> left;
+            if (path.left_at_the_end != nullptr)
+                left.emplace(path.left_at_the_end);
             KvThreadPoolTestEnvironment env(path.workers);
             path.drive(env, calls);
         }
