@@ -660,6 +660,50 @@ TEST(KvThreadPoolCancelAndWait, ReturnsAsSoonAsNoCancelledGroupIsLeft)
         EXPECT_FALSE(env.pool().hasJobGroup(KvJobGroupId::ClearGroove));
     }
 }
+
+// A group out of the pool's list whose finished callback still runs has not
+// ended: a cancel wait begun meanwhile returns only after the callback did,
+// or its caller frees what the callback uses (the pool itself, at shut-down).
+// The callback is let go as the wait begins, so either may come first: the
+// rounds make a wait that looks while the callback still runs near-certain.
+TEST(KvThreadPoolCancelAndWait, WaitsForTheCallbacksOfAGroupThatIsEnding)
+{
+    for (int round = 0; round < 20; ++round)
+        for (const bool every_group : {false, true})
+        {
+            SCOPED_TRACE(every_group ? "cancel all" : "cancel the group");
+            KvThreadPoolTestEnvironment env;
+            env.pool().setCancelWaitPollStep(std::chrono::hours(1));
+            std::atomic<int> finished_calls{0};
+            KvGate callback_running;
+            KvGate release;
+            env.pool().launchJob(
+                "Ending", [] {}, KvJobGroupId::ClearGroove,
+                [&](KvJobControlObject&) {
+                    callback_running.open();
+                    release.waitOpen(60s);
+                    ++finished_calls;
+                });
+            ASSERT_TRUE(callback_running.waitOpen(30s));
+
+            std::atomic<int> finished_when_returned{-1};
+            KvGate waiting;
+            {
+                KV::Test::KvBoundedThread waiter([&] {
+                    waiting.open();
+                    if (every_group)
+                        env.pool().cancelAllAndWaitForFinishedJobs();
+                    else
+                        env.pool().cancelAndWaitForFinishedJobs({KvJobGroupId::ClearGroove}, KV_SOURCE_LOCATION);
+                    finished_when_returned = finished_calls.load();
+                });
+                ASSERT_TRUE(waiting.waitOpen(30s));
+                release.open();
+                KV::Test::exitUnless(waiter.waitFor(30s), "A cancel wait");
+            }
+            ASSERT_EQ(finished_when_returned.load(), 1);
+        }
+}
 } // namespace
 
 namespace
