@@ -2,6 +2,7 @@
 #include "Infrastructure/ThreadPool/KvSaturatingInt.h"
 #include "Infrastructure/ThreadPool/KvLockWithoutLogWait.h"
 
+#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Shutdown/KvIShutdownSynchronizer.h"
 #include "Infrastructure/ThreadPool/KvIThreadPoolMessageThread.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolThread.h"
@@ -55,15 +56,62 @@ KvThreadPool::KvThreadPool(int number_of_threads)
 
 KvThreadPool::~KvThreadPool()
 {
-    KvLockWithoutLogWait lock(m_mutex);
-    if (!m_job_group_map.empty())
-        KV::Util::KvAssertionControl::logAssertion(
-            KvSourceLocationInfo(__FILE__, __LINE__, "KV::ThreadPool::KvThreadPool::~KvThreadPool()"),
-            "m_job_group_map.size() == 0");
-    if (m_thread_pool.getNumJobs() != 0)
-        KV::Util::KvAssertionControl::logAssertion(
-            KvSourceLocationInfo(__FILE__, __LINE__, "KV::ThreadPool::KvThreadPool::~KvThreadPool()"),
-            "m_thread_pool.getNumJobs() == 0");
+    {
+        KvLockWithoutLogWait lock(m_mutex);
+        if (!m_job_group_map.empty())
+            KV::Util::KvAssertionControl::logAssertion(
+                KvSourceLocationInfo(__FILE__, __LINE__, "KV::ThreadPool::KvThreadPool::~KvThreadPool()"),
+                "m_job_group_map.size() == 0");
+        if (m_thread_pool.getNumJobs() != 0)
+            KV::Util::KvAssertionControl::logAssertion(
+                KvSourceLocationInfo(__FILE__, __LINE__, "KV::ThreadPool::KvThreadPool::~KvThreadPool()"),
+                "m_thread_pool.getNumJobs() == 0");
+    }
+    endWorkers();
+}
+
+void KvThreadPool::endWorkers()
+{
+    // The framework's pool gives a worker half a second to end and then kills
+    // it, which on a busy machine hits an idle worker that was not scheduled
+    // in time. The workers are ended here first, however long that takes.
+    m_thread_pool.removeAllJobs(true, -1);
+
+    struct Exits
+    {
+        Orlisk::Lib::Threading::MutexWrapper<std::mutex> mutex;
+        std::vector<juce::Thread*> threads;
+        Orlisk::Lib::Threading::WakeUpSignal ran;
+    };
+    const auto exits = std::make_shared<Exits>();
+    const int workers = m_thread_pool.getNumThreads();
+    // A worker that took its exit job leaves its loop on return, so each takes one.
+    for (int i = 0; i < workers; ++i)
+        m_thread_pool.addJob(std::function<juce::ThreadPoolJob::JobStatus()>([exits] {
+            KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+                KvSourceLocationInfo(__FILE__, __LINE__, "KV::ThreadPool::KvThreadPool::endWorkers()"),
+                [&exits] {
+                    auto* thread = juce::Thread::getCurrentThread();
+                    thread->signalThreadShouldExit();
+                    {
+                        std::lock_guard lock(exits->mutex);
+                        exits->threads.push_back(thread);
+                    }
+                    exits->ran.notifyAll();
+                },
+                KV::ErrorHandling::defaultCatchFunction, KV::ErrorHandling::FinallyInvocationData());
+            return juce::ThreadPoolJob::jobHasFinished;
+        }));
+
+    Orlisk::Lib::Threading::WaitForAnotherThread waiter(
+        [&exits, workers] {
+            std::lock_guard lock(exits->mutex);
+            return static_cast<int>(exits->threads.size()) < workers;
+        },
+        KvSourceLocationInfo(__FILE__, __LINE__, "void KV::ThreadPool::KvThreadPool::endWorkers()"), 200, 0, exits->ran);
+    waiter.wait();
+    for (auto* thread : exits->threads)
+        thread->waitForThreadToExit(-1);
 }
 
 juce::Thread::Priority KvThreadPool::toJucePriority(JuceThreadPriority priority)

@@ -74,6 +74,8 @@ private:
     KvJob::JobFunctor makeRunFinishedCallback();
 
     static void runDeferred(KvDeferredActions& actions);
+    // Asks every worker to leave and waits until each has ended, with no time limit.
+    void endWorkers();
 
     juce::ThreadPool m_thread_pool;
     std::map<KvJobGroupId, std::shared_ptr<KvJobGroup>> m_job_group_map;

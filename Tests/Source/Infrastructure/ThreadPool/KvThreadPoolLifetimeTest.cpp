@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -103,6 +106,47 @@ TEST(KvThreadPoolCancelWait, JobAddedDuringTheWaitDoesNotHoldTheWaitForEver)
     // Held back while the lock lived, it runs once the lock is gone.
     ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::LoadProject, 2, 30s));
     EXPECT_TRUE(follow_up_ran.load());
+}
+
+// The framework's own end of a pool gives each worker half a second to leave
+// and then kills it; on a busy machine that hits an idle worker that merely
+// was not scheduled in time. The pool's end waits for every worker instead.
+// The slow worker is made here by a signal whose handler holds the worker for
+// longer than that half second.
+std::atomic<bool> g_worker_held{false};
+std::atomic<bool> g_worker_released{false};
+
+void holdWorker(int)
+{
+    g_worker_held = true;
+    timespec pause{0, 800'000'000};
+    while (nanosleep(&pause, &pause) != 0)
+    {
+    }
+    g_worker_released = true;
+}
+
+TEST(KvThreadPoolLifetime, EndingThePoolWaitsForASlowWorkerInsteadOfKillingIt)
+{
+    struct sigaction hold = {};
+    hold.sa_handler = holdWorker;
+    sigemptyset(&hold.sa_mask);
+    struct sigaction previous = {};
+    const int signal_number = SIGRTMIN + 3;
+    ASSERT_EQ(sigaction(signal_number, &hold, &previous), 0);
+    g_worker_held = false;
+    g_worker_released = false;
+    {
+        KvThreadPoolTestEnvironment env(1);
+        std::atomic<pthread_t> worker{};
+        env.pool().launchJob("FindWorker", [&] { worker = pthread_self(); }, KvJobGroupId::StandAlone, {});
+        ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::StandAlone));
+        // Idle again, the worker is held as the pool ends.
+        ASSERT_EQ(pthread_kill(worker.load(), signal_number), 0);
+        ASSERT_TRUE(KV::Test::waitUntil([] { return g_worker_held.load(); }, 30s));
+    }
+    EXPECT_TRUE(g_worker_released.load());
+    sigaction(signal_number, &previous, nullptr);
 }
 
 // A job that outlives its group (the group's waits for it timed out) still
