@@ -57,6 +57,8 @@ void KvAssertionControl::logAssertion(const KvSourceLocationInfo& location, cons
 {
     KV_LOG(Error, ErrorHandling, makeReportText(location, expression));
     KV_LOG(Error, ErrorHandling, "Assertion. StackTrace:\n" << juce::SystemStats::getStackBacktrace().toStdString());
+    if (const auto observer = s_failed_check_observer.load())
+        observer(location, expression);
 }
 
 void KvAssertionControl::handleAssertion(KvSourceLocationInfo location, const char* expression)
@@ -83,8 +85,6 @@ void KvAssertionControl::throwKvError(KvSourceLocationInfo location)
 void KvAssertionControl::checkFailed(const KvSourceLocationInfo& location, const char* expression)
 {
     logAssertion(location, expression);
-    if (const auto observer = s_failed_check_observer.load())
-        observer(location, expression);
     if (getAssertMode() != AssertionMode::AssertionsEnabled)
         handleAssertion(location, expression);
 }

@@ -34,7 +34,8 @@ public:
     };
 
     // Told of every failed check, on the thread that failed it, before the
-    // mode acts: the test programs fail the test in which a check fails.
+    // mode acts, also of one only logged: the test programs fail the test in
+    // which a check fails.
     using FailedCheckObserver = void (*)(const KvSourceLocationInfo& location, const char* expression);
     static void setFailedCheckObserver(FailedCheckObserver observer) noexcept;
 
@@ -45,7 +46,9 @@ public:
     static AssertionMode getAssertMode() noexcept { return m_assert_mode.load(); }
     static void setAssertMode(AssertionMode mode) noexcept { m_assert_mode.store(mode); }
 
-    // Writes the two report entries (location, mode, expression; stack trace).
+    // Writes the two report entries (location, mode, expression; stack trace)
+    // and tells the observer, without acting by the mode: alone, the report
+    // of a check where nothing may throw (a destructor).
     static void logAssertion(const KvSourceLocationInfo& location, const char* expression);
     // Acts by the current mode.
     static void handleAssertion(KvSourceLocationInfo location, const char* expression);

@@ -97,12 +97,14 @@ class FrameworkAssertionLogger : public juce::Logger
         const auto colon = place.rfind(':');
         const int line = colon == std::string::npos ? 0 : std::atoi(place.c_str() + colon + 1);
         const KvSourceLocationInfo location(place.substr(0, colon), line, {});
-        // Logged as a failed check is, stack and all (while the log lives),
-        // but never acted on by the assertion mode: the framework's code
-        // around it cannot unwind.
-        if (!s_program_ending.load())
+        // Logged as a failed check is, stack and all, and counted with it
+        // (once the program ends, the log may be gone: counted alone), but
+        // never acted on by the assertion mode: the framework's code around
+        // it cannot unwind.
+        if (s_program_ending.load())
+            onFailedCheck(location, text.c_str());
+        else
             Util::KvAssertionControl::logAssertion(location, text.c_str());
-        onFailedCheck(location, text.c_str());
     }
 };
 

@@ -2,6 +2,7 @@
 #include "Infrastructure/ThreadPool/KvSaturatingInt.h"
 #include "Infrastructure/ThreadPool/KvLockWithoutLogWait.h"
 
+#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Shutdown/KvIShutdownSynchronizer.h"
 #include "Infrastructure/ThreadPool/KvIThreadPoolMessageThread.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolThread.h"
@@ -30,6 +31,11 @@ bool contains(const JobGroupIdVector& groups, KvJobGroupId id)
     return std::find(groups.begin(), groups.end(), id) != groups.end();
 }
 
+bool sameGroup(const std::weak_ptr<KvJobGroup>& a, const std::weak_ptr<KvJobGroup>& b)
+{
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
 void removeFirst(JobGroupIdVector& groups, KvJobGroupId id)
 {
     if (auto it = std::find(groups.begin(), groups.end(), id); it != groups.end())
@@ -50,15 +56,62 @@ KvThreadPool::KvThreadPool(int number_of_threads)
 
 KvThreadPool::~KvThreadPool()
 {
-    KvLockWithoutLogWait lock(m_mutex);
-    if (!m_job_group_map.empty())
-        KV::Util::KvAssertionControl::logAssertion(
-            KvSourceLocationInfo(__FILE__, __LINE__, "KV::ThreadPool::KvThreadPool::~KvThreadPool()"),
-            "m_job_group_map.size() == 0");
-    if (m_thread_pool.getNumJobs() != 0)
-        KV::Util::KvAssertionControl::logAssertion(
-            KvSourceLocationInfo(__FILE__, __LINE__, "KV::ThreadPool::KvThreadPool::~KvThreadPool()"),
-            "m_thread_pool.getNumJobs() == 0");
+    {
+        KvLockWithoutLogWait lock(m_mutex);
+        if (!m_job_group_map.empty())
+            KV::Util::KvAssertionControl::logAssertion(
+                KvSourceLocationInfo(__FILE__, __LINE__, "KV::ThreadPool::KvThreadPool::~KvThreadPool()"),
+                "m_job_group_map.size() == 0");
+        if (m_thread_pool.getNumJobs() != 0)
+            KV::Util::KvAssertionControl::logAssertion(
+                KvSourceLocationInfo(__FILE__, __LINE__, "KV::ThreadPool::KvThreadPool::~KvThreadPool()"),
+                "m_thread_pool.getNumJobs() == 0");
+    }
+    endWorkers();
+}
+
+void KvThreadPool::endWorkers()
+{
+    // The framework's pool gives a worker half a second to end and then kills
+    // it, which on a busy machine hits an idle worker that was not scheduled
+    // in time. The workers are ended here first, however long that takes.
+    m_thread_pool.removeAllJobs(true, -1);
+
+    struct Exits
+    {
+        Orlisk::Lib::Threading::MutexWrapper<std::mutex> mutex;
+        std::vector<juce::Thread*> threads;
+        Orlisk::Lib::Threading::WakeUpSignal ran;
+    };
+    const auto exits = std::make_shared<Exits>();
+    const int workers = m_thread_pool.getNumThreads();
+    // A worker that took its exit job leaves its loop on return, so each takes one.
+    for (int i = 0; i < workers; ++i)
+        m_thread_pool.addJob(std::function<juce::ThreadPoolJob::JobStatus()>([exits] {
+            KV::ErrorHandling::KvTryCatchWrapper::tryCatchFinally(
+                KvSourceLocationInfo(__FILE__, __LINE__, "KV::ThreadPool::KvThreadPool::endWorkers()"),
+                [&exits] {
+                    auto* thread = juce::Thread::getCurrentThread();
+                    thread->signalThreadShouldExit();
+                    {
+                        std::lock_guard lock(exits->mutex);
+                        exits->threads.push_back(thread);
+                    }
+                    exits->ran.notifyAll();
+                },
+                KV::ErrorHandling::defaultCatchFunction, KV::ErrorHandling::FinallyInvocationData());
+            return juce::ThreadPoolJob::jobHasFinished;
+        }));
+
+    Orlisk::Lib::Threading::WaitForAnotherThread waiter(
+        [&exits, workers] {
+            std::lock_guard lock(exits->mutex);
+            return static_cast<int>(exits->threads.size()) < workers;
+        },
+        KvSourceLocationInfo(__FILE__, __LINE__, "void KV::ThreadPool::KvThreadPool::endWorkers()"), 200, 0, exits->ran);
+    waiter.wait();
+    for (auto* thread : exits->threads)
+        thread->waitForThreadToExit(-1);
 }
 
 juce::Thread::Priority KvThreadPool::toJucePriority(JuceThreadPriority priority)
@@ -146,7 +199,7 @@ void KvThreadPool::cancelAllAndWaitForFinishedJobs()
     Orlisk::Lib::Threading::WaitForAnotherThread waiter(
         [this] {
             KvLockWithoutLogWait lock(m_mutex);
-            if (m_job_group_map.empty())
+            if (m_job_group_map.empty() && m_ending_groups.empty())
                 return false;
             // Without the message thread no end report is handled any more.
             if (!isThreadPoolMessageThreadRunning())
@@ -190,6 +243,8 @@ void KvThreadPool::cancelAndWaitForFinishedJobs(const JobGroupIdVector& groups, 
     // it would never end. The stop is made here, not by a queued message: a
     // message handled later would cancel that fresh group instead.
     std::vector<std::weak_ptr<KvJobGroup>> cancelled;
+    // Released after the lock: the last owner destroys a group.
+    std::vector<std::shared_ptr<KvJobGroup>> ending_held;
     {
         KvLockWithoutLogWait lock(m_mutex);
         for (const auto group : groups)
@@ -198,7 +253,16 @@ void KvThreadPool::cancelAndWaitForFinishedJobs(const JobGroupIdVector& groups, 
                 cancelled.push_back(it->second);
                 it->second->requestStopAllJobs();
             }
+        // Out of the list already, but its callbacks may still run.
+        for (const auto& ending : m_ending_groups)
+            if (auto group = ending.lock(); group != nullptr)
+            {
+                if (contains(groups, group->getJobGroupId()))
+                    cancelled.push_back(ending);
+                ending_held.push_back(std::move(group));
+            }
     }
+    ending_held.clear();
 
     // Woken when a group leaves the map; the pause bounds only how late a
     // stopped message thread is seen.
@@ -215,7 +279,9 @@ void KvThreadPool::cancelAndWaitForFinishedJobs(const JobGroupIdVector& groups, 
                 for (const auto& group : alive)
                 {
                     const auto it = m_job_group_map.find(group->getJobGroupId());
-                    any = any || (it != m_job_group_map.end() && it->second == group);
+                    any = any || (it != m_job_group_map.end() && it->second == group) ||
+                          std::any_of(m_ending_groups.begin(), m_ending_groups.end(),
+                                      [&group](const auto& ending) { return sameGroup(ending, group); });
                 }
             }
             // Without the message thread no group is deleted any more.
@@ -371,6 +437,7 @@ void KvThreadPool::handleMessage(const KvTPMessageJobFinished::SharedPtr& messag
             if (all_finished)
             {
                 deleteJobGroup(group);
+                m_ending_groups.push_back(group);
                 finished_group = std::move(group);
                 finished_group_removed = true;
             }
@@ -385,11 +452,19 @@ void KvThreadPool::handleMessage(const KvTPMessageJobFinished::SharedPtr& messag
     // group is destroyed, without the pool lock: its destructor may wait for
     // a worker that is still returning from the job.
     runDeferred(after_unlock);
+    const std::weak_ptr<KvJobGroup> ended = finished_group;
     finished_group.reset();
-    // The cancel waits are woken once the group's end has been handled in
-    // full: a caller that waited for the jobs finds their callbacks done.
+    // The cancel waits end once the group's end has been handled in full: a
+    // caller that waited for the jobs finds their callbacks done.
     if (finished_group_removed)
+    {
+        {
+            KvLockWithoutLogWait lock(m_mutex);
+            m_ending_groups.erase(std::find_if(m_ending_groups.begin(), m_ending_groups.end(),
+                                               [&ended](const auto& ending) { return sameGroup(ending, ended); }));
+        }
         m_groups_removed.notifyAll();
+    }
 }
 
 void KvThreadPool::handleMessage(const KvTPMessageCancelAllJobsInGroup::SharedPtr& message)

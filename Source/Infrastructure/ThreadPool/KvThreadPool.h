@@ -74,9 +74,13 @@ private:
     KvJob::JobFunctor makeRunFinishedCallback();
 
     static void runDeferred(KvDeferredActions& actions);
+    // Asks every worker to leave and waits until each has ended, with no time limit.
+    void endWorkers();
 
     juce::ThreadPool m_thread_pool;
     std::map<KvJobGroupId, std::shared_ptr<KvJobGroup>> m_job_group_map;
+    // Groups out of the map whose end (callbacks, destruction) is still being handled.
+    std::vector<std::weak_ptr<KvJobGroup>> m_ending_groups;
     mutable std::recursive_mutex m_mutex;
     Orlisk::Lib::Threading::MutexWrapper<std::mutex> m_progress_consumers_mutex;
     std::multimap<KvJobGroupId, std::shared_ptr<KvIProgressConsumer>> m_progress_consumers;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
@@ -119,6 +120,41 @@ TEST_F(KvUITestSupportTest, InjectedDragsAndPressesHoldTheButtonUntilTheRelease)
     KV::Test::releaseMouse(window, {20, 20});
     EXPECT_FALSE(window.held_at_release);
     EXPECT_FALSE(juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown());
+}
+
+// The framework counts a press as the next click of a series when it comes
+// soon after earlier ones at the same place. A double click injected then
+// must still be one double click: as the third click of a series begun by
+// the case before it, a tree ignored it and a rename editor never opened.
+TEST_F(KvUITestSupportTest, AnInjectedDoubleClickIsOneDoubleClickWhateverClickCameBefore)
+{
+    struct ClickWindow : juce::Component
+    {
+        std::vector<int> double_clicks;
+        void mouseDoubleClick(const juce::MouseEvent& event) override
+        {
+            double_clicks.push_back(event.getNumberOfClicks());
+        }
+    } window;
+    window.setSize(300, 100);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return window.getPeer() != nullptr && window.isShowing(); }));
+
+    const juce::Point<int> place(40, 40);
+    const std::vector<std::pair<const char*, std::function<void()>>> before = {
+        {"nothing", [] {}},
+        {"a click at the place", [&] { KV::Test::clickMouse(window, place); }},
+        {"a double click at the place", [&] { KV::Test::doubleClickMouse(window, place); }},
+    };
+    for (const auto& [label, action] : before)
+    {
+        SCOPED_TRACE(label);
+        action();
+        window.double_clicks.clear();
+        KV::Test::doubleClickMouse(window, place);
+        EXPECT_EQ(window.double_clicks, std::vector<int>{2});
+    }
 }
 
 TEST_F(KvUITestSupportTest, AlertsAreAnsweredWithoutAHumanBothSynchronousAndAsynchronous)

@@ -294,50 +294,68 @@ void failFrameworkAssertion()
     (void) juce::File("not/absolute");
 }
 
-struct FrameworkAssertionCase
+// A check that only logs, as one where nothing may throw (a destructor) does.
+void logFailedCheck()
+{
+    KvAssertionControl::logAssertion(KV_SOURCE_LOCATION, "only logged");
+}
+
+struct FailedCheckSource
+{
+    const char* name;
+    void (*fail)();
+    // The failed check's expression up to its place, as reported.
+    const char* reported;
+};
+
+struct FailedCheckCase
 {
     const char* name;
     Mode mode;
     bool other_thread;
 };
 
-// The framework's own assertions count as the program's failed checks do:
-// reported with the framework's file and line, failing the test unless it
-// declares them expected, from any thread, and never acted on by the mode
-// (the framework's code around them cannot unwind).
-TEST(FrameworkAssertion, CountsAsAFailedCheckUnlessExpected)
+// The framework's own assertions and the checks that only log count as the
+// program's other failed checks do: reported with their file and line,
+// failing the test unless it declares them expected, from any thread, and
+// never acted on by the mode (the code around them cannot unwind).
+TEST(FrameworkAssertion, FrameworkAssertionsAndChecksOnlyLoggedCountUnlessExpected)
 {
-    const FrameworkAssertionCase cases[] = {
+    const FailedCheckSource sources[] = {
+        {"framework assertion", &failFrameworkAssertion, "JUCE Assertion failure in juce_File.cpp:"},
+        {"check only logged", &logFailedCheck, "only logged"},
+    };
+    const FailedCheckCase cases[] = {
         {"message thread", Mode::AssertionsEnabled, false},
         {"other thread", Mode::AssertionsEnabled, true},
         {"throwing mode", Mode::ThrowException, false},
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const auto fire = [&c]
+    for (const auto& source : sources)
+        for (const auto& c : cases)
         {
-            KvTemporaryAssertionModeChanger mode(c.mode);
-            if (c.other_thread)
-                std::thread(failFrameworkAssertion).join();
-            else
-                failFrameworkAssertion();
-        };
-        KV::Test::KvTestLogCapture capture;
-        EXPECT_NO_THROW(fire());
-        const std::string unexpected = KV::Test::takeUnexpectedFailedChecks();
-        EXPECT_NE(unexpected.find("\"JUCE Assertion failure in juce_File.cpp:"), std::string::npos) << unexpected;
-        EXPECT_EQ(unexpected.find("(outside any test)"), std::string::npos) << unexpected;
-        EXPECT_EQ(capture.messagesContaining("Expression failed     : JUCE Assertion failure in juce_File.cpp:").size(),
-                  1u);
-
-        {
-            const KV::Test::KvExpectedFailedChecks expected("juce_File.cpp:");
+            SCOPED_TRACE(std::string(source.name) + ", " + c.name);
+            const auto fire = [&source, &c]
+            {
+                KvTemporaryAssertionModeChanger mode(c.mode);
+                if (c.other_thread)
+                    std::thread(source.fail).join();
+                else
+                    source.fail();
+            };
+            KV::Test::KvTestLogCapture capture;
             EXPECT_NO_THROW(fire());
-            EXPECT_EQ(expected.count(), 1);
+            const std::string unexpected = KV::Test::takeUnexpectedFailedChecks();
+            EXPECT_NE(unexpected.find("\"" + std::string(source.reported)), std::string::npos) << unexpected;
+            EXPECT_EQ(unexpected.find("(outside any test)"), std::string::npos) << unexpected;
+            EXPECT_EQ(capture.messagesContaining("Expression failed     : " + std::string(source.reported)).size(), 1u);
+
+            {
+                const KV::Test::KvExpectedFailedChecks expected(source.reported);
+                EXPECT_NO_THROW(fire());
+                EXPECT_EQ(expected.count(), 1);
+            }
+            EXPECT_EQ(KV::Test::takeUnexpectedFailedChecks(), "");
         }
-        EXPECT_EQ(KV::Test::takeUnexpectedFailedChecks(), "");
-    }
 }
 
 // One that fires as the program ends, after the test framework may be gone,

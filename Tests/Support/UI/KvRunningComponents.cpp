@@ -6,6 +6,8 @@
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/Logging/LogDispatcher.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Shutdown/KvIShutdownSynchronizer.h"
+#include "InterfaceManagement/InterfaceManager.h"
 #include "Main/KvLeakCheckSuppressions.h"
 
 namespace KV::Test
@@ -60,6 +62,10 @@ KvRunningComponents::KvRunningComponents()
 
 KvRunningComponents::~KvRunningComponents()
 {
+    // Taken down as the application's shut-down does: the pool's jobs and
+    // the threads end before the components go, so that no job group is
+    // left in the pool, whose end reports one.
+    InterfaceManager().getInterface<KV::Lifecycle::KvIShutdownSynchronizer>()->waitForAsyncTasksToExit();
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     m_look_and_feel.reset();
     KV::Lifecycle::destroyComponents();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -16,9 +17,20 @@ namespace
 // they get this time to come in.
 constexpr std::chrono::milliseconds input_delivery_time{50};
 
-void sendMouse(juce::Component& component, juce::Point<int> position, juce::ModifierKeys modifiers,
-               juce::int64 time = juce::Time::currentTimeMillis())
+// The last time an injected event carried. The framework reads clicks into
+// series by their times, which therefore never run backwards.
+juce::int64 s_last_event_time = 0;
+
+juce::int64 nextEventTime()
 {
+    s_last_event_time = std::max(juce::Time::currentTimeMillis(), s_last_event_time + 1);
+    return s_last_event_time;
+}
+
+void sendMouse(juce::Component& component, juce::Point<int> position, juce::ModifierKeys modifiers,
+               juce::int64 time = nextEventTime())
+{
+    s_last_event_time = std::max(s_last_event_time, time);
     auto* peer = component.getPeer();
     if (peer == nullptr)
         return;
@@ -85,14 +97,21 @@ void doubleClickMouse(juce::Component& component, juce::Point<int> position)
     const auto held = juce::ModifierKeys().withFlags(juce::ModifierKeys::leftButtonModifier);
     // The events carry the times of a quick double click, whatever the time
     // the first click's handling took: the framework counts two clicks as
-    // one double click by their times.
-    juce::int64 time = juce::Time::currentTimeMillis();
+    // one double click by their times. A press within twice the double-click
+    // time of the press two before, at the same place, continues that
+    // series: after an earlier click there these two would be its third and
+    // fourth click (a tree ignores a third). They are dated after any such
+    // series has ended.
+    const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
+    juce::int64 time = std::max(nextEventTime(), mouse.getLastMouseDownTime().toMilliseconds() +
+                                                     2 * juce::MouseEvent::getDoubleClickTimeout());
     sendMouse(component, position, juce::ModifierKeys(), time);
     for (int click = 0; click < 2; ++click)
     {
         sendMouse(component, position, held, time += 20);
         sendMouse(component, position, juce::ModifierKeys(), time += 20);
     }
+    EXPECT_EQ(mouse.getNumberOfMultipleClicks(), 2) << "the framework did not take the clicks as a double click";
     deliverPosted();
 }
 

@@ -2,10 +2,14 @@
 #include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
 #include "Logging/KvLog.h"
 #include "Source/Infrastructure/ThreadPool/KvThreadPoolTestEnvironment.h"
+#include "Support/KvFailedChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -104,6 +108,47 @@ TEST(KvThreadPoolCancelWait, JobAddedDuringTheWaitDoesNotHoldTheWaitForEver)
     EXPECT_TRUE(follow_up_ran.load());
 }
 
+// The framework's own end of a pool gives each worker half a second to leave
+// and then kills it; on a busy machine that hits an idle worker that merely
+// was not scheduled in time. The pool's end waits for every worker instead.
+// The slow worker is made here by a signal whose handler holds the worker for
+// longer than that half second.
+std::atomic<bool> g_worker_held{false};
+std::atomic<bool> g_worker_released{false};
+
+void holdWorker(int)
+{
+    g_worker_held = true;
+    timespec pause{0, 800'000'000};
+    while (nanosleep(&pause, &pause) != 0)
+    {
+    }
+    g_worker_released = true;
+}
+
+TEST(KvThreadPoolLifetime, EndingThePoolWaitsForASlowWorkerInsteadOfKillingIt)
+{
+    struct sigaction hold = {};
+    hold.sa_handler = holdWorker;
+    sigemptyset(&hold.sa_mask);
+    struct sigaction previous = {};
+    const int signal_number = SIGRTMIN + 3;
+    ASSERT_EQ(sigaction(signal_number, &hold, &previous), 0);
+    g_worker_held = false;
+    g_worker_released = false;
+    {
+        KvThreadPoolTestEnvironment env(1);
+        std::atomic<pthread_t> worker{};
+        env.pool().launchJob("FindWorker", [&] { worker = pthread_self(); }, KvJobGroupId::StandAlone, {});
+        ASSERT_TRUE(env.waitForGroupEnd(KvJobGroupId::StandAlone));
+        // Idle again, the worker is held as the pool ends.
+        ASSERT_EQ(pthread_kill(worker.load(), signal_number), 0);
+        ASSERT_TRUE(KV::Test::waitUntil([] { return g_worker_held.load(); }, 30s));
+    }
+    EXPECT_TRUE(g_worker_released.load());
+    sigaction(signal_number, &previous, nullptr);
+}
+
 // A job that outlives its group (the group's waits for it timed out) still
 // reports progress; that must not reach the freed group.
 TEST(KvThreadPoolLifetime, JobKeptAliveAfterItsGroupEndsDoesNotCallIntoIt)
@@ -123,6 +168,9 @@ TEST(KvThreadPoolLifetime, JobKeptAliveAfterItsGroupEndsDoesNotCallIntoIt)
         },
         {});
     {
+        // The group reports the removal it gave up, as it must.
+        const KV::Test::KvExpectedFailedChecks gave_up(
+            "m_thread_pool.removeJob(job, interruptRunningJobs, timeOutMilliseconds)");
         auto group = std::make_shared<KvJobGroup>(KvJobGroupId::StandAlone, workers, 10);
         group->addProgressConsumer(std::make_shared<RecordingConsumer>(), KvJobGroupId::StandAlone);
         KvDeferredActions actions;

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -308,6 +309,8 @@ TEST(KvThreadPool, EveryEndCallsTheFinishedCallbackExactlyOnce)
         int jobs;
         bool cancelled;
         std::function<void(KvThreadPoolTestEnvironment&, FinishedCalls&)> drive;
+        // What the pool's end reports it found left, or null.
+        const char* left_at_the_end = nullptr;
     };
     // Launches a job that runs until it is told to stop; returns once it runs.
     const auto launch_until_stopped = [](KvThreadPoolTestEnvironment& env, KvJobGroupId group,
@@ -374,10 +377,14 @@ TEST(KvThreadPool, EveryEndCallsTheFinishedCallbackExactlyOnce)
              ASSERT_TRUE(running->waitOpen());
              env.thread().stopThreadAndWait();
              release->open();
-             // Its report has been offered to (and dropped by) the stopped thread.
-             ASSERT_TRUE(KV::Test::waitUntil([job] { return job->load()->hasFinished(); }));
+             // Its report has been offered to (and dropped by) the stopped
+             // thread, and the workers have let it go.
+             ASSERT_TRUE(KV::Test::waitUntil(
+                 [job] { return job->load()->hasFinished() && !job->load()->isRunning(); }));
              EXPECT_EQ(calls.calls(0), 0);
-         }},
+         },
+         // Its group is left: the pool's end reports it.
+         "m_job_group_map.size() == 0"},
     };
 
     for (const auto& path : paths)
@@ -385,6 +392,9 @@ TEST(KvThreadPool, EveryEndCallsTheFinishedCallbackExactlyOnce)
         SCOPED_TRACE(path.name);
         FinishedCalls calls(path.jobs);
         {
+            std::optional<KV::Test::KvExpectedFailedChecks> left;
+            if (path.left_at_the_end != nullptr)
+                left.emplace(path.left_at_the_end);
             KvThreadPoolTestEnvironment env(path.workers);
             path.drive(env, calls);
         }
@@ -649,6 +659,50 @@ TEST(KvThreadPoolCancelAndWait, ReturnsAsSoonAsNoCancelledGroupIsLeft)
         }
         EXPECT_FALSE(env.pool().hasJobGroup(KvJobGroupId::ClearGroove));
     }
+}
+
+// A group out of the pool's list whose finished callback still runs has not
+// ended: a cancel wait begun meanwhile returns only after the callback did,
+// or its caller frees what the callback uses (the pool itself, at shut-down).
+// The callback is let go as the wait begins, so either may come first: the
+// rounds make a wait that looks while the callback still runs near-certain.
+TEST(KvThreadPoolCancelAndWait, WaitsForTheCallbacksOfAGroupThatIsEnding)
+{
+    for (int round = 0; round < 20; ++round)
+        for (const bool every_group : {false, true})
+        {
+            SCOPED_TRACE(every_group ? "cancel all" : "cancel the group");
+            KvThreadPoolTestEnvironment env;
+            env.pool().setCancelWaitPollStep(std::chrono::hours(1));
+            std::atomic<int> finished_calls{0};
+            KvGate callback_running;
+            KvGate release;
+            env.pool().launchJob(
+                "Ending", [] {}, KvJobGroupId::ClearGroove,
+                [&](KvJobControlObject&) {
+                    callback_running.open();
+                    release.waitOpen(60s);
+                    ++finished_calls;
+                });
+            ASSERT_TRUE(callback_running.waitOpen(30s));
+
+            std::atomic<int> finished_when_returned{-1};
+            KvGate waiting;
+            {
+                KV::Test::KvBoundedThread waiter([&] {
+                    waiting.open();
+                    if (every_group)
+                        env.pool().cancelAllAndWaitForFinishedJobs();
+                    else
+                        env.pool().cancelAndWaitForFinishedJobs({KvJobGroupId::ClearGroove}, KV_SOURCE_LOCATION);
+                    finished_when_returned = finished_calls.load();
+                });
+                ASSERT_TRUE(waiting.waitOpen(30s));
+                release.open();
+                KV::Test::exitUnless(waiter.waitFor(30s), "A cancel wait");
+            }
+            ASSERT_EQ(finished_when_returned.load(), 1);
+        }
 }
 } // namespace
 

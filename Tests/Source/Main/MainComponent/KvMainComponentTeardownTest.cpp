@@ -16,9 +16,10 @@ using namespace std::chrono_literals;
 
 // The components taken down while the first state's job waits for its
 // notifications to reach the message thread, which is the thread taking them
-// down: the job gives up at once and the pool ends with its threads. Before,
-// the job waited out its minute while the pool waited five seconds for it and
-// then killed the thread, which ended the program.
+// down: the job gives up at once when the shut-down step stops the pool's
+// jobs, and the pool ends empty with its threads. Before, the job waited out
+// its minute while the pool waited five seconds for it and then killed the
+// thread, which ended the program.
 TEST(KvMainComponentTeardownTest, ComponentsTakenDownDuringTheFirstStatesJobEndAtOnce)
 {
     KV::Test::KvLogCapture log;

@@ -46,6 +46,7 @@
 #include "Source/UserInterface/Controls/KvControlTestSupport.h"
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
+#include "Support/UI/KvHeldAudio.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvScreenChange.h"
@@ -1183,12 +1184,17 @@ TEST_F(KvMainComponentTest, TheDisplaysShowNewDataOnScreen)
 
     std::vector<Display> while_playing{{"meter", child<KV::UI::KvMeterSection>(), 40, {}},
                                        {"time", child<KV::UI::KvTransportControlSection>(), 10, {}}};
+    // A third of a second plays, then the device holds: the side goes on
+    // playing with the meter's last reading, however long the screen takes
+    // to show it, and cannot reach its end first.
+    KV::Test::KvHeldAudio held;
     check(while_playing,
-          []
+          [&held]
           {
               ASSERT_TRUE(KV::Test::pumpMessageLoopUntil(
                   [] { return commands().isCommandEnabled(Id::TransportTogglePlayback); }));
               ASSERT_TRUE(commands().executeCommand(Id::TransportTogglePlayback));
+              ASSERT_TRUE(held.play(30));
           });
     ASSERT_TRUE(commands().executeCommand(Id::TransportTogglePlayback));
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(
@@ -1662,11 +1668,17 @@ TEST_F(KvMainComponentTest, ThePlayButtonShowsWhatTheTransportDoesAroundASideLoa
         EXPECT_FALSE(ticked) << "the button was told playing while nothing could play";
     told_while_loading.reset();
 
-    KV::Test::pressKey(tree, space);
-    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return audio->isPlaying() && play->getToggleState(); }))
-        << "playing " << audio->isPlaying() << ", button " << play->getToggleState();
-    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return counter.getText() != "00:00.000"; }))
-        << "the counter stands still";
+    {
+        // Held, the half-second side cannot have played to its end before a
+        // busy machine looked at the button.
+        KV::Test::KvHeldAudio held;
+        KV::Test::pressKey(tree, space);
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return audio->isPlaying() && play->getToggleState(); }))
+            << "playing " << audio->isPlaying() << ", button " << play->getToggleState();
+        ASSERT_TRUE(held.play(4));
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return counter.getText() != "00:00.000"; }))
+            << "the counter stands still";
+    }
     // The side's end stops the transport; the button follows.
     ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !audio->isPlaying(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !play->getToggleState(); }))
@@ -1753,11 +1765,19 @@ TEST_F(KvMainComponentTest, AFailedSideSwitchLeavesTheWindowOnTheSideItShowed)
     KV::Test::clickMouse(waveform, waveform.getWaveformArea().getCentre());
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return audio->getPlayheadPosition() != before; }))
         << "a click on the waveform did not seek";
-    KV::Test::pressKey(tree, juce::KeyPress(juce::KeyPress::spaceKey));
-    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return audio->isPlaying(); })) << "Space did not play";
-    if (audio->isPlaying())
+    {
+        // Held, the half-second side cannot have played to its end before a
+        // busy machine looks.
+        KV::Test::KvHeldAudio held;
+        const int seeked = audio->getPlayheadPosition();
         KV::Test::pressKey(tree, juce::KeyPress(juce::KeyPress::spaceKey));
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !audio->isPlaying(); }));
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return audio->isPlaying(); })) << "Space did not play";
+        ASSERT_TRUE(held.play(2));
+        EXPECT_GT(audio->getPlayheadPosition(), seeked) << "nothing of side A played";
+        if (audio->isPlaying())
+            KV::Test::pressKey(tree, juce::KeyPress(juce::KeyPress::spaceKey));
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !audio->isPlaying(); }));
+    }
 
     // The file back: side B comes, and side A again.
     ASSERT_TRUE(moved_away.moveFileTo(master));

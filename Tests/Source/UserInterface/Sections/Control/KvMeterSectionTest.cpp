@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Source/UserInterface/Sections/Control/KvControlBarTestSupport.h"
+#include "Support/UI/KvHeldAudio.h"
 #include "Support/UI/KvPixelProbe.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
@@ -324,6 +325,9 @@ TEST_F(KvMeterPlaybackTest, TimeDisplayAndMeterFollowAPlayingSide)
     meter.setBounds(0, 0, 50, 300);
     auto& time = *dynamic_cast<juce::Label*>(bar.getChildComponent(0));
 
+    // The device plays a tick's blocks at a time: the side cannot end before
+    // the ticks, however slowly a busy machine paints them.
+    KV::Test::KvHeldAudio held;
     m_real->setPlayheadPosition(0);
     m_real->startPlayback();
     ASSERT_TRUE(m_real->isPlaying());
@@ -333,7 +337,7 @@ TEST_F(KvMeterPlaybackTest, TimeDisplayAndMeterFollowAPlayingSide)
     const auto deadline = juce::Time::getMillisecondCounter() + 20000;
     while ((advancing_ticks < 10 || lit_paints < 10) && juce::Time::getMillisecondCounter() < deadline)
     {
-        KV::Test::pumpMessageLoopFor(std::chrono::milliseconds(60));
+        ASSERT_TRUE(held.play(6));
         bar.updateTimeDisplay();
         EXPECT_EQ(time.getText().toStdString(), timeTextAt48k(recorder.m_last_position));
         if (recorder.m_last_position > previous_position && previous_position >= 0)
@@ -387,9 +391,13 @@ TEST_F(KvMeterPlaybackTest, PeaksBeyondFullScaleLightTheOverMark)
 
     KvMeterSection meter;
     meter.setBounds(0, 0, 50, 300);
+    // A tenth of a second plays, then the device holds: the side plays on
+    // until the meter's timer has read the peaks.
+    KV::Test::KvHeldAudio held;
     m_real->setPlayheadPosition(0);
     m_real->startPlayback();
     ASSERT_TRUE(m_real->isPlaying());
+    ASSERT_TRUE(held.play(10));
     // Painted as the meter's timer paints it, until the left mark shows.
     juce::Image image;
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "InterfaceManagement/InterfaceManager.h"
@@ -127,12 +128,23 @@ protected:
         return image;
     }
 
-    juce::Image screenshot(const juce::String& name)
+    // The screen once it shows what `shows` looks for (the picture reaches
+    // it late on a busy machine), also written as an artefact.
+    juce::Image screenshot(const juce::String& name, const std::function<bool(const juce::Image&)>& shows)
     {
-        KV::Test::pumpMessageLoopUntil([] { return false; }, std::chrono::milliseconds(500));
-        const auto image = KV::Test::captureRootWindow();
+        const auto image = KV::Test::captureRootWindowWhen(shows);
         KV::Test::writeArtefact(image, name);
         return image;
+    }
+
+    // Whether the screen shows the frame's picture at the view's centre
+    // (inside the play mark's ring, which the frame does not hold).
+    bool showsFrameCentre(const juce::Image& screen, const juce::Image& frame)
+    {
+        const auto on_screen = view().getScreenBounds().getCentre();
+        const auto in_frame = frame.getBounds().getCentre();
+        return KV::Test::isNearColour(screen.getPixelAt(on_screen.x, on_screen.y),
+                                      frame.getPixelAt(in_frame.x, in_frame.y), 8);
     }
 
     KV::Main::MainComponent m_main;
@@ -186,12 +198,18 @@ TEST_F(KvScopeGLComponentTest, FrameShowsTheTurnsAroundThePlayPosition)
     EXPECT_NEAR(play_edge - inner_edge, 0.3 * pixels_per_mm, 2.0);
     EXPECT_NEAR(play_edge, cx - half_band, 2.0);
 
-    const auto shot = screenshot("scope-metric-200.png");
     const auto centre = view().getScreenBounds().getCentre();
-    // The play mark: a 10-pixel ring in colour 2.
-    EXPECT_GT(shot.getPixelAt(centre.x + 5, centre.y).getBrightness(), 0.5f);
     const auto bar = view().getLegend().getScreenBounds().getPosition()
                      + view().getLegend().getBarBounds().getCentre().toInt();
+    const auto shot = screenshot("scope-metric-200.png",
+                                 [&](const juce::Image& screen)
+                                 {
+                                     return screen.getPixelAt(centre.x + 5, centre.y).getBrightness() > 0.5f &&
+                                            KV::Test::isNearColour(screen.getPixelAt(bar.x + 48, bar.y),
+                                                                   juce::Colour(0xFFE41253), 8);
+                                 });
+    // The play mark: a 10-pixel ring in colour 2.
+    EXPECT_GT(shot.getPixelAt(centre.x + 5, centre.y).getBrightness(), 0.5f);
     EXPECT_PRED3(KV::Test::isNearColour, shot.getPixelAt(bar.x + 48, bar.y), juce::Colour(0xFFE41253), 8);
 }
 
@@ -206,7 +224,7 @@ TEST_F(KvScopeGLComponentTest, ImperialZoom50)
     EXPECT_PRED3(KV::Test::isNearColour,
                  image.getPixelAt(static_cast<int>(image.getWidth() / 2.0 + 0.15 * pixels_per_mm), cy),
                  scope_background, 3);
-    screenshot("scope-imperial-50.png");
+    screenshot("scope-imperial-50.png", [&](const juce::Image& screen) { return showsFrameCentre(screen, image); });
 }
 
 // Where several samples fall on a pixel row, a turn keeps about a pair of
@@ -348,6 +366,6 @@ TEST_F(KvScopeGLComponentTest, DisabledViewIsUniform)
     const auto image = frame();
     EXPECT_TRUE(KV::Test::areaHoldsColour(image, image.getBounds(), scope_background));
     EXPECT_EQ(view().getFrame().vertices.size(), vertices);
-    screenshot("scope-disabled.png");
+    screenshot("scope-disabled.png", [&](const juce::Image& screen) { return showsFrameCentre(screen, image); });
 }
 } // namespace
