@@ -2,6 +2,7 @@
 #include "KvUserInteractionTestDouble.h"
 #include "Source/Components/FileHandlers/KvAudioChunkFixtures.h"
 #include "Source/Components/FileHandlers/KvAudioFixtureWriter.h"
+#include "Source/Components/ProjectHandling/KvProjectHandlingTestCodes.h"
 
 #include "Components/ProjectData/Sides/KvSide.h"
 #include "Components/ProjectData/Tracks/KvAudioLoadLimit.h"
