@@ -42,7 +42,7 @@ std::string KvErrorData_Base::buildReport() const
     report << "Values : (" << getValuesText() << ")\n";
     report << "ErrorCode       : " << getErrorCodeText() << " (Code:" << m_error_code << ")\n";
     report << "ErrorId         : " << getId() << "\n";
-    report << "ThreadId        : " << m_thread_id << "\n";
+    report << "ThreadId        : " << m_thread_id.load() << "\n";
     report << "Public text     : " << getPublicText() << "\n";
     if (const auto& additional = getAdditionalText(); !additional.empty())
         report << "Additional text : " << additional << "\n";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,7 +58,8 @@ public:
     KvSourceLocationInfo getLocation() const { return m_location; }
     void setLocation(const KvSourceLocationInfo& location);
 
-    std::thread::id getThreadId() const noexcept { return m_thread_id; }
+    // The thread whose wrapper clears (and so shows) the record.
+    std::thread::id getThreadId() const noexcept { return m_thread_id.load(); }
     std::uint32_t& getFlags() noexcept { return m_flags; }
 
     // The public text of the record's text id with its text variables, in the
@@ -76,11 +78,13 @@ protected:
     virtual void setPublicText(std::string text) = 0;
 
     friend class KvErrorFactory;
+    friend class KvErrorHandler;
 
     KvErrorCode_t m_error_code = ErrorCode::NotSet;
     int m_id = ErrorIdUndefined;
     KvSourceLocationInfo m_location{"", 0, ""};
-    const std::thread::id m_thread_id;
+    // Handed on when a helper thread's failure is passed to the thread it helped.
+    std::atomic<std::thread::id> m_thread_id;
     std::uint32_t m_flags = DisplayToUser | PostNotifications;
     std::string m_error_code_text;
 };

@@ -225,6 +225,16 @@ void KvErrorHandler::clearError(Ptr error_data_ptr)
     post(pending);
 }
 
+void KvErrorHandler::handOverErrors(std::thread::id from, std::thread::id to) noexcept
+{
+    if (!isInitialized() || from == to)
+        return;
+    std::lock_guard lock(m_mutex);
+    for (const auto& record : m_errors)
+        if (record->getThreadId() == from)
+            record->m_thread_id.store(to);
+}
+
 void KvErrorHandler::clearErrors(const KvSourceLocationInfo&, ClearingStrategy strategy, const KvError& error)
 {
     Notifications pending;

@@ -85,6 +85,10 @@ public:
     static unsigned int getErrorCount();
 
     static void clearError(Ptr error_data);
+    // The records the thread `from` made become those of `to`: a helper
+    // thread whose failure is passed on to the thread it helped leaves them
+    // to that thread's wrapper, which clears and so shows them.
+    static void handOverErrors(std::thread::id from, std::thread::id to) noexcept;
     static void clearErrors(const KvSourceLocationInfo& location, ClearingStrategy strategy, const KvError& error);
 
     static void onRunLevelChanged(const Messaging::KvMessageBase& message);

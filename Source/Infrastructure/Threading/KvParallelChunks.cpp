@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Infrastructure/ErrorHandler/KvErrorHandler.h"
 #include "Infrastructure/Threading/KvApplicationThread.h"
 #include "Utilities/SystemMemory.h"
 
@@ -138,19 +139,23 @@ void KvParallelChunks::runWith(std::int64_t count, std::int64_t grain, const Wor
         helper_count = reserveHelpers(wanted, limit);
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<std::size_t>(wanted));
-    const auto startHelpers = [&shared, &helpers](int count)
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto startHelpers = [&shared, &helpers, caller](int count)
     {
         for (int h = 0; h < count; ++h)
         {
             try
             {
                 helpers.emplace_back(
-                    [&shared]
+                    [&shared, caller]
                     {
                         KV::Threading::setCurrentThreadName("KvChunkHelper");
                         while (shared.doOneChunk(false))
                         {
                         }
+                        // The failure goes to the caller, and with it what
+                        // the user is to be told.
+                        KV::ErrorHandling::KvErrorHandler::handOverErrors(std::this_thread::get_id(), caller);
                         helpers_running.fetch_sub(1);
                     });
             }

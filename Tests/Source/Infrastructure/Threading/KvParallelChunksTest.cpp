@@ -1,4 +1,11 @@
+#include "Infrastructure/ErrorHandler/KvConditionVerifier.h"
+#include "Infrastructure/ErrorHandler/KvError.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandler.h"
+#include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/Threading/KvParallelChunks.h"
+#include "Source/Infrastructure/ErrorHandler/KvErrorMessagesRecorder.h"
+#include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
+#include "Support/KvTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +105,50 @@ TEST(KvParallelChunksTest, AnExceptionFromAHelperOrTheCallerReachesTheCaller)
     {
         EXPECT_EQ(std::string(error.what()), "chunk 50 failed");
     }
+}
+
+// A record raised on a helper goes with its failure to the caller, whose
+// wrapper clears it: the user is told, as when the caller raised it.
+TEST(KvParallelChunksTest, WhatAHelperRaisesIsClearedByTheCallersWrapper)
+{
+    if (KvParallelChunks::getHelperLimit() < 1)
+        GTEST_SKIP() << "one core: the caller does every chunk";
+    using namespace KV::ErrorHandling;
+    KV::Test::KvMessagingTestEnvironment environment;
+    KV::Test::KvErrorMessagesRecorder recorder;
+    std::mutex mutex;
+    std::condition_variable raised_cv;
+    bool raised = false;
+    std::thread::id raised_on;
+    KvTryCatchWrapper::tryCatchFinally(
+        KV_SOURCE_LOCATION,
+        [&]
+        {
+            KvParallelChunks::run(2, 1,
+                                  [&](std::int64_t, std::int64_t, bool on_caller)
+                                  {
+                                      std::unique_lock lock(mutex);
+                                      if (on_caller)
+                                      {
+                                          // Keeps the caller here, so the other item goes to a helper.
+                                          raised_cv.wait_for(lock, 10s, [&] { return raised; });
+                                          return;
+                                      }
+                                      KvConditionVerifier<ErrorCode::File::Corrupt> verifier{std::string("a.wav")};
+                                      static_cast<void>(verifier.verify(KV_SOURCE_LOCATION, false));
+                                      raised = true;
+                                      raised_on = std::this_thread::get_id();
+                                      raised_cv.notify_all();
+                                      lock.unlock();
+                                      verifier.throwError();
+                                  });
+        },
+        defaultCatchFunction, defaultFinallyData);
+    ASSERT_TRUE(raised);
+    EXPECT_NE(raised_on, std::this_thread::get_id());
+    EXPECT_EQ(KvErrorHandler::getErrorCount(), 0u) << "no record left behind by the helper";
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return recorder.clearedErrors() == 1; }))
+        << "the record is cleared, and so shown, once: " << recorder.clearedErrors();
 }
 
 // Holds every helper place of the process until let go: each of its chunks
