@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Components/AudioController/KvIAudioController.h"
+#include "Components/ProjectData/KvProjectData.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectData/Sides/KvSide.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangePropagationInhibitor.h"
