@@ -17,6 +17,23 @@
 
 namespace KV::Test
 {
+namespace
+{
+std::atomic<PumpRoundHook> s_pump_round_hook{nullptr};
+
+void pumpOneRound(juce::MessageManager& message_manager)
+{
+    if (const auto hook = s_pump_round_hook.load())
+        hook();
+    message_manager.runDispatchLoopUntil(5);
+}
+} // namespace
+
+void setPumpRoundHook(PumpRoundHook hook)
+{
+    s_pump_round_hook = hook;
+}
+
 bool pumpMessageLoopUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout)
 {
     const KvDispatchWatchdog bound(timeout);
@@ -26,7 +43,7 @@ bool pumpMessageLoopUntil(const std::function<bool()>& predicate, std::chrono::m
     {
         if (std::chrono::steady_clock::now() >= deadline)
             return predicate();
-        message_manager->runDispatchLoopUntil(5);
+        pumpOneRound(*message_manager);
     }
     return true;
 }
@@ -65,7 +82,7 @@ void pumpMessageLoopFor(std::chrono::milliseconds duration)
     const auto deadline = std::chrono::steady_clock::now() + duration;
     auto* message_manager = juce::MessageManager::getInstance();
     while (std::chrono::steady_clock::now() < deadline)
-        message_manager->runDispatchLoopUntil(5);
+        pumpOneRound(*message_manager);
 }
 
 bool deliverPosted(int rounds, std::chrono::milliseconds timeout)

@@ -22,6 +22,7 @@
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
+#include "Support/UI/KvXServer.h"
 
 namespace
 {
@@ -44,6 +45,22 @@ public:
         addToDesktop(0);
         setTopLeftPosition(50, 50);
         setVisible(true);
+    }
+
+    // Whether the screen shows the button (a pixel of its face).
+    bool shows(const juce::Image& screen) const
+    {
+        const auto inside = m_button.getScreenBounds().getTopLeft() + juce::Point<int>(4, 12);
+        return screen.getPixelAt(inside.x, inside.y).getARGB() == 0xFF333333u;
+    }
+
+    // The X server clicks whatever window lies at a point: the button must
+    // be on screen first.
+    bool onScreen()
+    {
+        if (!KV::Test::pumpMessageLoopUntil([this] { return getPeer() != nullptr && isShowing(); }))
+            return false;
+        return shows(KV::Test::captureRootWindowWhen([this](const juce::Image& screen) { return shows(screen); }));
     }
 
     juce::TextButton m_button{"Press"};
@@ -69,18 +86,32 @@ TEST_F(KvUITestSupportTest, RealXServerEventsReachTheWindow)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
     KvInputWindow window;
-    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return window.getPeer() != nullptr && window.isShowing(); }));
-    const auto inside = window.m_button.getScreenBounds().getTopLeft() + juce::Point<int>(4, 12);
-    const auto buttonShown = [&](const juce::Image& screen)
-    { return screen.getPixelAt(inside.x, inside.y).getARGB() == 0xFF333333u; };
-    // The server clicks whatever window lies at the point: the button must be on screen first.
-    ASSERT_TRUE(buttonShown(KV::Test::captureRootWindowWhen(buttonShown))) << "the window is not on screen";
+    ASSERT_TRUE(window.onScreen());
     ASSERT_TRUE(KV::Test::clickThroughXServer(window.m_button.getScreenBounds().getCentre()));
     EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return window.m_clicks == 1; }));
 
-    const auto screen = KV::Test::captureRootWindowWhen(buttonShown);
+    const auto screen = KV::Test::captureRootWindowWhen([&](const juce::Image& image) { return window.shows(image); });
     ASSERT_TRUE(screen.isValid());
-    EXPECT_EQ(screen.getPixelAt(inside.x, inside.y).getARGB(), 0xFF333333u) << "the capture shows the window";
+    EXPECT_TRUE(window.shows(screen)) << "the capture shows the window";
+}
+
+// The framework reads its X connection when data arrive on it. Events that
+// arrive while it waits there for a reply (it asks the server about the
+// focus or the pointer on its own) are queued by Xlib and stay unhandled
+// until more data come, which on a quiet display is never: a real click or
+// key a busy machine delivered at such a moment was lost to the test waiting
+// for its effect. The test support's waits have the windows read them.
+TEST_F(KvUITestSupportTest, XEventsQueuedWhileTheFrameworkWaitsForAReplyAreHandledWhileATestWaits)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KvInputWindow window;
+    ASSERT_TRUE(window.onScreen());
+    const auto centre = window.m_button.getScreenBounds().getCentre();
+    // The server has sent the click's events once the call returns; the
+    // framework's question then reads them into Xlib's queue with its reply.
+    ASSERT_TRUE(KV::Test::XServer::fakeClick(centre.x, centre.y));
+    static_cast<void>(window.getPeer()->isFocused());
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return window.m_clicks == 1; }));
 }
 
 // An injected drag or held press takes the button as held in the current

@@ -8,6 +8,7 @@
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvBareXServer.h"
 #include "Support/UI/KvScreenChange.h"
+#include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvXServer.h"
 
 namespace KV::Test
@@ -60,12 +61,8 @@ juce::Image captureRootWindowWhen(const std::function<bool(const juce::Image&)>&
     pumpMessageLoopUntil(
         [&]
         {
-            // Our windows read their connection again: X events Xlib queued
-            // during a round trip (the exposure of a resize) wait otherwise.
-            auto& desktop = juce::Desktop::getInstance();
-            for (int i = 0; i < desktop.getNumComponents(); ++i)
-                if (auto* window = desktop.getComponent(i); window != nullptr && window->getPeer() != nullptr)
-                    XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(window->getWindowHandle()));
+            // Our windows read their connection (the exposure of a resize).
+            readDisplayConnection();
             pumpMessageLoopFor(std::chrono::milliseconds(20));
             shot = captureRootWindow();
             return shot.isValid() && shows(shot);

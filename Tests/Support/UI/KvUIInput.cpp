@@ -21,6 +21,10 @@ constexpr std::chrono::milliseconds input_delivery_time{50};
 // series by their times, which therefore never run backwards.
 juce::int64 s_last_event_time = 0;
 
+// Installed for every program that uses this support: its waits read the
+// display connection.
+const bool s_reads_display_connection = (setPumpRoundHook(&readDisplayConnection), true);
+
 juce::int64 nextEventTime()
 {
     s_last_event_time = std::max(juce::Time::currentTimeMillis(), s_last_event_time + 1);
@@ -179,22 +183,52 @@ bool moveMouseThroughXServer(juce::Component& component, juce::Point<int> positi
     pumpMessageLoopFor(input_delivery_time);
     return moved;
 }
+void readDisplayConnection()
+{
+    static_cast<void>(s_reads_display_connection);
+    // The framework has one connection for all its windows: a message to one
+    // wakes it.
+    if (!juce::MessageManager::existsAndIsCurrentThread() || juce::ComponentPeer::getNumPeers() == 0)
+        return;
+    if (auto* peer = juce::ComponentPeer::getPeer(0))
+        XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(peer->getNativeHandle()));
+}
+
+bool focusWindow(juce::Component& window, bool component_focus)
+{
+    const bool focused = pumpMessageLoopUntil(
+        [&window, component_focus]
+        {
+            auto* peer = window.getPeer();
+            if (peer == nullptr)
+                return false;
+            if (!peer->isFocused())
+                peer->grabFocus();
+            return peer->isFocused() && (!component_focus || window.hasKeyboardFocus(true));
+        });
+    if (!focused)
+        ADD_FAILURE() << "the window \"" << window.getName() << "\" never held the keyboard focus";
+    return focused;
+}
+
 bool pressKeysThroughXServer(juce::Component& component, std::initializer_list<const char*> key_names)
 {
     moveMouseThroughXServer(component, component.getLocalBounds().getCentre());
+    // The X server sends the keys to the window that holds its focus: keys
+    // sent before it does would go elsewhere.
+    if (!focusWindow(*component.getTopLevelComponent(), false))
+        return false;
     component.grabKeyboardFocus();
-    // The X server sends the keys to the window that holds its focus: wait
-    // until that is this one (the query also sends the focus request).
-    pumpMessageLoopUntil(
-        [&component]
-        {
-            auto* peer = component.getPeer();
-            return peer != nullptr && peer->isFocused() && component.hasKeyboardFocus(true);
-        });
+    if (!component.hasKeyboardFocus(true))
+    {
+        ADD_FAILURE() << "\"" << component.getName() << "\" does not take the keyboard focus: the keys were not sent";
+        return false;
+    }
     const bool pressed = XServer::fakeKeys(std::vector<const char*>(key_names));
     pumpMessageLoopFor(input_delivery_time);
     return pressed;
 }
+
 std::vector<juce::Component*> openPopupMenus()
 {
     std::vector<juce::Component*> popups;

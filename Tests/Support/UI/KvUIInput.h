@@ -46,6 +46,21 @@ bool clickThroughXServer(juce::Point<int> screen_position);
 bool moveMouseThroughXServer(juce::Component& component, juce::Point<int> position);
 // Gives the component the keyboard focus (with the pointer over it) and
 // presses the keys of the key symbol names together ({"Control_L", "t"}) as
-// real X events. False when XTest is not available.
+// real X events. False when XTest is not available or the focus never came
+// (a failure of the test then).
 bool pressKeysThroughXServer(juce::Component& component, std::initializer_list<const char*> key_names);
+
+// Gives the window the X server's keyboard focus, as a click on it does, and
+// waits until the server has granted it and, with `component_focus`, the
+// window or a component in it holds the framework's focus. The request is
+// made again while it is not granted: the server refuses it while the
+// window is not yet viewable. False, failing the test, when it never comes.
+bool focusWindow(juce::Component& window, bool component_focus = true);
+
+// Has the framework read its display connection: X events Xlib queued while
+// the framework waited for a reply there (a question about the focus or the
+// pointer) are otherwise handled only once more data arrive, which on a quiet
+// display may be never. Every wait of the test support does it at each round
+// of the message loop.
+void readDisplayConnection();
 } // namespace KV::Test

@@ -60,7 +60,9 @@ bool fakePointer(int x, int y, bool click)
 
 bool wakeWindowOwner(unsigned long window)
 {
-    Display* display = XOpenDisplay(nullptr);
+    // One connection for the whole program: a test waiting for input wakes
+    // its windows at every round of the message loop.
+    static Display* const display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return false;
     XEvent event{};
@@ -68,10 +70,10 @@ bool wakeWindowOwner(unsigned long window)
     event.xclient.window = window;
     event.xclient.message_type = None; // no meaning: the owner drops it
     event.xclient.format = 32;
-    // An empty mask sends it to the client that created the window.
+    // An empty mask sends it to the client that created the window. A window
+    // gone meanwhile brings an error on this connection, which never reads.
     const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
-    XSync(display, False);
-    XCloseDisplay(display);
+    XFlush(display);
     return sent;
 }
 

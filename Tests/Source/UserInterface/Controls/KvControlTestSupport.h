@@ -9,7 +9,7 @@
 #include "Components/ProjectData/Typewrapper/KvNotificationAction.h"
 #include "Components/ProjectData/Typewrapper/KvNotificationData_Item.h"
 #include "Components/ProjectData/Typewrapper/KvProjectDataChangeNotificationClient.h"
-#include "Support/UI/KvXServer.h"
+#include "Support/UI/KvUIInput.h"
 #include "Support/KvTestSupport.h"
 #include "UserInterface/Controls/KvControlChangeListener.h"
 
@@ -80,14 +80,7 @@ public:
         pumpMessageLoopUntil([this] { return getPeer() != nullptr && isShowing(); });
         // The window's X focus event is handled before a test clicks: arriving
         // later, it would take the keyboard focus from the field clicked.
-        if (auto* peer = getPeer())
-            peer->grabFocus();
-        pumpMessageLoopUntil(
-            [this]
-            {
-                XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(getWindowHandle()));
-                return hasKeyboardFocus(false);
-            });
+        focusWindow(*this);
     }
     ~KvTestWindow() override
     {

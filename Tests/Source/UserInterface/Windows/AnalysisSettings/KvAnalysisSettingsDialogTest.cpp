@@ -57,14 +57,9 @@ protected:
         m_window = dynamic_cast<KV::UI::KvDialogWindow*>(KV::Test::findDialogWindow("Analysis Settings"));
         if (m_window == nullptr)
             return nullptr;
-        KV::Test::pumpMessageLoopUntil([this] { return m_window->isShowing() && m_window->getPeer() != nullptr; });
-        m_window->getPeer()->grabFocus();
-        KV::Test::pumpMessageLoopUntil(
-            [this]
-            {
-                KV::Test::XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(m_window->getWindowHandle()));
-                return m_window->hasKeyboardFocus(true);
-            });
+        if (!KV::Test::pumpMessageLoopUntil([this] { return m_window->isShowing() && m_window->getPeer() != nullptr; }) ||
+            !KV::Test::focusWindow(*m_window))
+            return nullptr;
         return dynamic_cast<KvAnalysisSettingsDialog*>(m_window->getContentComponent());
     }
 

@@ -20,7 +20,7 @@
 #include "UserInterface/Windows/AnalysisSettings/KvAnalysisSettingsDialog.h"
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvScreenCapture.h"
-#include "Support/UI/KvXServer.h"
+#include "Support/UI/KvUIInput.h"
 
 namespace KV::Test
 {
@@ -95,13 +95,7 @@ struct KvLaunchedDialog
         modal->attachCallback(window, result->callback());
         if (!pumpMessageLoopUntil([this] { return window->isShowing() && window->getPeer() != nullptr; }))
             return false;
-        window->getPeer()->grabFocus();
-        return pumpMessageLoopUntil(
-            [this]
-            {
-                XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(window->getWindowHandle()));
-                return window->hasKeyboardFocus(true);
-            });
+        return focusWindow(*window);
     }
 
     template <class Content>

@@ -78,13 +78,7 @@ struct Opener
                                 stored = copy;
                         }));
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([this] { return window->isShowing() && window->getPeer(); }));
-        window->getPeer()->grabFocus();
-        KV::Test::pumpMessageLoopUntil(
-            [this]
-            {
-                KV::Test::XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(window->getWindowHandle()));
-                return window->hasKeyboardFocus(true);
-            });
+        ASSERT_TRUE(KV::Test::focusWindow(*window));
     }
 
     bool waitClosed()

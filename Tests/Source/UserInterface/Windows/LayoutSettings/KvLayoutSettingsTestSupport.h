@@ -86,14 +86,9 @@ protected:
         m_window = dynamic_cast<KV::UI::KvDialogWindow*>(findDialogWindow("Rudizur Ovure Settings"));
         if (m_window == nullptr)
             return nullptr;
-        pumpMessageLoopUntil([this] { return m_window->isShowing() && m_window->getPeer() != nullptr; });
-        m_window->getPeer()->grabFocus();
-        pumpMessageLoopUntil(
-            [this]
-            {
-                XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(m_window->getWindowHandle()));
-                return m_window->hasKeyboardFocus(true);
-            });
+        if (!pumpMessageLoopUntil([this] { return m_window->isShowing() && m_window->getPeer() != nullptr; }) ||
+            !focusWindow(*m_window))
+            return nullptr;
         return dynamic_cast<KV::UI::KvLayoutSettingsDialog*>(m_window->getContentComponent());
     }
 

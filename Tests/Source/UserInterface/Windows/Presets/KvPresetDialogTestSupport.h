@@ -21,7 +21,7 @@
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvDialogDriver.h"
 #include "Support/UI/KvUITest.h"
-#include "Support/UI/KvXServer.h"
+#include "Support/UI/KvUIInput.h"
 #include "Utilities/KvFile.h"
 
 namespace KV::Test
@@ -232,11 +232,7 @@ protected:
         m_window = window;
         pumpMessageLoopUntil([window] { return window->isShowing() && window->getPeer() != nullptr; });
         // The window's X focus event is handled before a test clicks.
-        window->getPeer()->grabFocus();
-        pumpMessageLoopUntil([window] {
-            KV::Test::XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(window->getWindowHandle()));
-            return window->hasKeyboardFocus(true);
-        }, std::chrono::seconds(2));
+        focusWindow(*window);
         deliverPosted();
         return window;
     }

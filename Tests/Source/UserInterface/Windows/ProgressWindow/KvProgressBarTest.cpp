@@ -26,7 +26,6 @@
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
-#include "Support/UI/KvXServer.h"
 #include "Test/AutomatedTest/KvTestManager.h"
 #include "UserInterface/Controls/KvDrawableButton.h"
 #include "UserInterface/Windows/ProgressWindow/KvProgressBar.h"
@@ -125,11 +124,7 @@ protected:
     {
         auto* window = m_bar.getAlertWindow();
         ASSERT_NE(window, nullptr);
-        window->getPeer()->grabFocus();
-        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([window] {
-            KV::Test::XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(window->getWindowHandle()));
-            return window->getPeer()->isFocused();
-        }));
+        ASSERT_TRUE(KV::Test::focusWindow(*window, false));
     }
 
     // The open window on screen once it shows what the check looks for (it

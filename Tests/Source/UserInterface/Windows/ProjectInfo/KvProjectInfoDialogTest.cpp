@@ -26,7 +26,6 @@
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
-#include "Support/UI/KvXServer.h"
 #include "UserInterface/Appearance/KvIStyle.h"
 #include "UserInterface/Common/KvIDialogs.h"
 #include "UserInterface/Windows/ProjectInfo/KvProjectInfoDialog.h"
@@ -157,19 +156,9 @@ protected:
     void focusWindow()
     {
         m_window->toFront(true);
-        const auto wake = [this] {
-            KV::Test::XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(m_window->getWindowHandle()));
-        };
-        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] {
-            wake();
-            return m_window->getPeer()->isFocused() && m_window->hasKeyboardFocus(true);
-        }));
+        ASSERT_TRUE(KV::Test::focusWindow(*m_window));
         // The focus event queued by the server is handled now, not after the first click.
-        for (int i = 0; i < 5; ++i)
-        {
-            wake();
-            KV::Test::pumpMessageLoopFor(20ms);
-        }
+        KV::Test::pumpMessageLoopFor(100ms);
     }
 
     bool closed() const
