@@ -25,12 +25,13 @@ void KvSpinner::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colours::black.withAlpha(0.25f));
     // A ground of its own under the bar and the text, which would not read
-    // over a busy picture (a waveform) darkened only a quarter.
+    // over a busy picture (a waveform) darkened only a quarter; the picture
+    // must not show through it, or the wave's lines cross the text.
     const int text_width = juce::roundToInt(std::ceil(m_label.getFont().getStringWidthFloat(m_label.getText())))
                            + m_label.getBorderSize().getLeftAndRight();
     const auto text = m_label.getBounds().withSizeKeepingCentre(std::min(m_label.getWidth(), text_width),
                                                                   m_label.getHeight());
-    g.setColour(juce::Colours::black.withAlpha(0.7f));
+    g.setColour(juce::Colours::black.withAlpha(0.9f));
     g.fillRoundedRectangle(m_progress_bar.getBounds().getUnion(text).expanded(8, 4).toFloat(), 4.0f);
 }
 

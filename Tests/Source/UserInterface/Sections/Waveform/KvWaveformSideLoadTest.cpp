@@ -381,7 +381,9 @@ TEST_F(KvWaveformSideLoadTest, AWaveformShowsTheSideWholeAndBusyWhileTheNextLoad
         const auto ground = KV::Test::busySignTextGround(section);
         ASSERT_FALSE(ground.isEmpty());
         ASSERT_TRUE(KV::Test::areaHoldsColour(before, ground, wave, 6)) << "no wave under the busy sign's text";
-        EXPECT_LE(KV::Test::brightestIn(busy, ground), 0x40) << "the busy sign's text stands on the wave";
+        // Dark enough that the wave's lines do not cross the text: a ground
+        // that let the wave through at a third of its light read badly.
+        EXPECT_LE(KV::Test::brightestIn(busy, ground), 0x18) << "the busy sign's text stands on the wave";
         // Clicks change nothing while it is busy.
         auto* audio = InterfaceManager().getInterface<KvIAudioController>();
         KV::Test::clickMouse(section, {area.getX() + 40, area.getCentreY()});
