@@ -215,15 +215,12 @@ bool pressKeysThroughXServer(juce::Component& component, std::initializer_list<c
 {
     moveMouseThroughXServer(component, component.getLocalBounds().getCentre());
     // The X server sends the keys to the window that holds its focus: keys
-    // sent before it does would go elsewhere.
+    // sent before it does would go elsewhere. In the window they go to the
+    // component with the framework's focus, or the modal one (an alert
+    // window takes no focus of its own).
     if (!focusWindow(*component.getTopLevelComponent(), false))
         return false;
     component.grabKeyboardFocus();
-    if (!component.hasKeyboardFocus(true))
-    {
-        ADD_FAILURE() << "\"" << component.getName() << "\" does not take the keyboard focus: the keys were not sent";
-        return false;
-    }
     const bool pressed = XServer::fakeKeys(std::vector<const char*>(key_names));
     pumpMessageLoopFor(input_delivery_time);
     return pressed;
