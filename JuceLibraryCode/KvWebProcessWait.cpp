@@ -1,10 +1,12 @@
 #include "KvWebProcessWait.h"
 
+#include <pthread.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <system_error>
 #include <thread>
 
 namespace
@@ -54,6 +56,27 @@ pid_t waitUntil(pid_t pid, int* status, std::chrono::steady_clock::duration limi
         std::this_thread::sleep_for(poll_step);
     }
 }
+
+void reapLater(pid_t pid) noexcept
+{
+    try
+    {
+        std::thread(
+            [pid]
+            {
+                ::pthread_setname_np(::pthread_self(), "web reaper");
+                int raw = 0;
+                while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR)
+                {
+                }
+            })
+            .detach();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the process stays unreaped, as before.
+    }
+}
 } // namespace
 
 extern "C" pid_t kv_wait_for_web_process(pid_t pid, int* status, int options)
@@ -65,8 +88,11 @@ extern "C" pid_t kv_wait_for_web_process(pid_t pid, int* status, int options)
     ::kill(pid, SIGKILL);
     if (const pid_t result = waitUntil(pid, status, kill_grace); result != 0)
         return result;
-    // Not even SIGKILL ended it yet (a process stuck in the kernel): the
-    // window does not wait for it any longer.
+    // Not even SIGKILL ended it yet (a process stuck in the kernel, or one a
+    // crowded machine is slow to take down): the window does not wait for it
+    // any longer, and a thread of its own reaps it once it has ended, so that
+    // it does not stay behind as a zombie.
+    reapLater(pid);
     if (status != nullptr)
         *status = exitedWith(128 + SIGKILL);
     return pid;

@@ -11,5 +11,6 @@
 //  - a process that is already gone is reported as exited (nothing to wait for);
 //  - a blocking wait is bounded: a process that has not ended a while after
 //    the SIGTERM it was sent (a stopped one holds it) is killed, and reported
-//    as exited when even that has not ended it.
+//    as exited when even that has not ended it; a thread of its own then
+//    reaps it once it ends.
 extern "C" pid_t kv_wait_for_web_process(pid_t pid, int* status, int options);

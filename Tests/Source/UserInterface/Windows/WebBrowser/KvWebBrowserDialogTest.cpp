@@ -399,7 +399,10 @@ TEST_F(KvWebBrowserDialogTest, TakingTheViewDownEndsWhenItsWebProcessDiesOfASign
     browser.view.reset();
     taken_down = true;
     EXPECT_TRUE(killer.waitFor(10s));
-    EXPECT_EQ(childrenOfThisThread().count(web), 0u) << "the web process is reaped";
+    // A crowded machine may take longer to end the killed process than the
+    // view waits for it: it is reaped all the same, not left a zombie.
+    EXPECT_TRUE(KV::Test::waitUntil([&] { return childrenOfThisThread().count(web) == 0; }, 60s))
+        << "the web process is not reaped";
 }
 
 // The view's web process dies while the view lives (GDK's abort on an X
