@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,17 +172,63 @@ struct ViewAndWebProcess
     int process = -1;
 };
 
-// Whether the framework's reader of a web view's replies ("Webview") sleeps
-// in the kernel's poll, as it does waiting for a reply.
-bool webViewReaderSleepsInPoll()
+// The processor time a thread has used, in clock ticks: utime and stime of
+// its stat line (fields 14 and 15), counted after the name in parentheses,
+// which may hold spaces. -1 when it cannot be read.
+long long processorTicksOf(pid_t thread)
 {
-    const auto readers = webViewReaders();
-    if (readers.size() != 1)
-        return false;
-    std::ifstream wchan("/proc/self/task/" + std::to_string(*readers.begin()) + "/wchan");
-    std::string waiting_in;
-    return std::getline(wchan, waiting_in) && waiting_in.rfind("poll_schedule_timeout", 0) == 0;
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    if (!std::getline(file, line))
+        return -1;
+    const auto name_end = line.rfind(')');
+    if (name_end == std::string::npos)
+        return -1;
+    std::istringstream fields(line.substr(name_end + 1));
+    std::string field;
+    // Fields 3 (state) to 13 come before utime.
+    for (int number = 3; number <= 13; ++number)
+        if (!(fields >> field))
+            return -1;
+    long long user = 0, system = 0;
+    if (!(fields >> user >> system))
+        return -1;
+    return user + system;
 }
+
+// Watches the framework's reader of a web view's replies ("Webview") for a
+// stretch of a second in which it used next to no processor time, as it does
+// while it waits for a reply. A reader that polls without waiting runs flat
+// out: it takes a clock tick in every hundredth of a second it is given a
+// core, on a crowded machine still dozens of them per second.
+class ReaderQuietWatch
+{
+public:
+    bool quietForAStretch()
+    {
+        const auto readers = webViewReaders();
+        if (readers.size() != 1)
+            return false;
+        const pid_t reader = *readers.begin();
+        const long long ticks = processorTicksOf(reader);
+        const auto now = std::chrono::steady_clock::now();
+        if (ticks < 0 || reader != m_reader || ticks - m_ticks_at_start > s_allowed_ticks)
+        {
+            m_reader = reader;
+            m_ticks_at_start = ticks;
+            m_start = now;
+            return false;
+        }
+        return now - m_start >= s_stretch;
+    }
+
+private:
+    static constexpr long long s_allowed_ticks = 3;
+    static constexpr std::chrono::seconds s_stretch{1};
+    pid_t m_reader = 0;
+    long long m_ticks_at_start = 0;
+    std::chrono::steady_clock::time_point m_start;
+};
 
 // The generated page's colour near the window's bottom right corner on screen.
 bool showsTheGeneratedPage(const juce::Component& window)
@@ -350,8 +398,8 @@ TEST_F(KvWebBrowserDialogTest, TheRealViewLoadsAHelpPageAndCloseDialogHidesTheWi
 // process where a lock another thread held at the fork stays held for good,
 // and the view waited for that process's window on the message thread for
 // ever (a test program hung so under load). While that process is quiet the
-// view's reader of its replies sleeps in its poll: it polled without waiting
-// and kept a core busy for as long as a view was open.
+// view's reader of its replies uses no processor time: it polled without
+// waiting and kept a core busy for as long as a view was open.
 TEST_F(KvWebBrowserDialogTest, TheWebProcessIsTheProgramRunAnewAndItsReaderSleepsWhileItIsQuiet)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
@@ -366,8 +414,9 @@ TEST_F(KvWebBrowserDialogTest, TheWebProcessIsTheProgramRunAnewAndItsReaderSleep
     EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(browser.web) + "/exe"),
               std::filesystem::read_symlink("/proc/self/exe"));
 
-    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return webViewReaderSleepsInPoll(); }, 30s))
-        << "the view's reader never slept while its web process was quiet";
+    ReaderQuietWatch reader;
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return reader.quietForAStretch(); }, 30s))
+        << "the view's reader used processor time all along while its web process was quiet";
 }
 
 // The view's web process is stopped, the view is taken down (the framework
