@@ -3,13 +3,20 @@
 #include "Components/FileHandlers/ProjectFiles/KvProjectFileHandler.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectLoadHandler.h"
 #include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectHandling/KvIUserInteraction.h"
 #include "Components/ProjectHandling/KvProjectHandler.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Components/TextTranslationHandler/KvITextTranslationHandler.h"
+#include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "Infrastructure/StateMachine/KvEventGenerateGroove.h"
 #include "Infrastructure/StateMachine/KvPoster.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolLocks.h"
+#include "InterfaceManagement/InterfaceManager.h"
+#include "Logging/KvLog.h"
 #include "Utilities/FinalAction.h"
+#include "Utilities/KvEnumNames.h"
 
 namespace KV::ProjectHandling
 {
@@ -17,6 +24,53 @@ using KV::StateMachine::KvPoster;
 using KV::ThreadPool::JobLockMode;
 using KV::ThreadPool::KvJobGroupId;
 using KV::ThreadPool::KvThreadPoolJobLock;
+
+namespace
+{
+// juce::MessageBoxIconType::WarningIcon, without the window modules here.
+constexpr int replaced_values_icon = 2;
+
+// The dialogs' placeholder entry, which stands for no value of its own.
+constexpr std::string_view placeholder_enumerator = "ComingSoon";
+
+// Tells the user, in one box, each setting the opened file held a value of
+// that Kelvane does not offer: the setting, the value in the file, what the
+// setting offers and what it holds now.
+void tellReplacedValues(const std::vector<KV::Data::KvReplacedDocumentValues::Value>& values, const juce::File& file)
+{
+    if (values.empty())
+        return;
+    const auto display = [](const std::string& type_name, const std::string& enumerator)
+    { return KV::Resources::translateEnumKey(KV::Resources::makeEnumTextKey(type_name, enumerator)); };
+    for (const auto& value : values)
+        KV_LOG(Warning, ProjectHandling,
+               "The file " << file.getFullPathName() << " holds \"" << value.in_file << "\" for "
+                           << KV::Enum::name(value.item) << ", which it does not take; it is " << value.now << ".");
+    const auto interaction = KV::UI::KvIUserInteraction::getUserInteraction();
+    auto* texts = InterfaceManager().getInterface<KV::Resources::KvITextTranslationHandler>();
+    if (interaction == nullptr || texts == nullptr)
+        return;
+    juce::StringArray messages;
+    for (const auto& value : values)
+    {
+        juce::StringArray offered;
+        for (const auto& enumerator : value.offered)
+            if (enumerator != placeholder_enumerator)
+                offered.add(display(value.type_name, enumerator));
+        messages.add(texts->translateAndReplace(
+            KV::Resources::TextIdDialogAlertSettingReplacedMessage,
+            {{"File", file.getFullPathName()},
+             {"Setting", display(std::string(KV::Enum::typeName<KV::Data::ItemId>()), std::string(KV::Enum::name(value.item)))},
+             {"Value", juce::String::fromUTF8(value.in_file.c_str())},
+             {"Range", offered.joinIntoString(", ")},
+             {"Replacement", display(value.type_name, value.now)}},
+            false));
+    }
+    interaction->showMessage(nullptr, replaced_values_icon,
+                             texts->translate(KV::Resources::TextIdDialogAlertSettingReplacedTitle).toStdString(), true,
+                             messages.joinIntoString("\n\n").toStdString());
+}
+} // namespace
 
 KvProjectLoad::KvProjectLoad(KvProjectProcessing& processing, const KvEventLoadProject::SharedPtr& event)
     : m_processing(&processing), m_event(event)
@@ -66,6 +120,7 @@ KV::ErrorHandling::FinallyInvocationData KvProjectLoad::getFinallyData()
 
 void KvProjectLoad::loadSucceeded()
 {
+    tellReplacedValues(m_processing->getProjectFileHandler().takeReplacedValues(), m_event->getFile());
     // The loaded project may have fewer sides than the one it replaced.
     m_processing->getProjectHandler().setCurrentSideIndex(0);
     m_event->getFile().getParentDirectory().setAsCurrentWorkingDirectory();

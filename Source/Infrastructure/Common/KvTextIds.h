@@ -39,6 +39,7 @@ inline const TextKey TextIdErrorDirectoryCreate{"TextIdErrorDirectoryCreate"};
 inline const TextKey TextIdErrorDirectoryDelete{"TextIdErrorDirectoryDelete"};
 inline const TextKey TextIdErrorDirectoryAccessDenied{"TextIdErrorDirectoryAccessDenied"};
 inline const TextKey TextIdErrorProjectParsingProjectFileFailed{"TextIdErrorProjectParsingProjectFileFailed"};
+inline const TextKey TextIdErrorProjectDocumentRefused{"TextIdErrorProjectDocumentRefused"};
 inline const TextKey TextIdErrorProjectFileVersionNotSupported{"TextIdErrorProjectFileVersionNotSupported"};
 inline const TextKey TextIdErrorProjectAudioMemoryExceeded{"TextIdErrorProjectAudioMemoryExceeded"};
 inline const TextKey TextIdErrorProjectTrackLimitExceeded{"TextIdErrorProjectTrackLimitExceeded"};
@@ -594,6 +595,8 @@ inline const TextKey TextIdDialogExportClippedSide{"TextIdDialogExportClippedSid
 inline const TextKey TextIdDialogExportFolderRenamedMessage{"TextIdDialogExportFolderRenamedMessage"};
 inline const TextKey TextIdDialogAlertAudioFileShorterTitle{"TextIdDialogAlertAudioFileShorterTitle"};
 inline const TextKey TextIdDialogAlertAudioFileShorterMessage{"TextIdDialogAlertAudioFileShorterMessage"};
+inline const TextKey TextIdDialogAlertSettingReplacedTitle{"TextIdDialogAlertSettingReplacedTitle"};
+inline const TextKey TextIdDialogAlertSettingReplacedMessage{"TextIdDialogAlertSettingReplacedMessage"};
 inline const TextKey TextIdDialogFileChooserAddTrackTitle{"TextIdDialogFileChooserAddTrackTitle"};
 inline const TextKey TextIdDialogFileChooserOpenProjectTitle{"TextIdDialogFileChooserOpenProjectTitle"};
 inline const TextKey TextIdDialogHelpTitle{"TextIdDialogHelpTitle"};

@@ -527,6 +527,8 @@ void KvProjectFileHandler::readProjectFile(KV::ThreadPool::KvJobControlObject& j
     std::unique_ptr<KvApplicationSettings> application_settings;
     // Set with the records: until then the open project keeps its rate.
     double sample_rate = NoDocumentSampleRate;
+    m_replaced_values.clear();
+    const KvReplacedDocumentValues replaced;
 
     if (isRegularFile(config))
     {
@@ -574,6 +576,7 @@ void KvProjectFileHandler::readProjectFile(KV::ThreadPool::KvJobControlObject& j
     if (application_settings)
         access.getApplicationSettings().assignFrom(*application_settings);
     project.getSidesRef().swap(sides);
+    m_replaced_values = replaced.values();
     completeLoad();
 }
 

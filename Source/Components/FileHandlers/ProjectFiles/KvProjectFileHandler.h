@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Components/FileHandlers/ProjectFiles/KvMasterFileCheck.h"
 #include "Components/FileHandlers/ProjectFiles/KvProjectBundleArchive.h"
+#include "Components/ProjectData/Typewrapper/KvReplacedDocumentValues.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 
 namespace KV::Data
@@ -136,6 +138,10 @@ public:
     // settings) and sets the project sample rate only when everything has
     // been read; then a pending load is complete. The caller holds the write lock.
     void readProjectFile(KV::ThreadPool::KvJobControlObject& job);
+    // The values of the documents the last read took over did not hold (a
+    // setting's name that it does not offer), each with what the setting
+    // holds instead; the user is to be told. Taken once.
+    std::vector<KV::Data::KvReplacedDocumentValues::Value> takeReplacedValues() { return std::move(m_replaced_values); }
     // Holds every track's master file to the master checks, as written: the
     // first one refused (in side and track order) raises
     // Project::TrackMasterFileMissing when it is not there (a bundle without
@@ -190,4 +196,5 @@ private:
     juce::File m_kept_project_file;
     juce::File m_kept_working_directory;
     KV::FileHandling::KvProjectBundleArchive::Contents m_kept_contents;
+    std::vector<KV::Data::KvReplacedDocumentValues::Value> m_replaced_values;
 };

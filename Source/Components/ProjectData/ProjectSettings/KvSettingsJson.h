@@ -7,6 +7,7 @@
 
 #include "Components/ProjectData/Typewrapper/ItemFlags.h"
 #include "Components/ProjectData/Typewrapper/ItemId.h"
+#include "Components/ProjectData/Typewrapper/KvProjectDataTypeJson.h"
 #include "Components/ProjectData/Typewrapper/OrliskChangeTypes.h"
 #include "Utilities/KvEnumNames.h"
 
@@ -40,10 +41,7 @@ void loadNumberOrName(cereal::JSONInputArchive& archive, Item& item)
         // Not an integer: the member is still the current one, so it is read again as a name.
         std::string text;
         archive(cereal::make_nvp(name, text));
-        if (const auto value = KV::Enum::fromName<T>(text))
-            if (item.set(*value, Orlisk::Typewrapper::ChangeOptions::SendNotification,
-                         Orlisk::Typewrapper::ChangeSource::Assignment))
-                item.setFlag(ItemFlags::SetByUser, true);
+        Detail::loadEnumName(item, text);
         return;
     }
     // A number that names no enumerator is malformed like any wrong value.

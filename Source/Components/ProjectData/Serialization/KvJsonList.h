@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 #include <cereal/archives/json.hpp>
+
+#include "Components/ProjectData/Serialization/KvDocumentValueRefusal.h"
 
 namespace KV::Data
 {
@@ -11,12 +14,14 @@ namespace KV::Data
 // array's length (elements already there are kept and loaded over, new ones
 // default-constructed, surplus ones dropped) after `check_count` has seen the
 // length, so a length the caller cannot hold is refused before anything is
-// made.
+// made. A value an element refuses is told with the element's place, as
+// `place` names it.
 template <class TList>
 struct KvJsonList
 {
     TList* list;
     std::function<void(std::size_t)> check_count = {};
+    std::function<std::string(std::size_t, const typename TList::value_type&)> place = {};
 
     void save(cereal::JSONOutputArchive& archive) const
     {
@@ -32,8 +37,20 @@ struct KvJsonList
         if (check_count)
             check_count(static_cast<std::size_t>(count));
         list->resize(static_cast<std::size_t>(count));
-        for (auto& element : *list)
-            archive(element);
+        for (std::size_t index = 0; index < list->size(); ++index)
+        {
+            auto& element = (*list)[index];
+            try
+            {
+                archive(element);
+            }
+            catch (KvDocumentValueRefusal& refusal)
+            {
+                if (place)
+                    refusal.addPlace(place(index, element));
+                throw;
+            }
+        }
     }
 };
 } // namespace KV::Data

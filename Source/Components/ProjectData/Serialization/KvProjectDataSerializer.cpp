@@ -3,11 +3,13 @@
 #include <JuceHeader.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstddef>
 #include <functional>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include <cereal/archives/json.hpp>
 #include <rapidjson/error/en.h>
@@ -17,6 +19,7 @@
 #include "Components/ProjectData/KvProjectCapacity.h"
 #include "Components/ProjectData/Metadata/KvProjectMetadata.h"
 #include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
+#include "Components/ProjectData/Serialization/KvDocumentValueRefusal.h"
 #include "Components/ProjectData/Serialization/KvJsonDocumentText.h"
 #include "Components/ProjectData/Serialization/KvJsonList.h"
 #include "Components/ProjectData/Serialization/KvJsonNumberGuard.h"
@@ -100,18 +103,36 @@ struct Document
     std::string shown_as;
 };
 
+// How a refusal is told: text that is no JSON as such, anything else with
+// its reason, which names the place and the value.
+enum class Told
+{
+    NotJson,
+    WithReason
+};
+
 // Refuses a document the project cannot hold: Project::ParsingFailed naming
 // the file, the reason as the record's additional text; a document shown as
-// another file leads the reason with its own name.
+// another file leads the reason with its own name. The user is told the
+// reason, without the document's own name, which is internal.
 [[noreturn]] void refuseDocument(const Document& document, const std::string& reason,
-                                 const KvSourceLocationInfo& location)
+                                 const KvSourceLocationInfo& location, Told told = Told::WithReason)
 {
     using namespace KV::ErrorHandling;
     const bool shown_as_other = !document.shown_as.empty();
-    KvConditionVerifier<ErrorCode::Project::ParsingFailed> verifier(
-        shown_as_other ? document.shown_as : document.file.getFullPathName().toStdString());
+    const std::string shown = shown_as_other ? document.shown_as : document.file.getFullPathName().toStdString();
+    // The reason leads a sentence of its own.
+    std::string capitalised = reason;
+    if (!capitalised.empty())
+        capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
+    std::string sentence = capitalised;
+    if (!sentence.empty() && sentence.back() != '.')
+        sentence += '.';
+    KvConditionVerifier<ErrorCode::Project::ParsingFailed> verifier =
+        told == Told::NotJson ? KvConditionVerifier<ErrorCode::Project::ParsingFailed>(shown)
+                              : KvConditionVerifier<ErrorCode::Project::ParsingFailed>(shown, sentence);
     verifier.getErrorData()->setAdditionalText(
-        shown_as_other ? document.file.getFileName().toStdString() + ": " + reason : reason);
+        shown_as_other ? document.file.getFileName().toStdString() + ": " + capitalised : capitalised);
     verifier.verify(location, false);
     verifier.throwError();
     // The error handler is not running: the load still ends with the record.
@@ -139,7 +160,7 @@ void checkSyntax(const Document& file, const std::string& text)
                            KV_SOURCE_LOCATION);
         refuseDocument(file, std::string("Not valid JSON: ") + rapidjson::GetParseError_En(document.GetParseError()) +
                                  where,
-                       KV_SOURCE_LOCATION);
+                       KV_SOURCE_LOCATION, Told::NotJson);
     }
     if (!document.IsObject())
         refuseDocument(file, "The document is not a JSON object.", KV_SOURCE_LOCATION);
@@ -156,6 +177,10 @@ void parseDocument(const Document& file, const std::string& text, const Document
         std::istringstream stream(text);
         cereal::JSONInputArchive archive(stream);
         body(archive);
+    }
+    catch (const KvDocumentValueRefusal& refusal)
+    {
+        refuseDocument(file, refusal.what(), KV_SOURCE_LOCATION);
     }
     catch (const cereal::RapidJSONException&)
     {
@@ -181,6 +206,8 @@ void loadThroughFreshRecord(const Document& file, const std::string& text, TReco
     {
         const KvProjectDataChangePropagationInhibitor inhibitor(InhibitionType::CurrentThread,
                                                                 KvProjectDataChangePropagationInhibitor::StartAtOnce);
+        // What the given record holds in place of a value is told when it is read.
+        const KvReplacedDocumentValues not_told;
         TRecord fresh;
         parseDocument(file, text, [&](cereal::JSONInputArchive& archive) { body(archive, fresh); });
     }
@@ -218,8 +245,8 @@ void checkSideCount(const Document& file, std::size_t count)
         refuseDocument(file, "The project has no side.", KV_SOURCE_LOCATION);
     if (count > static_cast<std::size_t>(getMaximumSideCount()))
         refuseDocument(file,
-                       "The project has " + std::to_string(count) + " sides; at most " +
-                           std::to_string(getMaximumSideCount()) + " are possible.",
+                       "The project has " + std::to_string(count) + " sides; a project has 1 to " +
+                           std::to_string(getMaximumSideCount()) + " sides.",
                        KV_SOURCE_LOCATION);
 }
 
@@ -230,16 +257,17 @@ void checkSideCount(const Document& file, std::size_t count)
 // fits with the rest.
 void checkTracks(const Document& file, const std::vector<KvSide>& sides)
 {
-    const auto where = [](std::size_t side_index, std::size_t track_index)
-    { return "Side " + std::to_string(side_index + 1) + ", track " + std::to_string(track_index + 1) + ": "; };
-    const auto refuseRange = [&file, &where](std::size_t side_index, std::size_t track_index, const KvTrack& track,
-                                             const std::string& what)
+    const auto side_place = [&sides](std::size_t side_index)
+    { return KvDocumentValueRefusal::sidePlace(side_index, sides[side_index].getLabel().toStdString()); };
+    const auto refuseTrack = [&](std::size_t side_index, std::size_t track_index, const std::string& what)
     {
-        refuseDocument(file,
-                       where(side_index, track_index) + "sample range does not fit" + what + ". Start:" +
-                           std::to_string(track.StartSample.get()) + ", Count:" + std::to_string(track.SampleCount.get()),
-                       KV_SOURCE_LOCATION);
+        const KvTrack& track = sides[side_index].getTracksRefConst()[track_index];
+        KvDocumentValueRefusal refusal(what);
+        refusal.addPlace(KvDocumentValueRefusal::trackPlace(track_index, track.TrackTitle.get()));
+        refusal.addPlace(side_place(side_index));
+        refuseDocument(file, refusal.what(), KV_SOURCE_LOCATION);
     };
+    const std::string side_holds = "a side holds at most " + std::to_string(INT_MAX) + " samples";
     for (std::size_t side_index = 0; side_index < sides.size(); ++side_index)
     {
         const auto& tracks = sides[side_index].getTracksRefConst();
@@ -250,27 +278,51 @@ void checkTracks(const Document& file, const std::vector<KvSide>& sides)
             const KvTrack& track = tracks[track_index];
             const std::string master_name = track.MasterFile.get();
             if (!KvTrack::isPlainFileName(KV::Util::KvUtf8Text::toText(master_name)))
-                refuseDocument(file,
-                               where(side_index, track_index) +
-                                   "master file name is not a file of the working directory: " + master_name,
-                               KV_SOURCE_LOCATION);
+                refuseTrack(side_index, track_index,
+                            "the name of its audio in the project, \"" + master_name +
+                                "\", is not a plain file name of the project's folder.");
             const std::int64_t start = track.StartSample.get();
             const std::int64_t count = track.SampleCount.get();
             if (start < 0 || count <= 0 || start + count > INT_MAX)
-                refuseRange(side_index, track_index, track, {});
+                refuseTrack(side_index, track_index,
+                            "the track starts at sample " + std::to_string(start) + " and takes " +
+                                std::to_string(count) + " samples, so it ends at sample " +
+                                std::to_string(start + count) + "; " + side_holds + ".");
             side_total += count;
             if (count > tracks[longest].SampleCount.get())
                 longest = track_index;
         }
         if (side_total > INT_MAX)
-            refuseRange(side_index, longest, tracks[longest],
-                        " into its side: the side's tracks take " + std::to_string(side_total) +
-                            " samples, and a side holds at most " + std::to_string(INT_MAX));
+            refuseTrack(side_index, longest,
+                        "the sample count is " + std::to_string(tracks[longest].SampleCount.get()) +
+                            ", and with it the tracks of the side take " + std::to_string(side_total) +
+                            " samples; " + side_holds + ".");
     }
     KvProjectCapacity::verify(KvProjectCapacity::measure(sides));
 }
 
 constexpr double NoSampleRate = -1.0;
+
+// "44100, 48000 or 96000 Hz", lowest first.
+std::string supportedRates()
+{
+    const auto* supported = KV::Config::findConfigItem<11>();
+    std::vector<double> sorted;
+    if (supported != nullptr)
+        for (const double rate : supported->get())
+            sorted.push_back(rate);
+    std::sort(sorted.begin(), sorted.end());
+    juce::StringArray rates;
+    for (const double rate : sorted)
+        rates.add(juce::String(rate));
+    if (rates.size() > 1)
+    {
+        const juce::String last = rates[rates.size() - 1];
+        rates.remove(rates.size() - 1);
+        return (rates.joinIntoString(", ") + " or " + last + " Hz").toStdString();
+    }
+    return (rates.joinIntoString("") + " Hz").toStdString();
+}
 } // namespace
 
 KvProjectDataSerializer::KvProjectDataSerializer(std::string file_name, std::int32_t class_version,
@@ -328,8 +380,10 @@ void KvProjectDataSerializer::loadSides(std::vector<KvSide>& sides)
         parseDocument(file, text,
                       [&](cereal::JSONInputArchive& archive)
                       {
-                          KvJsonList<std::vector<KvSide>> list{&fresh, [&file](std::size_t count)
-                                                               { checkSideCount(file, count); }};
+                          KvJsonList<std::vector<KvSide>> list{
+                              &fresh, [&file](std::size_t count) { checkSideCount(file, count); },
+                              [](std::size_t index, const KvSide& side)
+                              { return KvDocumentValueRefusal::sidePlace(index, side.getLabel().toStdString()); }};
                           archive(cereal::make_nvp("sides", list));
                       });
         checkTracks(file, fresh);
@@ -367,7 +421,8 @@ double KvProjectDataSerializer::loadMetadata(KvProjectMetadata& metadata)
         {
             if (sample_rate != NoSampleRate && !KV::Audio::KvSampleRateHandler::isSupported(sample_rate))
                 refuseDocument(file,
-                               "The sample rate " + juce::String(sample_rate).toStdString() + " is not supported.",
+                               "The project's sample rate is " + juce::String(sample_rate).toStdString() +
+                                   " Hz; Kelvane works at " + supportedRates() + ".",
                                KV_SOURCE_LOCATION);
         });
     return sample_rate;

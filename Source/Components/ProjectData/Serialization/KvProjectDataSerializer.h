@@ -23,7 +23,11 @@ class KvSide;
 // missing or cut-short file, a number not finite or beyond a double), a
 // member missing or of the wrong type, values the project cannot hold, and
 // files no parser is given (larger than a document, with a zero byte,
-// nested too deep). No exception of the archive leaves a load.
+// nested too deep). No exception of the archive leaves a load. The user is
+// told text that is no JSON as such, any other refusal with its reason: the
+// place (side and track as the user knows them), the value and what is
+// allowed. A setting's name the setting does not offer is not a refusal: the
+// setting keeps its value, and the value is noted as replaced.
 class KvProjectDataSerializer
 {
 public:

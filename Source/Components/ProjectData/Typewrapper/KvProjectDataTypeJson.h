@@ -2,11 +2,13 @@
 
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include <JuceHeader.h>
 #include <cereal/archives/json.hpp>
 
 #include "Components/ProjectData/Typewrapper/KvProjectDataType.h"
+#include "Components/ProjectData/Typewrapper/KvReplacedDocumentValues.h"
 #include "Utilities/KvEnumNames.h"
 #include "Utilities/KvUuid.h"
 #include "Utilities/KvUtf8Text.h"
@@ -18,8 +20,9 @@
 // Writing reads the stored value without a report. Reading stores numbers,
 // flags, integers, texts, ids and paths directly (no range or pool check, no
 // report); an enumeration is read by name and goes through the value's
-// checked, reported assignment; an unknown name leaves it as it was. A value
-// read counts as set by the user (it keeps its value on a unit switch).
+// checked, reported assignment; an unknown name, or one the value's pool
+// refuses, leaves it as it was and is noted as replaced (the user is told).
+// A value read counts as set by the user (it keeps its value on a unit switch).
 
 namespace KV::Data
 {
@@ -34,6 +37,29 @@ concept JsonUnitValue = requires(const T& value) {
 inline const char* jsonMemberName(ItemId id)
 {
     return KV::Enum::name(id).data();
+}
+
+// An enumeration read by name: through the checked setter; a name the value
+// does not take is noted with what the value holds instead.
+template <class Item>
+void loadEnumName(Item& item, const std::string& text)
+{
+    using T = typename Item::ValueType;
+    const auto value = KV::Enum::fromName<T>(text);
+    if (value && item.set(*value, Orlisk::Typewrapper::ChangeOptions::SendNotification,
+                          Orlisk::Typewrapper::ChangeSource::Assignment))
+        item.setFlag(ItemFlags::SetByUser, true);
+    if (value && item.get() == *value)
+        return;
+    KvReplacedDocumentValues::Value replaced{item.getItemId(), std::string(KV::Enum::typeName<T>()), text,
+                                             std::string(KV::Enum::name(item.get())), {}};
+    if constexpr (requires { item.getValuePool(); })
+        for (const T offered : item.getValuePool())
+            replaced.offered.emplace_back(KV::Enum::name(offered));
+    else
+        for (const T offered : KV::Enum::values<T>())
+            replaced.offered.emplace_back(KV::Enum::name(offered));
+    KvReplacedDocumentValues::note(std::move(replaced));
 }
 } // namespace Detail
 
@@ -62,10 +88,7 @@ void load(cereal::JSONInputArchive& archive, KvProjectDataType<T, Policies...>& 
     {
         std::string text;
         archive(cereal::make_nvp(name, text));
-        if (const auto value = KV::Enum::fromName<T>(text))
-            if (item.set(*value, Orlisk::Typewrapper::ChangeOptions::SendNotification,
-                         Orlisk::Typewrapper::ChangeSource::Assignment))
-                item.setFlag(ItemFlags::SetByUser, true);
+        Detail::loadEnumName(item, text);
     }
     else if constexpr (Detail::JsonUnitValue<T>)
     {

@@ -2,6 +2,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include "Components/ProjectData/ProjectSettings/KvLatheModel.h"
+#include "Components/ProjectData/ProjectSettings/KvProjectSettings.h"
 #include "Components/ProjectData/Serialization/KvProjectDataSerializer.h"
 #include "Components/ProjectHandling/KvProjectProcessing.h"
 #include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
@@ -9,8 +11,10 @@
 #include "Source/Components/FileHandlers/ProjectFiles/KvMasterFileDamages.h"
 #include "Source/Components/ProjectHandling/KvAnnouncedMessages.h"
 #include "Source/Components/ProjectHandling/KvProjectHandlingTestCodes.h"
+#include "Source/Components/ProjectHandling/KvUserInteractionTestDouble.h"
 #include "Support/KvBoundedThread.h"
 #include "Support/KvPrivateMountNamespace.h"
+#include "Utilities/FinalAction.h"
 
 #include <gtest/gtest.h>
 
@@ -366,9 +370,11 @@ TEST_F(KvProjectProcessingTest, AFailedOpenLeavesTheOpenProjectAsItWas)
         {"fails in the last track", late, TrackMasterFileUnreadable,
          "the master file of track \"Other Last\" on side B (the project's copy of its audio) cannot be used: it "
          "holds 1000 samples, and the track needs 1500."},
-        {"a track longer than a side", too_long, ParsingFailed, "a_track_longer_than_a_side.groove",
-         "Side 2, track 1: sample range does not fit into its side: the side's tracks take 2147485147 samples, and a "
-         "side holds at most 2147483647. Start:0, Count:2147483647"},
+        {"a track longer than a side", too_long, ParsingFailed,
+         "a_track_longer_than_a_side.groove cannot be read. Side B, track 1 \"Other Two\": the sample count is "
+         "2147483647, and with it the tracks of the side take 2147485147 samples; a side holds at most 2147483647 "
+         "samples. Nothing was changed.",
+         "data.json: Side B, track 1 \"Other Two\": the sample count is 2147483647"},
     };
     for (const auto& c : cases)
     {
@@ -407,6 +413,86 @@ TEST_F(KvProjectProcessingTest, AFailedOpenLeavesTheOpenProjectAsItWas)
     const KvOpenProject reloaded = openProject();
     EXPECT_EQ(reloaded.documents, before.documents);
     EXPECT_EQ(reloaded.audio, before.audio);
+}
+
+// A setting whose value in the file is not one the setting offers (a lathe
+// the dialog does not list, a name of no record layout) is not taken: the
+// project opens with the setting's own value, and the user is told the
+// setting, the value in the file, what it offers and what it holds now.
+TEST_F(KvProjectProcessingTest, ASettingTheFileHoldsAValueNotOfferedOfIsReplacedAndTheUserIsTold)
+{
+    const auto user = std::make_shared<KV::Test::KvUserInteractionTestDouble>();
+    const auto previous_user = KV::UI::KvIUserInteraction::setUserInteraction(user);
+    const auto restore_user = Orlisk::Lib::Util::finally([&previous_user]
+                                                         { KV::UI::KvIUserInteraction::setUserInteraction(previous_user); });
+    const juce::File file = makeSavedProject();
+    // The saved project's members, kept: an open replaces the working directory.
+    const juce::File members = m_env.home().getChildFile("members");
+    ASSERT_TRUE(m_env.handler().getWorkingDirectory().copyDirectoryTo(members));
+    const juce::String settings = members.getChildFile("settings.json").loadFileAsString();
+
+    struct Case
+    {
+        const char* what;
+        const char* member;
+        const char* in_file;
+        // As the settings dialogs show them.
+        const char* setting;
+        const char* offered;
+        const char* now;
+    };
+    const Case cases[] = {
+        {"lathe not offered", "\"LatheModel\": \"VMS80\"", "Vantrel", "Lathe Emulation",
+         "Neumann VMS 80, Neumann VMS 66/70 [experimental]", "Neumann VMS 80"},
+        {"no name of a record layout", "\"RecordLayout\": \"TwelveInch\"", "Huge", "Record Layout",
+         "7\u2033 / 17 cm, 10\u2033 / 25 cm, 12\u2033 / 30 cm, Custom", "12\u2033 / 30 cm"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(settings.contains(c.member));
+        const juce::String member(c.member);
+        const juce::String changed =
+            settings.replace(member, member.upToFirstOccurrenceOf(":", true, false) + " \"" + c.in_file + "\"");
+        const juce::File changed_settings = m_env.home().getChildFile("changed_settings");
+        ASSERT_TRUE(changed_settings.replaceWithText(changed));
+        const juce::File bundle = m_env.home().getChildFile("replaced.groove");
+        {
+            juce::ZipFile::Builder builder;
+            for (const auto& member_file : members.findChildFiles(juce::File::findFiles, false, "*"))
+                builder.addFile(member_file.getFileName() == "settings.json" ? changed_settings : member_file, 0,
+                                member_file.getFileName());
+            bundle.deleteFile();
+            juce::FileOutputStream stream(bundle);
+            ASSERT_TRUE(stream.openedOk() && builder.writeToStream(stream, nullptr));
+        }
+        const std::size_t shown_before = user->messageTexts().size();
+        m_env.events().clear();
+        load(bundle);
+        ASSERT_TRUE(settle());
+
+        EXPECT_EQ(m_env.events().events(), (std::vector<EventId>{EventId::LoadProject, EventId::ProjectProcessingDidFinish}));
+        EXPECT_EQ(m_env.handler().getProjectFileName(), "replaced.groove");
+        const auto shown = user->messageTexts();
+        ASSERT_EQ(shown.size(), shown_before + 1);
+        EXPECT_EQ(juce::String::fromUTF8(shown.back().c_str()),
+                  juce::String::fromUTF8((std::string("The file ") + bundle.getFullPathName().toStdString() +
+                                          " gives the setting \"" + c.setting + "\" the value \"" + c.in_file +
+                                          "\", which Kelvane does not offer (it offers " + c.offered +
+                                          "). The setting is \"" + c.now + "\" now: check it before you cut.")
+                                             .c_str()));
+        EXPECT_EQ(user->questions().back(), "Message:Setting Replaced");
+        const KvMessageThreadLock lock(KV::ProjectHandling::AccessType::Read, KV_SOURCE_LOCATION);
+        const auto& lathe = lock.getAccess().getProjectSettingsConst().m_layout_settings.m_lathe_settings;
+        EXPECT_EQ(lathe.m_lathe_model.get(), KV::Data::KvLatheModel::VMS80);
+    }
+
+    // A file whose settings are all offered opens without a word.
+    const std::size_t shown_before = user->messageTexts().size();
+    load(file);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(m_env.handler().getProjectFileName(), "project.groove");
+    EXPECT_EQ(user->messageTexts().size(), shown_before);
 }
 
 TEST_F(KvProjectProcessingTest, AFailingDefaultPresetStillEndsTheNewProject)

@@ -51,7 +51,7 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     const auto english = readTable(BinaryData::en_strings, BinaryData::en_stringsSize);
     const auto test_language = readTable(BinaryData::xx_strings, BinaryData::xx_stringsSize);
 
-    ASSERT_EQ(english.size(), 611u);
+    ASSERT_EQ(english.size(), 614u);
     ASSERT_EQ(test_language.size(), english.size());
     std::set<std::string> keys;
     std::map<std::string, int> by_prefix;
@@ -65,14 +65,15 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
                 ++by_prefix[prefix];
     }
     EXPECT_EQ(by_prefix["TextIdEnum"], 228);
-    // Seventeen beyond the original tables: a side whose data file was lost
+    // Nineteen beyond the original tables: a side whose data file was lost
     // is generated again, and an export stops at it; a float master keeps
     // samples beyond full scale, and says so in its title; a command refused
     // while processing runs says why (its title, the two messages, the seven
-    // kinds of processing and the two things to do).
-    EXPECT_EQ(by_prefix["TextIdDialog"], 173);
+    // kinds of processing and the two things to do); a setting a file holds
+    // that is replaced on reading (title and message).
+    EXPECT_EQ(by_prefix["TextIdDialog"], 175);
     EXPECT_EQ(by_prefix["TextIdMain"], 116);
-    // Twenty-seven beyond the original tables: the refusals of audio that
+    // Twenty-eight beyond the original tables: the refusals of audio that
     // would not fit into memory, of more tracks than a side holds, of a save
     // without a track's master file or with one changed, of a master file
     // that cannot be used for a side shown, an open, an export or a groove
@@ -80,8 +81,9 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     // text, the five forms of its range and the four reasons given for one,
     // the value too large, too small or below two decimals, and the three
     // ways to the place where it is changed); a file that finds its disk
-    // full (a file before kept, or none).
-    EXPECT_EQ(by_prefix["TextIdError"], 64);
+    // full (a file before kept, or none); a document refused for what it
+    // holds, with the reason.
+    EXPECT_EQ(by_prefix["TextIdError"], 65);
     EXPECT_EQ(by_prefix["TextIdIssue"], 30);
 
     EXPECT_EQ(english.front().key, "TextIdErrorGenericError");
@@ -102,7 +104,7 @@ TEST(KvTextTablesTest, EnglishTextsUseOnlyTheKnownVariables)
     const std::set<std::string> known = {
         "Activity", "AudioDeviceErrorText", "Command", "Computer", "Count", "Diskspace", "ExcessPercentage", "ExportPath", "File", "Filename",
         "Folder", "Fullpathname", "IssueCount", "Label", "Lathe", "Limit", "MinValue", "Other", "PeakValue", "Percent",
-        "Place", "Preset", "PresetName", "Range", "Real", "Reason", "Remedy", "Setting", "Side", "Size", "Stated", "Time", "Track",
+        "Place", "Preset", "PresetName", "Range", "Real", "Reason", "Remedy", "Replacement", "Setting", "Side", "Size", "Stated", "Time", "Track",
         "Value", "directory", "file_sample_rate", "filename",
         "project_sample_rate", "sample_rate", "version_expected", "version_got"};
     std::set<std::string> used;
@@ -120,7 +122,7 @@ TEST(KvTextTablesTest, FrameworkReadsEveryEntry)
 {
     const juce::LocalisedStrings english(juce::String::fromUTF8(BinaryData::en_strings, BinaryData::en_stringsSize),
                                          false);
-    EXPECT_EQ(english.getMappings().size(), 611);
+    EXPECT_EQ(english.getMappings().size(), 614);
     EXPECT_EQ(english.translate("TextIdErrorFileNotFound"), "File not found: ${filename}");
     EXPECT_EQ(english.translate("textiderrorfilenotfound", "missing"), "missing");
     EXPECT_EQ(english.translate("TextIdDialogAlertUseMarkersMessage").substring(0, 13), "\"${Filename}\"");

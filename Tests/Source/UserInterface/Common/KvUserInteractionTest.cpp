@@ -12,6 +12,7 @@
 #include "Components/ProjectData/ApplicationSettings/KvApplicationSettings.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Infrastructure/ErrorHandler/KvErrorFactory.h"
 #include "Infrastructure/RunlevelHandler/KvRunlevelHandler.h"
 #include "Infrastructure/ThreadPool/KvThreadPoolProgressConsumer.h"
 #include "InterfaceManagement/InterfaceManager.h"
@@ -25,6 +26,7 @@
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvUIInput.h"
 #include "Support/UI/KvUITest.h"
+#include "Source/Components/TextTranslationHandler/KvScopedTranslationService.h"
 #include "Test/AutomatedTest/KvTestManager.h"
 #include "Test/Mockups/KvUserInteractionMock.h"
 #include "UserInterface/Common/KvUserInteraction.h"
@@ -237,6 +239,54 @@ TEST_F(KvUserInteractionTest, BoxesWithoutAButtonTextSayOk)
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return answerer.hasAnswered(); }));
         ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() == nullptr; }));
         EXPECT_EQ(buttons, juce::StringArray("Ok"));
+    }
+}
+
+// The boxes an open shows for a document refused for a value out of range
+// and for a setting replaced show their whole text, the place and the value
+// included, on the screen.
+TEST_F(KvUserInteractionTest, TheBoxesOfAnOpenShowTheirWholeText)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KV::Test::KvScopedTranslationService texts;
+    constexpr int warning = static_cast<int>(juce::MessageBoxIconType::WarningIcon);
+    const std::string bundle = "/home/someone/Sessions/Night Sessions 2026-12-27 final.groove";
+    const auto refused = KV::ErrorHandling::KvErrorFactory::createErrorData<KV::ErrorHandling::ErrorCode::Project::ParsingFailed>(
+        KV_SOURCE_LOCATION, bundle,
+        std::string("Side B, track 1 \"Outro\": the sample count is 2147483648; it may be 1 to 2147483647 samples."));
+    const std::string replaced =
+        "The file " + bundle +
+        " gives the setting \"Lathe Emulation\" the value \"Vantrel\", which Kelvane does not offer (it offers "
+        "Neumann VMS 80, Neumann VMS 66/70 [experimental]). The setting is \"Neumann VMS 80\" now: check it before "
+        "you cut.";
+    struct Row
+    {
+        const char* name;
+        std::function<void()> show;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"refused", [&] { m_interaction.showDialogError(nullptr, refused); },
+         "The file " + bundle +
+             " cannot be read. Side B, track 1 \"Outro\": the sample count is 2147483648; it may be 1 to 2147483647 "
+             "samples. Nothing was changed."},
+        {"replaced", [&] { m_interaction.showMessage(nullptr, warning, "Setting Replaced", true, replaced); }, replaced},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        row.show();
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() != nullptr; }));
+        juce::AlertWindow& alert = *KV::Test::findAlertWindow();
+        EXPECT_EQ(KV::Test::alertMessage(alert), juce::String::fromUTF8(row.text.c_str()));
+        const juce::Image screen = KV::Test::captureWhenScreenShows(alert);
+        ASSERT_TRUE(KV::Test::showsComponent(screen, alert)) << "the box never showed";
+        // Wholly on the screen, so no line is cut off.
+        EXPECT_TRUE(juce::Rectangle<int>(screen.getWidth(), screen.getHeight()).contains(alert.getScreenBounds()));
+        KV::Test::writeArtefact(screen.getClippedImage(alert.getScreenBounds().expanded(4)),
+                                juce::String("open-box-") + row.name + ".png");
+        ASSERT_TRUE(KV::Test::pressButton(alert, "Ok"));
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() == nullptr; }));
     }
 }
 

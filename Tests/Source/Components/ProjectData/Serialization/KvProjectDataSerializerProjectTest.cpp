@@ -238,6 +238,9 @@ TEST_F(KvProjectDataSerializerProjectTest, RefusedSidesDocumentsLeaveTheProjectA
         {"master file too short", replaced(sides_document, "\"StartSample\": 200", "\"StartSample\": 201"),
          TrackMasterFileUnreadable, "Track:Outro \"live\"; Side:B; Reason:it holds 300 samples, and the track needs 301; "},
         {"integer too large", replaced(sides_document, "\"SampleCount\": 100", "\"SampleCount\": 4294967296"),
+         ProjectParsingFailed,
+         "Side B, track 1 \"Outro \"live\"\": the sample count is 4294967296; it may be 1 to 2147483647 samples."},
+        {"integer beyond 64 bits", replaced(sides_document, "\"SampleCount\": 100", "\"SampleCount\": 18446744073709551616"),
          ProjectParsingFailed, WrongTypeReason},
         {"missing member", replaced(sides_document, "\"TrackTitle\": \"Intro\",", ""), ProjectParsingFailed,
          "JSON Parsing failed - provided NVP (TrackTitle) not found"},
@@ -278,6 +281,81 @@ TEST_F(KvProjectDataSerializerProjectTest, RefusedSidesDocumentsLeaveTheProjectA
             row, file);
         EXPECT_EQ(sidesText(project.getSidesRef()), before);
         EXPECT_EQ(project.getSideRef(0).getTrackRef(0).getAudioBufferRefConst().getNumSamples(), 300);
+    }
+}
+
+// What the user is shown for a refused document: a value out of range is
+// told with its place (side and track as the user knows them), the value and
+// what is allowed; only text that is no JSON is told as such.
+TEST_F(KvProjectDataSerializerProjectTest, ARefusedDocumentTellsThePlaceTheValueAndWhatIsAllowed)
+{
+    struct ShownCase
+    {
+        const char* description;
+        bool metadata;
+        std::string document;
+        // The public text after "The file <path> ", or the whole text for no JSON.
+        std::string shown;
+    };
+    const std::string outro = "Side B, track 1 \"Outro \"live\"\": ";
+    const std::string refused = "cannot be read. ";
+    const std::string unchanged = " Nothing was changed.";
+    const std::vector<ShownCase> cases = {
+        {"sample count past what a side holds", false,
+         replaced(sides_document, "\"SampleCount\": 100", "\"SampleCount\": 2147483648"),
+         refused + outro + "the sample count is 2147483648; it may be 1 to 2147483647 samples." + unchanged},
+        {"no samples", false, replaced(sides_document, "\"SampleCount\": 300", "\"SampleCount\": 0"),
+         refused + "Side A, track 1 \"Intro\": the sample count is 0; it may be 1 to 2147483647 samples." + unchanged},
+        {"start before the audio", false, replaced(sides_document, "\"StartSample\": 200", "\"StartSample\": -1"),
+         refused + outro + "the start sample is -1; it may be 0 to 2147483646 samples." + unchanged},
+        {"track ending past what a side holds", false,
+         replaced(sides_document, "\"StartSample\": 200", "\"StartSample\": 2147483600"),
+         refused + outro +
+             "the track starts at sample 2147483600 and takes 100 samples, so it ends at sample 2147483700; a side "
+             "holds at most 2147483647 samples." +
+             unchanged},
+        {"side without a label", false,
+         replaced(replaced(sides_document, "\"SideLabel\": \"B\"", "\"SideLabel\": \"\""), "\"SampleCount\": 100",
+                  "\"SampleCount\": -7"),
+         refused + "Side 2, track 1 \"Outro \"live\"\": the sample count is -7; it may be 1 to 2147483647 samples." +
+             unchanged},
+        {"audio outside the project's folder", false,
+         replaced(sides_document, "\"MasterFile\": \"master1\",\n                    \"StartSample\": 0",
+                  "\"MasterFile\": \"../master1\",\n\"StartSample\": 0"),
+         refused + "Side A, track 1 \"Intro\": the name of its audio in the project, \"../master1\", is not a plain "
+                   "file name of the project's folder." +
+             unchanged},
+        {"more sides than a project has", false, replaced(sides_document, "\"sides\": [", "\"sides\": [{}, {}, {},"),
+         refused + "The project has 5 sides; a project has 1 to 4 sides." + unchanged},
+        {"sample rate not offered", true, replaced(metadata_document, "48000.0", "12345.0"),
+         refused + "The project's sample rate is 12345 Hz; Kelvane works at 44100, 48000, 88200, 96000 or 192000 "
+                   "Hz." +
+             unchanged},
+        {"member of the wrong type", true, replaced(metadata_document, "48000.0", "\"fast\""),
+         refused + WrongTypeReason + unchanged},
+        {"cut short", false, sides_document.substr(0, sides_document.size() / 2),
+         "Parsing of project file failed. Not a valid JSON file: "},
+        {"not JSON at all", true, "metadata: none", "Parsing of project file failed. Not a valid JSON file: "},
+        {"empty", true, "", "Parsing of project file failed. Not a valid JSON file: "},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.description);
+        auto& project = buildDocumentProject();
+        const std::string file = path(row.metadata ? "metadata.json" : "data.json");
+        writeText(file, row.document);
+        const auto outcome = KV::Test::runLoad(
+            [&]
+            {
+                KvProjectDataSerializer serializer(file, DocumentClassVersion);
+                if (row.metadata)
+                    serializer.loadMetadata(project.getMetadataRef());
+                else
+                    serializer.loadSides(project.getSidesRef());
+            });
+        EXPECT_EQ(outcome.raised.code, ProjectParsingFailed);
+        const bool no_json = row.shown.rfind("Parsing", 0) == 0;
+        EXPECT_EQ(outcome.raised.public_text, no_json ? row.shown + file : "The file " + file + " " + row.shown);
     }
 }
 
