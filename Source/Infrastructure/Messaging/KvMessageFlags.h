@@ -28,6 +28,7 @@ constexpr KvMessageBase::Flags getMessageIdFlags(KvMessageId id) noexcept
     // Announcements for views: the engine runs, and starts, without them.
     case KvMessageId::PresetsChanged:
     case KvMessageId::AudioPlaybackPositionChanged:
+    case KvMessageId::WaveformBusyChanged:
         return KvMessageBase::NoReceiverAllowed;
     case KvMessageId::TrackSelectionChanged:
     case KvMessageId::UpdateStatusInfo:

@@ -61,7 +61,8 @@ namespace KV::Messaging
     X(TestExceptionHandlerMainThread, 48)        \
     X(TestExceptionHandlerPoolThread, 49)        \
     X(WatchdogHeartbeat, 50)                     \
-    X(TestMessage, 51)
+    X(TestMessage, 51)                           \
+    X(WaveformBusyChanged, 52)
 
 KV_ENUM_CLASS(KvMessageId, std::int32_t, KV_MESSAGE_ID_LIST)
 

@@ -133,15 +133,15 @@ BusyActivity busyActivity(StateId state, EventId event)
     return {Text::TextIdDialogAlertBusyTracks, false};
 }
 
-// Whether an alert with this title is open.
-bool isAlertShowing(const juce::String& title)
+// The open alert with this title, or null.
+juce::AlertWindow* openAlert(const juce::String& title)
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* alert = dynamic_cast<juce::AlertWindow*>(desktop.getComponent(i)))
             if (alert->isVisible() && alert->getName() == title)
-                return true;
-    return false;
+                return alert;
+    return nullptr;
 }
 
 void postChangeCommandTicked(Id id, bool ticked)
@@ -480,6 +480,7 @@ void MainComponent::StateEntry(StateId state, StateMachineClient::EventPtr event
     updateWindowState();
     checkDiskSpace();
     m_leaving_allowed = true;
+    closeBusyAnswer();
     m_shutdown_handler->replayRefusedQuit();
     if (event_id == EventId::TracksProcessingDidFinish && m_project_state->hasFlags(ProjectStateFlags::GrooveNeedsUpdate))
     {
@@ -709,10 +710,21 @@ void MainComponent::answerRefusedCommand(Id command)
                                                                    << text.toStdString());
     const auto title = texts->translate(Text::TextIdDialogAlertBusyTitle);
     // One box says it: a key held down repeats.
-    if (isAlertShowing(title))
+    if (openAlert(title) != nullptr)
         return;
     showMessageBox(KV::Messaging::KvMessagePayloadShowMessageBox(
         title, juce::MessageBoxIconType::InfoIcon, KV::Messaging::MessageBoxInvocationMode::Async, text));
+}
+
+void MainComponent::closeBusyAnswer()
+{
+    // The box says the work is under way: once it has ended that is not so.
+    auto* texts = InterfaceManager().getInterface<KV::Resources::KvITextTranslationHandler>();
+    if (auto* answer = openAlert(texts->translate(KV::Resources::TextIdDialogAlertBusyTitle)))
+    {
+        KV_LOG(Info, MainComponent, "The busy answer closes: the processing has ended.");
+        answer->exitModalState(0);
+    }
 }
 
 void MainComponent::handleCommandProjectNew()

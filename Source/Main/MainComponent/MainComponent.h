@@ -133,6 +133,9 @@ public:
     // what runs and what to do (wait, or cancel where the processing offers
     // it). Nothing at rest.
     void answerRefusedCommand(KV::UI::KvCommandIdentifier command);
+    // Closes the box that answered a refused command, once the processing
+    // it names has ended.
+    void closeBusyAnswer();
 
     KV::UI::KvUserResponse askUserToSaveProject();
     SaveProjectAsyncReturnData saveProjectAsync(bool saveAs);

@@ -164,29 +164,38 @@ juce::AlertWindow* KvLookAndFeel::createAlertWindow(const juce::String& title, c
 {
     auto* window = juce::LookAndFeel_V2::createAlertWindow(title, message, button1, button2, button3, icon_type,
                                                            number_of_buttons, associated_component);
-    const auto old_bounds = window->getBounds();
-    const int width = static_cast<int>(old_bounds.getWidth() * 1.1);
-    const int height = static_cast<int>(old_bounds.getHeight() * 1.1);
-    window->setBounds(old_bounds.getX() + (old_bounds.getWidth() - width) / 2,
-                      old_bounds.getY() + (old_bounds.getHeight() - height) / 2, width, height);
-
     const int button_width = roundHalfEven(styleDimension(10) * 0.8);
     const auto button_height = static_cast<int>(styleDimension(11));
     const auto gap = static_cast<int>(styleDimension(6));
+    const auto margin = static_cast<int>(styleDimension(5));
     const int step = button_width + gap;
-    const int y = static_cast<int>(static_cast<float>(height - gap - button_height));
+
+    // The framework sized the box for its text; it gets a tenth more room,
+    // and at least the width of the button row laid out below. The framework
+    // placed the box on the screen for its own size: placed again for the
+    // size it ends with, the box keeps its bottom right corner, and with it
+    // the first button, on the screen, whatever window it is centred on.
+    const int row_width = (number_of_buttons == 3 ? static_cast<int>(3.3 * step) : number_of_buttons * step) + margin;
+    const int width = std::max(static_cast<int>(window->getWidth() * 1.1), row_width);
+    const int height = static_cast<int>(window->getHeight() * 1.1);
+    window->centreAroundComponent(associated_component, width, height);
+    // Without a window to centre on it is centred on the screen, unconstrained.
+    window->setBounds(window->getBounds().constrainedWithin(window->getParentMonitorArea().reduced(12)));
+
+    const int y = window->getHeight() - gap - button_height;
     int index = 0;
     for (auto* child : window->getChildren())
     {
         if (dynamic_cast<juce::TextButton*>(child) == nullptr)
             continue;
         ++index;
-        int x = width - index * step;
+        const int right = window->getWidth();
+        int x = right - index * step;
         // With three buttons the second stands apart on the left.
         if (number_of_buttons == 3 && index == 2)
-            x = width - static_cast<int>(3.3 * step);
+            x = right - static_cast<int>(3.3 * step);
         else if (number_of_buttons == 3 && index == 3)
-            x = width - 2 * step;
+            x = right - 2 * step;
         child->setBounds(x, y, button_width, button_height);
         // The first button sits on the right, so position alone would hand the
         // focus (and with it the Return key) to the last one.

@@ -71,6 +71,7 @@ KvStatusSection::KvStatusSection()
     using KV::Messaging::KvMessageHandler;
     KvMessageHandler::registerMessageCallback(this, &KvStatusSection::handleMessageProjectSampleRateChanged);
     KvMessageHandler::registerMessageCallback(this, &KvStatusSection::handleMessageUpdateStatusInfo);
+    KvMessageHandler::registerMessageCallback(this, &KvStatusSection::handleMessageWaveformBusyChanged);
 
     addChildComponent(m_progress_bar);
     m_progress_bar.setColour(juce::ProgressBar::foregroundColourId, styleColour(2));
@@ -106,7 +107,11 @@ void KvStatusSection::timerCallback()
 void KvStatusSection::setStatusInfo(const juce::String& text, bool append, double progress)
 {
     if (text.isNotEmpty())
-        m_status_label.setText(append ? m_status_label.getText() + text : text, juce::dontSendNotification);
+    {
+        m_ready_waits = !append && m_work_shown && text == Text::translate(Text::TextIdMainStatusReady);
+        const juce::String shown = m_ready_waits ? Text::translate(Text::TextIdMainStatusUpdating) : text;
+        m_status_label.setText(append ? m_status_label.getText() + shown : shown, juce::dontSendNotification);
+    }
     const bool shown = progress >= 0.0 && progress <= 1.0;
     m_progress_bar.setEnabled(shown);
     m_progress_bar.setVisible(shown);
@@ -189,6 +194,15 @@ void KvStatusSection::handleMessageUpdateStatusInfo(const KvMessageUpdateStatusI
         return;
     }
     setStatusInfo(text, false, -1.0);
+}
+
+void KvStatusSection::handleMessageWaveformBusyChanged(const KvMessageWaveformBusyChanged& message)
+{
+    m_work_shown = message.getPayload().get<0>();
+    const juce::String ready = Text::translate(Text::TextIdMainStatusReady);
+    // A "Ready" shown gives way to the work now under way, and one waiting shows now.
+    if (m_work_shown ? m_status_label.getText() == ready : m_ready_waits)
+        setStatusInfo(ready, false, -1.0);
 }
 
 void KvStatusSection::StateExit(StateMachineClient::StateId, StateMachineClient::EventPtr event)

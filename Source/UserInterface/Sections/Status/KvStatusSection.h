@@ -6,6 +6,7 @@
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
+#include "Infrastructure/Messaging/KvMessagePayloadParameterTemplate.h"
 #include "Infrastructure/Messaging/KvMessagePayloadUpdateStatusInfo.h"
 #include "Infrastructure/StateMachine/KvIStateMachineListener.h"
 #include "UserInterface/Common/KvUIComponent.h"
@@ -33,6 +34,9 @@ public:
     using KvMessageUpdateStatusInfo =
         KV::Messaging::KvMessage<KV::Messaging::KvMessageId::UpdateStatusInfo,
                                  KV::Messaging::KvMessagePayloadUpdateStatusInfo>;
+    using KvMessageWaveformBusyChanged =
+        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::WaveformBusyChanged,
+                                 KV::Messaging::KvMessagePayloadParameterTemplate<bool>>;
 
     // The status text goes back to "Ready" this long after a state entry.
     static constexpr int ready_delay_ms = 2000;
@@ -48,7 +52,10 @@ public:
 
     void handleMessageProjectSampleRateChanged(const KvMessageProjectSampleRateChanged& message);
     void handleMessageUpdateStatusInfo(const KvMessageUpdateStatusInfo& message);
+    void handleMessageWaveformBusyChanged(const KvMessageWaveformBusyChanged& message);
 
+    // "Ready" waits as "Updating…" while the window shows work under way
+    // (the waveform's busy sign), and shows once that has ended.
     void setStatusInfo(const juce::String& text, bool append, double progress);
     void updateAudioFormatInfo();
     void updateProjectSizeInfo();
@@ -74,6 +81,10 @@ private:
 
     KV::ProjectHandling::KvIProjectHandler* m_project_handler;
     double m_progress = -1.0;
+    // The waveform shows its busy sign.
+    bool m_work_shown = false;
+    // "Updating…" stands for a "Ready" that waits for the work shown to end.
+    bool m_ready_waits = false;
     juce::ProgressBar m_progress_bar{m_progress};
     juce::Label m_status_label;
     juce::Label m_audio_format_label;

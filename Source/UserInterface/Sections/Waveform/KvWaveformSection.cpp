@@ -321,6 +321,7 @@ void KvWaveformSection::updateIssues()
 
 void KvWaveformSection::setBusy(bool busy)
 {
+    const bool changed = busy != m_busy;
     m_busy = busy;
     m_spinner.setVisible(busy);
     if (busy)
@@ -345,6 +346,12 @@ void KvWaveformSection::setBusy(bool busy)
         }
     }
     repaint();
+    // Delivered at once: the status bar must not say "Ready" while the sign shows.
+    if (changed)
+    {
+        MessageWaveformBusyChanged message(busy);
+        KV::Messaging::KvMessageHandler::postMessageSync(&message);
+    }
 }
 
 void KvWaveformSection::showSide(bool shown)

@@ -16,6 +16,7 @@
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
 #include "Infrastructure/Messaging/KvMessageListener.h"
+#include "Infrastructure/Messaging/KvMessagePayloadParameterTemplate.h"
 #include "Infrastructure/StateMachine/KvIStateMachineListener.h"
 #include "UserInterface/Common/KvUIComponent.h"
 #include "UserInterface/Controls/KvDrawableButton.h"
@@ -54,6 +55,10 @@ public:
                                  KV::Messaging::KvMessageEmptyPayload>;
     using MessageEffectSettingsChanged =
         KV::Messaging::KvMessage<KV::Messaging::KvMessageId::EffectSettingsChanged, KV::Messaging::KvMessageEmptyPayload>;
+    // Sent as the busy sign shows or goes: whether it shows now.
+    using MessageWaveformBusyChanged =
+        KV::Messaging::KvMessage<KV::Messaging::KvMessageId::WaveformBusyChanged,
+                                 KV::Messaging::KvMessagePayloadParameterTemplate<bool>>;
 
     KvWaveformSection();
     ~KvWaveformSection() override;

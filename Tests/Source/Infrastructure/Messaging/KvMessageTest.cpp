@@ -86,6 +86,6 @@ TEST(KvMessageTest, DescriptionsOfMessages)
     EXPECT_EQ(KvMessagePayloadSettingsChanged(static_cast<KV::Data::SettingsChangeOrigin>(2)).describe(), "2; ");
     EXPECT_EQ((KvMessagePayloadParameterTemplate<bool, int, std::string>(true, -7, "x").describe()), "1; -7; x; ");
 
-    EXPECT_EQ(getIdText(static_cast<KvMessageId>(52)), "<>");
+    EXPECT_EQ(getIdText(static_cast<KvMessageId>(53)), "<>");
 }
 } // namespace

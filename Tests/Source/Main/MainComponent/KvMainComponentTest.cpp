@@ -713,6 +713,94 @@ TEST_F(KvMainComponentTest, AQuitRefusedWhileProcessingRunsIsAnswered)
     EXPECT_EQ(alertTitled(title), nullptr);
 }
 
+// The busy answer to Ctrl+S during a real groove run: every button of the box
+// lies whole inside it and on the screen, wherever the window stands (the box
+// is centred on the disc, so a disc near the screen's edge puts it there),
+// and the box closes by itself when the run it names has ended.
+TEST_F(KvMainComponentTest, TheBusyAnswerShowsItsButtonWholeAndClosesWhenTheRunEnds)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    m_main->setSize(1280, 853);
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    m_main->setTopLeftPosition(0, 0);
+    ASSERT_TRUE(addHalfSecondTone().existsAsFile());
+
+    // Its job group held back, the run stays under way with its progress window open.
+    auto* pool = InterfaceManager().getInterface<KV::ThreadPool::KvIThreadPool>();
+    pool->inhibitJobGroupStart({KV::ThreadPool::KvJobGroupId::GrooveProcessing}, false);
+    std::shared_ptr<void> run_held(nullptr, [pool](void*)
+                                   { pool->uninhibitJobGroupStart({KV::ThreadPool::KvJobGroupId::GrooveProcessing}); });
+    KvRunWatch watch;
+    ASSERT_TRUE(commands().executeCommand(Id::ProjectGenerate));
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return progressWindow() != nullptr; }, std::chrono::seconds(30)));
+
+    const auto screen_area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const auto disc = m_main->getRecordSection().getBoundsInParent().getCentre();
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> disc_centre;
+    };
+    const Case cases[] = {{"middle", screen_area.getCentre()},
+                          {"bottom_right", screen_area.getBottomRight() - juce::Point<int>(60, 40)}};
+    auto& tree = m_main->getTracksSection().treeView();
+    juce::AlertWindow* busy = nullptr;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window.setTopLeftPosition(c.disc_centre - disc);
+        ASSERT_TRUE(KV::Test::pressKeysThroughXServer(tree, {"Control_L", "s"}));
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return (busy = alertTitled("Kelvane Is Busy")) != nullptr; }));
+        EXPECT_TRUE(KV::Test::alertMessage(*busy).startsWith("\"Save\" cannot be used while Kelvane is generating the groove."))
+            << KV::Test::alertMessage(*busy);
+        const auto screen = KV::Test::captureWhenScreenShows(*busy);
+        const auto box = busy->getScreenBounds();
+        KV::Test::writeArtefact(screen, juce::String("busy_answer_ctrl_s_") + c.name + ".png");
+        KV::Test::writeArtefact(screen.getClippedImage(box), juce::String("busy_answer_ctrl_s_") + c.name + "_box.png");
+        EXPECT_TRUE(KV::Test::showsComponent(screen, *busy));
+        EXPECT_TRUE(screen_area.contains(box)) << box.toString() << " on " << screen_area.toString();
+
+        // The window the X server shows is the box's own size.
+        auto* peer = busy->getPeer();
+        ASSERT_NE(peer, nullptr);
+        EXPECT_EQ(peer->getBounds().getWidth(), box.getWidth());
+        EXPECT_EQ(peer->getBounds().getHeight(), box.getHeight());
+        const auto buttons = KV::Test::childrenOfType<juce::TextButton>(*busy);
+        ASSERT_EQ(buttons.size(), 1U);
+        for (auto* button : buttons)
+        {
+            SCOPED_TRACE(button->getButtonText().toStdString());
+            EXPECT_TRUE(busy->getLocalBounds().contains(button->getBounds())) << button->getBounds().toString();
+            const auto on_screen = button->getScreenBounds();
+            EXPECT_TRUE(box.contains(on_screen)) << on_screen.toString() << " in " << box.toString();
+            // The screen shows the whole button as it paints itself.
+            const auto snapshot = button->createComponentSnapshot(button->getLocalBounds(), false, 1.0f);
+            const auto shown = screen.getClippedImage(on_screen);
+            ASSERT_EQ(shown.getBounds(), snapshot.getBounds()) << "the button lies beyond the screen";
+            EXPECT_LE(KV::Test::countDifferingPixels(shown, snapshot), on_screen.getWidth() * on_screen.getHeight() / 50);
+            // With room between it and the box's edges.
+            EXPECT_GE(box.getRight() - on_screen.getRight(), 2);
+            EXPECT_GE(box.getBottom() - on_screen.getBottom(), 2);
+        }
+        if (&c != &cases[std::size(cases) - 1])
+        {
+            const juce::Component::SafePointer<juce::AlertWindow> closing(busy);
+            ASSERT_TRUE(KV::Test::pressButton(*busy, "Ok"));
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return closing == nullptr || !closing->isShowing(); }));
+        }
+    }
+
+    // The run goes on and ends; the box that named it closes without input.
+    const juce::Component::SafePointer<juce::AlertWindow> answer(busy);
+    run_held.reset();
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return watch.returnedWith(EventId::GrooveProcessingDidFinish); },
+                                               std::chrono::seconds(60)));
+    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return answer == nullptr || !answer->isShowing(); }))
+        << "the busy answer stays open after the run";
+    EXPECT_EQ(alertTitled("Kelvane Is Busy"), nullptr);
+    ASSERT_TRUE(settledInDiscLayout());
+}
+
 // After a change of the tracks the stale groove is offered for reprocessing
 // only when tracks remain and only after tracks processing.
 TEST_F(KvMainComponentTest, AskingAboutTheStaleGrooveFollowsTheEventAndTheTracks)

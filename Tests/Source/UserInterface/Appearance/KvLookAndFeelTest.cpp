@@ -181,6 +181,55 @@ TEST_F(KvLookAndFeelTest, AlertButtonsStandAtTheRightWithTheSecondOfThreeApart)
     }
 }
 
+// Every message box is centred on the window it belongs to, but stays on the
+// screen with all its buttons, wherever that window stands: one grown after
+// it was placed ran past the screen's edge and cut its first button off.
+TEST_F(KvLookAndFeelTest, AnAlertStaysOnTheScreenWithItsButtonsWhereverItsWindowStands)
+{
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    juce::Component window;
+    window.setSize(300, 200);
+    window.addToDesktop(0);
+    const struct
+    {
+        const char* name;
+        juce::Point<int> centre;
+    } places[] = {{"middle", area.getCentre()},
+                  {"bottom right", area.getBottomRight() - juce::Point<int>(20, 20)},
+                  {"top left", area.getPosition() + juce::Point<int>(20, 20)},
+                  {"bottom left", area.getBottomLeft() + juce::Point<int>(20, -20)},
+                  {"top right", area.getTopRight() + juce::Point<int>(-20, 20)}};
+    const juce::String message = "\"Save\" cannot be used while Kelvane is generating the groove. Wait until it has "
+                                 "ended, or cancel it with the cancel button of its progress window (or Escape), then "
+                                 "try again.";
+    for (const auto& place : places)
+        for (const bool with_window : {true, false})
+            for (const auto icon : {juce::MessageBoxIconType::InfoIcon, juce::MessageBoxIconType::NoIcon})
+                for (int buttons = 1; buttons <= 3; ++buttons)
+                {
+                    SCOPED_TRACE(::testing::Message() << place.name << (with_window ? ", on the window" : ", alone")
+                                                      << ", icon " << static_cast<int>(icon) << ", " << buttons
+                                                      << " buttons");
+                    window.setCentrePosition(place.centre);
+                    std::unique_ptr<juce::AlertWindow> alert(lnf().createAlertWindow(
+                        "Kelvane Is Busy", message, "Ok", "Cancel", "Later", icon, buttons, with_window ? &window : nullptr));
+                    const auto box = alert->getScreenBounds();
+                    EXPECT_TRUE(area.reduced(12).contains(box)) << box.toString() << " on " << area.toString();
+                    if (with_window && std::string(place.name) == "middle")
+                        EXPECT_LE(box.getCentre().getDistanceFrom(window.getScreenBounds().getCentre()), 1)
+                            << "not centred on its window";
+                    int seen = 0;
+                    for (auto* child : alert->getChildren())
+                        if (dynamic_cast<juce::TextButton*>(child) != nullptr)
+                        {
+                            ++seen;
+                            EXPECT_TRUE(alert->getLocalBounds().reduced(5).contains(child->getBounds()))
+                                << child->getBounds().toString() << " in " << alert->getLocalBounds().toString();
+                        }
+                    EXPECT_EQ(seen, buttons);
+                }
+}
+
 TEST_F(KvLookAndFeelTest, TextWidthsFollowJucesMeasurementOfTheEmbeddedFonts)
 {
     juce::TextButton button("Generate Groove");

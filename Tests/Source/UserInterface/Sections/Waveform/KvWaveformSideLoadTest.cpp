@@ -415,6 +415,63 @@ TEST_F(KvWaveformSideLoadTest, AWaveformShowsTheSideWholeAndBusyWhileTheNextLoad
     }
 }
 
+// The status bar says "Ready" only once the waveform's busy sign has gone:
+// while the overviews are still being made (held here at their start) it
+// says "Updating…", whether the work follows a groove run, whose "done"
+// would otherwise give way to "Ready", or begins at rest over a "Ready".
+TEST_F(KvWaveformSideLoadTest, TheStatusBarSaysReadyOnlyOnceTheWaveformIsDone)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    openWindow();
+    ASSERT_NO_FATAL_FAILURE(addSides(true));
+    static_cast<void>(readyWaveform());
+    auto& section = waveform();
+    KV::UI::KvStatusSection* status = nullptr;
+    for (auto* child : m_main->getChildren())
+        if (auto* found = dynamic_cast<KV::UI::KvStatusSection*>(child))
+            status = found;
+    ASSERT_NE(status, nullptr);
+    const auto& label = status->statusLabel();
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return label.getText() == "Ready"; }, std::chrono::seconds(30)));
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"after_groove_run",
+         [] { InterfaceManager().getInterface<KV::UI::KvICommandHandler>()->executeCommand(KvCommandIdentifier::ProjectGenerate); }},
+        {"effect_changed_at_rest",
+         [] { KV::Messaging::KvMessageHandler::postMessageAsync(new KV::UI::KvWaveformSection::MessageEffectSettingsChanged()); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            KV::Test::KvThumbnailJobGate jobs(true);
+            c.start();
+            ASSERT_TRUE(jobs.waitUntilReached());
+            ASSERT_TRUE(settledInDiscLayout());
+            // The return to "Ready" after the run's end has come and gone.
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !status->isReturnToReadyDue(); },
+                                                       std::chrono::seconds(30)));
+            ASSERT_TRUE(KV::Test::deliverPosted());
+            ASSERT_TRUE(section.isBusy());
+            EXPECT_EQ(label.getText(), juce::String::fromUTF8("Updating\xe2\x80\xa6"));
+            const auto screen = KV::Test::captureWhenScreenShows(*status);
+            KV::Test::writeArtefact(
+                screen.getClippedImage(section.getScreenBounds().getUnion(status->getScreenBounds())),
+                juce::String("status_while_waveform_busy_") + c.name + ".png");
+            EXPECT_TRUE(KV::Test::showsComponent(screen, *status));
+        }
+        // The overviews made, the busy sign goes and "Ready" comes.
+        ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !section.isBusy(); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return label.getText() == "Ready"; }))
+            << label.getText();
+    }
+}
+
 // A side kept in memory with its overviews, selected again, is shown as soon
 // as it is current: no overview is made again, the busy sign never shows,
 // and the window shows the side whole with the overviews it kept.
