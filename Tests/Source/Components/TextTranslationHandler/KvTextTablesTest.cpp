@@ -51,7 +51,7 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     const auto english = readTable(BinaryData::en_strings, BinaryData::en_stringsSize);
     const auto test_language = readTable(BinaryData::xx_strings, BinaryData::xx_stringsSize);
 
-    ASSERT_EQ(english.size(), 611u);
+    ASSERT_EQ(english.size(), 613u);
     ASSERT_EQ(test_language.size(), english.size());
     std::set<std::string> keys;
     std::map<std::string, int> by_prefix;
@@ -71,7 +71,9 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     // while processing runs says why (its title, the two messages, the seven
     // kinds of processing and the two things to do).
     EXPECT_EQ(by_prefix["TextIdDialog"], 173);
-    EXPECT_EQ(by_prefix["TextIdMain"], 116);
+    // Two beyond the original tables: a row clicked while the rows were away
+    // that had gone when they came back (its box's title and message).
+    EXPECT_EQ(by_prefix["TextIdMain"], 118);
     // Twenty-seven beyond the original tables: the refusals of audio that
     // would not fit into memory, of more tracks than a side holds, of a save
     // without a track's master file or with one changed, of a master file
@@ -120,7 +122,7 @@ TEST(KvTextTablesTest, FrameworkReadsEveryEntry)
 {
     const juce::LocalisedStrings english(juce::String::fromUTF8(BinaryData::en_strings, BinaryData::en_stringsSize),
                                          false);
-    EXPECT_EQ(english.getMappings().size(), 611);
+    EXPECT_EQ(english.getMappings().size(), 613);
     EXPECT_EQ(english.translate("TextIdErrorFileNotFound"), "File not found: ${filename}");
     EXPECT_EQ(english.translate("textiderrorfilenotfound", "missing"), "missing");
     EXPECT_EQ(english.translate("TextIdDialogAlertUseMarkersMessage").substring(0, 13), "\"${Filename}\"");
