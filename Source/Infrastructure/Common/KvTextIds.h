@@ -148,6 +148,8 @@ inline const TextKey TextIdMainTracksSectionTableHeaderGain{"TextIdMainTracksSec
 inline const TextKey TextIdMainTracksSectionTableHeaderEffects{"TextIdMainTracksSectionTableHeaderEffects"};
 inline const TextKey TextIdMainTracksSectionTableHeaderStart{"TextIdMainTracksSectionTableHeaderStart"};
 inline const TextKey TextIdMainTracksSectionTableHeaderDuration{"TextIdMainTracksSectionTableHeaderDuration"};
+inline const TextKey TextIdMainTracksSectionRowGoneTitle{"TextIdMainTracksSectionRowGoneTitle"};
+inline const TextKey TextIdMainTracksSectionRowGoneMessage{"TextIdMainTracksSectionRowGoneMessage"};
 inline const TextKey TextIdMainStatusAddSide{"TextIdMainStatusAddSide"};
 inline const TextKey TextIdMainStatusAddTracks{"TextIdMainStatusAddTracks"};
 inline const TextKey TextIdMainStatusAnalyseGroove{"TextIdMainStatusAnalyseGroove"};

@@ -94,7 +94,8 @@ KvTracksSection::KvTracksSection()
     m_tree_view.setColour(juce::TreeView::dragAndDropIndicatorColourId, styleColour(2));
 
     addAndMakeVisible(m_spinner);
-    m_spinner.setInterceptsMouseClicks(true, false);
+    // Presses go through to the tree, which keeps the row pressed for the end of the run.
+    m_spinner.setInterceptsMouseClicks(false, false);
     m_spinner.setVisible(false);
 
     m_in_disc_layout = m_state_machine->getCurrentState() == StateId::DiscLayout;

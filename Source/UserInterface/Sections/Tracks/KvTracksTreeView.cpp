@@ -4,7 +4,10 @@
 #include "Components/FileHandlers/KvAudioFileReader.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
 #include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
+#include "Infrastructure/Messaging/KvMessagePayloadShowMessageBox.h"
 #include "Infrastructure/StateMachine/KvEventAddTracks.h"
 #include "Infrastructure/StateMachine/KvEventSwitchCurrentSide.h"
 #include "Infrastructure/StateMachine/KvIStateMachine.h"
@@ -14,7 +17,10 @@
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewItemRoot.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewItemSide.h"
 #include "UserInterface/Sections/Tracks/KvTracksTreeViewItemTrack.h"
+#include "UserInterface/Windows/ProgressWindow/KvProgressBar.h"
 #include "Utilities/KvAssertUtils.h"
+
+#include <utility>
 
 namespace KV::UI
 {
@@ -68,6 +74,18 @@ bool isDiscLayout(StateId state)
     }
 }
 
+using MessageShowMessageBox =
+    KV::Messaging::KvMessage<KV::Messaging::KvMessageId::ShowMessageBox, KV::Messaging::KvMessagePayloadShowMessageBox>;
+
+// The window a run shows its progress in.
+bool isProgressWindow(const juce::Component& window)
+{
+    for (auto* child : window.getChildren())
+        if (dynamic_cast<const KvProgressBar*>(child) != nullptr || isProgressWindow(*child))
+            return true;
+    return false;
+}
+
 bool isSupportedAudioFile(const juce::File& file)
 {
     return file.existsAsFile() && file.hasFileExtension(KvAudioFileReader::SupportedFileExtensions);
@@ -77,6 +95,7 @@ bool isSupportedAudioFile(const juce::File& file)
 KvTracksTreeView::KvTracksTreeView()
     : KvTreeView(juce::String()),
       m_state_machine(InterfaceManager().getInterface<KV::StateMachine::KvIStateMachine>()),
+      m_busy_press(*this, [this](juce::Point<int> position) { chooseRowPressedWhileBusy(position); }),
       m_rebuild_retry(tree_retry_delay_ms)
 {
     KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvTracksTreeView::handleMessageEffectSettingsChanged);
@@ -110,6 +129,68 @@ void KvTracksTreeView::rebuild()
     }
     m_rebuild_due = false;
     restoreSelection(getRootItem(), m_selected_item_ids);
+    chooseRowPressedWhileWithheld();
+}
+
+void KvTracksTreeView::chooseRowPressedWhileBusy(juce::Point<int> position)
+{
+    // While a run works the framework's tree drops presses (it is disabled,
+    // the run's progress window is modal): the row pressed is chosen as at
+    // rest, alone; its side follows once the project is free and the run has
+    // ended. Behind any other modal window a press stays refused.
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    const bool behind_progress = modal != nullptr && isCurrentlyBlockedByAnotherModalComponent();
+    if (behind_progress && !isProgressWindow(*modal))
+        return;
+    if (isEnabled() && m_in_disc_layout && !behind_progress)
+        return;
+    if (!m_rebuild_due)
+    {
+        auto* item = getItemAt(position.y);
+        if (item != nullptr && !getItemId(item).isNull())
+            item->setSelected(true, true, juce::sendNotification);
+        return;
+    }
+    for (const auto& row : m_withheld_rows)
+        if (row.area.contains(position))
+            m_chosen_while_withheld = row.id;
+}
+
+void KvTracksTreeView::rememberWithheldRows(juce::TreeViewItem* parent)
+{
+    if (parent == nullptr)
+        return;
+    for (int i = 0; i < parent->getNumSubItems(); ++i)
+    {
+        auto* item = parent->getSubItem(i);
+        const auto id = getItemId(item);
+        if (!id.isNull() && getItemComponent(item) != nullptr)
+            m_withheld_rows.push_back({item->getItemPosition(true), id});
+        rememberWithheldRows(item);
+    }
+}
+
+void KvTracksTreeView::chooseRowPressedWhileWithheld()
+{
+    m_withheld_rows.clear();
+    const auto chosen = std::exchange(m_chosen_while_withheld, juce::Uuid::null());
+    if (chosen.isNull())
+        return;
+    for (int r = 0; r < getNumRowsInTree(); ++r)
+    {
+        auto* item = getItemOnRow(r);
+        if (getItemId(item) == chosen)
+        {
+            scrollToKeepItemVisible(item);
+            item->setSelected(true, true, juce::sendNotification);
+            return;
+        }
+    }
+    // The change took the side or track away (a project opened, a track removed).
+    namespace Text = KV::Resources;
+    KV::Messaging::KvMessageHandler::postMessageAsync(new MessageShowMessageBox(
+        Text::translate(Text::TextIdMainTracksSectionRowGoneTitle), juce::MessageBoxIconType::InfoIcon,
+        KV::Messaging::MessageBoxInvocationMode::Async, Text::translate(Text::TextIdMainTracksSectionRowGoneMessage)));
 }
 
 void KvTracksTreeView::scheduleRebuild()
@@ -257,6 +338,9 @@ void KvTracksTreeView::StateExit(StateMachineClient::StateId state, StateMachine
     const EventId id = StateMachineClient::getEventIdOf(event);
     if (changesSidesOrTracks(id))
     {
+        m_withheld_rows.clear();
+        m_chosen_while_withheld = juce::Uuid::null();
+        rememberWithheldRows(getRootItem());
         replaceRootItem(KvTracksTreeViewItemRoot::makeEmpty());
         m_rebuild_due = true;
     }

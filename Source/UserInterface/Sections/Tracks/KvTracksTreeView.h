@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Infrastructure/Messaging/KvMessage.h"
 #include "Infrastructure/Messaging/KvMessageEmptyPayload.h"
@@ -13,6 +14,7 @@
 #include "UserInterface/Common/KvBusyProjectRetry.h"
 #include "UserInterface/Common/KvTreeView.h"
 #include "UserInterface/Common/KvUIComponent.h"
+#include "UserInterface/Sections/Tracks/KvTracksTreeBusyPress.h"
 
 namespace KV::StateMachine
 {
@@ -28,7 +30,10 @@ class KvTracksTreeViewItemRoot;
 // over by the ids of the selected sides and tracks. While sides or tracks
 // are being changed it holds an empty read-only root, so nothing refers to
 // data that the change moves or frees. Audio files and folders dropped on it
-// become tracks; track rows are dragged inside it.
+// become tracks; track rows are dragged inside it. A row pressed while a run
+// keeps the tree disabled is chosen all the same, and shown when the run
+// ends; a row pressed where it stood before a change took the rows away is
+// chosen once it is back, and the user is told when it is gone.
 class KvTracksTreeView : public KvTreeView,
                          public KvUIComponent,
                          public KV::StateMachine::KvIStateMachineListener,
@@ -79,6 +84,9 @@ private:
     void rebuild();
     void scheduleRebuild();
     void selectItemAt(int y, bool onlyWhenUnselected);
+    void chooseRowPressedWhileBusy(juce::Point<int> position);
+    void rememberWithheldRows(juce::TreeViewItem* parent);
+    void chooseRowPressedWhileWithheld();
 
     struct PendingPlayhead
     {
@@ -96,6 +104,16 @@ private:
     // empty one when DiscLayout was left, or the project was busy.
     bool m_rebuild_due = false;
     std::optional<PendingPlayhead> m_pending_playhead;
+    // Where the rows stood when a change took them away, and the side or
+    // track pressed there since.
+    struct WithheldRow
+    {
+        juce::Rectangle<int> area;
+        juce::Uuid id;
+    };
+    std::vector<WithheldRow> m_withheld_rows;
+    juce::Uuid m_chosen_while_withheld = juce::Uuid::null();
+    KvTracksTreeBusyPress m_busy_press;
     // Last: a pending rebuild goes before anything it reads.
     KvBusyProjectRetry m_rebuild_retry;
 };

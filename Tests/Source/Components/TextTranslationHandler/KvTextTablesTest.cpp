@@ -51,7 +51,7 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     const auto english = readTable(BinaryData::en_strings, BinaryData::en_stringsSize);
     const auto test_language = readTable(BinaryData::xx_strings, BinaryData::xx_stringsSize);
 
-    ASSERT_EQ(english.size(), 614u);
+    ASSERT_EQ(english.size(), 616u);
     ASSERT_EQ(test_language.size(), english.size());
     std::set<std::string> keys;
     std::map<std::string, int> by_prefix;
@@ -72,7 +72,9 @@ TEST(KvTextTablesTest, BothTablesHoldTheSameKeysInTheSameOrder)
     // kinds of processing and the two things to do); a setting a file holds
     // that is replaced on reading (title and message).
     EXPECT_EQ(by_prefix["TextIdDialog"], 175);
-    EXPECT_EQ(by_prefix["TextIdMain"], 116);
+    // Two beyond the original tables: a row clicked while the rows were away
+    // that had gone when they came back (its box's title and message).
+    EXPECT_EQ(by_prefix["TextIdMain"], 118);
     // Twenty-eight beyond the original tables: the refusals of audio that
     // would not fit into memory, of more tracks than a side holds, of a save
     // without a track's master file or with one changed, of a master file
@@ -122,7 +124,7 @@ TEST(KvTextTablesTest, FrameworkReadsEveryEntry)
 {
     const juce::LocalisedStrings english(juce::String::fromUTF8(BinaryData::en_strings, BinaryData::en_stringsSize),
                                          false);
-    EXPECT_EQ(english.getMappings().size(), 614);
+    EXPECT_EQ(english.getMappings().size(), 616);
     EXPECT_EQ(english.translate("TextIdErrorFileNotFound"), "File not found: ${filename}");
     EXPECT_EQ(english.translate("textiderrorfilenotfound", "missing"), "missing");
     EXPECT_EQ(english.translate("TextIdDialogAlertUseMarkersMessage").substring(0, 13), "\"${Filename}\"");

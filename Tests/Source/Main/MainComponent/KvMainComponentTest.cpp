@@ -15,6 +15,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Components/Lifecycle/KvPostInitActions.h"
@@ -28,6 +29,9 @@
 #include "Infrastructure/ConfigManagement/KvConfigItemDefinitions.h"
 #include "Infrastructure/Messaging/KvMessageHandler.h"
 #include "Infrastructure/Messaging/KvMessagePayloadProgressWindowSettings.h"
+#include "Infrastructure/Messaging/KvMessagePayloadUpdateStatusInfo.h"
+#include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/StateMachine/KvEvent.h"
 #include "Infrastructure/StateMachine/KvEventGenerateGroove.h"
 #include "Infrastructure/StateMachine/KvIStateMachine.h"
@@ -252,6 +256,93 @@ public:
 
 private:
     std::function<void()> m_cancel;
+};
+
+// Acts at one moment of a run as the window sees it: when the run's state
+// has been entered (its start), at the first progress below a half that the
+// run shows in the status bar (its middle), or when the run's state is
+// left, its work done and the window not yet back at rest (its last moment).
+enum class RunMoment
+{
+    Start,
+    Middle,
+    Last
+};
+
+class KvRunMoment : public KV::StateMachine::KvIStateMachineListener, public KV::Messaging::KvMessageListener<KvRunMoment>
+{
+public:
+    using StatusMessage = KV::Messaging::KvMessage<KV::Messaging::KvMessageId::UpdateStatusInfo,
+                                                   KV::Messaging::KvMessagePayloadUpdateStatusInfo>;
+
+    KvRunMoment() { KV::Messaging::KvMessageHandler::registerMessageCallback(this, &KvRunMoment::onStatus); }
+    ~KvRunMoment() override { stopListening(); }
+
+    void at(StateId run, RunMoment moment, std::function<void()> action)
+    {
+        m_run = run;
+        m_moment = moment;
+        m_in_run = false;
+        m_action = std::move(action);
+    }
+    bool hasActed() const { return m_action == nullptr; }
+
+    void StateEntry(StateId state, StateMachineClient::EventPtr) override
+    {
+        if (state != m_run || m_action == nullptr)
+            return;
+        m_in_run = true;
+        if (m_moment == RunMoment::Start)
+            act();
+    }
+    void StateExit(StateId state, StateMachineClient::EventPtr) override
+    {
+        if (state != m_run || !m_in_run)
+            return;
+        m_in_run = false;
+        if (m_moment == RunMoment::Last)
+            act();
+    }
+    void onStatus(const StatusMessage& message)
+    {
+        const double progress = message.getPayload().getValue();
+        if (m_in_run && m_moment == RunMoment::Middle && progress >= 0.0 && progress <= 50.0)
+            act();
+    }
+
+private:
+    void act() { std::exchange(m_action, nullptr)(); }
+
+    StateId m_run = StateId::DiscLayout;
+    RunMoment m_moment = RunMoment::Start;
+    bool m_in_run = false;
+    std::function<void()> m_action;
+};
+
+// Whether the window has taken a press of a button on the tracks tree in,
+// and whether a run kept the tree disabled then (its progress window keeps
+// the press from the tree: only the desktop's listeners hear it).
+class KvPressOnTree : public juce::MouseListener
+{
+public:
+    explicit KvPressOnTree(juce::Component& tree) : m_tree(tree) { juce::Desktop::getInstance().addGlobalMouseListener(this); }
+    ~KvPressOnTree() override { juce::Desktop::getInstance().removeGlobalMouseListener(this); }
+
+    void mouseDown(const juce::MouseEvent& event) override
+    {
+        if (event.eventComponent != &m_tree && !m_tree.isParentOf(event.eventComponent))
+            return;
+        m_pressed = true;
+        m_while_disabled = !m_tree.isEnabled();
+    }
+    void clear() { m_pressed = m_while_disabled = false; }
+    bool wasPressed() const { return m_pressed; }
+    bool wasPressedWhileDisabled() const { return m_while_disabled; }
+
+private:
+    juce::Component& m_tree;
+    bool m_pressed = false;
+    bool m_while_disabled = false;
 };
 
 class KvMainComponentTest : public KV::Test::KvUITest
@@ -2296,5 +2387,192 @@ TEST_F(KvMainComponentTest, ASideRowClickedDuringAGrooveRunIsTheSideShownAfterIt
         KV::Test::writeArtefact(KV::Test::captureWhenScreenShows(*m_main),
                                 c.cancelled ? "side_chosen_during_cancelled_run.png" : "side_chosen_during_run.png");
     }
+}
+
+// Side B's row or track B.1's row clicked (a real press and release through
+// the X server) at a moment of a real run, side A shown: as the run starts,
+// in its middle, in its last moment, or pressed as it starts and held past
+// its end. A groove run keeps the rows: the row is chosen at once and side B
+// shown after the run. Adding a track takes the rows away until it is done:
+// the row pressed where it stood is chosen once it is back. Opening a
+// project replaces them: the row pressed is gone, and a box says so, unless
+// the press came after the rows of the project opened were shown (the
+// window reads the press once the run has shown itself, and the run may end
+// first: the press is an ordinary click then).
+TEST_F(KvMainComponentTest, ARowClickedAtAnyMomentOfARunIsChosenWhenTheRunEnds)
+{
+    // The real button goes to the window under the pointer: no other test's.
+    KV_TEST_ON_PRIVATE_DISPLAY_WITHIN(std::chrono::seconds(280));
+    KV::Test::KvTestWindow window(*m_main, 1280, 853);
+    twoSidesOfOneTrack();
+    ASSERT_FALSE(HasFatalFailure());
+    using KV::StateMachine::KvPoster;
+    const auto& home = m_components.home();
+    // Ten seconds more on side A: the runs report their progress a while before they end.
+    const juce::File long_tone = KV::Test::writeToneFile(home.getChildFile("long.wav"), 44100 * 10);
+    ASSERT_TRUE(long_tone.existsAsFile());
+    KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{long_tone}, 0, 1);
+    const auto tracksOfSideA = []
+    {
+        KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                    KV_SOURCE_LOCATION);
+        if (!lock.tryLock(KV::ProjectHandling::AccessType::Read))
+            return -1;
+        return lock.getAccess().getProjectDataConst().getSideRefConst(0).getTrackCount();
+    };
+    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return tracksOfSideA() == 2; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(settledInDiscLayout());
+    const juce::File saved = home.getChildFile("two-sides.groove");
+    ASSERT_TRUE(KvPoster::postEventAsync<KV::ProjectHandling::KvEventSaveProject>(
+        saved, KV::Threading::SynchronizationId::SaveProject));
+    ASSERT_TRUE(settledInDiscLayout());
+    ASSERT_TRUE(saved.existsAsFile());
+    const juce::File added = KV::Test::writeToneFile(home.getChildFile("added.wav"), 44100 / 2);
+    ASSERT_TRUE(added.existsAsFile());
+    auto& tree = m_main->getTracksSection().treeView();
+    const auto sideItem = [&tree](int side) -> juce::TreeViewItem*
+    {
+        auto* root = tree.getRootItem();
+        return root != nullptr && root->getNumSubItems() > side ? root->getSubItem(side) : nullptr;
+    };
+    const auto rowItem = [&](bool track) -> juce::TreeViewItem*
+    {
+        auto* side_b = sideItem(1);
+        if (!track || side_b == nullptr)
+            return side_b;
+        return side_b->getNumSubItems() > 0 ? side_b->getSubItem(0) : nullptr;
+    };
+    // On screen, away from the row's knob and button.
+    const auto rowPoint = [&](juce::TreeViewItem* item) -> std::optional<juce::Point<int>>
+    {
+        auto* row = KV::UI::KvTracksTreeView::getRowComponent(tree, item);
+        if (row == nullptr || !row->isShowing())
+            return std::nullopt;
+        return row->localPointToGlobal(juce::Point<int>(20, row->getHeight() / 2));
+    };
+    const auto selectedRows = [&tree]
+    {
+        std::vector<juce::TreeViewItem*> rows;
+        for (int i = 0; i < tree.getNumSelectedItems(); ++i)
+            rows.push_back(tree.getSelectedItem(i));
+        return rows;
+    };
+    const juce::String row_gone = KV::Resources::translate(KV::Resources::TextIdMainTracksSectionRowGoneMessage);
+    struct Run
+    {
+        const char* name;
+        StateId state;
+        EventId end;
+        // The rows come back as the same sides and tracks.
+        bool keeps_the_rows;
+        bool shows_progress;
+        std::function<void()> start;
+    };
+    const Run runs[] = {
+        {"groove run", StateId::GrooveProcessing, EventId::GrooveProcessingDidFinish, true, true,
+         [] {
+             KvPoster::postEventAsync<KV::StateMachine::KvEventGenerateGroove>(
+                 KV::StateMachine::KvEventGenerateGroove::SourceOfGenerateGroove::UserInitiated);
+         }},
+        // At the end of side B: the rows pressed stay where they were.
+        {"track added to side B", StateId::TracksProcessing, EventId::TracksProcessingDidFinish, true, false,
+         [&] { KvPoster::postEventAsync<KV::StateMachine::KvEventAddTracks>(juce::Array<juce::File>{added}, 1, 1); }},
+        {"project opened", StateId::ProjectProcessing, EventId::ProjectProcessingDidFinish, false, true,
+         [&] {
+             KvPoster::postEventAsync<KV::ProjectHandling::KvEventLoadProject>(
+                 saved, KV::Threading::SynchronizationId::LoadProject);
+         }},
+    };
+    struct Moment
+    {
+        const char* name;
+        RunMoment press;
+        // Released once the run has ended, else at once.
+        bool held_past_end;
+    };
+    const Moment moments[] = {{"at its start", RunMoment::Start, false},
+                              {"in its middle", RunMoment::Middle, false},
+                              {"in its last moment", RunMoment::Last, false},
+                              {"held past its end", RunMoment::Start, true}};
+
+    const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
+    KV::Test::KvHeldButton button;
+    KvPressOnTree press(tree);
+    KvRunWatch watch;
+    KvRunMoment moment;
+    for (const auto& run : runs)
+        for (const bool track : {false, true})
+            for (const auto& m : moments)
+            {
+                if (m.press == RunMoment::Middle && !run.shows_progress)
+                    continue;
+                SCOPED_TRACE(std::string(run.name) + ", " + (track ? "track B.1" : "side B") + ", " + m.name);
+                // Side A shown and chosen.
+                ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return rowPoint(sideItem(0)).has_value(); }));
+                ASSERT_TRUE(KV::Test::clickThroughXServer(*rowPoint(sideItem(0))));
+                ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return currentSide() == 0; }, std::chrono::seconds(30)));
+                ASSERT_TRUE(settledInDiscLayout());
+                ASSERT_EQ(selectedRows(), std::vector<juce::TreeViewItem*>{sideItem(0)});
+
+                ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return rowPoint(rowItem(track)).has_value(); }));
+                const juce::Point<int> at = *rowPoint(rowItem(track));
+                ASSERT_TRUE(KV::Test::moveMouseThroughXServer(*m_main, m_main->getLocalPoint(nullptr, at)));
+                press.clear();
+                watch.clear();
+                moment.at(run.state, m.press,
+                          [&]
+                          {
+                              // As the window shows the run: the rows take no clicks of their own.
+                              KV::Test::pumpMessageLoopUntil([&] { return !tree.isEnabled(); });
+                              // The window takes the press (and release) in now.
+                              button.hold();
+                              KV::Test::pumpMessageLoopUntil([&] { return press.wasPressed(); });
+                              if (m.held_past_end)
+                                  return;
+                              button.release();
+                              KV::Test::pumpMessageLoopUntil([&] { return !mouse.isDragging(); });
+                          });
+                run.start();
+                ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return watch.returnedWith(run.end); },
+                                                           std::chrono::seconds(60)));
+                ASSERT_TRUE(moment.hasActed()) << "the moment never came";
+                // A run that ends before the window has read the press makes it an ordinary click.
+                ASSERT_TRUE(press.wasPressed());
+                if (m.held_past_end)
+                {
+                    ASSERT_TRUE(KV::Test::deliverPosted());
+                    ASSERT_TRUE(mouse.isDragging()) << "the button is still down";
+                    button.release();
+                }
+                ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([&] { return !mouse.isDragging(); }));
+                ASSERT_TRUE(settledInDiscLayout());
+                ASSERT_TRUE(KV::Test::deliverPosted());
+
+                // A press taken in by the rows of the project opened is an ordinary click.
+                if (run.keeps_the_rows || !press.wasPressedWhileDisabled())
+                {
+                    EXPECT_TRUE(KV::Test::pumpMessageLoopUntil([] { return currentSide() == 1; }, std::chrono::seconds(30)))
+                        << "the side chosen is not shown";
+                    ASSERT_TRUE(settledInDiscLayout());
+                    EXPECT_EQ(selectedRows(), std::vector<juce::TreeViewItem*>{rowItem(track)})
+                        << "the row clicked is not the one selected";
+                    EXPECT_TRUE(KV::Test::closeAlertsLeftOpen().empty());
+                }
+                else
+                {
+                    EXPECT_EQ(currentSide(), 0);
+                    EXPECT_TRUE(selectedRows().empty());
+                    ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() != nullptr; }))
+                        << "the user is not told that the row went";
+                    if (!track && m.press == RunMoment::Start && !m.held_past_end)
+                        KV::Test::writeArtefact(KV::Test::captureWhenScreenShows(*KV::Test::findAlertWindow()),
+                                                "row_gone_with_the_project.png");
+                    EXPECT_EQ(KV::Test::alertMessage(*KV::Test::findAlertWindow()), row_gone);
+                    EXPECT_EQ(KV::Test::closeAlertsLeftOpen().size(), 1U);
+                }
+                ASSERT_NE(sideItem(1), nullptr);
+                EXPECT_EQ(dynamic_cast<KV::UI::KvTracksTreeViewItemBase*>(sideItem(1))->isCurrentSide(),
+                          currentSide() == 1);
+            }
 }
 } // namespace

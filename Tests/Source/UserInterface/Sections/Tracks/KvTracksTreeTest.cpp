@@ -6,6 +6,12 @@
 #include "Components/AudioController/KvIAudioController.h"
 #include "Components/ProjectData/Effects/KvAudioEffectGain.h"
 #include "Components/ProjectData/Effects/KvAudioEffectHighPass.h"
+#include "Components/ProjectData/KvProjectData.h"
+#include "Components/ProjectData/Sides/KvSide.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataAccess.h"
+#include "Components/ProjectHandling/Lock/KvProjectDataLock.h"
+#include "Components/TextTranslationHandler/KvTextTranslation.h"
+#include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/StateMachine/KvEventAddTracks.h"
 #include "Infrastructure/StateMachine/KvEventMoveTracks.h"
 #include "Source/Infrastructure/Messaging/KvMessagingTestEnvironment.h"
@@ -265,6 +271,70 @@ TEST_F(KvTracksTreeTest, TheTreeHoldsNoItemsWhileSidesOrTracksChange)
     tree().StateEntry(StateId::DiscLayout,
                       std::make_shared<KV::StateMachine::KvEvent<StateMachineClient::EventId::ProjectProcessingDidCancel>>());
     EXPECT_EQ(track(0, 0), before);
+}
+
+// A row pressed while a change of the tracks has taken the rows away (the
+// tree holds none of the project's items) is chosen once the rows are back,
+// found again by the side or track that stood where the press was, wherever
+// it stands now; a row the change took away is answered with a box.
+TEST_F(KvTracksTreeTest, ARowPressedWhileTheRowsAreAwayIsChosenOnceTheyAreBack)
+{
+    struct Case
+    {
+        const char* name;
+        // The row pressed: side B's, else track B.1's.
+        bool side_b;
+        // The track the change removes.
+        int removed_side;
+        int removed_track;
+    };
+    const Case cases[] = {{"side B, moved up by a track of side A removed", true, 0, 0},
+                          {"track B.1, moved up by a track of side A removed", false, 0, 1},
+                          {"track B.1, removed", false, 1, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        show({{100, 200}, {300, 400}});
+        ASSERT_FALSE(HasFatalFailure());
+        juce::Component* row = c.side_b ? static_cast<juce::Component*>(sideRow(1)) : trackRow(1, 0);
+        ASSERT_NE(row, nullptr);
+        const auto at = tree().getLocalPoint(row, juce::Point<int>(20, row->getHeight() / 2));
+        const juce::Uuid pressed = c.side_b ? side(1)->getSideId() : track(1, 0)->getTrackId();
+
+        tree().StateExit(StateId::DiscLayout,
+                         std::make_shared<KV::StateMachine::KvEvent<StateMachineClient::EventId::RemoveTracks>>());
+        ASSERT_EQ(tree().getRootItem()->getNumSubItems(), 0);
+        KV::Test::clickMouse(tree(), at);
+        {
+            KV::ProjectHandling::KvProjectDataLock lock(KV::ProjectHandling::LockFlags::NoLockInConstructor,
+                                                        KV_SOURCE_LOCATION);
+            ASSERT_TRUE(lock.tryLock(AccessType::Write));
+            lock.getAccess().getProjectData().getSidesRef()[static_cast<std::size_t>(c.removed_side)].removeTrack(
+                c.removed_track, false);
+        }
+        tree().StateEntry(StateId::DiscLayout,
+                          std::make_shared<KV::StateMachine::KvEvent<StateMachineClient::EventId::TracksProcessingDidFinish>>());
+        ASSERT_TRUE(KV::Test::deliverPosted());
+
+        const bool gone = c.removed_side == 1;
+        auto* chosen = c.side_b ? static_cast<juce::TreeViewItem*>(side(1)) : track(1, 0);
+        if (gone)
+        {
+            EXPECT_EQ(tree().getNumSelectedItems(), 0);
+            ASSERT_TRUE(KV::Test::pumpMessageLoopUntil([] { return KV::Test::findAlertWindow() != nullptr; }))
+                << "the user is not told that the row went";
+            EXPECT_EQ(KV::Test::alertMessage(*KV::Test::findAlertWindow()),
+                      KV::Resources::translate(KV::Resources::TextIdMainTracksSectionRowGoneMessage));
+            EXPECT_EQ(KV::Test::closeAlertsLeftOpen().size(), 1U);
+            continue;
+        }
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_NE(tree().getItemAt(at.y), chosen) << "the row has moved";
+        ASSERT_EQ(tree().getNumSelectedItems(), 1);
+        EXPECT_EQ(tree().getSelectedItem(0), chosen);
+        EXPECT_EQ(c.side_b ? side(1)->getSideId() : track(1, 0)->getTrackId(), pressed);
+        EXPECT_TRUE(KV::Test::closeAlertsLeftOpen().empty());
+    }
 }
 
 TEST_F(KvTracksTreeTest, ARebuildThatFindsTheDataBusyIsRetried)
