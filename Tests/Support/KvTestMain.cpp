@@ -5,11 +5,19 @@
 #include "Main/KvGLDriverKeeper.h"
 #include "Main/KvWebProcessChild.h"
 #include "Main/KvWindowManagerAtoms.h"
+#include "Source/Infrastructure/Common/KvTemporaryHome.h"
 #include "Support/KvFailedChecks.h"
 
 #include <easylogging++.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace
+{
+constexpr const char* program_home_variable = "KV_TEST_PROGRAM_HOME";
+} // namespace
 
 // The test program's main thread is JUCE's message thread, so tests that
 // need the message loop pump it with KV::Test::pumpMessageLoopUntil.
@@ -33,6 +41,17 @@ int main(int argc, char** argv)
     lines.setToDefault();
     lines.setGlobally(el::ConfigurationType::Format, "%datetime %level %msg");
     el::Loggers::reconfigureAllLoggers(lines);
+
+    // The program's tests read and write no user's home: the working folder,
+    // settings and instance lock of a Kelvane the user runs are there. The
+    // copies of the program that a test starts (death tests, reruns) share
+    // the fresh home of the first.
+    std::optional<KV::Test::KvTemporaryHome> home;
+    if (std::getenv(program_home_variable) == nullptr)
+    {
+        home.emplace();
+        ::setenv(program_home_variable, home->home().getFullPathName().toRawUTF8(), 1);
+    }
 
     KV::Test::installFailedCheckCounting();
     KV::Main::prepareWindowManagerAtoms();

@@ -128,8 +128,11 @@ public:
         const juce::File tasks("/proc/" + juce::String(pid()) + "/task");
         for (const auto& task : tasks.findChildFiles(juce::File::findDirectories, false))
         {
-            const auto status = juce::StringArray::fromLines(task.getChildFile("status").loadFileAsString());
-            const auto state = status.size() > 2 ? status[2].fromFirstOccurrenceOf(":", false, false).trim() : "";
+            // Found by its key: the lines before it differ between kernels.
+            juce::String state;
+            for (const auto& line : juce::StringArray::fromLines(task.getChildFile("status").loadFileAsString()))
+                if (line.startsWith("State:"))
+                    state = line.fromFirstOccurrenceOf(":", false, false).trim();
             report << task.getFileName() << " " << task.getChildFile("comm").loadFileAsString().trim() << " " << state
                    << " " << task.getChildFile("wchan").loadFileAsString().trim() << "\n";
         }

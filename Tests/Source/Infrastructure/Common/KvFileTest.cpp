@@ -178,7 +178,9 @@ TEST_F(KvFileTest, TemporaryFolderIsPrivateFromItsCreation)
         return ::stat(folder.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 0777) : 01000u;
     };
 
-    // A umask that leaves the owner nothing.
+    // A umask that leaves the owner nothing. The cache folder exists, as in
+    // any home: made under that umask, only root could enter it.
+    ASSERT_TRUE(folder.getParentDirectory().createDirectory().wasOk());
     const auto previous = ::umask(0777);
     const auto made = KvFile::getTempDataDirectory();
     ::umask(previous);

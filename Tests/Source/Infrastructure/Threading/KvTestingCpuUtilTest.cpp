@@ -79,7 +79,8 @@ TEST(KvTestingCpuUtilTest, RestrictAndLiftReadBackFromTheAffinity)
 {
     const std::vector<int> starting = kvCpuUtilStartingCpus();
     const int cores = KvTestingCpuUtil::getAvailableCoreCount();
-    ASSERT_GE(starting.size(), 2u);
+    if (starting.size() < 2)
+        GTEST_SKIP() << "the program may run on one processor only: no limit can narrow it";
     const auto firstOf = [&starting](int count) {
         return std::vector<int>(starting.begin(),
                                 starting.begin() + std::min<std::ptrdiff_t>(count, static_cast<std::ptrdiff_t>(starting.size())));

@@ -232,10 +232,11 @@ TEST_F(KvDebugSettingsDialogTest, OkLimitsTheCoresToTheTypedNumberOrLiftsTheLimi
     const int processors = juce::SystemStats::getNumCpus();
     if (processors < 3)
         GTEST_SKIP() << "the test limits to two cores and fewer";
-    KV_TEST_ON_PRIVATE_DISPLAY();
     // The process may start with fewer processors than the machine has.
     const int allowed = coresOfThisThread();
-    ASSERT_GE(allowed, 2);
+    if (allowed < 2)
+        GTEST_SKIP() << "this process may run on one processor only: no limit of two can narrow it";
+    KV_TEST_ON_PRIVATE_DISPLAY();
     const CoreCase cases[] = {{true, nullptr, 2}, {true, "1", 1},          {true, "0", 1},
                               {true, "-3", 1},   {true, "100000", processors}, {true, "abc", 2},
                               {false, nullptr, 0}};
