@@ -37,6 +37,7 @@
 #include "InterfaceManagement/InterfaceManager.h"
 #include "Logging/KvLog.h"
 #include "Main/KvDisplayConnectionWatch.h"
+#include "UserInterface/Common/KvQueuedDisplayEvents.h"
 #include "Main/KvWebProcessChild.h"
 #include "Main/KvWindowManagerAtoms.h"
 #include "Main/MainComponent/MainComponent.h"
@@ -143,6 +144,7 @@ public:
     {
         // Again: the framework set its own SIGINT handler after main() had.
         installTerminationHandlers();
+        KV::UI::KvQueuedDisplayEvents::install();
         // Polled from the start: a signal that comes while a start-up box
         // waits for its answer ends that box's wait.
         startTimer(TerminationPollMilliseconds);
@@ -188,6 +190,7 @@ public:
             refuseSecondInstance();
         // The application object goes after this.
         KvDisplayConnectionWatch::install({});
+        KV::UI::KvQueuedDisplayEvents::uninstall();
     }
 
     void systemRequestedQuit() override

@@ -34,11 +34,6 @@ bool fakeButton(bool down);
 // display, no XTest or a name without a key.
 bool fakeKeys(const std::vector<const char*>& key_names);
 
-// Sends an empty client message to the window, so that its owner reads its
-// connection again: events Xlib has already queued during a round trip (a
-// focus change, say) are otherwise handled only when the next one arrives.
-bool wakeWindowOwner(unsigned long window);
-
 // Whether the X server of the display name (":7") shows a top-level window
 // (a child of its root) that is mapped and viewable, at least this wide.
 bool hasViewableTopLevelWindow(const char* display_name, int min_width);
