@@ -49,13 +49,21 @@ int afterRequest(::Display* display)
     return g_state.previous_after_function != nullptr ? g_state.previous_after_function(display) : 0;
 }
 
-// Runs in the message loop's round after the wake.
+// Runs in the message loop's round after the wake. Once the framework's
+// loop is to stop, the wake is left in place: a loop that handled the
+// quit deep inside a call notices it only in a round that ran a callback,
+// and the framework may run this callback again from a stale list of an
+// outer round, which would otherwise take the wake away.
 void onWake(int fd)
 {
-    g_state.woken = false;
-    char bytes[16];
-    while (::read(fd, bytes, sizeof bytes) > 0)
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || !messages->hasStopMessageBeenSent())
     {
+        g_state.woken = false;
+        char bytes[16];
+        while (::read(fd, bytes, sizeof bytes) > 0)
+        {
+        }
     }
     auto* display = g_state.display;
     if (display == nullptr)

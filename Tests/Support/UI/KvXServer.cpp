@@ -268,12 +268,21 @@ bool hasViewableTopLevelWindow(const char* display_name, int min_width)
     return found;
 }
 
+WindowArea viewableWindowArea(const std::string& title)
+{
+    WindowArea area;
+    forEachViewableTopLevelWindow(nullptr,
+                                  [&](Display* display, Window window, const XWindowAttributes& attributes)
+                                  {
+                                      if (area.width == 0 && hasTitle(display, window, title))
+                                          area = {attributes.x, attributes.y, attributes.width, attributes.height};
+                                  });
+    return area;
+}
+
 bool hasViewableWindowNamed(const std::string& title)
 {
-    bool found = false;
-    forEachViewableTopLevelWindow(nullptr, [&](Display* display, Window window, const XWindowAttributes&)
-                                  { found = found || hasTitle(display, window, title); });
-    return found;
+    return viewableWindowArea(title).width > 0;
 }
 
 bool prepareStateAboveAtom()

@@ -46,6 +46,16 @@ bool requestCloseOfTopLevelWindows(int min_width);
 bool requestCloseOfWindowNamed(const std::string& title);
 // Whether a viewable top-level window has this title.
 bool hasViewableWindowNamed(const std::string& title);
+// Where the first viewable top-level window of this title lies on the screen
+// (no window manager frames it); all zero when there is none.
+struct WindowArea
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+WindowArea viewableWindowArea(const std::string& title);
 
 // Creates the atom of the window state "above" (_NET_WM_STATE_ABOVE), as a
 // window manager does when it starts: JUCE asks for that state only through

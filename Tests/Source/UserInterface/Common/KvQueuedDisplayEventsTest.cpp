@@ -13,6 +13,7 @@
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvScreenCapture.h"
 #include "Support/UI/KvXServer.h"
+#include "Components/Lifecycle/KvShutDownHandler.h"
 #include "UserInterface/Common/KvQueuedDisplayEvents.h"
 
 namespace
@@ -78,14 +79,36 @@ void PrintTo(const Question& question, std::ostream* out)
     *out << question.name;
 }
 
+// Runs the framework's own loop, as the application does, until it is told
+// to stop; a loop still running after the bound ends the test program,
+// failing (nothing else would end it then).
+void runTheLoopUntilItEnds()
+{
+    std::mutex mutex;
+    std::condition_variable loop_ended;
+    bool ended = false;
+    std::thread bound(
+        [&]
+        {
+            std::unique_lock lock(mutex);
+            KV::Test::exitUnless(loop_ended.wait_for(lock, 30s, [&] { return ended; }), "The message loop");
+        });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    {
+        std::lock_guard lock(mutex);
+        ended = true;
+    }
+    loop_ended.notify_one();
+    bound.join();
+}
+
 class KvQueuedDisplayEventsTest : public ::testing::TestWithParam<Question>
 {
 };
 
 // The application's own loop, as it waits at the end: a click the server
 // has sent, read into Xlib's queue by a question, and nothing more coming on
-// the connection. The click ends the loop at once; only a bound that failed
-// would end it otherwise.
+// the connection. The click ends the loop at once.
 TEST_P(KvQueuedDisplayEventsTest, AClickReadAlongWithAReplyIsHandledByTheWaitingLoop)
 {
     KV_TEST_ON_PRIVATE_DISPLAY();
@@ -96,24 +119,30 @@ TEST_P(KvQueuedDisplayEventsTest, AClickReadAlongWithAReplyIsHandledByTheWaiting
     ASSERT_TRUE(KV::Test::XServer::fakeClick(centre.x, centre.y));
     GetParam().ask(window);
 
-    std::mutex mutex;
-    std::condition_variable loop_ended;
-    bool ended = false;
-    std::thread bound(
-        [&]
+    runTheLoopUntilItEnds();
+    EXPECT_TRUE(window.m_clicked);
+}
+
+// The quit as the program asks for it, from inside a message whose handling
+// ran loops of its own (a modal box): the framework takes its quit message
+// there, and its outer loop, whose last round found nothing, waits for
+// input before it looks again. Posted messages no longer wake it then. It
+// ends at once.
+TEST(KvQueuedDisplayEventsQuitTest, AQuitFromInsideNestedLoopsEndsTheOuterLoop)
+{
+    KV_TEST_ON_PRIVATE_DISPLAY();
+    KV::UI::KvQueuedDisplayEvents::install();
+    // Setting none puts the framework's own quit back, and hands it out.
+    const auto quit = KV::Lifecycle::KvShutDownHandler::setQuitFunction(nullptr);
+    juce::MessageManager::callAsync(
+        [quit]
         {
-            std::unique_lock lock(mutex);
-            if (!loop_ended.wait_for(lock, 30s, [&] { return ended; }))
-                juce::MessageManager::getInstance()->stopDispatchLoop();
+            auto* message_manager = juce::MessageManager::getInstance();
+            for (int round = 0; round < 3; ++round)
+                message_manager->runDispatchLoopUntil(20);
+            quit(KV::Lifecycle::ApplicationExitCode::Success);
         });
-    juce::MessageManager::getInstance()->runDispatchLoop();
-    {
-        std::lock_guard lock(mutex);
-        ended = true;
-    }
-    loop_ended.notify_one();
-    bound.join();
-    EXPECT_TRUE(window.m_clicked) << "the loop waited for input that never came";
+    runTheLoopUntilItEnds();
 }
 
 INSTANTIATE_TEST_SUITE_P(Questions, KvQueuedDisplayEventsTest, ::testing::ValuesIn(questions),
