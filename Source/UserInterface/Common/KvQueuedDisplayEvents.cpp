@@ -10,7 +10,6 @@
 
 #include <atomic>
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -20,8 +20,9 @@ public:
     static void install();
     // Before the framework closes its display.
     static void uninstall();
-    // Has the message loop do one more round, from any thread: a loop that
-    // was left from deep inside (the quit) notices it.
+    // Has the message loop do one more round, from any thread. After the
+    // framework's stop it keeps it doing rounds: a loop whose quit was taken
+    // from deep inside its stack notices it only in a round of its own.
     static void wakeMessageLoop();
 };
 } // namespace KV::UI
