@@ -177,9 +177,18 @@ bool webViewReaderSleepsInPoll()
     const auto readers = webViewReaders();
     if (readers.size() != 1)
         return false;
-    std::ifstream wchan("/proc/self/task/" + std::to_string(*readers.begin()) + "/wchan");
-    std::string waiting_in;
-    return std::getline(wchan, waiting_in) && waiting_in.rfind("poll_schedule_timeout", 0) == 0;
+    // The system call a blocked thread waits in, with its arguments (proc(5));
+    // "running" while it runs. A poll that waits has a time-out other than 0.
+    std::ifstream call("/proc/self/task/" + std::to_string(*readers.begin()) + "/syscall");
+    long number = -1;
+    std::string fds, count, timeout;
+    if (!(call >> number >> fds >> count >> timeout))
+        return false;
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return std::stoul(timeout, nullptr, 16) != 0;
+#endif
+    return number == SYS_ppoll;
 }
 
 // The generated page's colour near the window's bottom right corner on screen.
