@@ -19,11 +19,20 @@ namespace KV::Test
 {
 namespace
 {
+std::atomic<PumpRoundHook> s_pump_round_hook{nullptr};
+
 void pumpOneRound(juce::MessageManager& message_manager)
 {
+    if (const auto hook = s_pump_round_hook.load())
+        hook();
     message_manager.runDispatchLoopUntil(5);
 }
 } // namespace
+
+void setPumpRoundHook(PumpRoundHook hook)
+{
+    s_pump_round_hook = hook;
+}
 
 bool pumpMessageLoopUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout)
 {

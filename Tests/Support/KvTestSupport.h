@@ -14,6 +14,13 @@ namespace KV::Test
 bool pumpMessageLoopUntil(const std::function<bool()>& predicate,
                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// Runs at every round of the message loop the pumps here make, before the
+// round. The window tests' support sets it: once a window has opened the
+// framework's display, it has the display events Xlib holds handled as the
+// application does (see KvUIInput.cpp). Null: nothing.
+using PumpRoundHook = void (*)();
+void setPumpRoundHook(PumpRoundHook hook);
+
 // Waits on the calling thread, without running the message loop, until the
 // condition holds or the time-out ends; returns the condition's last value.
 bool waitUntil(const std::function<bool()>& condition,

@@ -23,10 +23,18 @@ constexpr std::chrono::milliseconds input_delivery_time{50};
 juce::int64 s_last_event_time = 0;
 
 // Every program that uses this support handles the X events Xlib holds as
-// the application does, from the first test on.
+// the application does, once a window has opened the framework's display:
+// opening it sooner, before what a test sets up first (the web views' GTK),
+// changes whose X error handler is in force.
+void installQueuedDisplayEvents()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread() && juce::ComponentPeer::getNumPeers() > 0)
+        KV::UI::KvQueuedDisplayEvents::install();
+}
+[[maybe_unused]] const bool s_installs_queued_display_events = (setPumpRoundHook(&installQueuedDisplayEvents), true);
+
 class QueuedDisplayEventsEnvironment final : public ::testing::Environment
 {
-    void SetUp() override { KV::UI::KvQueuedDisplayEvents::install(); }
     void TearDown() override { KV::UI::KvQueuedDisplayEvents::uninstall(); }
 };
 [[maybe_unused]] auto* const s_queued_display_events =
