@@ -45,6 +45,7 @@
 #include "UserInterface/Appearance/KvIStyle.h"
 #include "UserInterface/Appearance/KvLookAndFeel.h"
 #include "UserInterface/Appearance/KvStyle.h"
+#include "UserInterface/Common/KvQueuedDisplayEvents.h"
 #include "Utilities/KvFile.h"
 #include "Threading/ThreadName.h"
 #include "Utilities/Singleton.h"
@@ -143,6 +144,7 @@ public:
     {
         // Again: the framework set its own SIGINT handler after main() had.
         installTerminationHandlers();
+        KV::UI::KvQueuedDisplayEvents::install();
         // Polled from the start: a signal that comes while a start-up box
         // waits for its answer ends that box's wait.
         startTimer(TerminationPollMilliseconds);
@@ -188,6 +190,7 @@ public:
             refuseSecondInstance();
         // The application object goes after this.
         KvDisplayConnectionWatch::install({});
+        KV::UI::KvQueuedDisplayEvents::uninstall();
     }
 
     void systemRequestedQuit() override

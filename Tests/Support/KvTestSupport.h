@@ -15,8 +15,9 @@ bool pumpMessageLoopUntil(const std::function<bool()>& predicate,
                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // Runs at every round of the message loop the pumps here make, before the
-// round. The window tests' support sets it: the windows read their display
-// connection there (see KvUIInput.h). Null: nothing.
+// round. The window tests' support sets it: once a window has opened the
+// framework's display, it has the display events Xlib holds handled as the
+// application does (see KvUIInput.cpp). Null: nothing.
 using PumpRoundHook = void (*)();
 void setPumpRoundHook(PumpRoundHook hook);
 

@@ -17,6 +17,7 @@
 #include "Logging/KvLog.h"
 #include "Main/MainComponent/MainComponent.h"
 #include "UserInterface/Common/KvIDialogs.h"
+#include "UserInterface/Common/KvQueuedDisplayEvents.h"
 #include "Utilities/KvAssertionControl.h"
 
 namespace KV::Lifecycle
@@ -36,6 +37,10 @@ void frameworkQuit(ApplicationExitCode exit_code)
     if (auto* application = juce::JUCEApplicationBase::getInstance())
         application->setApplicationReturnValue(static_cast<int>(exit_code));
     juce::JUCEApplicationBase::quit();
+    // The quit message may be taken from the framework's queue inside a call
+    // further down this stack; the loop that must end sees it only in a
+    // round of its own, and posted messages no longer bring one.
+    KV::UI::KvQueuedDisplayEvents::wakeMessageLoop();
 }
 
 std::mutex g_quit_function_mutex;

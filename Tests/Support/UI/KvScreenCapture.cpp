@@ -61,8 +61,6 @@ juce::Image captureRootWindowWhen(const std::function<bool(const juce::Image&)>&
     pumpMessageLoopUntil(
         [&]
         {
-            // Our windows read their connection (the exposure of a resize).
-            readDisplayConnection();
             pumpMessageLoopFor(std::chrono::milliseconds(20));
             shot = captureRootWindow();
             return shot.isValid() && shows(shot);

@@ -8,6 +8,7 @@
 
 #include "Support/KvTestSupport.h"
 #include "Support/UI/KvXServer.h"
+#include "UserInterface/Common/KvQueuedDisplayEvents.h"
 
 namespace KV::Test
 {
@@ -21,9 +22,23 @@ constexpr std::chrono::milliseconds input_delivery_time{50};
 // series by their times, which therefore never run backwards.
 juce::int64 s_last_event_time = 0;
 
-// Installed for every program that uses this support: its waits read the
-// display connection.
-const bool s_reads_display_connection = (setPumpRoundHook(&readDisplayConnection), true);
+// Every program that uses this support handles the X events Xlib holds as
+// the application does, once a window has opened the framework's display:
+// opening it sooner, before what a test sets up first (the web views' GTK),
+// changes whose X error handler is in force.
+void installQueuedDisplayEvents()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread() && juce::ComponentPeer::getNumPeers() > 0)
+        KV::UI::KvQueuedDisplayEvents::install();
+}
+[[maybe_unused]] const bool s_installs_queued_display_events = (setPumpRoundHook(&installQueuedDisplayEvents), true);
+
+class QueuedDisplayEventsEnvironment final : public ::testing::Environment
+{
+    void TearDown() override { KV::UI::KvQueuedDisplayEvents::uninstall(); }
+};
+[[maybe_unused]] auto* const s_queued_display_events =
+    ::testing::AddGlobalTestEnvironment(new QueuedDisplayEventsEnvironment);
 
 juce::int64 nextEventTime()
 {
@@ -183,17 +198,6 @@ bool moveMouseThroughXServer(juce::Component& component, juce::Point<int> positi
     pumpMessageLoopFor(input_delivery_time);
     return moved;
 }
-void readDisplayConnection()
-{
-    static_cast<void>(s_reads_display_connection);
-    // The framework has one connection for all its windows: a message to one
-    // wakes it.
-    if (!juce::MessageManager::existsAndIsCurrentThread() || juce::ComponentPeer::getNumPeers() == 0)
-        return;
-    if (auto* peer = juce::ComponentPeer::getPeer(0))
-        XServer::wakeWindowOwner(reinterpret_cast<unsigned long>(peer->getNativeHandle()));
-}
-
 bool focusWindow(juce::Component& window, bool component_focus)
 {
     const bool focused = pumpMessageLoopUntil(

@@ -56,11 +56,4 @@ bool pressKeysThroughXServer(juce::Component& component, std::initializer_list<c
 // made again while it is not granted: the server refuses it while the
 // window is not yet viewable. False, failing the test, when it never comes.
 bool focusWindow(juce::Component& window, bool component_focus = true);
-
-// Has the framework read its display connection: X events Xlib queued while
-// the framework waited for a reply there (a question about the focus or the
-// pointer) are otherwise handled only once more data arrive, which on a quiet
-// display may be never. Every wait of the test support does it at each round
-// of the message loop.
-void readDisplayConnection();
 } // namespace KV::Test

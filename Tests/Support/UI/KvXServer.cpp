@@ -58,25 +58,6 @@ bool fakePointer(int x, int y, bool click)
 }
 } // namespace
 
-bool wakeWindowOwner(unsigned long window)
-{
-    // One connection for the whole program: a test waiting for input wakes
-    // its windows at every round of the message loop.
-    static Display* const display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = None; // no meaning: the owner drops it
-    event.xclient.format = 32;
-    // An empty mask sends it to the client that created the window. A window
-    // gone meanwhile brings an error on this connection, which never reads.
-    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
-    XFlush(display);
-    return sent;
-}
-
 RootImage captureRoot()
 {
     return captureRootArea(0, 0, -1, -1);
@@ -287,12 +268,21 @@ bool hasViewableTopLevelWindow(const char* display_name, int min_width)
     return found;
 }
 
+WindowArea viewableWindowArea(const std::string& title)
+{
+    WindowArea area;
+    forEachViewableTopLevelWindow(nullptr,
+                                  [&](Display* display, Window window, const XWindowAttributes& attributes)
+                                  {
+                                      if (area.width == 0 && hasTitle(display, window, title))
+                                          area = {attributes.x, attributes.y, attributes.width, attributes.height};
+                                  });
+    return area;
+}
+
 bool hasViewableWindowNamed(const std::string& title)
 {
-    bool found = false;
-    forEachViewableTopLevelWindow(nullptr, [&](Display* display, Window window, const XWindowAttributes&)
-                                  { found = found || hasTitle(display, window, title); });
-    return found;
+    return viewableWindowArea(title).width > 0;
 }
 
 bool prepareStateAboveAtom()

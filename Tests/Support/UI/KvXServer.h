@@ -34,11 +34,6 @@ bool fakeButton(bool down);
 // display, no XTest or a name without a key.
 bool fakeKeys(const std::vector<const char*>& key_names);
 
-// Sends an empty client message to the window, so that its owner reads its
-// connection again: events Xlib has already queued during a round trip (a
-// focus change, say) are otherwise handled only when the next one arrives.
-bool wakeWindowOwner(unsigned long window);
-
 // Whether the X server of the display name (":7") shows a top-level window
 // (a child of its root) that is mapped and viewable, at least this wide.
 bool hasViewableTopLevelWindow(const char* display_name, int min_width);
@@ -51,6 +46,16 @@ bool requestCloseOfTopLevelWindows(int min_width);
 bool requestCloseOfWindowNamed(const std::string& title);
 // Whether a viewable top-level window has this title.
 bool hasViewableWindowNamed(const std::string& title);
+// Where the first viewable top-level window of this title lies on the screen
+// (no window manager frames it); all zero when there is none.
+struct WindowArea
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+WindowArea viewableWindowArea(const std::string& title);
 
 // Creates the atom of the window state "above" (_NET_WM_STATE_ABOVE), as a
 // window manager does when it starts: JUCE asks for that state only through
