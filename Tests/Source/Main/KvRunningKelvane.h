@@ -105,7 +105,7 @@ public:
     bool hasEnded() { return m_process.status().has_value(); }
 
     // What a run that does not end was doing: its last log lines without the
-    // watchdog's once-a-second ones, and each thread with its kernel wait.
+    // watchdog's once-a-second ones, and each thread with the system call it waits in.
     std::string hangReport(int run) const
     {
         juce::StringArray lines;
@@ -124,8 +124,10 @@ public:
             for (const auto& line : juce::StringArray::fromLines(task.getChildFile("status").loadFileAsString()))
                 if (line.startsWith("State:"))
                     state = line.fromFirstOccurrenceOf(":", false, false).trim();
+            // The system call it waits in, by number, as proc(5) gives it.
+            const auto call = task.getChildFile("syscall").loadFileAsString().upToFirstOccurrenceOf(" ", false, false);
             report << task.getFileName() << " " << task.getChildFile("comm").loadFileAsString().trim() << " " << state
-                   << " " << task.getChildFile("wchan").loadFileAsString().trim() << "\n";
+                   << " syscall " << call.trim() << "\n";
         }
         return report.toStdString();
     }
