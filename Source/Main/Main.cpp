@@ -49,6 +49,7 @@
 #include "Utilities/KvFile.h"
 #include "Threading/ThreadName.h"
 #include "Utilities/Singleton.h"
+#include "UserInterface/Common/KvModalLoop.h"
 
 namespace juce
 {
@@ -370,8 +371,10 @@ private:
         {
             KV::UI::KvLookAndFeel look_and_feel;
             juce::LookAndFeel::setDefaultLookAndFeel(&look_and_feel);
-            juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, "Kelvane", AnotherInstanceText,
-                                              "Ok");
+            KV::UI::KvModalLoop::showAndWait([](juce::ModalComponentManager::Callback* done) {
+                juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Kelvane",
+                                                       AnotherInstanceText, "Ok", nullptr, done);
+            });
             juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
         }
         InterfaceManager().removeInterface<KV::UI::Style::KvIStyle>();

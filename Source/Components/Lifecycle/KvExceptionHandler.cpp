@@ -17,6 +17,7 @@
 #include "Logging/KvLog.h"
 #include "Utilities/KvFile.h"
 #include "Utilities/Singleton.h"
+#include "UserInterface/Common/KvModalLoop.h"
 
 namespace KV::ExceptionHandling
 {
@@ -270,11 +271,13 @@ bool KvExceptionHandler::showCrashDialog()
         KV_LOG(Info, ExceptionHandler, "Unattended run: the crash box is not shown.");
         return false;
     }
-    const bool send = juce::AlertWindow::showOkCancelBox(
-        juce::MessageBoxIconType::WarningIcon, "Oh no!",
-        "It seems Kelvane has crashed. Sorry about that! You can help us identify and fix the issue by sending "
-        "anonymous crash data to our development team.",
-        "Send...", "Cancel", nullptr, nullptr);
+    const bool send = KV::UI::KvModalLoop::showAndWait([](juce::ModalComponentManager::Callback* done) {
+                          juce::AlertWindow::showOkCancelBox(
+                              juce::MessageBoxIconType::WarningIcon, "Oh no!",
+                              "It seems Kelvane has crashed. Sorry about that! You can help us identify and fix the "
+                              "issue by sending anonymous crash data to our development team.",
+                              "Send...", "Cancel", nullptr, done);
+                      }) == 1;
     if (!send)
         previousCrashReportShown();
     return send;

@@ -29,6 +29,7 @@
 #include "UserInterface/Common/KvUserInteraction.h"
 #include "Utilities/KvFile.h"
 #include "Utilities/Singleton.h"
+#include "UserInterface/Common/KvModalLoop.h"
 
 namespace KV::Lifecycle
 {
@@ -177,10 +178,14 @@ void KvPostInitActions::checkForUpdate() const
             }
             KV::Threading::KvMainThreadTask::callNonBlocking(KV_SOURCE_LOCATION, [] {
                 namespace Text = KV::Resources;
-                const bool open = juce::AlertWindow::showOkCancelBox(
-                    juce::MessageBoxIconType::InfoIcon, Text::translate(Text::TextIdDialogUpdateTitle),
-                    Text::translate(Text::TextIdDialogUpdateMessage), Text::translate(Text::TextIdDialogButtonsOpen),
-                    Text::translate(Text::TextIdDialogButtonsIgnore), nullptr, nullptr);
+                const bool open =
+                    KV::UI::KvModalLoop::showAndWait([](juce::ModalComponentManager::Callback* done) {
+                        juce::AlertWindow::showOkCancelBox(
+                            juce::MessageBoxIconType::InfoIcon, Text::translate(Text::TextIdDialogUpdateTitle),
+                            Text::translate(Text::TextIdDialogUpdateMessage),
+                            Text::translate(Text::TextIdDialogButtonsOpen),
+                            Text::translate(Text::TextIdDialogButtonsIgnore), nullptr, done);
+                    }) == 1;
                 if (!open)
                     return;
                 if (const auto* address = KV::Config::findConfigItem<22>())

@@ -30,6 +30,7 @@
 #include "UserInterface/Command/KvICommandHandler.h"
 #include "UserInterface/Common/KvNativeFileChooser.h"
 #include "Utilities/KvFile.h"
+#include "UserInterface/Common/KvModalLoop.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -651,9 +652,12 @@ void KvAutomatedTestHelper::checkAndSetCloudFolderIfNeeded() const
     // Box and chooser in one task on the message thread; this thread waits.
     juce::File chosen;
     KV::Threading::KvMainThreadTask::callBlocking(KV_SOURCE_LOCATION, [&chosen] {
-        juce::AlertWindow::showMessageBox(
-            juce::MessageBoxIconType::InfoIcon, "Nextcloud folder",
-            "The nextcloud folder was not found. Please select the folder where Nextcloud is mapped to.");
+        KV::UI::KvModalLoop::showAndWait([](juce::ModalComponentManager::Callback* done) {
+            juce::AlertWindow::showMessageBoxAsync(
+                juce::MessageBoxIconType::InfoIcon, "Nextcloud folder",
+                "The nextcloud folder was not found. Please select the folder where Nextcloud is mapped to.", {},
+                nullptr, done);
+        });
         chosen = chooseFileObject(FileObjectToBrowse::Folder, "Select the Nextcloud folder", juce::File());
     });
     if (!chosen.isDirectory())

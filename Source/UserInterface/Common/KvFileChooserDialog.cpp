@@ -6,6 +6,7 @@
 #include "Infrastructure/Common/KvTextIds.h"
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 #include "UserInterface/Common/KvDialogs.h"
+#include "UserInterface/Common/KvModalLoop.h"
 
 namespace KV::UI
 {
@@ -61,7 +62,7 @@ juce::Array<juce::File> KvFileChooserDialog::browseForFilesToOpen(const juce::St
             if (field != nullptr && field->isShowing())
                 field->grabKeyboardFocus();
         }));
-    if (window->runModalLoop() != 1)
+    if (KvModalLoop::runModal(*window) != 1)
         return {};
     return dialog->getBrowser().getChosenFiles();
 }

@@ -1,8 +1,10 @@
 #include "UserInterface/Common/KvNativeFileChooser.h"
 #include "UserInterface/Common/KvFileChooserDialog.h"
+#include "UserInterface/Common/KvModalLoop.h"
 
 #include "Infrastructure/ErrorHandler/KvErrorHandlerTryCatch.h"
 
+#include <memory>
 #include <utility>
 
 namespace KV::UI
@@ -187,18 +189,23 @@ juce::Array<juce::File> KvNativeFileChooser::runModally()
             return KvFileChooserDialog::browseForFilesToOpen(m_request.title, m_request.start, m_request.pattern,
                                                              m_request.mode == Mode::OpenMany);
         m_toolkit_chooser = makeToolkitChooser();
-        m_toolkit_chooser->showDialog(toolkitFlags(m_request.mode), nullptr);
+        // The chooser may still answer after a quit ended the wait.
+        const auto chosen = std::make_shared<bool>(false);
+        m_toolkit_chooser->launchAsync(toolkitFlags(m_request.mode),
+                                       KV::ErrorHandling::KvTryCatchWrappedCallable(
+                                           [chosen](const juce::FileChooser&) { *chosen = true; }));
+        KvModalLoop::runUntil([chosen] { return *chosen; });
+        if (!*chosen)
+            return {};
         return m_toolkit_chooser->getResults();
     }
     startDesktopChooser();
-    while (m_process->isRunning())
+    KvModalLoop::runUntil([this] { return !m_process->isRunning(); });
+    if (m_process->isRunning())
     {
-        if (!juce::MessageManager::getInstance()->runDispatchLoopUntil(20))
-        {
-            // The application quits: no choice.
-            m_process->kill();
-            return {};
-        }
+        // The application quits: no choice.
+        m_process->kill();
+        return {};
     }
     return chosenFiles();
 }

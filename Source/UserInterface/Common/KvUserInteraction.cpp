@@ -1,5 +1,6 @@
 #include "UserInterface/Common/KvUserInteraction.h"
 
+#include "UserInterface/Common/KvModalLoop.h"
 #include "UserInterface/Common/KvNativeFileChooser.h"
 
 #include <atomic>
@@ -116,9 +117,12 @@ KvUserResponse askThreeButtons(const char* question, juce::Component* parent, co
     return askOnMessageThread<KvUserResponse>(
         question,
         [=] {
-            const int result = juce::AlertWindow::showYesNoCancelBox(
-                juce::MessageBoxIconType::WarningIcon, Text::translate(title), Text::translate(message),
-                Text::translate(button1), Text::translate(button2), Text::translate(button3), parent, nullptr);
+            const int result = KvModalLoop::showAndWait([&](juce::ModalComponentManager::Callback* done) {
+                juce::AlertWindow::showYesNoCancelBox(juce::MessageBoxIconType::WarningIcon, Text::translate(title),
+                                                      Text::translate(message), Text::translate(button1),
+                                                      Text::translate(button2), Text::translate(button3), parent,
+                                                      done);
+            });
             return static_cast<KvUserResponse>(result);
         },
         KvUserResponse::Cancel);
@@ -132,9 +136,11 @@ bool askTwoButtons(const char* question, juce::Component* parent, const Text::Te
     return askOnMessageThread<bool>(
         question,
         [=] {
-            return juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, Text::translate(title),
-                                                      message(), Text::translate(button1), Text::translate(button2),
-                                                      parent, nullptr);
+            return KvModalLoop::showAndWait([&](juce::ModalComponentManager::Callback* done) {
+                       juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon,
+                                                          Text::translate(title), message(), Text::translate(button1),
+                                                          Text::translate(button2), parent, done);
+                   }) == 1;
         },
         false);
 }
@@ -370,8 +376,10 @@ void KvUserInteraction::showMessage(juce::Component* parent, int icon, const std
     askOnMessageThread<bool>(
         "Message",
         [=] {
-            juce::AlertWindow::showMessageBox(icon_type, title_text, message_text, buttonTextOrOk({}),
-                                              safe_parent.getComponent());
+            KvModalLoop::showAndWait([&](juce::ModalComponentManager::Callback* done) {
+                juce::AlertWindow::showMessageBoxAsync(icon_type, title_text, message_text, buttonTextOrOk({}),
+                                                       safe_parent.getComponent(), done);
+            });
             return true;
         },
         false);
@@ -391,7 +399,10 @@ void KvUserInteraction::showMessageBox(int icon, const juce::String& title, cons
     askOnMessageThread<bool>(
         "Message Box",
         [=] {
-            juce::AlertWindow::showMessageBox(icon_type, title, message, buttonTextOrOk(button_text), nullptr);
+            KvModalLoop::showAndWait([&](juce::ModalComponentManager::Callback* done) {
+                juce::AlertWindow::showMessageBoxAsync(icon_type, title, message, buttonTextOrOk(button_text), nullptr,
+                                                       done);
+            });
             return true;
         },
         false);
