@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Main/KvFrameworkThreadsEnd.h"
-#include "Main/KvGLDriverKeeper.h"
+#include "Main/KvLibraryKeeper.h"
 #include "Main/KvLeakCheckSuppressions.h"
 #include "Components/CommandLineHandler/KvCommandLineHandler.h"
 #include "Infrastructure/Threading/KvTestingCpuUtil.h"
@@ -184,7 +184,7 @@ public:
     void shutdown() override
     {
         stopTimer();
-        keepGLDriverMapped();
+        keepLibrariesMapped();
         if (m_startup_finished)
             finishShutdown(true);
         else if (!m_without_display)

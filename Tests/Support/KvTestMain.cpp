@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Main/KvFrameworkThreadsEnd.h"
-#include "Main/KvGLDriverKeeper.h"
+#include "Main/KvLibraryKeeper.h"
 #include "Main/KvWebProcessChild.h"
 #include "Main/KvWindowManagerAtoms.h"
 #include "Source/Infrastructure/Common/KvTemporaryHome.h"
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce_initialiser;
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         result = RUN_ALL_TESTS();
-        KV::Main::keepGLDriverMapped();
+        KV::Main::keepLibrariesMapped();
     }
     for (const auto& name : KV::Main::waitForFrameworkThreadsToEnd())
         std::fprintf(stderr, "thread still running after the framework's shutdown: %s\n", name.c_str());
